@@ -1,0 +1,231 @@
+// Reader for the wire vectors in wire.txt and a caller that runs one vector against any build of the library.
+// Header-only, standard C++ only, so the native tests and the Windows test program share it.
+//
+// Line format (blank lines and lines starting with # are skipped):
+//   EXPORT ARG... => RESULT : FRAME [| FRAME]...
+// ARG is a decimal integer or a double-quoted string; a string may use \xHH, \\ and \" escapes and may be
+// followed by *N to repeat it N times ("A"*8174); pieces joined by + make one argument ("1,"*97+"0,1").
+// FRAME is the hex bytes one frame puts on the wire (HH*N repeats a byte), or "-" for nothing sent at all.
+// Every frame must arrive whole, in order.
+#pragma once
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TavroPos.h"
+
+namespace wirevectors {
+
+struct Arg {
+  bool isText = false;
+  int32_t number = 0;
+  std::string text;
+};
+
+struct Vector {
+  int line = 0;
+  std::string exportName;
+  std::vector<Arg> args;
+  int32_t result = 0;
+  std::vector<std::vector<uint8_t>> frames;  // empty: nothing may be sent
+
+  std::string describe() const {
+    std::ostringstream out;
+    out << "wire.txt:" << line << " " << exportName;
+    for (const auto& a : args) {
+      if (a.isText)
+        out << " \"" << (a.text.size() > 40 ? a.text.substr(0, 40) + "...(" + std::to_string(a.text.size()) + ")" : a.text)
+            << "\"";
+      else
+        out << " " << a.number;
+    }
+    return out.str();
+  }
+  size_t totalBytes() const {
+    size_t n = 0;
+    for (const auto& f : frames) n += f.size();
+    return n;
+  }
+};
+
+inline std::string parseString(const std::string& line, size_t& pos, int lineNo) {
+  std::string out;
+  ++pos;  // opening quote
+  for (;;) {
+    if (pos >= line.size()) throw std::runtime_error("unterminated string on line " + std::to_string(lineNo));
+    char c = line[pos++];
+    if (c == '"') break;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    char e = line[pos++];
+    if (e == 'x') {
+      out += static_cast<char>(std::strtol(line.substr(pos, 2).c_str(), nullptr, 16));
+      pos += 2;
+    } else {
+      out += e;
+    }
+  }
+  if (pos < line.size() && line[pos] == '*') {
+    size_t end = pos + 1;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    long count = std::strtol(line.substr(pos + 1, end - pos - 1).c_str(), nullptr, 10);
+    std::string repeated;
+    for (long i = 0; i < count; ++i) repeated += out;
+    out = repeated;
+    pos = end;
+  }
+  if (pos < line.size() && line[pos] == '+' && pos + 1 < line.size() && line[pos + 1] == '"') {
+    ++pos;
+    out += parseString(line, pos, lineNo);
+  }
+  return out;
+}
+
+inline Vector parseLine(const std::string& line, int lineNo) {
+  Vector v;
+  v.line = lineNo;
+  size_t arrow = line.find("=>");
+  if (arrow == std::string::npos) throw std::runtime_error("no => on line " + std::to_string(lineNo));
+  std::string head = line.substr(0, arrow);
+  size_t pos = 0;
+  auto skipSpace = [&] {
+    while (pos < head.size() && std::isspace(static_cast<unsigned char>(head[pos]))) ++pos;
+  };
+  skipSpace();
+  while (pos < head.size() && !std::isspace(static_cast<unsigned char>(head[pos]))) v.exportName += head[pos++];
+  for (;;) {
+    skipSpace();
+    if (pos >= head.size()) break;
+    Arg a;
+    if (head[pos] == '"') {
+      a.isText = true;
+      a.text = parseString(head, pos, lineNo);
+    } else {
+      size_t end = pos;
+      while (end < head.size() && !std::isspace(static_cast<unsigned char>(head[end]))) ++end;
+      a.number = static_cast<int32_t>(std::strtoll(head.substr(pos, end - pos).c_str(), nullptr, 10));
+      pos = end;
+    }
+    v.args.push_back(a);
+  }
+  std::string tail = line.substr(arrow + 2);
+  size_t colon = tail.find(':');
+  if (colon == std::string::npos) throw std::runtime_error("no : on line " + std::to_string(lineNo));
+  v.result = static_cast<int32_t>(std::strtol(tail.substr(0, colon).c_str(), nullptr, 10));
+  std::istringstream frames(tail.substr(colon + 1));
+  std::string tok;
+  std::vector<uint8_t> current;
+  bool nothing = false;
+  while (frames >> tok) {
+    if (tok == "-") {
+      nothing = true;
+    } else if (tok == "|") {
+      v.frames.push_back(current);
+      current.clear();
+    } else {
+      size_t star = tok.find('*');
+      long count = star == std::string::npos ? 1 : std::strtol(tok.c_str() + star + 1, nullptr, 10);
+      uint8_t byte = static_cast<uint8_t>(std::strtol(tok.substr(0, star).c_str(), nullptr, 16));
+      current.insert(current.end(), static_cast<size_t>(count), byte);
+    }
+  }
+  if (!nothing) v.frames.push_back(current);
+  return v;
+}
+
+inline std::vector<Vector> load(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<Vector> out;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    out.push_back(parseLine(line, lineNo));
+  }
+  return out;
+}
+
+// The calling shapes of the exports that put frames on the wire.
+using FnVoid = int32_t(TAVROPOS_CALL*)();
+using FnS = int32_t(TAVROPOS_CALL*)(char*);
+using FnSII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t);
+using FnSIII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t, int32_t);
+using FnSIIII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t, int32_t, int32_t);
+using FnSIIIII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t, int32_t, int32_t, int32_t);
+using FnIII = int32_t(TAVROPOS_CALL*)(int32_t, int32_t, int32_t);
+using FnIIIIS = int32_t(TAVROPOS_CALL*)(int32_t, int32_t, int32_t, int32_t, char*);
+using FnIIIIIS = int32_t(TAVROPOS_CALL*)(int32_t, int32_t, int32_t, int32_t, int32_t, char*);
+
+struct Shape {
+  const char* exportName;
+  const char* args;  // 's' text, 'i' integer, in call order
+};
+
+inline constexpr Shape kShapes[] = {
+    {"_ComandoTx", "s"},
+    {"_ImprimeTexto", "siiii"},
+    {"_ImprimeTextoLF", "siiiii"},
+    {"_ImprimeTextoInvertido", "siii"},
+    {"_ImprimeTexto180", "siiii"},
+    {"_ImprimeTxFormatado", "siii"},
+    {"_AcionaGuilhotina", ""},
+    {"_Abre_Gaveta", ""},
+    {"_ImprimeAutoTeste", ""},
+    {"_ImprimeLogoNV", "iii"},
+    {"_ImprimeCodigoBarras", "iiiiis"},
+    {"_ImprimeCodigoBarras_C", "iiiiis"},
+    {"_ImprimeCode128C", "sii"},
+    {"_ImprimeCode128_C", "siii"},
+    {"_ImprimeQRCODE_M1", "iiiis"},
+    {"_ImprimeQRCODE_M2", "iiiis"},
+    {"_ImprimePDF417_M2", "iiiis"},
+    {"_ImprimeDataMatrix_M2", "iiiis"},
+};
+
+// Calls the vector's export, found through `lookup` (dlsym, GetProcAddress or a direct table).
+// Text arguments are passed as writable copies, as a caller of the library would.
+template <typename Lookup>
+int32_t invoke(const Vector& v, Lookup lookup) {
+  const Shape* shape = nullptr;
+  for (const auto& s : kShapes)
+    if (v.exportName == s.exportName) shape = &s;
+  if (!shape) throw std::runtime_error("unknown export " + v.exportName);
+  if (std::strlen(shape->args) != v.args.size()) throw std::runtime_error("wrong argument count: " + v.describe());
+  void* fn = lookup(v.exportName.c_str());
+  if (!fn) throw std::runtime_error("export not found: " + v.exportName);
+
+  std::vector<std::vector<char>> texts;
+  for (const auto& a : v.args) {
+    std::vector<char> copy(a.text.begin(), a.text.end());
+    copy.push_back('\0');
+    texts.push_back(std::move(copy));
+  }
+  auto s = [&](size_t i) { return texts[i].data(); };
+  auto n = [&](size_t i) { return v.args[i].number; };
+  const std::string args = shape->args;
+  if (args.empty()) return reinterpret_cast<FnVoid>(fn)();
+  if (args == "s") return reinterpret_cast<FnS>(fn)(s(0));
+  if (args == "sii") return reinterpret_cast<FnSII>(fn)(s(0), n(1), n(2));
+  if (args == "siii") return reinterpret_cast<FnSIII>(fn)(s(0), n(1), n(2), n(3));
+  if (args == "siiii") return reinterpret_cast<FnSIIII>(fn)(s(0), n(1), n(2), n(3), n(4));
+  if (args == "siiiii") return reinterpret_cast<FnSIIIII>(fn)(s(0), n(1), n(2), n(3), n(4), n(5));
+  if (args == "iii") return reinterpret_cast<FnIII>(fn)(n(0), n(1), n(2));
+  if (args == "iiiis") return reinterpret_cast<FnIIIIS>(fn)(n(0), n(1), n(2), n(3), s(4));
+  if (args == "iiiiis") return reinterpret_cast<FnIIIIIS>(fn)(n(0), n(1), n(2), n(3), n(4), s(5));
+  throw std::runtime_error("unhandled shape " + args);
+}
+
+}  // namespace wirevectors
