@@ -93,14 +93,14 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ComandoTx(char* lista);
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                                  int32_t negrito);
 /* As _ImprimeTexto, then feeds `avanco` lines (its low byte). */
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte,
-                                                   int32_t espaco, int32_t negrito, int32_t avanco);
+TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                                                   int32_t negrito, int32_t avanco);
 /* White on black. */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte,
                                                           int32_t espaco);
 /* Upside down. */
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte,
-                                                    int32_t espaco, int32_t negrito);
+TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                                                    int32_t negrito);
 /* formato 1..6 → ESC ! 01, 02, 08, 10, 30, 80 (font B, -, bold, double
  * height, double height and width, underline). */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco,
@@ -133,8 +133,8 @@ TAVROPOS_API const char* TAVROPOS_CALL _Le_VersaoDLL(void);
 /* tipo 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 CODE39, 5 ITF, 6 CODABAR,
  * 7 CODE93, 8 CODE128 ("{B" is put in front when the data selects no code
  * set), 9 GS1-128. codigo at most 81 bytes. */
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura,
-                                                        int32_t largura, int32_t leitura, const char* codigo);
+TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
+                                                        int32_t leitura, const char* codigo);
 /* Same systems, always in the length-prefixed form; data used as given. */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura,
                                                           int32_t largura, int32_t leitura, const char* codigo);
@@ -147,14 +147,14 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128_C(char* lista, int32_t posica
 /* ---- Two-dimensional codes --------------------------------------------- */
 
 /* QR with GS ( k: modeloQR 1|2, tamanho 1..7 dots, nivel 0..3 = L, M, Q, H. */
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho,
-                                                     int32_t nivel, const char* texto);
+TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
+                                                     const char* texto);
 /* QR with GS Z / ESC Z: modeloQR 1|2|3, tamanho 1..7, nivel 0..3. */
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho,
-                                                     int32_t nivel, const char* texto);
+TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
+                                                     const char* texto);
 /* PDF417: colunas 1..30, relacaoXY 1..6, nivel 0..8. */
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY,
-                                                     int32_t nivel, const char* texto);
+TAVROPOS_API int32_t TAVROPOS_CALL _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel,
+                                                     const char* texto);
 /* DataMatrix: altura 0..4, largura 0..4, tamanho 1..7. */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura,
                                                          int32_t tamanho, const char* texto);
