@@ -41,7 +41,8 @@ struct Vector {
     out << "wire.txt:" << line << " " << exportName;
     for (const auto& a : args) {
       if (a.isText)
-        out << " \"" << (a.text.size() > 40 ? a.text.substr(0, 40) + "...(" + std::to_string(a.text.size()) + ")" : a.text)
+        out << " \""
+            << (a.text.size() > 40 ? a.text.substr(0, 40) + "...(" + std::to_string(a.text.size()) + ")" : a.text)
             << "\"";
       else
         out << " " << a.number;

@@ -1,0 +1,77 @@
+// Every wire vector, over the serial line (a pseudo-terminal) and over TCP (a loopback listener): the export's
+// result and exactly the bytes that reach the printer, frame by frame; nothing at all for a refused call.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "TavroPos.h"
+#include "peers.h"
+#include "vectors.h"
+
+namespace {
+
+using peers::Bytes;
+using wirevectors::Vector;
+
+// Sent after each vector: the first bytes after a vector's frames must be exactly these.
+const Bytes kSentinel{0x1D, 0x56, 0x00};
+
+std::vector<Vector> loadVectors() { return wirevectors::load(TAVROPOS_VECTORS_FILE); }
+
+void* lookup(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
+
+Bytes concat(const std::vector<Bytes>& frames) {
+  Bytes all;
+  for (const auto& f : frames) all.insert(all.end(), f.begin(), f.end());
+  return all;
+}
+
+template <typename Peer>
+void runAll(Peer& peer) {
+  const auto vectors = loadVectors();
+  ASSERT_GT(vectors.size(), 100u);
+  for (const auto& v : vectors) {
+    SCOPED_TRACE(v.describe());
+    ASSERT_EQ(wirevectors::invoke(v, lookup), v.result);
+    ASSERT_EQ(_AcionaGuilhotina(), 1);
+    const Bytes want = concat({concat(v.frames), kSentinel});
+    Bytes got;
+    if constexpr (std::is_same_v<Peer, peers::Listener>) {
+      // One send of a whole frame arrives as one piece on loopback.
+      got = peer.receiveOnce();
+      if (v.frames.size() == 1) {
+        ASSERT_GE(got.size(), v.frames[0].size()) << peers::hex(got);
+      }
+    }
+    if (got.size() < want.size()) {
+      const Bytes rest = peer.read(want.size() - got.size());
+      got.insert(got.end(), rest.begin(), rest.end());
+    }
+    ASSERT_EQ(peers::hex(got, 100000), peers::hex(want, 100000));
+  }
+  EXPECT_TRUE(peer.drain().empty());
+}
+
+TEST(WireVectors, OverSerialLine) {
+  peers::Pty pty;
+  ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
+  runAll(pty);
+  EXPECT_EQ(_FechaPortaSerial(), 1);
+}
+
+TEST(WireVectors, OverTcp) {
+  peers::Listener printer("127.0.1.1");
+  ASSERT_EQ(_AbreSocket("127.0.1.1", 0), 1);
+  ASSERT_TRUE(printer.accept());
+  runAll(printer);
+  EXPECT_EQ(_FechaSocket(), 1);
+}
+
+// Without a connection nothing can be delivered, so no print call reports success.
+TEST(WireVectors, NoConnectionMeansNoSuccess) {
+  for (const auto& v : loadVectors()) {
+    SCOPED_TRACE(v.describe());
+    EXPECT_EQ(wirevectors::invoke(v, lookup), 0);
+  }
+}
+
+}  // namespace
