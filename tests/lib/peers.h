@@ -88,6 +88,15 @@ class Pty {
   Bytes read(size_t count, int timeoutMs = 2000) const { return readBytes(master_, count, timeoutMs); }
   Bytes drain(int quietMs = 100) const { return peers::drain(master_, quietMs); }
   void write(const Bytes& bytes) const { writeAll(master_, bytes); }
+  // Fills the line's outgoing buffers (as a printer that stopped reading would), so further writes must wait.
+  void fillOutput() const {
+    const int flags = ::fcntl(holder_, F_GETFL);
+    ::fcntl(holder_, F_SETFL, flags | O_NONBLOCK);
+    const std::vector<uint8_t> block(4096, 'x');
+    while (::write(holder_, block.data(), block.size()) > 0) {
+    }
+    ::fcntl(holder_, F_SETFL, flags);
+  }
 
  private:
   int master_ = -1;
