@@ -84,10 +84,10 @@ struct StatusCase {
 };
 
 const StatusCase kStatusCases[] = {
-    {0, kRealTime, 0x16, 24}, {0, kRealTime, 0x12, 32}, {0, kRealTime, 0x1E, 9}, {0, kRealTime, 0x1A, 5},
-    {1, kRealTime, 0x16, 24}, {1, kRealTime, 0x12, 32}, {1, kRealTime, 0x1E, 9}, {1, kRealTime, 0x1A, 5},
-    {3, kRealTime, 0x16, 24}, {3, kRealTime, 0x12, 32}, {3, kRealTime, 0x1E, 9}, {3, kRealTime, 0x1A, 5},
-    {0, kRealTime, 0x00, 1},  {1, kRealTime, 0x04, 1},  {2, kPaperSensor, 0x00, 24}, {2, kPaperSensor, 0x04, 9},
+    {0, kRealTime, 0x16, 24},   {0, kRealTime, 0x12, 32},   {0, kRealTime, 0x1E, 9},     {0, kRealTime, 0x1A, 5},
+    {1, kRealTime, 0x16, 24},   {1, kRealTime, 0x12, 32},   {1, kRealTime, 0x1E, 9},     {1, kRealTime, 0x1A, 5},
+    {3, kRealTime, 0x16, 24},   {3, kRealTime, 0x12, 32},   {3, kRealTime, 0x1E, 9},     {3, kRealTime, 0x1A, 5},
+    {0, kRealTime, 0x00, 1},    {1, kRealTime, 0x04, 1},    {2, kPaperSensor, 0x00, 24}, {2, kPaperSensor, 0x04, 9},
     {2, kPaperSensor, 0x0C, 1}, {2, kPaperSensor, 0x16, 1},
 };
 
