@@ -1,0 +1,51 @@
+// The panel's one window, Form1: the controls of MainWindow.ui, the start-up that fills every list and picks
+// its default entry, and the wiring of each button to its handler.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "LibraryBinding.h"
+#include "Messages.h"
+
+namespace Ui {
+class Form1;
+}
+
+namespace tavropos::demo {
+
+class CodePanels;
+class ConnectionPanel;
+class DevicePanel;
+class SampleReceipt;
+class TextPanel;
+
+// The caption: the library's name and the build platform.
+QString windowCaption();
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Messages go to `messages`, or to modal boxes over this window when it is empty; the library is
+  // looked up as `libraryFileName`.
+  explicit MainWindow(MessageSink messages = {}, std::string libraryFileName = kLibraryFileName);
+  ~MainWindow() override;
+
+ private:
+  void fillLists();
+  void limitTexts();
+  void connectButtons();
+
+  std::unique_ptr<Ui::Form1> ui_;
+  MessageSink messages_;
+  LibraryBinding binding_;
+  PrinterLibrary library_;
+  std::unique_ptr<ConnectionPanel> connection_;
+  std::unique_ptr<TextPanel> text_;
+  std::unique_ptr<DevicePanel> device_;
+  std::unique_ptr<CodePanels> codes_;
+  std::unique_ptr<SampleReceipt> receipt_;
+};
+
+}  // namespace tavropos::demo
