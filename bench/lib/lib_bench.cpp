@@ -132,11 +132,12 @@ Receipt sampleReceipt() {
 }
 
 int printReceipt(const Receipt& r) {
-  std::string pairs = r.pairs;  // split in place by the call
+  char pairs[128];  // split in place by the call; a stack copy, so the harness allocates nothing itself
+  std::snprintf(pairs, sizeof pairs, "%s", r.pairs.c_str());
   int zeros = 0;
   zeros += _ImprimeTexto(r.block1.c_str(), 1, 1, 6, 0) == 0;
   zeros += _ImprimeTexto(r.key.c_str(), 1, 1, 6, 0) == 0;
-  zeros += _ImprimeCode128C(pairs.data(), 1, 1) == 0;
+  zeros += _ImprimeCode128C(pairs, 1, 1) == 0;
   zeros += _ImprimeTexto(r.block2.c_str(), 1, 1, 6, 0) == 0;
   zeros += _ImprimeQRCODE_M1(1, 2, 4, 0, r.qr.c_str()) == 0;
   zeros += _ImprimeTexto(r.block3.c_str(), 1, 1, 6, 0) == 0;
