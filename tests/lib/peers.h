@@ -93,7 +93,13 @@ class Pty {
     const int flags = ::fcntl(holder_, F_GETFL);
     ::fcntl(holder_, F_SETFL, flags | O_NONBLOCK);
     const std::vector<uint8_t> block(4096, 'x');
-    while (::write(holder_, block.data(), block.size()) > 0) {
+    // The terminal moves bytes on to the master side in the background: fill until it stays full.
+    for (int quietRounds = 0; quietRounds < 3;) {
+      bool accepted = false;
+      while (::write(holder_, block.data(), block.size()) > 0) accepted = true;
+      if (!accepted) ::write(holder_, block.data(), 1) > 0 ? accepted = true : false;
+      quietRounds = accepted ? 0 : quietRounds + 1;
+      ::usleep(20000);
     }
     ::fcntl(holder_, F_SETFL, flags);
   }
