@@ -22,6 +22,8 @@
 namespace tavropos::demo {
 namespace {
 
+constexpr int kLayoutFontPixels = 10;
+
 // Entries of a list: named ones, or the decimal numbers "first" to "last".
 struct NumberEntries {
   int first;
@@ -134,6 +136,7 @@ MainWindow::MainWindow(MessageSink messages, std::string libraryFileName)
   ui_->setupUi(this);
   setWindowTitle(windowCaption());
   setFixedSize(size());
+  fitFontToLayout();
 
   const Ui::Form1& u = *ui_;
   connection_ = std::make_unique<ConnectionPanel>(
@@ -156,11 +159,25 @@ MainWindow::MainWindow(MessageSink messages, std::string libraryFileName)
   // Start-up: no library call here; the library is loaded by the first button that needs it.
   fillLists();
   limitTexts();
+  showTextsFromTheStart();
   connection_->show(ConnectionPanel::State::NoConnection);
   connectButtons();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::fitFontToLayout() {
+  // The places and sizes are fixed and tight, laid out for a small sans-serif face: keep the toolkit's own
+  // family but at the size the layout was drawn for, so every caption fits its control.
+  QFont small = font();
+  small.setPixelSize(kLayoutFontPixels);
+  setFont(small);
+}
+
+void MainWindow::showTextsFromTheStart() {
+  // A text longer than its box shows its beginning, as typed, not its end.
+  for (QLineEdit* box : findChildren<QLineEdit*>()) box->setCursorPosition(0);
+}
 
 void MainWindow::fillLists() {
   for (const ListFill& fill : kListFills) {

@@ -33,7 +33,9 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
  private:
+  void fitFontToLayout();
   void fillLists();
+  void showTextsFromTheStart();
   void limitTexts();
   void connectButtons();
 

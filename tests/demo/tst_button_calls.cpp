@@ -1,0 +1,230 @@
+// Each button's library call: the export, its arguments in order and the messages shown, for the starting
+// selections and for the edge cases of the list-text tables, the trimming rules and the symbology codes.
+#include <QtTest>
+
+#include "PanelHarness.h"
+
+using namespace tavropos::demo;
+using namespace tavropos::demo::test;
+
+namespace {
+
+struct Edit {
+  const char* control;
+  const char* text;  // UTF-8
+};
+struct Result {
+  const char* exportName;
+  int32_t value;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Edit> edits;
+  const char* button;
+  std::vector<Result> results;  // what the stand-in returns, when not 1
+  std::vector<Call> calls;
+  std::vector<Shown> messages;
+};
+
+// The starting texts, as the library receives them (Windows-1252).
+const std::string kLine = "Teste de Impress\xE3o. Comando imprimeTx";
+const std::string kKeyPairs = "43,16,07,36,51,29,47,00,01,58,65,03,00,00,02,23,35,10,00,22,33,59";
+const std::string kConsultation =
+    "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359"
+    "&nVersao=100&tpAmb=2&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22"
+    "&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526";
+
+Shown plain(const char* utf8) { return {MessageIcon::None, QString::fromUtf8(utf8)}; }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table{
+      // ---- text panel ------------------------------------------------------------------------------------
+      {"ImprimeTexto defaults", {}, "btImprimeTexto", {}, {{"_ImprimeTexto", {kLine, 0, 0, 0, 0}}}, {}},
+      {"ImprimeTexto centre, font B, spacing 3, bold",
+       {{"cbPosTexto", "Centro"}, {"cbFonte", "Fonte B"}, {"cbEspLinha", "3"}, {"cbNegrito", "Sim"}},
+       "btImprimeTexto", {}, {{"_ImprimeTexto", {kLine, 1, 1, 3, 1}}}, {}},
+      {"ImprimeTexto right, spacing 6", {{"cbPosTexto", "Direita"}, {"cbEspLinha", "6"}}, "btImprimeTexto", {},
+       {{"_ImprimeTexto", {kLine, 2, 0, 6, 0}}}, {}},
+      {"ImprimeTexto unmatched list texts give 0",
+       {{"cbPosTexto", "centro"}, {"cbFonte", "Fonte b"}, {"cbEspLinha", "7"}, {"cbNegrito", " Sim"}},
+       "btImprimeTexto", {}, {{"_ImprimeTexto", {kLine, 0, 0, 0, 0}}}, {}},
+      {"ImprimeTexto list texts are not trimmed", {{"cbPosTexto", "Centro "}, {"cbEspLinha", " 3"}},
+       "btImprimeTexto", {}, {{"_ImprimeTexto", {kLine, 0, 0, 0, 0}}}, {}},
+      {"ImprimeTexto removes outer spaces only", {{"txbImpTexto", "  \tlinha  um\t  "}}, "btImprimeTexto", {},
+       {{"_ImprimeTexto", {std::string("\tlinha  um\t"), 0, 0, 0, 0}}}, {}},
+      {"ImprimeTexto spaces only send an empty text", {{"txbImpTexto", "     "}}, "btImprimeTexto", {},
+       {{"_ImprimeTexto", {std::string(), 0, 0, 0, 0}}}, {}},
+      {"ImprimeTexto in Windows-1252, unknown characters as ?", {{"txbImpTexto", "Preço: € 3,20 – 中"}},
+       "btImprimeTexto", {}, {{"_ImprimeTexto", {std::string("Pre\xE7o: \x80 3,20 \x96 ?"), 0, 0, 0, 0}}}, {}},
+      {"TextoLF without a count calls nothing", {}, "btTextoLF", {}, {},
+       {{MessageIcon::Error,
+         QString::fromUtf8("Informe o número de linhas de avanço (um número inteiro de -32768 a 32767).")}}},
+      {"TextoLF count 3", {{"txbAvancoLinha", "3"}}, "btTextoLF", {}, {{"_ImprimeTextoLF", {kLine, 0, 0, 0, 0, 3}}},
+       {}},
+      {"TextoLF every list and a negative count",
+       {{"cbFonte", "Fonte B"}, {"cbNegrito", "Sim"}, {"cbPosTexto", "Direita"}, {"cbEspLinha", "6"},
+        {"txbAvancoLinha", " -5 "}},
+       "btTextoLF", {}, {{"_ImprimeTextoLF", {kLine, 2, 1, 6, 1, -5}}}, {}},
+      {"TextoLF lowest count", {{"txbAvancoLinha", "-32768"}}, "btTextoLF", {},
+       {{"_ImprimeTextoLF", {kLine, 0, 0, 0, 0, -32768}}}, {}},
+      {"TextoLF highest count", {{"txbAvancoLinha", "+32767"}}, "btTextoLF", {},
+       {{"_ImprimeTextoLF", {kLine, 0, 0, 0, 0, 32767}}}, {}},
+      {"TextoLF count past 16 bits calls nothing", {{"txbAvancoLinha", "32768"}}, "btTextoLF", {}, {},
+       {{MessageIcon::Error,
+         QString::fromUtf8("Informe o número de linhas de avanço (um número inteiro de -32768 a 32767).")}}},
+      {"TextoLF count that is no whole number calls nothing", {{"txbAvancoLinha", "1.5"}}, "btTextoLF", {}, {},
+       {{MessageIcon::Error,
+         QString::fromUtf8("Informe o número de linhas de avanço (um número inteiro de -32768 a 32767).")}}},
+      {"TextoInvertido sends no bold",
+       {{"cbNegrito", "Sim"}, {"cbPosTexto", "Centro"}, {"cbFonte", "Fonte B"}, {"cbEspLinha", "4"}},
+       "btTextoInvertido", {}, {{"_ImprimeTextoInvertido", {kLine, 1, 1, 4}}}, {}},
+      {"Imprime180 defaults", {}, "btImp180", {}, {{"_ImprimeTexto180", {kLine, 0, 0, 0, 0}}}, {}},
+      {"Imprime180 every list",
+       {{"cbNegrito", "Sim"}, {"cbPosTexto", "Direita"}, {"cbFonte", "Fonte B"}, {"cbEspLinha", "5"}}, "btImp180",
+       {}, {{"_ImprimeTexto180", {kLine, 2, 1, 5, 1}}}, {}},
+      {"TxFormatado defaults: the first mode is 1", {}, "btTxFormatado", {},
+       {{"_ImprimeTxFormatado", {kLine, 0, 0, 1}}}, {}},
+      {"TxFormatado codes follow the entry text, font and bold ignored",
+       {{"cbTxFormatado", "2-Fonte-A"}, {"cbFonte", "Fonte B"}, {"cbNegrito", "Sim"}, {"cbPosTexto", "Centro"},
+        {"cbEspLinha", "2"}},
+       "btTxFormatado", {}, {{"_ImprimeTxFormatado", {kLine, 1, 2, 2}}}, {}},
+      {"TxFormatado last mode", {{"cbTxFormatado", "6-Sublinhado"}}, "btTxFormatado", {},
+       {{"_ImprimeTxFormatado", {kLine, 0, 0, 6}}}, {}},
+      {"TxFormatado unmatched mode", {{"cbTxFormatado", "7-Outro"}}, "btTxFormatado", {},
+       {{"_ImprimeTxFormatado", {kLine, 0, 0, 0}}}, {}},
+      {"StrLen of the starting text", {}, "Command22", {}, {{"_strlen1", {kLine}}}, {plain("37")}},
+      {"StrLen of spaces only", {{"txbImpTexto", "   "}}, "Command22", {}, {{"_strlen1", {std::string()}}},
+       {plain("0")}},
+      {"StrLen shows the library's result", {}, "Command22", {{"_strlen1", 1234}}, {{"_strlen1", {kLine}}},
+       {plain("1234")}},
+
+      // ---- device panel ----------------------------------------------------------------------------------
+      {"AcionaGuilhotina", {}, "Command3", {}, {{"_AcionaGuilhotina", {}}}, {}},
+      {"AbreGaveta", {}, "Command4", {}, {{"_Abre_Gaveta", {}}}, {}},
+      {"Autoteste", {}, "Command15", {}, {{"_ImprimeAutoTeste", {}}}, {}},
+      {"Le_Status 24", {}, "Command5", {{"_Le_Status", 24}}, {{"_Le_Status", {}}}, {plain("Impressora ONLINE.")}},
+      {"Le_Status 32", {}, "Command5", {{"_Le_Status", 32}}, {{"_Le_Status", {}}}, {plain("Gaveta Aberta.")}},
+      {"Le_Status 9", {}, "Command5", {{"_Le_Status", 9}}, {{"_Le_Status", {}}},
+       {plain("Tampa aberta / Sem Papel.")}},
+      {"Le_Status 5", {}, "Command5", {{"_Le_Status", 5}}, {{"_Le_Status", {}}},
+       {plain("Gaveta Aberta / Tampa Aberta / Sem Papel.")}},
+      {"Le_Status 1", {}, "Command5", {{"_Le_Status", 1}}, {{"_Le_Status", {}}},
+       {plain("Erro de comunicação / Impressora OFFLINE.")}},
+      {"Le_Status 0 shows nothing", {}, "Command5", {{"_Le_Status", 0}}, {{"_Le_Status", {}}}, {}},
+      {"Le_Status 7 shows nothing", {}, "Command5", {{"_Le_Status", 7}}, {{"_Le_Status", {}}}, {}},
+      {"Le_Status read as 16 bits", {}, "Command5", {{"_Le_Status", 65536 + 24}}, {{"_Le_Status", {}}},
+       {plain("Impressora ONLINE.")}},
+      {"Le_Status_Gaveta 1", {}, "Command6", {{"_Le_Status_Gaveta", 1}}, {{"_Le_Status_Gaveta", {}}},
+       {plain("Gaveta Aberta.")}},
+      {"Le_Status_Gaveta 2", {}, "Command6", {{"_Le_Status_Gaveta", 2}}, {{"_Le_Status_Gaveta", {}}},
+       {plain("Gaveta Fechada.")}},
+      {"Le_Status_Gaveta 0", {}, "Command6", {{"_Le_Status_Gaveta", 0}}, {{"_Le_Status_Gaveta", {}}},
+       {plain("Erro de comunicação / Impressora OFFLINE.")}},
+      {"ImprimeLogo defaults", {}, "Command13", {}, {{"_ImprimeLogoNV", {1, 1, 0}}}, {}},
+      {"ImprimeLogo last entries", {{"cbNLogo", "5"}, {"cbPosicao", "Direita"}, {"cbTam", "2x Alt/Larg"}},
+       "Command13", {}, {{"_ImprimeLogoNV", {5, 2, 3}}}, {}},
+      {"ImprimeLogo double width and height", {{"cbNLogo", "3"}, {"cbTam", "2x Largura"}}, "Command13", {},
+       {{"_ImprimeLogoNV", {3, 1, 1}}}, {}},
+      {"ImprimeLogo untrimmed and unmatched texts give 0",
+       {{"cbNLogo", " 1"}, {"cbPosicao", "centro"}, {"cbTam", "2x altura"}}, "Command13", {},
+       {{"_ImprimeLogoNV", {0, 0, 0}}}, {}},
+      {"ImprimeLogo number above 5", {{"cbNLogo", "6"}, {"cbTam", "2x Altura"}}, "Command13", {},
+       {{"_ImprimeLogoNV", {0, 1, 2}}}, {}},
+      {"ComandoTx empty", {}, "Command17", {}, {{"_ComandoTx", {std::string()}}}, {}},
+      {"ComandoTx outer spaces removed, inner kept", {{"txbComandoTx", "  27, 105  "}}, "Command17", {},
+       {{"_ComandoTx", {std::string("27, 105")}}}, {}},
+
+      // ---- code panels -----------------------------------------------------------------------------------
+      {"ImprimeCodigoBarras defaults", {}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 2, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras UPC-A", {{"cbModCod", "UPC-A"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 0, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras UPC-E", {{"cbModCod", "UPC-E"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 1, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras EAN-8 is 3", {{"cbModCod", "EAN-8"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 3, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras CODABAR is 6", {{"cbModCod", "CODABAR"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 6, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras CODE39 is 4", {{"cbModCod", "CODE39"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 4, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras CODE93 is 7", {{"cbModCod", "CODE93"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 7, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras ITF-25 is 5", {{"cbModCod", "ITF-25"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 5, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras CODE128 is 8", {{"cbModCod", "CODE128"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 8, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras EAN128 is 9", {{"cbModCod", "EAN128"}}, "Command16", {},
+       {{"_ImprimeCodigoBarras", {1, 9, 2, 2, 2, std::string("123456789012")}}}, {}},
+      {"ImprimeCodigoBarras other lists",
+       {{"cbPosCodBarras", "Direita"}, {"cbAltCod", "1"}, {"cblargCod", "3"}, {"cbLehumana", "3-AMBOS"},
+        {"txbCodigo", " 12345670 "}},
+       "Command16", {}, {{"_ImprimeCodigoBarras", {2, 2, 1, 3, 3, std::string("12345670")}}}, {}},
+      {"ImprimeCodigoBarras unmatched texts give 0",
+       {{"cbPosCodBarras", "Centro "}, {"cbModCod", "ean-13"}, {"cbAltCod", "3"}, {"cblargCod", "02"},
+        {"cbLehumana", "2"}},
+       "Command16", {}, {{"_ImprimeCodigoBarras", {0, 0, 0, 0, 0, std::string("123456789012")}}}, {}},
+      {"ImprimeCode128C defaults, centred, height 1", {{"cbPosTexto", "Direita"}}, "Command10", {},
+       {{"_ImprimeCode128C", {kKeyPairs, 1, 1}}}, {}},
+      {"ImprimeCode128C text as typed but for outer spaces", {{"txbCod128C", "  43, 16 ,07  "}}, "Command10", {},
+       {{"_ImprimeCode128C", {std::string("43, 16 ,07"), 1, 1}}}, {}},
+      {"ImprimeQR_M1 defaults", {}, "btImpQR_M1", {}, {{"_ImprimeQRCODE_M1", {1, 2, 4, 0, kConsultation}}}, {}},
+      {"ImprimeQR_M2 defaults", {}, "btImpQR_M2", {}, {{"_ImprimeQRCODE_M2", {1, 2, 4, 0, kConsultation}}}, {}},
+      {"ImprimeQR_M1 other entries",
+       {{"cbPosQR", "Direita"}, {"cbModQR", "1"}, {"cbTamQR", "7"}, {"cbNCQR", "H-30%"}, {"txbQRCode", " abc "}},
+       "btImpQR_M1", {}, {{"_ImprimeQRCODE_M1", {2, 1, 7, 3, std::string("abc")}}}, {}},
+      {"ImprimeQR_M2 same selections, other export",
+       {{"cbPosQR", "Esquerda"}, {"cbModQR", "1"}, {"cbTamQR", "1"}, {"cbNCQR", "Q-25%"}}, "btImpQR_M2", {},
+       {{"_ImprimeQRCODE_M2", {0, 1, 1, 2, kConsultation}}}, {}},
+      {"ImprimeQR unmatched texts give 0",
+       {{"cbPosQR", "x"}, {"cbModQR", "3"}, {"cbTamQR", "8"}, {"cbNCQR", "m-15%"}}, "btImpQR_M1", {},
+       {{"_ImprimeQRCODE_M1", {0, 0, 0, 0, kConsultation}}}, {}},
+      {"ImprimePDF417 defaults", {}, "btImpPDF", {},
+       {{"_ImprimePDF417_M2", {1, 11, 6, 5, std::string("1234567890ABC")}}}, {}},
+      {"ImprimePDF417 range ends",
+       {{"cbPosPDF", "Esquerda"}, {"cbNCarLinha", "30"}, {"cbXYPDF", "1"}, {"cbNCPDF", "0"}}, "btImpPDF", {},
+       {{"_ImprimePDF417_M2", {0, 30, 1, 0, std::string("1234567890ABC")}}}, {}},
+      {"ImprimePDF417 unmatched texts give 0", {{"cbNCarLinha", "31"}, {"cbXYPDF", "06"}, {"cbNCPDF", "9"}},
+       "btImpPDF", {}, {{"_ImprimePDF417_M2", {1, 0, 0, 0, std::string("1234567890ABC")}}}, {}},
+      {"ImprimeDataMatrix defaults", {}, "btImpDMX", {}, {{"_ImprimeDataMatrix_M2", {1, 0, 0, 6, kConsultation}}},
+       {}},
+      {"ImprimeDataMatrix other entries",
+       {{"cbPosDMX", "Direita"}, {"cbAltDMX", "4"}, {"cbLargDMX", "3"}, {"cbTamDMX", "7"}, {"txbDMX", "X"}},
+       "btImpDMX", {}, {{"_ImprimeDataMatrix_M2", {2, 4, 3, 7, std::string("X")}}}, {}},
+      {"ImprimeDataMatrix unmatched texts give 0", {{"cbAltDMX", "5"}, {"cbLargDMX", "-1"}, {"cbTamDMX", "0"}},
+       "btImpDMX", {}, {{"_ImprimeDataMatrix_M2", {1, 0, 0, 0, kConsultation}}}, {}},
+
+      // ---- buttons without an action ---------------------------------------------------------------------
+      {"the indicator does nothing", {}, "Command9", {}, {}, {}},
+  };
+  return table;
+}
+
+}  // namespace
+
+class ButtonCalls : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void button_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < cases().size(); ++i) QTest::newRow(cases()[i].name) << int(i);
+  }
+
+  void button() {
+    QFETCH(int, row);
+    const Case& c = cases()[size_t(row)];
+    Panel panel;
+    for (const Result& r : c.results) StandIn::setResult(r.exportName, r.value);
+    for (const Edit& e : c.edits) panel.type(e.control, QString::fromUtf8(e.text));
+    panel.press(c.button);
+
+    const std::vector<Call> calls = StandIn::calls();
+    QVERIFY2(calls == c.calls, qPrintable(QStringLiteral("calls:\n%1\nexpected:\n%2").arg(describe(calls), describe(c.calls))));
+    QVERIFY2(panel.messages == c.messages, qPrintable(QStringLiteral("messages:\n%1\nexpected:\n%2")
+                                                          .arg(describe(panel.messages), describe(c.messages))));
+  }
+};
+
+QTEST_MAIN(ButtonCalls)
+#include "tst_button_calls.moc"
