@@ -1,0 +1,531 @@
+// TavroPos.dll as a point-of-sale program uses it: loaded by name with LoadLibraryA, every export looked up with
+// GetProcAddress, called with the caller-pops convention. Each case checks what reaches the printer over the real
+// Windows transports (Winsock, and a COM port that wine maps to a pseudo-terminal held by wine_harness).
+//
+//   wine_test exports
+//   wine_test tcp-vectors ADDRESS
+//   wine_test tcp-status ADDRESS
+//   wine_test tcp-rules ADDRESS UNUSED_ADDRESS CROWDED_ADDRESS
+//   wine_test serial-vectors COMn          (under wine_harness)
+//   wine_test serial-status COMn           (under wine_harness)
+//   wine_test serial-rules COMn ADDRESS    (under wine_harness)
+//
+// Exit status 0 when every check held.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TavroPos.h"
+#include "peers_win32.h"
+#include "vectors.h"
+
+namespace {
+
+using peers::Bytes;
+using peers::expect;
+using peers::expectEq;
+using peers::hex;
+
+// ---- The library, bound at run time -------------------------------------------------------------------------
+
+HMODULE library = nullptr;
+
+void* lookup(const char* name) {
+  const FARPROC p = GetProcAddress(library, name);
+  void* address = nullptr;
+  static_assert(sizeof address == sizeof p);
+  std::memcpy(&address, &p, sizeof address);
+  return address;
+}
+
+template <typename Fn>
+Fn bind(const char* name) {
+  void* address = lookup(name);
+  Fn fn = nullptr;
+  std::memcpy(&fn, &address, sizeof fn);
+  return fn;
+}
+
+// Each export under its own name, typed from the public header.
+#define TAVROPOS_BIND(name) const auto name = bind<decltype(&::name)>(#name)
+
+const char* const kExportNames[] = {
+    "_AbrePortaSerial",     "_FechaPortaSerial",      "_AbreSocket",        "_FechaSocket",
+    "_concat",              "_strlen1",               "_separa",            "_ComandoTx",
+    "_ImprimeTexto",        "_ImprimeTextoLF",        "_ImprimeTextoInvertido", "_ImprimeTexto180",
+    "_ImprimeTxFormatado",  "_Le_Status",             "_Le_Status_Gaveta",  "_AcionaGuilhotina",
+    "_Abre_Gaveta",         "_ImprimeAutoTeste",      "_ImprimeLogoNV",     "_Le_VersaoDLL",
+    "_ImprimeCodigoBarras", "_ImprimeCodigoBarras_C", "_ImprimeCode128C",   "_ImprimeCode128_C",
+    "_ImprimeQRCODE_M1",    "_ImprimeQRCODE_M2",      "_ImprimePDF417_M2",  "_ImprimeDataMatrix_M2",
+};
+
+// Sent after each vector: the first bytes after a vector's frames must be exactly these.
+const Bytes kSentinel{0x1D, 0x56, 0x00};
+
+Bytes concat(const std::vector<Bytes>& frames) {
+  Bytes all;
+  for (const auto& f : frames) all.insert(all.end(), f.begin(), f.end());
+  return all;
+}
+
+std::vector<wirevectors::Vector> loadVectors() {
+  try {
+    return wirevectors::load(TAVROPOS_VECTORS_FILE);
+  } catch (const std::exception& e) {
+    expect(false, e.what());
+    return {};
+  }
+}
+
+int32_t invoke(const wirevectors::Vector& v) {
+  try {
+    return wirevectors::invoke(v, lookup);
+  } catch (const std::exception& e) {
+    expect(false, v.describe() + ": " + e.what());
+    return -1;
+  }
+}
+
+// Runs every vector; `arrived(count)` gives what the printer received, waiting for up to `count` bytes.
+// `firstPiece` (TCP) gives one receive's worth, so that a frame can be seen to arrive whole.
+void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function<Bytes()>& firstPiece) {
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  const auto vectors = loadVectors();
+  expect(vectors.size() > 100, "the wire vectors were read");
+  for (const auto& v : vectors) {
+    const std::string name = v.describe();
+    const int32_t result = invoke(v);
+    const int32_t sentinel = _AcionaGuilhotina();
+    const Bytes want = concat({concat(v.frames), kSentinel});
+    Bytes got = firstPiece ? firstPiece() : Bytes{};
+    if (firstPiece && v.frames.size() == 1)
+      expect(got.size() >= v.frames[0].size(), name + ": the frame did not arrive in one piece: " + hex(got, 64));
+    if (got.size() < want.size()) {
+      const Bytes rest = arrived(want.size() - got.size());
+      got.insert(got.end(), rest.begin(), rest.end());
+    }
+    const bool ok = expectEq(result, v.result, name + ": result") && expectEq(sentinel, 1, name + ": cut after it") &&
+                    expectEq(hex(got, 200), hex(want, 200), name + ": bytes on the wire") &&
+                    expect(got == want, name + ": bytes on the wire");
+    if (!ok) return;  // the line is out of step now; the first difference is the one that matters
+  }
+}
+
+void noConnectionMeansNoSuccess() {
+  for (const auto& v : loadVectors()) expectEq(invoke(v), 0, v.describe() + " without a connection");
+}
+
+// ---- Status -------------------------------------------------------------------------------------------------
+
+struct StatusCase {
+  bool drawer;  // _Le_Status_Gaveta instead of _Le_Status
+  int32_t familyCode;
+  Bytes request;  // empty: nothing may be sent
+  Bytes reply;    // empty: the printer stays silent
+  int32_t result;
+};
+
+const Bytes kRealTime{0x10, 0x04, 0x01};
+const Bytes kPaperSensor{0x1B, 0x76, 0x01};
+const Bytes kDrawerRequest{0x1D, 0x72, 0x02};
+
+std::vector<StatusCase> statusCases() {
+  std::vector<StatusCase> cases;
+  for (int32_t family : {0, 1, 3}) {
+    for (auto [reply, result] : {std::pair{0x16, 24}, {0x12, 32}, {0x1E, 9}, {0x1A, 5}, {0x00, 1}, {0x0C, 1}})
+      cases.push_back({false, family, kRealTime, {static_cast<uint8_t>(reply)}, result});
+  }
+  cases.push_back({false, 1, kRealTime, {0x12, 0x16, 0x1E}, 32});  // several bytes: the first one counts
+  cases.push_back({false, 2, kPaperSensor, {0x00}, 24});
+  cases.push_back({false, 2, kPaperSensor, {0x04}, 9});
+  cases.push_back({false, 2, kPaperSensor, {0x0C}, 1});
+  cases.push_back({false, 2, kPaperSensor, {0x16}, 1});
+  for (int32_t family : {0, 2, 7}) {
+    cases.push_back({true, family, kDrawerRequest, {0x00}, 1});
+    cases.push_back({true, family, kDrawerRequest, {0x01}, 2});
+    cases.push_back({true, family, kDrawerRequest, {0x16}, 0});
+  }
+  // A printer that does not answer: no status once the time-out has passed.
+  cases.push_back({false, 0, kRealTime, {}, 1});
+  cases.push_back({false, 2, kPaperSensor, {}, 1});
+  cases.push_back({true, 1, kDrawerRequest, {}, 0});
+  // A family code outside the table: nothing is asked.
+  cases.push_back({false, 7, {}, {}, 1});
+  cases.push_back({false, -1, {}, {}, 1});
+  return cases;
+}
+
+std::string describe(const StatusCase& c) {
+  return std::string(c.drawer ? "_Le_Status_Gaveta" : "_Le_Status") + " family " + std::to_string(c.familyCode) +
+         " reply [" + hex(c.reply) + "]";
+}
+
+// Calls the status export and checks that the call stayed within its bound.
+int32_t readStatus(bool drawer) {
+  TAVROPOS_BIND(_Le_Status);
+  TAVROPOS_BIND(_Le_Status_Gaveta);
+  const int64_t start = peers::nowMs();
+  const int32_t result = drawer ? _Le_Status_Gaveta() : _Le_Status();
+  const int64_t took = peers::nowMs() - start;
+  expect(took < 4500, "a status call took " + std::to_string(took) + " ms");
+  return result;
+}
+
+// The printer side of one TCP status exchange, on its own thread while the library waits for the reply.
+struct TcpAnswer {
+  peers::Listener* printer;
+  size_t requestLength;
+  Bytes reply;
+  bool hangUp;  // close the connection instead of answering
+  Bytes seen;
+
+  static DWORD WINAPI run(void* self) {
+    auto& a = *static_cast<TcpAnswer*>(self);
+    a.seen = a.printer->read(a.requestLength, 4000);
+    if (a.hangUp)
+      a.printer->closeClient();
+    else if (!a.reply.empty())
+      a.printer->write(a.reply);
+    return 0;
+  }
+};
+
+// Runs one exchange: `answer` arms the printer side, `collect` returns what it saw.
+void checkStatus(const StatusCase& c, const std::function<bool(const StatusCase&)>& answer,
+                 const std::function<Bytes()>& collect, const std::function<Bytes()>& unasked) {
+  const std::string name = describe(c);
+  if (c.request.empty()) {
+    expectEq(readStatus(c.drawer), c.result, name);
+    expectEq(hex(unasked()), std::string(), name + ": nothing may be sent");
+    return;
+  }
+  if (!expect(answer(c), name + ": printer side ready")) return;
+  expectEq(readStatus(c.drawer), c.result, name);
+  expectEq(hex(collect()), hex(c.request), name + ": request on the wire");
+}
+
+// ---- Cases --------------------------------------------------------------------------------------------------
+
+int exportsCase() {
+  for (const char* name : kExportNames) expect(lookup(name) != nullptr, std::string("export ") + name);
+  // Only the exact names: no undecorated twin and no stdcall decoration.
+  for (const char* name : {"AbrePortaSerial", "__AbrePortaSerial", "_AbrePortaSerial@8", "ImprimeTexto", "DllMain"})
+    expect(lookup(name) == nullptr, std::string("unexpected export ") + name);
+
+  TAVROPOS_BIND(_Le_VersaoDLL);
+  const std::string version = _Le_VersaoDLL();
+  expectEq(version, std::string("1.2.0.0"), "_Le_VersaoDLL");
+
+  // The file version resource says the same.
+  char path[MAX_PATH];
+  GetModuleFileNameA(library, path, sizeof path);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  std::vector<char> info(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (expect(size > 0 && GetFileVersionInfoA(path, 0, size, info.data()) &&
+                 VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed,
+             "TavroPos.dll has a version resource")) {
+    const std::string fileVersion = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                    std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                    std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                    std::to_string(LOWORD(fixed->dwFileVersionLS));
+    expectEq(fileVersion, version, "file version");
+    expect((fixed->dwFileType) == VFT_DLL, "file type DLL");
+  }
+
+  // The frame routines work across the boundary with the caller popping the arguments.
+  TAVROPOS_BIND(_strlen1);
+  TAVROPOS_BIND(_concat);
+  TAVROPOS_BIND(_separa);
+  expectEq(_strlen1("impressora"), 10, "_strlen1");
+  uint8_t joined[6] = {};
+  const uint8_t a[] = {1, 2, 3};
+  const uint8_t b[] = {4, 5};
+  expect(_concat(joined, a, 3, b, 2) == joined && Bytes(joined, joined + 6) == Bytes{1, 2, 3, 4, 5, 0}, "_concat");
+  char list[] = "27,105,,3";
+  int32_t values[3] = {};
+  expectEq(_separa(list, values), 3, "_separa count");
+  expect(values[0] == 27 && values[1] == 105 && values[2] == 3, "_separa values");
+  return 0;
+}
+
+int tcpVectorsCase(const std::string& address) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  noConnectionMeansNoSuccess();
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  if (!expectEq(_AbreSocket(address.c_str(), 0), 1, "_AbreSocket")) return 1;
+  if (!expect(printer.accept(), "the library connected")) return 1;
+  runVectors([&](size_t n) { return printer.read(n); }, [&] { return printer.receiveOnce(); });
+  expectEq(hex(printer.drain()), std::string(), "nothing after the last vector");
+  expectEq(_FechaSocket(), 1, "_FechaSocket");
+  return 0;
+}
+
+int serialVectorsCase(peers::Harness& line, const std::string& port) {
+  TAVROPOS_BIND(_AbrePortaSerial);
+  TAVROPOS_BIND(_FechaPortaSerial);
+  if (!expectEq(_AbrePortaSerial(port.c_str(), 1), 1, "_AbrePortaSerial " + port)) return 1;
+  runVectors([&](size_t n) { return line.read(n); }, nullptr);
+  expectEq(hex(line.drain()), std::string(), "nothing after the last vector");
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial");
+  return 0;
+}
+
+int tcpStatusCase(const std::string& address) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  auto connect = [&](int32_t family) {
+    _FechaSocket();
+    return expectEq(_AbreSocket(address.c_str(), family), 1, "_AbreSocket family " + std::to_string(family)) &&
+           expect(printer.accept(), "the library connected");
+  };
+
+  for (const auto& c : statusCases()) {
+    if (!connect(c.familyCode)) return 1;
+    TcpAnswer answer{&printer, c.request.size(), c.reply, false, {}};
+    HANDLE thread = nullptr;
+    checkStatus(
+        c,
+        [&](const StatusCase&) {
+          thread = CreateThread(nullptr, 0, &TcpAnswer::run, &answer, 0, nullptr);
+          return thread != nullptr;
+        },
+        [&] {
+          WaitForSingleObject(thread, 10000);
+          CloseHandle(thread);
+          return answer.seen;
+        },
+        [&] { return printer.drain(300); });
+  }
+
+  // A late reply to an earlier request is not taken for the answer to this one.
+  if (!connect(0)) return 1;
+  printer.write({0x12});
+  Sleep(200);
+  TcpAnswer late{&printer, 3, {0x16}, false, {}};
+  HANDLE thread = CreateThread(nullptr, 0, &TcpAnswer::run, &late, 0, nullptr);
+  expectEq(readStatus(false), 24, "_Le_Status after a stray byte");
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(thread);
+  expectEq(hex(late.seen), hex(kRealTime), "request after a stray byte");
+
+  // The printer hangs up instead of answering: no status, never "online" nor a drawer state.
+  for (auto [drawer, family] : {std::pair{false, 2}, {false, 0}, {true, 0}}) {
+    if (!connect(family)) return 1;
+    TcpAnswer hangUp{&printer, 3, {}, true, {}};
+    thread = CreateThread(nullptr, 0, &TcpAnswer::run, &hangUp, 0, nullptr);
+    expectEq(readStatus(drawer), drawer ? 0 : 1,
+             std::string(drawer ? "_Le_Status_Gaveta" : "_Le_Status") + " family " + std::to_string(family) +
+                 " after the printer hung up");
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+  }
+  _FechaSocket();
+  // No connection at all: no status, and nothing is attempted.
+  expectEq(readStatus(false), 1, "_Le_Status with no connection");
+  expectEq(readStatus(true), 0, "_Le_Status_Gaveta with no connection");
+  return 0;
+}
+
+int serialStatusCase(peers::Harness& line, const std::string& port) {
+  TAVROPOS_BIND(_AbrePortaSerial);
+  TAVROPOS_BIND(_FechaPortaSerial);
+  for (const auto& c : statusCases()) {
+    if (!expectEq(_AbrePortaSerial(port.c_str(), c.familyCode), 1, "_AbrePortaSerial " + port)) return 1;
+    checkStatus(
+        c, [&](const StatusCase& s) { return line.answer(s.request.size(), s.reply); }, [&] { return line.seen(); },
+        [&] { return line.drain(300); });
+    // Several reply bytes: the ones after the first are left over on the line; the next request discards them.
+  }
+
+  // A late reply to an earlier request is not taken for the answer to this one.
+  expectEq(_AbrePortaSerial(port.c_str(), 0), 1, "_AbrePortaSerial " + port);
+  line.write({0x12});
+  Sleep(200);
+  if (expect(line.answer(3, {0x16}), "printer side ready")) {
+    expectEq(readStatus(false), 24, "_Le_Status after a stray byte");
+    expectEq(hex(line.seen()), hex(kRealTime), "request after a stray byte");
+  }
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial");
+  return 0;
+}
+
+// Line settings per family code, and where frames go as transports open and close.
+int serialRulesCase(peers::Harness& line, const std::string& port, const std::string& address) {
+  TAVROPOS_BIND(_AbrePortaSerial);
+  TAVROPOS_BIND(_FechaPortaSerial);
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  TAVROPOS_BIND(_ComandoTx);
+  const Bytes cut{0x1D, 0x56, 0x00};
+
+  for (auto [family, speed] : {std::pair{0, 115200}, {1, 115200}, {2, 115200}, {3, 9600}, {7, 115200}, {-1, 115200}}) {
+    const std::string name = "family " + std::to_string(family);
+    expectEq(line.scramble(), std::string("ok"), "line scrambled");
+    if (!expectEq(_AbrePortaSerial(port.c_str(), family), 1, "_AbrePortaSerial " + port + " " + name)) return 1;
+    expectEq(line.settings(),
+             "speed=" + std::to_string(speed) + " csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0",
+             name + ": line settings");
+    // Bytes a line discipline would translate arrive untouched.
+    char list[] = "10,13,17,19,3,127";
+    expectEq(_ComandoTx(list), 1, name + ": _ComandoTx");
+    expectEq(hex(line.read(9)), hex({0x1B, 0x40, 0x0A, 0x0D, 0x11, 0x13, 0x03, 0x7F, 0x0A}), name + ": raw bytes");
+  }
+
+  // Open and close rules.
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial");
+  expectEq(_FechaPortaSerial(), 0, "_FechaPortaSerial again");
+  expectEq(_AcionaGuilhotina(), 0, "a frame with no port open");
+  expectEq(_AbrePortaSerial("COM199", 1), 0, "_AbrePortaSerial of a port that does not exist");
+  expectEq(_AcionaGuilhotina(), 0, "a frame after a failed open");
+  expectEq(_FechaPortaSerial(), 0, "_FechaPortaSerial after a failed open");
+  expectEq(hex(line.drain()), std::string(), "nothing reached the line while it was closed");
+
+  // Opening again while open releases the first handle and opens the port anew.
+  expectEq(_AbrePortaSerial(port.c_str(), 1), 1, "_AbrePortaSerial");
+  expectEq(_AbrePortaSerial(port.c_str(), 3), 1, "_AbrePortaSerial while open");
+  expectEq(line.settings().substr(0, 10), std::string("speed=9600"), "the second open's line speed");
+  expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina");
+  expectEq(hex(line.read(3)), hex(cut), "the cut on the serial line");
+
+  // TCP opened while the port is open: frames go to the socket until it is closed, then to the port again.
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
+    return 1;
+  expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina over TCP");
+  expectEq(hex(printer.read(3)), hex(cut), "the cut on the socket");
+  expectEq(hex(line.drain()), std::string(), "nothing on the serial line while TCP is active");
+  // The serial port opened while TCP is active: still the socket.
+  expectEq(_AbrePortaSerial(port.c_str(), 1), 1, "_AbrePortaSerial while TCP is active");
+  expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina");
+  expectEq(hex(printer.read(3)), hex(cut), "the cut still on the socket");
+  expectEq(_FechaSocket(), 1, "_FechaSocket");
+  expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina after _FechaSocket");
+  expectEq(hex(line.read(3)), hex(cut), "the cut back on the serial line");
+  expectEq(hex(printer.drain()), std::string(), "nothing on the socket after it was closed");
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial");
+  return 0;
+}
+
+// Connect and close rules, refused addresses, the bounded connect, a printer that went away, and the socket
+// library's start-up count: each successful _AbreSocket starts it once and _FechaSocket cleans up once, a failed
+// connect leaves no start-up behind, so the host's own use of Winsock is never torn down under it.
+int tcpRulesCase(peers::SocketLibrary& ownStartUp, const std::string& address, const std::string& unused,
+                 const std::string& crowded) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+
+  expectEq(_FechaSocket(), 0, "_FechaSocket with nothing open");
+  for (int round = 0; round < 3; ++round) {
+    expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket");
+    expect(printer.accept(), "connected");
+    expectEq(_AbreSocket(address.c_str(), 1), 0, "_AbreSocket while connected");
+    expect(!printer.hasPendingConnection(200), "no second connection was made");
+    expectEq(_FechaSocket(), 1, "_FechaSocket");
+    expectEq(_FechaSocket(), 0, "_FechaSocket again");
+  }
+
+  for (const char* bad : {"", "127.0.0", "127.0.0.1.5", "256.0.0.1", "127.0.0.x", "localhost", " 127.0.0.1"})
+    expectEq(_AbreSocket(bad, 1), 0, std::string("_AbreSocket(\"") + bad + "\")");
+  expectEq(_AbreSocket(unused.c_str(), 1), 0, "_AbreSocket with nobody listening");
+  expectEq(_AcionaGuilhotina(), 0, "a frame after a failed connect");
+  expectEq(_FechaSocket(), 0, "_FechaSocket after a failed connect");
+
+  // A printer that takes no more connections: the connect gives up within its bound.
+  {
+    peers::Listener full(crowded, 0);
+    std::vector<SOCKET> fillers;
+    for (int i = 0; i < 3; ++i) {
+      SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      u_long nonBlocking = 1;
+      ::ioctlsocket(s, FIONBIO, &nonBlocking);
+      const sockaddr_in a = peers::addressOf(crowded, 9100);
+      ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+      fillers.push_back(s);
+    }
+    Sleep(200);
+    const int64_t start = peers::nowMs();
+    expectEq(_AbreSocket(crowded.c_str(), 1), 0, "_AbreSocket to a printer that does not accept");
+    const int64_t took = peers::nowMs() - start;
+    expect(took < 6000, "the connect gave up after " + std::to_string(took) + " ms");
+    for (SOCKET s : fillers) ::closesocket(s);
+  }
+
+  // The printer goes away: sends fail (the host is not harmed), the link stays active until _FechaSocket.
+  expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket");
+  expect(printer.accept(), "connected");
+  printer.closeClient();
+  Sleep(100);
+  int32_t result = 1;
+  for (int i = 0; i < 50 && result == 1; ++i, Sleep(20)) result = _AcionaGuilhotina();
+  expectEq(result, 0, "a frame to a printer that went away");
+  expectEq(_FechaSocket(), 1, "_FechaSocket after failed sends");
+
+  // The start-up count is back where this program left it: its own sockets still work ...
+  SOCKET probe = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const sockaddr_in a = peers::addressOf(address, 9100);
+  expect(probe != INVALID_SOCKET && ::connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+             printer.accept(),
+         "the program's own Winsock use survived the library's clean-ups");
+  ::closesocket(probe);
+  printer.closeClient();
+  // ... and one clean-up of its own ends the library's use: nothing was left started.
+  expectEq(WSACleanup(), 0, "the program's own WSACleanup");
+  ownStartUp.ok = false;
+  const SOCKET after = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const int error = WSAGetLastError();
+  expect(after == INVALID_SOCKET && error == WSANOTINITIALISED,
+         "Winsock was still started after the program's only WSACleanup (" + std::to_string(error) + ")");
+  if (after != INVALID_SOCKET) ::closesocket(after);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  auto arg = [&](int i) { return argc > i ? std::string(argv[i]) : std::string(); };
+
+  library = LoadLibraryA("TavroPos.dll");
+  if (!library) {
+    std::printf("FAILED: LoadLibraryA(\"TavroPos.dll\"): error %lu\n", GetLastError());
+    return 1;
+  }
+
+  peers::SocketLibrary ownStartUp;
+  if (!expect(ownStartUp.ok, "WSAStartup")) return 1;
+  peers::Harness harness;
+  const bool serial = mode.rfind("serial-", 0) == 0;
+  if (serial && !expect(harness.connected(), "connected to the pty harness (run under wine_harness)")) return 1;
+
+  int status = 2;
+  if (mode == "exports") status = exportsCase();
+  if (mode == "tcp-vectors") status = tcpVectorsCase(arg(2));
+  if (mode == "tcp-status") status = tcpStatusCase(arg(2));
+  if (mode == "tcp-rules") status = tcpRulesCase(ownStartUp, arg(2), arg(3), arg(4));
+  if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
+  if (mode == "serial-status") status = serialStatusCase(harness, arg(2));
+  if (mode == "serial-rules") status = serialRulesCase(harness, arg(2), arg(3));
+  if (status == 2) {
+    std::printf("unknown case \"%s\"\n", mode.c_str());
+    return 2;
+  }
+  const int failed = peers::failures();
+  std::printf("%s: %s\n", mode.c_str(), failed == 0 && status == 0 ? "passed" : "FAILED");
+  return failed == 0 && status == 0 ? 0 : 1;
+}
