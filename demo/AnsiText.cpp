@@ -2,9 +2,9 @@
 
 #include <iconv.h>
 
+#include <QByteArray>
 #include <algorithm>
 #include <cerrno>
-#include <QByteArray>
 
 namespace tavropos::demo {
 namespace {

@@ -55,13 +55,13 @@ enum class Export : size_t {
 };
 
 inline constexpr std::array<std::string_view, size_t(Export::Count)> kExportNames{
-    "_AbrePortaSerial",      "_FechaPortaSerial",  "_AbreSocket",        "_FechaSocket",
-    "_Le_Status",            "_Le_Status_Gaveta",  "_AcionaGuilhotina",  "_Abre_Gaveta",
-    "_ImprimeAutoTeste",     "_ImprimeLogoNV",     "_Le_VersaoDLL",      "_ComandoTx",
-    "_strlen1",              "_ImprimeTexto",      "_ImprimeTextoLF",    "_ImprimeTextoInvertido",
-    "_ImprimeTexto180",      "_ImprimeTxFormatado", "_ImprimeCodigoBarras", "_ImprimeCodigoBarras_C",
-    "_ImprimeCode128C",      "_ImprimeCode128_C",  "_ImprimeQRCODE_M1",  "_ImprimeQRCODE_M2",
-    "_ImprimePDF417_M2",     "_ImprimeDataMatrix_M2",
+    "_AbrePortaSerial",  "_FechaPortaSerial",     "_AbreSocket",          "_FechaSocket",
+    "_Le_Status",        "_Le_Status_Gaveta",     "_AcionaGuilhotina",    "_Abre_Gaveta",
+    "_ImprimeAutoTeste", "_ImprimeLogoNV",        "_Le_VersaoDLL",        "_ComandoTx",
+    "_strlen1",          "_ImprimeTexto",         "_ImprimeTextoLF",      "_ImprimeTextoInvertido",
+    "_ImprimeTexto180",  "_ImprimeTxFormatado",   "_ImprimeCodigoBarras", "_ImprimeCodigoBarras_C",
+    "_ImprimeCode128C",  "_ImprimeCode128_C",     "_ImprimeQRCODE_M1",    "_ImprimeQRCODE_M2",
+    "_ImprimePDF417_M2", "_ImprimeDataMatrix_M2",
 };
 
 class LibraryBinding {
@@ -129,8 +129,7 @@ class PrinterLibrary {
   int16_t ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel, const QString& texto);
   int16_t ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel, const QString& texto);
   int16_t ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel, const QString& texto);
-  int16_t ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho,
-                               const QString& texto);
+  int16_t ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho, const QString& texto);
 
  private:
   template <Export E, typename Result, typename... Args>

@@ -68,7 +68,8 @@ inline constexpr std::array<TextCode, 6> kPrintModes{{
 
 // Stored logo.
 inline constexpr DecimalRange kLogoNumbers{1, 5};
-inline constexpr std::array<TextCode, 4> kLogoSizes{{{"Normal", 0}, {"2x Largura", 1}, {"2x Altura", 2}, {"2x Alt/Larg", 3}}};
+inline constexpr std::array<TextCode, 4> kLogoSizes{
+    {{"Normal", 0}, {"2x Largura", 1}, {"2x Altura", 2}, {"2x Alt/Larg", 3}}};
 
 // Linear barcode: the symbology codes are the library's, not the list's order.
 inline constexpr std::array<TextCode, 10> kSymbologies{{
@@ -85,7 +86,8 @@ inline constexpr std::array<TextCode, 10> kSymbologies{{
 }};
 inline constexpr DecimalRange kBarHeights{0, 2};
 inline constexpr DecimalRange kBarWidths{0, 3};
-inline constexpr std::array<TextCode, 4> kHumanReadable{{{"0-NAO", 0}, {"1-ACIMA", 1}, {"2-ABAIXO", 2}, {"3-AMBOS", 3}}};
+inline constexpr std::array<TextCode, 4> kHumanReadable{
+    {{"0-NAO", 0}, {"1-ACIMA", 1}, {"2-ABAIXO", 2}, {"3-AMBOS", 3}}};
 
 // QR code, both command sets.
 inline constexpr DecimalRange kQrModels{1, 2};

@@ -142,17 +142,16 @@ MainWindow::MainWindow(MessageSink messages, std::string libraryFileName)
   connection_ = std::make_unique<ConnectionPanel>(
       ConnectionControls{u.cbModImp, u.cbSerial, u.txbIP, u.Command1, u.Command2, u.Command7, u.Command8, u.Command9},
       library_, messages_);
-  text_ = std::make_unique<TextPanel>(
-      TextControls{u.txbImpTexto, u.cbFonte, u.cbPosTexto, u.cbEspLinha, u.cbNegrito, u.cbTxFormatado,
-                   u.txbAvancoLinha},
-      library_, messages_);
+  text_ = std::make_unique<TextPanel>(TextControls{u.txbImpTexto, u.cbFonte, u.cbPosTexto, u.cbEspLinha, u.cbNegrito,
+                                                   u.cbTxFormatado, u.txbAvancoLinha},
+                                      library_, messages_);
   device_ = std::make_unique<DevicePanel>(DeviceControls{u.cbNLogo, u.cbPosicao, u.cbTam, u.txbComandoTx}, library_,
                                           messages_);
   codes_ = std::make_unique<CodePanels>(
-      CodeControls{u.txbCodigo, u.cbPosCodBarras, u.cbModCod, u.cbAltCod,  u.cblargCod,   u.cbLehumana,
-                   u.txbCod128C, u.cbPosQR,       u.cbModQR,  u.cbTamQR,   u.cbNCQR,      u.txbQRCode,
-                   u.cbPosPDF,  u.cbNCarLinha,    u.cbXYPDF,  u.cbNCPDF,   u.txbPDF,      u.cbPosDMX,
-                   u.cbAltDMX,  u.cbLargDMX,      u.cbTamDMX, u.txbDMX},
+      CodeControls{u.txbCodigo,  u.cbPosCodBarras, u.cbModCod, u.cbAltCod, u.cblargCod, u.cbLehumana,
+                   u.txbCod128C, u.cbPosQR,        u.cbModQR,  u.cbTamQR,  u.cbNCQR,    u.txbQRCode,
+                   u.cbPosPDF,   u.cbNCarLinha,    u.cbXYPDF,  u.cbNCPDF,  u.txbPDF,    u.cbPosDMX,
+                   u.cbAltDMX,   u.cbLargDMX,      u.cbTamDMX, u.txbDMX},
       library_);
   receipt_ = std::make_unique<SampleReceipt>(ReceiptControls{u.txbCod128C, u.txbQRCode}, library_);
 

@@ -33,8 +33,8 @@ QString separator() { return QString(kReceiptColumns, u'-'); }
 // Item n: product code, the description with the item number right-aligned in columns 33-34, quantity, unit,
 // unit price and total.
 QString itemLine(int n) {
-  QString line = columns({{1, "7894051627381"}, {15, "ACETONA VALE BRISA"}, {50, "1"}, {52, "UN"}, {55, "3,20"},
-                          {61, "3,20"}});
+  QString line =
+      columns({{1, "7894051627381"}, {15, "ACETONA VALE BRISA"}, {50, "1"}, {52, "UN"}, {55, "3,20"}, {61, "3,20"}});
   line.replace(32, 2, QString::number(n).rightJustified(2, u' '));
   return line;
 }
@@ -45,7 +45,9 @@ QString block(const QStringList& lines) {
   return text;
 }
 
-QString consultationPage() { return QStringLiteral("https://%1/NFCE/NFCE-COM.aspx").arg(QLatin1String(kConsultationHost)); }
+QString consultationPage() {
+  return QStringLiteral("https://%1/NFCE/NFCE-COM.aspx").arg(QLatin1String(kConsultationHost));
+}
 
 }  // namespace
 
@@ -62,27 +64,25 @@ QString receiptBlock1() {
       QString(kReceiptColumns, u'_'),
   };
   for (int item = 1; item <= 10; ++item) lines << itemLine(item);
-  lines << separator()                                                //
-        << columns({{1, "QTD. TOTAL DE ITENS"}, {63, "10"}})          //
-        << columns({{1, "VALOR TOTAL R$"}, {60, "32,00"}})            //
-        << QString()                                                  //
-        << columns({{1, "FORMA DE PAGAMENTO"}, {55, "Valor Pago"}})   //
-        << columns({{1, "Dinheiro"}, {60, "32,00"}})                  //
-        << separator()                                                //
+  lines << separator()                                                              //
+        << columns({{1, "QTD. TOTAL DE ITENS"}, {63, "10"}})                        //
+        << columns({{1, "VALOR TOTAL R$"}, {60, "32,00"}})                          //
+        << QString()                                                                //
+        << columns({{1, "FORMA DE PAGAMENTO"}, {55, "Valor Pago"}})                 //
+        << columns({{1, "Dinheiro"}, {60, "32,00"}})                                //
+        << separator()                                                              //
         << QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")  //
-        << separator()                                                //
-        << QStringLiteral("Numero: 22335 Serie: 30 Emissao: 07/07/2016 13:40:17")  //
-        << QStringLiteral("Via Consumidor")                           //
-        << QStringLiteral("Consulte pela Chave de Acesso em:")        //
-        << consultationPage()                                         //
-        << QString::fromLatin1(kAccessKeyInGroups)                    //
+        << separator()                                                              //
+        << QStringLiteral("Numero: 22335 Serie: 30 Emissao: 07/07/2016 13:40:17")   //
+        << QStringLiteral("Via Consumidor")                                         //
+        << QStringLiteral("Consulte pela Chave de Acesso em:")                      //
+        << consultationPage()                                                       //
+        << QString::fromLatin1(kAccessKeyInGroups)                                  //
         << QStringLiteral("Protocolo de Autorizacao: 143160000418207 07/07/2016 13:40:54");
   return block(lines);
 }
 
-QString receiptBlock2() {
-  return block({separator(), QStringLiteral("CONSUMIDOR NAO IDENTIFICADO"), separator()});
-}
+QString receiptBlock2() { return block({separator(), QStringLiteral("CONSUMIDOR NAO IDENTIFICADO"), separator()}); }
 
 QString receiptBlock3() {
   return block({
@@ -102,8 +102,7 @@ QString receiptBlock3() {
   });
 }
 
-SampleReceipt::SampleReceipt(ReceiptControls controls, PrinterLibrary& library)
-    : c_(controls), library_(library) {}
+SampleReceipt::SampleReceipt(ReceiptControls controls, PrinterLibrary& library) : c_(controls), library_(library) {}
 
 void SampleReceipt::print() {
   // Every text call: centred, font B, line-spacing code 6, no bold.

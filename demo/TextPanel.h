@@ -30,12 +30,12 @@ class TextPanel {
  public:
   TextPanel(TextControls controls, PrinterLibrary& library, MessageSink messages);
 
-  void imprimeTexto();      // btImprimeTexto
-  void textoLF();           // btTextoLF
-  void textoInvertido();    // btTextoInvertido
-  void imprime180();        // btImp180
-  void txFormatado();       // btTxFormatado
-  void strLen();            // Command22
+  void imprimeTexto();    // btImprimeTexto
+  void textoLF();         // btTextoLF
+  void textoInvertido();  // btTextoInvertido
+  void imprime180();      // btImp180
+  void txFormatado();     // btTxFormatado
+  void strLen();          // Command22
 
  private:
   QString line() const;

@@ -28,7 +28,8 @@ QString describe(const Arg& arg) {
   if (const auto* number = std::get_if<int32_t>(&arg)) return QString::number(*number);
   QString text = QStringLiteral("\"");
   for (unsigned char c : std::get<std::string>(arg))
-    text += c >= 0x20 && c < 0x7F && c != '\\' ? QString(QChar(c)) : QStringLiteral("\\x%1").arg(uint(c), 2, 16, QChar(u'0'));
+    text += c >= 0x20 && c < 0x7F && c != '\\' ? QString(QChar(c))
+                                               : QStringLiteral("\\x%1").arg(uint(c), 2, 16, QChar(u'0'));
   return text + u'"';
 }
 
@@ -85,8 +86,9 @@ std::vector<Call> StandIn::calls() {
 }
 
 Panel::Panel(StandInState standIn)
-    : window_(std::make_unique<MainWindow>(
-          [this](MessageIcon icon, const QString& text) { messages.push_back({icon, text}); })) {
+    : window_(std::make_unique<MainWindow>([this](MessageIcon icon, const QString& text) {
+        messages.push_back({icon, text});
+      })) {
   window_->show();
   if (standIn == StandInState::Cleared) StandIn::reset();
 }

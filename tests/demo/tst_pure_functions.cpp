@@ -19,13 +19,12 @@ class PureFunctions : public QObject {
     QTest::newRow("ASCII") << QStringLiteral("27,105") << QByteArray("27,105");
     QTest::newRow("empty") << QString() << QByteArray();
     QTest::newRow("Latin-1 accents") << QString::fromUtf8("ção úÁ°") << QByteArray("\xE7\xE3o \xFA\xC1\xB0");
-    QTest::newRow("Windows-1252 extras") << QString::fromUtf8("€ – — “x” …") << QByteArray("\x80 \x96 \x97 \x93x\x94 \x85");
+    QTest::newRow("Windows-1252 extras") << QString::fromUtf8("€ – — “x” …")
+                                         << QByteArray("\x80 \x96 \x97 \x93x\x94 \x85");
     QTest::newRow("outside Windows-1252") << QString::fromUtf8("a中b") << QByteArray("a?b");
     QTest::newRow("outside the BMP, one ? per character") << QString::fromUtf8("a😀b") << QByteArray("a?b");
-    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
-                                    << QByteArray("a?b");
-    QTest::newRow("long text crosses the converter's buffer") << QString(3000, QChar(0xE9))
-                                                              << QByteArray(3000, '\xE9');
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << QByteArray("a?b");
+    QTest::newRow("long text crosses the converter's buffer") << QString(3000, QChar(0xE9)) << QByteArray(3000, '\xE9');
   }
   void ansiText() {
     QFETCH(QString, text);
@@ -76,8 +75,8 @@ class PureFunctions : public QObject {
     QTest::newRow("lowest") << QStringLiteral("-32768") << -32768;
     QTest::newRow("highest") << QStringLiteral("32767") << 32767;
     QTest::newRow("leading zeros") << QStringLiteral("0005") << 5;
-    for (const char* t : {"", "   ", "-", "+", "32768", "-32769", "1 2", "1.0", "1e3", "abc", "3x",
-                          "99999999999999999999"})
+    for (const char* t :
+         {"", "   ", "-", "+", "32768", "-32769", "1 2", "1.0", "1e3", "abc", "3x", "99999999999999999999"})
       QTest::newRow(t) << QString::fromLatin1(t) << -99999;
   }
   void lineFeeds() {

@@ -37,7 +37,15 @@ const std::string kBlock1 = lines({
     kSeparator,
     "---CODIGO---- DESCRICAO                        QNT UN UNIT TOTAL",
     std::string(64, '_'),
-    item(" 1"), item(" 2"), item(" 3"), item(" 4"), item(" 5"), item(" 6"), item(" 7"), item(" 8"), item(" 9"),
+    item(" 1"),
+    item(" 2"),
+    item(" 3"),
+    item(" 4"),
+    item(" 5"),
+    item(" 6"),
+    item(" 7"),
+    item(" 8"),
+    item(" 9"),
     item("10"),
     kSeparator,
     "QTD. TOTAL DE ITENS                                           10",
@@ -65,7 +73,10 @@ const std::string kBlock3 = lines({
     kSeparator,
     "Operador: 1 - ODALINE                         Emp: 001  PDV: 030",
     kSeparator,
-    "", "", "", "",
+    "",
+    "",
+    "",
+    "",
 });
 
 std::vector<Call> receiptCalls(const std::string& keyPairs, const std::string& qr) {

@@ -21,7 +21,7 @@ struct Control {
   const char* name;
   Kind kind;
   const char* parent;
-  const char* caption;  // UTF-8: a frame's title, a button's or label's caption, a text box's text
+  const char* caption;           // UTF-8: a frame's title, a button's or label's caption, a text box's text
   int left, top, width, height;  // twips
 };
 
@@ -46,7 +46,8 @@ const Control kControls[] = {
     {"Command6", Kind::Button, "Frame2", "Le_Status_Gaveta", 120, 1800, 1575, 375},
     {"Command15", Kind::Button, "Frame2", "Autoteste", 120, 2280, 1575, 375},
     {"Frame6", Kind::Frame, "Frame2", " Code128C-S@T ", 1920, 240, 4935, 1095},
-    {"txbCod128C", Kind::TextBox, "Frame6", "43,16,07,36,51,29,47,00,01,58,65,03,00,00,02,23,35,10,00,22,33,59", 120, 240, 4695, 285},
+    {"txbCod128C", Kind::TextBox, "Frame6", "43,16,07,36,51,29,47,00,01,58,65,03,00,00,02,23,35,10,00,22,33,59", 120,
+     240, 4695, 285},
     {"Command10", Kind::Button, "Frame6", "ImprimeCode128C", 3000, 600, 1815, 375},
     {"Frame9", Kind::Frame, "Frame2", " Imprime Logo ", 1920, 1560, 4935, 1095},
     {"Label3", Kind::Label, "Frame9", "N° Logo", 120, 240, 975, 255},
@@ -72,8 +73,10 @@ const Control kControls[] = {
     {"Frame11", Kind::Frame, "Frame2", " ComandoTX ", 120, 4200, 6735, 1335},
     {"txbComandoTx", Kind::TextBox, "Frame11", "", 120, 240, 4455, 285},
     {"Command17", Kind::Button, "Frame11", "ComandoTx", 4680, 240, 1935, 375},
-    {"Label11", Kind::Label, "Frame11", "Permite enviar comandos para a impressora no formato de string representando um ", 120, 720, 6495, 255},
-    {"Label12", Kind::Label, "Frame11", "valor do tipo Decimal. Cada valor deve estar separado por vírgula. Ex: 27,105", 120, 960, 6495, 255},
+    {"Label11", Kind::Label, "Frame11",
+     "Permite enviar comandos para a impressora no formato de string representando um ", 120, 720, 6495, 255},
+    {"Label12", Kind::Label, "Frame11", "valor do tipo Decimal. Cada valor deve estar separado por vírgula. Ex: 27,105",
+     120, 960, 6495, 255},
     {"Frame7", Kind::Frame, "Form1", " Comandos de Texto ", 6240, 120, 8175, 2415},
     {"Label17", Kind::Label, "Frame7", "Fonte", 240, 360, 855, 255},
     {"Label16", Kind::Label, "Frame7", "Posição", 1320, 360, 855, 255},
@@ -109,7 +112,12 @@ const Control kControls[] = {
     {"btImpQR_M1", Kind::Button, "Frame8", "ImprimeQR_M1", 5400, 480, 1455, 375},
     {"Label23", Kind::Label, "Frame8", "Informe a String a ser Impressa via QRCode.", 120, 960, 4335, 255},
     {"Label25", Kind::Label, "Frame8", "KR1 / KR3", 5640, 960, 1215, 255},
-    {"txbQRCode", Kind::TextBox, "Frame8", "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100&tpAmb=2&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526", 120, 1200, 5055, 285},
+    {"txbQRCode", Kind::TextBox, "Frame8",
+     "https://www.sefaz.rs.gov.br/NFCE/"
+     "NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100&tpAmb=2&dhEmi="
+     "323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22&digVal="
+     "4D6450533936736971684E466A39504E55574B4D6735596432526",
+     120, 1200, 5055, 285},
     {"btImpQR_M2", Kind::Button, "Frame8", "ImprimeQR_M2", 5400, 1200, 1455, 375},
     {"Frame12", Kind::Frame, "Form1", "  Comando PDF417 - KR1  ", 7320, 4560, 7095, 1575},
     {"Label26", Kind::Label, "Frame12", "Posição PDF", 120, 240, 1095, 255},
@@ -134,7 +142,12 @@ const Control kControls[] = {
     {"cbTamDMX", Kind::List, "Frame13", "", 3960, 480, 1215, 315},
     {"btImpDMX", Kind::Button, "Frame13", "ImprimeDataMatrix", 5400, 720, 1455, 375},
     {"Label35", Kind::Label, "Frame13", "Informe a String a ser Impressa via DataMatrix.", 120, 840, 4335, 255},
-    {"txbDMX", Kind::TextBox, "Frame13", "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100&tpAmb=2&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526", 120, 1080, 5055, 285},
+    {"txbDMX", Kind::TextBox, "Frame13",
+     "https://www.sefaz.rs.gov.br/NFCE/"
+     "NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100&tpAmb=2&dhEmi="
+     "323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22&digVal="
+     "4D6450533936736971684E466A39504E55574B4D6735596432526",
+     120, 1080, 5055, 285},
     {"Command25", Kind::Button, "Form1", "&Sair", 12960, 7920, 1455, 375},
 };
 
@@ -303,9 +316,7 @@ class Startup : public QObject {
   void indicator() { QCOMPARE(panel_->control<QPushButton>("Command9")->text(), QStringLiteral("Desconectado")); }
 
   // Last: everything above ran without a call into the library.
-  void noLibraryCallAtStartUp() {
-    QVERIFY(dlopen(kLibraryFileName, RTLD_NOW | RTLD_NOLOAD) == nullptr);
-  }
+  void noLibraryCallAtStartUp() { QVERIFY(dlopen(kLibraryFileName, RTLD_NOW | RTLD_NOLOAD) == nullptr); }
 
   void screenshot() {
     QWidget& w = panel_->window();

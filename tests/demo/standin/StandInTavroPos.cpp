@@ -86,8 +86,7 @@ int32_t _FechaPortaSerial(void) { return record(__func__, {}); }
 int32_t _AbreSocket(const char* ip, int32_t modelo) { return record(__func__, {text(ip), modelo}); }
 int32_t _FechaSocket(void) { return record(__func__, {}); }
 
-uint8_t* _concat(uint8_t* destino, const uint8_t* origem, uint32_t qtdOrigem, const uint8_t* extra,
-                 uint32_t qtdExtra) {
+uint8_t* _concat(uint8_t* destino, const uint8_t* origem, uint32_t qtdOrigem, const uint8_t* extra, uint32_t qtdExtra) {
   record(__func__, {int32_t(qtdOrigem), int32_t(qtdExtra)});
   std::memmove(destino, origem, qtdOrigem);
   std::memcpy(destino + qtdOrigem, extra, qtdExtra);
@@ -166,8 +165,7 @@ int32_t _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, in
 int32_t _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel, const char* texto) {
   return record(__func__, {posicao, colunas, relacaoXY, nivel, text(texto)});
 }
-int32_t _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho,
-                              const char* texto) {
+int32_t _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho, const char* texto) {
   return record(__func__, {posicao, altura, largura, tamanho, text(texto)});
 }
 

@@ -1,0 +1,22 @@
+// Reads the symbols on a rendered receipt with two independent decoders, zxing-cpp and zbar.
+#pragma once
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+namespace tavropos::demo::test {
+
+struct Symbol {
+  std::string format;  // "CODE128", "QRCODE"
+  std::string text;
+  bool operator==(const Symbol&) const = default;
+  bool operator<(const Symbol& other) const {
+    return format != other.format ? format < other.format : text < other.text;
+  }
+};
+
+std::vector<Symbol> readWithZxing(const QImage& paper);
+std::vector<Symbol> readWithZbar(const QImage& paper);
+
+}  // namespace tavropos::demo::test
