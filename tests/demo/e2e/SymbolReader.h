@@ -16,6 +16,9 @@ struct Symbol {
   }
 };
 
+// The paper as 8-bit grey with a white margin around it.
+QImage framedGrey(const QImage& paper);
+
 std::vector<Symbol> readWithZxing(const QImage& paper);
 std::vector<Symbol> readWithZbar(const QImage& paper);
 

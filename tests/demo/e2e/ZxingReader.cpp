@@ -1,0 +1,26 @@
+// zxing-cpp in a unit of its own: its error macros clash with zbar's C++ headers.
+#define ZX_USE_UTF8 1  // Result::text() as UTF-8
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+
+#include "SymbolReader.h"
+
+namespace tavropos::demo::test {
+
+std::vector<Symbol> readWithZxing(const QImage& paper) {
+  const QImage g = framedGrey(paper);
+  ZXing::ImageView view(g.constBits(), g.width(), g.height(), ZXing::ImageFormat::Lum, int(g.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::QRCode);
+  hints.setTryHarder(true);
+  std::vector<Symbol> symbols;
+  for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
+    if (!r.isValid()) continue;
+    symbols.push_back({r.format() == ZXing::BarcodeFormat::QRCode ? "QRCODE" : "CODE128", r.text()});
+  }
+  std::sort(symbols.begin(), symbols.end());
+  return symbols;
+}
+
+}  // namespace tavropos::demo::test
