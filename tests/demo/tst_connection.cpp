@@ -122,6 +122,13 @@ const std::vector<Case>& cases() {
        {info("Porta /dev/ttyUSB0 aberta com sucesso.")},
        State::SerialOpen},
 
+      {"Sair leaves an open port to the operating system",
+       {},
+       {kOpenSerial, {"Command25", nullptr, 0}},
+       {{"_AbrePortaSerial", {kPort, 2}}},
+       {info("Porta /dev/ttyUSB0 aberta com sucesso.")},
+       State::SerialOpen},
+
       // ---- TCP -------------------------------------------------------------------------------------------
       {"TCP open 1", {kLoopback}, {kOpenTcp}, {{"_AbreSocket", {std::string("127.0.0.41"), 2}}}, {}, State::TcpOpen},
       {"TCP open 2 is not success",
