@@ -235,11 +235,13 @@ class Harness {
   }
   Bytes drain(int quietMs = 150) { return data(ask("drain " + std::to_string(quietMs))); }
   bool write(const Bytes& bytes) { return ask("write " + packedHex(bytes)) == "ok"; }
-  // Arms an answer: once `count` bytes arrive the harness writes `reply` (nothing when empty). Collect with seen().
-  bool answer(size_t count, const Bytes& reply) {
-    return ask("answer " + std::to_string(count) + " " + (reply.empty() ? std::string("-") : packedHex(reply))) ==
-           "armed";
+  // Arms an answer: once `count` bytes arrive the harness writes `reply` (nothing when empty) after `delayMs`.
+  // Collect with seen().
+  bool answer(size_t count, const Bytes& reply, int delayMs = 0) {
+    return ask("answer " + std::to_string(count) + " " + (reply.empty() ? std::string("-") : packedHex(reply)) +
+               " " + std::to_string(delayMs)) == "armed";
   }
+  bool fill() { return ask("fill") == "ok"; }
   Bytes seen() {
     const std::string line = receive();
     return line.rfind("seen ", 0) == 0 ? unhex(line.substr(5)) : Bytes{};

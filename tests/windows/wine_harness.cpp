@@ -14,8 +14,9 @@
 //   read COUNT TIMEOUT_MS     data HEX (stops at COUNT bytes or when TIMEOUT_MS pass without a byte)
 //   drain QUIET_MS            data HEX (everything until the line is quiet for QUIET_MS)
 //   write HEX                 ok
-//   answer COUNT HEX|-        armed, then once COUNT bytes arrived (or 5 s passed) and HEX was written back:
-//                             seen HEX
+//   answer COUNT HEX|- [MS]   armed, then once COUNT bytes arrived (or 5 s passed) and HEX was written back
+//                             (MS milliseconds later): seen HEX
+//   fill                      ok       (fills the line's buffers as a printer that stopped reading would)
 //
 // With "-" for both, only the program is run. Either way its output is collected in a file and printed once it
 // has ended: the wine services it may start outlive it, and would otherwise hold the test's output open.
@@ -150,6 +151,24 @@ class Master {
     return out.str();
   }
 
+  // Writes into the slave's side until nothing more fits, so that the program's next write has to wait. The
+  // kernel moves queued bytes on a little later, freeing room, so it goes on until a pause frees none.
+  void fill() const {
+    const int flags = ::fcntl(holder_, F_GETFL);
+    ::fcntl(holder_, F_SETFL, flags | O_NONBLOCK);
+    const std::vector<char> block(4096, 'x');
+    for (int round = 0; round < 100; ++round) {
+      size_t written = 0;
+      for (size_t size : {block.size(), size_t{1}}) {
+        ssize_t w;
+        while ((w = ::write(holder_, block.data(), size)) > 0) written += static_cast<size_t>(w);
+      }
+      if (written == 0 && round > 0) break;
+      ::usleep(50000);
+    }
+    ::fcntl(holder_, F_SETFL, flags);
+  }
+
   Bytes read(size_t count, int timeoutMs) const { return readBytes(fd_, count, timeoutMs); }
   Bytes drain(int quietMs) const { return readBytes(fd_, static_cast<size_t>(-1), quietMs); }
   void write(const Bytes& bytes) const { writeAll(fd_, bytes.data(), bytes.size()); }
@@ -203,6 +222,9 @@ void serve(int control, const Master& master) {
       int quietMs = 0;
       in >> quietMs;
       reply(control, "data " + hex(master.drain(quietMs)));
+    } else if (command == "fill") {
+      master.fill();
+      reply(control, "ok");
     } else if (command == "write") {
       std::string bytes;
       in >> bytes;
@@ -211,9 +233,11 @@ void serve(int control, const Master& master) {
     } else if (command == "answer") {
       size_t count = 0;
       std::string answer;
-      in >> count >> answer;
+      int delayMs = 0;
+      in >> count >> answer >> delayMs;
       reply(control, "armed");
       const Bytes seen = master.read(count, 5000);
+      if (delayMs > 0) ::usleep(static_cast<useconds_t>(delayMs) * 1000);
       if (answer != "-") master.write(unhex(answer));
       reply(control, "seen " + hex(seen));
     } else {

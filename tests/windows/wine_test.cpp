@@ -126,6 +126,7 @@ struct StatusCase {
   Bytes request;  // empty: nothing may be sent
   Bytes reply;    // empty: the printer stays silent
   int32_t result;
+  int delayMs = 0;  // the printer answers this late
 };
 
 const Bytes kRealTime{0x10, 0x04, 0x01};
@@ -148,6 +149,9 @@ std::vector<StatusCase> statusCases() {
     cases.push_back({true, family, kDrawerRequest, {0x01}, 2});
     cases.push_back({true, family, kDrawerRequest, {0x16}, 0});
   }
+  // A slow printer: a reply well within the time-out still counts.
+  cases.push_back({false, 0, kRealTime, {0x16}, 24, 1200});
+  cases.push_back({true, 0, kDrawerRequest, {0x01}, 2, 1200});
   // A printer that does not answer: no status once the time-out has passed.
   cases.push_back({false, 0, kRealTime, {}, 1});
   cases.push_back({false, 2, kPaperSensor, {}, 1});
@@ -160,7 +164,7 @@ std::vector<StatusCase> statusCases() {
 
 std::string describe(const StatusCase& c) {
   return std::string(c.drawer ? "_Le_Status_Gaveta" : "_Le_Status") + " family " + std::to_string(c.familyCode) +
-         " reply [" + hex(c.reply) + "]";
+         " reply [" + hex(c.reply) + "]" + (c.delayMs ? " after " + std::to_string(c.delayMs) + " ms" : "");
 }
 
 // Calls the status export and checks that the call stayed within its bound.
@@ -180,11 +184,13 @@ struct TcpAnswer {
   size_t requestLength;
   Bytes reply;
   bool hangUp;  // close the connection instead of answering
+  int delayMs;
   Bytes seen;
 
   static DWORD WINAPI run(void* self) {
     auto& a = *static_cast<TcpAnswer*>(self);
     a.seen = a.printer->read(a.requestLength, 4000);
+    if (a.delayMs > 0) Sleep(static_cast<DWORD>(a.delayMs));
     if (a.hangUp)
       a.printer->closeClient();
     else if (!a.reply.empty())
@@ -291,7 +297,7 @@ int tcpStatusCase(const std::string& address) {
 
   for (const auto& c : statusCases()) {
     if (!connect(c.familyCode)) return 1;
-    TcpAnswer answer{&printer, c.request.size(), c.reply, false, {}};
+    TcpAnswer answer{&printer, c.request.size(), c.reply, false, c.delayMs, {}};
     HANDLE thread = nullptr;
     checkStatus(
         c,
@@ -311,7 +317,7 @@ int tcpStatusCase(const std::string& address) {
   if (!connect(0)) return 1;
   printer.write({0x12});
   Sleep(200);
-  TcpAnswer late{&printer, 3, {0x16}, false, {}};
+  TcpAnswer late{&printer, 3, {0x16}, false, 0, {}};
   HANDLE thread = CreateThread(nullptr, 0, &TcpAnswer::run, &late, 0, nullptr);
   expectEq(readStatus(false), 24, "_Le_Status after a stray byte");
   WaitForSingleObject(thread, 10000);
@@ -321,7 +327,7 @@ int tcpStatusCase(const std::string& address) {
   // The printer hangs up instead of answering: no status, never "online" nor a drawer state.
   for (auto [drawer, family] : {std::pair{false, 2}, {false, 0}, {true, 0}}) {
     if (!connect(family)) return 1;
-    TcpAnswer hangUp{&printer, 3, {}, true, {}};
+    TcpAnswer hangUp{&printer, 3, {}, true, 0, {}};
     thread = CreateThread(nullptr, 0, &TcpAnswer::run, &hangUp, 0, nullptr);
     expectEq(readStatus(drawer), drawer ? 0 : 1,
              std::string(drawer ? "_Le_Status_Gaveta" : "_Le_Status") + " family " + std::to_string(family) +
@@ -342,7 +348,7 @@ int serialStatusCase(peers::Harness& line, const std::string& port) {
   for (const auto& c : statusCases()) {
     if (!expectEq(_AbrePortaSerial(port.c_str(), c.familyCode), 1, "_AbrePortaSerial " + port)) return 1;
     checkStatus(
-        c, [&](const StatusCase& s) { return line.answer(s.request.size(), s.reply); }, [&] { return line.seen(); },
+        c, [&](const StatusCase& s) { return line.answer(s.request.size(), s.reply, s.delayMs); }, [&] { return line.seen(); },
         [&] { return line.drain(300); });
     // Several reply bytes: the ones after the first are left over on the line; the next request discards them.
   }
@@ -397,6 +403,16 @@ int serialRulesCase(peers::Harness& line, const std::string& port, const std::st
   expectEq(line.settings().substr(0, 10), std::string("speed=9600"), "the second open's line speed");
   expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina");
   expectEq(hex(line.read(3)), hex(cut), "the cut on the serial line");
+
+  // A printer that stopped reading: the write gives up within its bound and the frame is reported as not sent.
+  expect(line.fill(), "line filled");
+  const int64_t start = peers::nowMs();
+  expectEq(_AcionaGuilhotina(), 0, "_AcionaGuilhotina to a printer that stopped reading");
+  const int64_t took = peers::nowMs() - start;
+  expect(took < 4000, "the blocked write gave up after " + std::to_string(took) + " ms");
+  line.drain();
+  expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina once the printer reads again");
+  expectEq(hex(line.read(3)), hex(cut), "the cut after the blocked write");
 
   // TCP opened while the port is open: frames go to the socket until it is closed, then to the port again.
   peers::Listener printer(address);
