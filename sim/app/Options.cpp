@@ -1,0 +1,103 @@
+#include "Options.h"
+
+#include <cstdlib>
+
+namespace tavrosim {
+
+std::string usage() {
+  return R"(Usage: tavropos-sim [options]
+A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
+
+  --headless            no window (for tests and servers)
+  --out DIR             where receipt-NNNN.png and .txt go (default ./receipts)
+  --listen ADDR:PORT    TCP endpoint (default 127.0.0.1:9100)
+  --no-tcp              no TCP endpoint
+  --serial-link PATH    symlink PATH to the pseudo-terminal
+  --no-serial           no pseudo-terminal
+  --width DOTS          576 (80 mm roll, default) or 384 (58 mm)
+  --logo N=FILE.png     store FILE.png as logo N (1-255); 1-5 are built in
+  --offline --cover-open --paper-near-end --paper-out --drawer-open
+                        the printer's state at start
+  --quiet               no log lines, only the endpoint lines
+  --help
+)";
+}
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help) {
+  help = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--out") {
+      if (!value(o.outDir)) return false;
+    } else if (a == "--listen") {
+      if (!value(v)) return false;
+      const auto colon = v.rfind(':');
+      const long port = colon == std::string::npos ? -1 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
+      if (colon == std::string::npos || port < 1 || port > 65535) {
+        error = "--listen wants ADDR:PORT, e.g. 127.0.0.1:9100";
+        return false;
+      }
+      o.address = v.substr(0, colon);
+      o.port = static_cast<uint16_t>(port);
+    } else if (a == "--no-tcp") {
+      o.tcp = false;
+    } else if (a == "--serial-link") {
+      if (!value(o.serialLink)) return false;
+    } else if (a == "--no-serial") {
+      o.serial = false;
+    } else if (a == "--width") {
+      if (!value(v)) return false;
+      o.width = std::atoi(v.c_str());
+      if (o.width != 576 && o.width != 384) {
+        error = "--width is 576 or 384";
+        return false;
+      }
+    } else if (a == "--logo") {
+      if (!value(v)) return false;
+      const auto eq = v.find('=');
+      const int n = eq == std::string::npos ? 0 : std::atoi(v.substr(0, eq).c_str());
+      if (n < 1 || n > 255 || eq + 1 >= v.size()) {
+        error = "--logo wants N=FILE.png with N from 1 to 255";
+        return false;
+      }
+      o.logos.emplace_back(n, v.substr(eq + 1));
+    } else if (a == "--offline") {
+      o.offline = true;
+    } else if (a == "--cover-open") {
+      o.coverOpen = true;
+    } else if (a == "--paper-near-end") {
+      o.paperNearEnd = true;
+    } else if (a == "--paper-out") {
+      o.paperOut = true;
+    } else if (a == "--drawer-open") {
+      o.drawerOpen = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--help" || a == "-h") {
+      help = true;
+      error = usage();
+      return false;
+    } else {
+      error = "unknown option " + a + "\n" + usage();
+      return false;
+    }
+  }
+  if (!o.tcp && !o.serial) {
+    error = "--no-tcp and --no-serial together leave no way in";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavrosim

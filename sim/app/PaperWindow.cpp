@@ -1,0 +1,185 @@
+#include "PaperWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <thread>
+
+#include "render/Renderer.h"
+
+namespace tavrosim {
+namespace {
+
+QImage toQImage(const Image& img) {
+  QImage q(img.width, img.height, QImage::Format_Grayscale8);
+  for (int y = 0; y < img.height; ++y) std::copy_n(img.row(y), img.width, q.scanLine(y));
+  return q;
+}
+
+class PaperView : public QWidget {
+ public:
+  explicit PaperView(int paperWidth) : width_(paperWidth + 2 * Renderer::kSideMargin) {
+    setMinimumWidth(width_);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(90, 90, 96));
+    setPalette(p);
+  }
+  void setPaper(std::vector<QImage> finished, std::vector<QImage> open) {
+    finished_ = std::move(finished);
+    open_ = std::move(open);
+    int h = kGap;
+    for (const auto& i : finished_) h += i.height() + kGap;
+    for (const auto& i : open_) h += i.height() + kGap;
+    setMinimumHeight(h);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int x = (width() - width_) / 2;
+    int y = kGap;
+    for (const auto& i : finished_) {
+      p.drawImage(x, y, i);
+      y += i.height();
+      p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+      p.drawLine(x, y + kGap / 2, x + width_, y + kGap / 2);  // the cut
+      y += kGap;
+    }
+    for (const auto& i : open_) {
+      p.drawImage(x, y, i);
+      y += i.height() + kGap;
+    }
+  }
+
+ private:
+  static constexpr int kGap = 12;
+  int width_;
+  std::vector<QImage> finished_;
+  std::vector<QImage> open_;
+};
+
+class Window : public QMainWindow {
+ public:
+  Window(Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll, const Options& o)
+      : server_(server), state_(state), roll_(roll), renderer_(logos) {
+    setWindowTitle("tavropos-sim — virtual receipt printer");
+    auto* central = new QWidget;
+    auto* row = new QHBoxLayout(central);
+    scroll_ = new QScrollArea;
+    view_ = new PaperView(o.width);
+    scroll_->setWidget(view_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setMinimumWidth(o.width + 2 * Renderer::kSideMargin + 30);
+    row->addWidget(scroll_, 1);
+
+    auto* side = new QWidget;
+    auto* col = new QVBoxLayout(side);
+    auto* form = new QFormLayout;
+    tcp_ = new QLabel(server.tcpWhere().empty() ? "off" : QString::fromStdString(server.tcpWhere()));
+    std::string serial = server.serialPath();
+    if (!server.serialLink().empty()) serial += "\n→ " + server.serialLink();
+    serial_ = new QLabel(serial.empty() ? "off" : QString::fromStdString(serial));
+    speed_ = new QLabel("—");
+    client_ = new QLabel("—");
+    out_ = new QLabel(QString::fromStdString(o.outDir));
+    for (QLabel* l : {tcp_, serial_, out_}) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow("TCP", tcp_);
+    form->addRow("Serial", serial_);
+    form->addRow("Line speed", speed_);
+    form->addRow("TCP client", client_);
+    form->addRow("Receipts in", out_);
+    col->addLayout(form);
+    struct Control {
+      const char* caption;
+      std::atomic<bool>* flag;
+    };
+    const Control controls[] = {{"Offline", &state.offline},
+                                {"Cover open", &state.coverOpen},
+                                {"Paper near end", &state.paperNearEnd},
+                                {"Paper out", &state.paperOut},
+                                {"Drawer open", &state.drawerOpen}};
+    for (const auto& c : controls) {
+      auto* box = new QCheckBox(c.caption);
+      box->setChecked(*c.flag);
+      std::atomic<bool>* flag = c.flag;
+      connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
+      boxes_.push_back({box, flag});
+      col->addWidget(box);
+    }
+    auto* clear = new QPushButton("Clear paper");
+    connect(clear, &QPushButton::clicked, this, [this] { roll_.clear(); });
+    col->addWidget(clear);
+    col->addStretch();
+    row->addWidget(side);
+    setCentralWidget(central);
+    resize(o.width + 2 * Renderer::kSideMargin + 320, 900);
+
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { refresh(); });
+    timer->start(100);
+  }
+
+ private:
+  void refresh() {
+    for (auto& [box, flag] : boxes_) {
+      if (box->isChecked() != flag->load()) {
+        QSignalBlocker block(box);
+        box->setChecked(*flag);
+      }
+    }
+    const long speed = server_.lineSpeed();
+    speed_->setText(speed ? QString::number(speed) + " bit/s" : QString("—"));
+    const std::string peer = server_.peer();
+    client_->setText(peer.empty() ? QString("—") : QString::fromStdString(peer));
+    const uint64_t rev = server_.revision(), rollRev = roll_.revision();
+    if (rev == lastRev_ && rollRev == lastRollRev_) return;
+    lastRev_ = rev;
+    uint64_t got = 0;
+    std::vector<QImage> finished;
+    for (const auto& img : roll_.copy(got)) finished.push_back(toQImage(img));
+    lastRollRev_ = got;
+    std::vector<QImage> open;
+    for (const auto& r : server_.openReceipts()) open.push_back(toQImage(renderer_.render(r).image));
+    view_->setPaper(std::move(finished), std::move(open));
+    QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
+  }
+
+  Server& server_;
+  PrinterState& state_;
+  PaperRoll& roll_;
+  Renderer renderer_;
+  QScrollArea* scroll_;
+  PaperView* view_;
+  QLabel *tcp_, *serial_, *speed_, *client_, *out_;
+  std::vector<std::pair<QCheckBox*, std::atomic<bool>*>> boxes_;
+  uint64_t lastRev_ = ~0ull, lastRollRev_ = ~0ull;
+};
+
+}  // namespace
+
+int runWindow(int& argc, char** argv, Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll,
+              const Options& options) {
+  QApplication app(argc, argv);
+  Window w(server, state, logos, roll, options);
+  w.show();
+  std::thread io([&] { server.run(); });
+  const int rc = app.exec();
+  server.stop();
+  io.join();
+  return rc;
+}
+
+}  // namespace tavrosim

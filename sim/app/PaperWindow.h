@@ -1,0 +1,16 @@
+// The live window: the paper roll as bytes arrive (newest at the bottom), the endpoints, and the
+// printer's state controls.
+#pragma once
+
+#include "Options.h"
+#include "PaperRoll.h"
+#include "io/Server.h"
+#include "render/Logos.h"
+
+namespace tavrosim {
+
+// Runs the Qt event loop until the window closes; returns the exit code.
+int runWindow(int& argc, char** argv, Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll,
+              const Options& options);
+
+}  // namespace tavrosim

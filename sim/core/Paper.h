@@ -1,0 +1,123 @@
+// The paper model: what the interpreter has put on the roll, element by element, in the order the
+// paper leaves the printer. It knows dots and data, never pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tavrosim {
+
+enum class Font : uint8_t { A, B };
+enum class Justify : uint8_t { Left, Centre, Right };
+
+struct Cell {
+  int width;
+  int height;
+};
+constexpr Cell cellOf(Font f) { return f == Font::A ? Cell{12, 24} : Cell{9, 17}; }
+
+struct TextStyle {
+  Font font = Font::A;
+  bool emphasis = false;
+  uint8_t underline = 0;  // dots: 0, 1, 2
+  uint8_t widthMul = 1;   // 1..8
+  uint8_t heightMul = 1;  // 1..8
+  bool reverse = false;
+  uint8_t codeTable = 0;    // ESC t numbering
+  uint8_t charSpacing = 0;  // right-side spacing, dots (before width scaling)
+  bool operator==(const TextStyle&) const = default;
+};
+
+// Dots one character of this style advances the line.
+constexpr int advanceOf(const TextStyle& s) { return (cellOf(s.font).width + s.charSpacing) * s.widthMul; }
+
+struct TextRun {
+  TextStyle style;
+  std::string bytes;  // as received, decoded through style.codeTable when shown
+};
+
+struct TextLine {
+  std::vector<TextRun> runs;
+  Justify justify = Justify::Left;
+  bool upsideDown = false;
+  int left = 0;        // start of the print area, dots
+  int areaWidth = 0;   // width of the print area, dots
+  int width = 0;       // dots taken by the characters
+  int cellHeight = 0;  // tallest character on the line, dots
+  int height = 0;      // paper motion: max(cellHeight, line spacing)
+};
+
+struct Feed {
+  int dots = 0;
+};
+
+enum class Symbology : uint8_t {
+  UpcA,
+  UpcE,
+  Ean13,
+  Ean8,
+  Code39,
+  Itf,
+  Codabar,
+  Code93,
+  Code128,
+  Gs1_128,
+  Qr,
+  MicroQr,
+  Pdf417,
+  DataMatrix
+};
+const char* symbologyName(Symbology s);
+constexpr bool isLinear(Symbology s) { return s < Symbology::Qr; }
+
+enum class Hri : uint8_t { None, Above, Below, Both };
+
+struct Symbol {
+  Symbology type = Symbology::Code128;
+  std::string data;     // encoder input
+  std::string content;  // what a reader decodes from the symbol
+  Justify justify = Justify::Left;
+  int left = 0;
+  int areaWidth = 0;
+  // linear symbols
+  int moduleWidth = 3;
+  int barHeight = 162;
+  Hri hri = Hri::None;
+  Font hriFont = Font::A;
+  // two-dimensional symbols
+  int moduleSize = 3;  // dots per module
+  int ecLevel = 0;     // QR 0..3 = L, M, Q, H; PDF417 0..8
+  int version = 0;     // QR version, 0 automatic
+  int columns = 0;     // PDF417 data columns, 0 automatic
+  int rowRatio = 3;    // PDF417 row height in module widths
+  int rows = 0;        // DataMatrix size, 0 automatic
+  int cols = 0;
+};
+
+struct Logo {
+  int number = 1;
+  int scaleX = 1;
+  int scaleY = 1;
+  Justify justify = Justify::Left;
+  int left = 0;
+  int areaWidth = 0;
+};
+
+// Transcript-only events: nothing is drawn for them.
+struct Note {
+  enum class Kind : uint8_t { Drawer, Cut, Diagnostic } kind;
+  std::string text;
+};
+
+using Element = std::variant<TextLine, Feed, Symbol, Logo, Note>;
+
+struct Receipt {
+  int paperWidth = 576;
+  std::vector<Element> elements;
+  bool cut = false;  // ended by a cut; false when the job ended with the receipt open
+  bool empty() const { return elements.empty(); }
+};
+
+}  // namespace tavrosim

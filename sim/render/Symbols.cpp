@@ -1,0 +1,141 @@
+#include "Symbols.h"
+
+#include <zint.h>
+
+#include <array>
+#include <memory>
+
+namespace tavrosim {
+namespace {
+
+struct ZintDeleter {
+  void operator()(zint_symbol* z) const { ZBarcode_Delete(z); }
+};
+using Zint = std::unique_ptr<zint_symbol, ZintDeleter>;
+
+constexpr std::array<int, 14> kZintType{
+    BARCODE_UPCA,    BARCODE_UPCE,    BARCODE_EANX,   BARCODE_EANX,   BARCODE_CODE39,
+    BARCODE_C25INTER, BARCODE_CODABAR, BARCODE_CODE93, BARCODE_CODE128, BARCODE_GS1_128,
+    BARCODE_QRCODE,  BARCODE_MICROQR, BARCODE_PDF417, BARCODE_DATAMATRIX,
+};
+
+// zint's size index for a DataMatrix of rows × columns (its option_2 numbering).
+constexpr std::pair<int, int> kDataMatrixSizes[] = {
+    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
+    {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
+    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
+};
+int dataMatrixIndex(int rows, int cols) {
+  for (size_t i = 0; i < std::size(kDataMatrixSizes); ++i)
+    if (kDataMatrixSizes[i].first == rows && kDataMatrixSizes[i].second == cols) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+bool isSet(const zint_symbol* z, int row, int col) { return (z->encoded_data[row][col >> 3] >> (col & 7)) & 1; }
+
+// GS1-128 data as zint takes it: element strings in brackets. Data written with parentheses is passed
+// on as it is; otherwise each FNC1-separated piece is taken as two AI digits and their data.
+std::string gs1Input(const std::string& content, int& mode) {
+  if (content.find('(') != std::string::npos) {
+    mode |= GS1PARENS_MODE;
+    return content;
+  }
+  std::string out;
+  size_t start = 0;
+  while (start <= content.size()) {
+    size_t end = content.find('\x1D', start);
+    if (end == std::string::npos) end = content.size();
+    std::string piece = content.substr(start, end - start);
+    if (piece.size() >= 2) out += "[" + piece.substr(0, 2) + "]" + piece.substr(2);
+    start = end + 1;
+  }
+  return out;
+}
+
+Zint encode(const Symbol& s, const std::string& data, int option1, int option2, int option3, std::string& error) {
+  Zint z(ZBarcode_Create());
+  z->symbology = kZintType[static_cast<size_t>(s.type)];
+  z->input_mode = DATA_MODE;
+  z->option_1 = option1;
+  z->option_2 = option2;
+  z->option_3 = option3;
+  std::string input = data;
+  if (s.type == Symbology::Gs1_128) {
+    z->input_mode = GS1_MODE | GS1NOCHECK_MODE;
+    input = gs1Input(data, z->input_mode);
+  }
+  const int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(input.data()),
+                                 static_cast<int>(input.size()));
+  if (rc >= ZINT_ERROR) {
+    error = z->errtxt;
+    return nullptr;
+  }
+  return z;
+}
+
+}  // namespace
+
+SymbolDots drawSymbol(const Symbol& s, int maxWidth) {
+  SymbolDots out;
+  Zint z;
+  int module = 1, rowHeight = 1;
+  if (isLinear(s.type)) {
+    z = encode(s, s.data, -1, 0, 0, out.error);
+    module = s.moduleWidth;
+  } else if (s.type == Symbology::Qr || s.type == Symbology::MicroQr) {
+    z = encode(s, s.data, s.ecLevel + 1, s.version, 0, out.error);
+    if (!z && s.version != 0) {
+      out.error.clear();
+      out.remark = "version " + std::to_string(s.version) + " cannot hold the data; automatic version used";
+      z = encode(s, s.data, s.ecLevel + 1, 0, 0, out.error);
+    }
+    module = s.moduleSize;
+  } else if (s.type == Symbology::Pdf417) {
+    z = encode(s, s.data, s.ecLevel, s.columns, 0, out.error);
+    module = s.moduleSize;
+  } else {
+    const int index = dataMatrixIndex(s.rows, s.cols);
+    z = encode(s, s.data, -1, index, 0, out.error);
+    if (!z && index != 0) {
+      out.error.clear();
+      out.remark = std::to_string(s.rows) + "x" + std::to_string(s.cols) + " cannot hold the data; automatic size used";
+      z = encode(s, s.data, -1, 0, 0, out.error);
+    }
+    module = s.moduleSize;
+  }
+  if (!z) return out;
+
+  if (s.type == Symbology::Pdf417) {
+    // The widest module width (from the one asked for down to 1 dot) that fits the area.
+    while (module > 1 && z->width * module > maxWidth) --module;
+    rowHeight = s.rowRatio * module;
+  }
+  if (z->width * module > maxWidth) {
+    out.error = "symbol " + std::to_string(z->width * module) + " dots wide does not fit the " +
+                std::to_string(maxWidth) + "-dot print area";
+    return out;
+  }
+  out.width = z->width * module;
+  if (isLinear(s.type)) {
+    out.height = s.barHeight;
+    out.ink.assign(static_cast<size_t>(out.width) * out.height, 0);
+    std::vector<uint8_t> bars(out.width, 0);
+    for (int c = 0; c < z->width; ++c)
+      for (int d = 0; d < module; ++d) bars[c * module + d] = isSet(z.get(), 0, c);
+    for (int y = 0; y < out.height; ++y) std::copy(bars.begin(), bars.end(), out.ink.begin() + y * out.width);
+    out.hri = reinterpret_cast<const char*>(z->text);
+    if (out.hri.empty()) out.hri = s.content;
+  } else {
+    const int perRow = s.type == Symbology::Pdf417 ? rowHeight : module;
+    out.height = z->rows * perRow;
+    out.ink.assign(static_cast<size_t>(out.width) * out.height, 0);
+    for (int r = 0; r < z->rows; ++r)
+      for (int c = 0; c < z->width; ++c)
+        if (isSet(z.get(), r, c))
+          for (int dy = 0; dy < perRow; ++dy)
+            std::fill_n(out.ink.begin() + static_cast<size_t>(r * perRow + dy) * out.width + c * module, module, 1);
+  }
+  return out;
+}
+
+}  // namespace tavrosim
