@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -78,6 +79,31 @@ inline Bytes unhex(const std::string& text) {
 
 inline int64_t nowMs() { return static_cast<int64_t>(GetTickCount64()); }
 
+// A Win32 thread running `body`; joined at the latest when it goes out of scope.
+class Thread {
+ public:
+  explicit Thread(std::function<void()> body) : body_(std::move(body)) {
+    handle_ = CreateThread(nullptr, 0, &Thread::run, this, 0, nullptr);
+  }
+  ~Thread() { join(); }
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  void join() {
+    if (!handle_) return;
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  static DWORD WINAPI run(void* self) {
+    static_cast<Thread*>(self)->body_();
+    return 0;
+  }
+  std::function<void()> body_;
+  HANDLE handle_ = nullptr;
+};
+
 // ---- Winsock ------------------------------------------------------------------------------------------------
 
 // The test program's own start-up of the socket library, for its listeners and its harness line.
@@ -132,10 +158,13 @@ inline bool sendAll(SOCKET s, const void* data, size_t n) {
 // A printer's raw port: listens on address:9100 and serves one client at a time.
 class Listener {
  public:
-  explicit Listener(const std::string& address, int backlog = 4) : address_(address) {
+  // receiveBuffer: a small receive window (0 keeps the system's), so that senders have to wait for the reader.
+  explicit Listener(const std::string& address, int backlog = 4, int receiveBuffer = 0) : address_(address) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     BOOL on = TRUE;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    if (receiveBuffer > 0)
+      ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
     const sockaddr_in a = addressOf(address, 9100);
     listening_ = ::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
                  ::listen(listen_, backlog) == 0;

@@ -6,6 +6,7 @@
 //   wine_test tcp-vectors ADDRESS
 //   wine_test tcp-status ADDRESS
 //   wine_test tcp-rules ADDRESS UNUSED_ADDRESS CROWDED_ADDRESS
+//   wine_test tcp-threads ADDRESS
 //   wine_test serial-vectors COMn          (under wine_harness)
 //   wine_test serial-status COMn           (under wine_harness)
 //   wine_test serial-rules COMn ADDRESS    (under wine_harness)
@@ -510,6 +511,85 @@ int tcpRulesCase(peers::SocketLibrary& ownStartUp, const std::string& address, c
   return 0;
 }
 
+// Calls from several threads: eight printing at once deliver every frame whole and unmixed, and a status
+// exchange is not interrupted by another thread's frame (the process-wide lock).
+struct Printer {
+  std::string text;
+  int calls;
+  int failures = 0;
+
+  static DWORD WINAPI run(void* self) {
+    auto& p = *static_cast<Printer*>(self);
+    TAVROPOS_BIND(_ImprimeTexto);
+    for (int i = 0; i < p.calls; ++i)
+      if (_ImprimeTexto(p.text.c_str(), 1, 0, 0, 1) != 1) ++p.failures;
+    return 0;
+  }
+};
+
+int tcpThreadsCase(const std::string& address) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  peers::Listener printer(address, 4, 2048);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  if (!expectEq(_AbreSocket(address.c_str(), 0), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
+    return 1;
+
+  constexpr int kThreads = 8;
+  constexpr int kCalls = 40;
+  std::vector<Printer> printers;
+  std::vector<Bytes> frames;
+  for (int t = 0; t < kThreads; ++t) {
+    printers.push_back({std::string(8000, static_cast<char>('A' + t)), kCalls});
+    // ESC @, ESC a 1, ESC 3 32, ESC t 16, ESC E 1, ESC M 0, the text, LF
+    const std::string header("\x1B\x40\x1B\x61\x01\x1B\x33\x20\x1B\x74\x10\x1B\x45\x01\x1B\x4D\x00", 17);
+    const std::string frame = header + printers.back().text + "\n";
+    frames.emplace_back(frame.begin(), frame.end());
+  }
+  std::vector<HANDLE> threads;
+  for (auto& p : printers) threads.push_back(CreateThread(nullptr, 0, &Printer::run, &p, 0, nullptr));
+  // Read late and through a small window, so that the sends have to wait and continue partly sent frames.
+  Sleep(300);
+
+  const size_t frameSize = frames[0].size();
+  const Bytes all = printer.read(frameSize * kThreads * kCalls, 10000);
+  WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 30000);
+  for (HANDLE t : threads) CloseHandle(t);
+  for (const auto& p : printers) expectEq(p.failures, 0, "failed calls of thread " + p.text.substr(0, 1));
+
+  expectEq(all.size(), frameSize * kThreads * kCalls, "bytes received");
+  std::vector<int> seen(kThreads, 0);
+  for (size_t at = 0; at + frameSize <= all.size(); at += frameSize) {
+    const Bytes piece(all.begin() + static_cast<std::ptrdiff_t>(at),
+                      all.begin() + static_cast<std::ptrdiff_t>(at + frameSize));
+    int which = -1;
+    for (int t = 0; t < kThreads; ++t)
+      if (piece == frames[static_cast<size_t>(t)]) which = t;
+    if (!expect(which >= 0, "a mixed or broken frame at byte " + std::to_string(at) + ": " + hex(piece, 40))) break;
+    ++seen[static_cast<size_t>(which)];
+  }
+  for (int t = 0; t < kThreads; ++t)
+    expectEq(seen[static_cast<size_t>(t)], kCalls, "frames of thread " + std::string(1, static_cast<char>('A' + t)));
+
+  // A status exchange holds the connection: a frame from another thread waits until the reply is in.
+  TAVROPOS_BIND(_Le_Status);
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  int32_t status = 0;
+  int32_t cutResult = 0;
+  peers::Thread asking([&] { status = _Le_Status(); });
+  expectEq(hex(printer.read(3, 3000)), hex(kRealTime), "the status request");
+  peers::Thread cutting([&] { cutResult = _AcionaGuilhotina(); });
+  expectEq(hex(printer.drain(500)), std::string(), "a frame went out in the middle of a status exchange");
+  printer.write({0x16});
+  asking.join();
+  expectEq(status, 24, "_Le_Status while another thread prints");
+  expectEq(hex(printer.read(3, 3000)), hex({0x1D, 0x56, 0x00}), "the cut after the status exchange");
+  cutting.join();
+  expectEq(cutResult, 1, "_AcionaGuilhotina from the other thread");
+  expectEq(_FechaSocket(), 1, "_FechaSocket");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -534,6 +614,7 @@ int main(int argc, char** argv) {
   if (mode == "tcp-vectors") status = tcpVectorsCase(arg(2));
   if (mode == "tcp-status") status = tcpStatusCase(arg(2));
   if (mode == "tcp-rules") status = tcpRulesCase(ownStartUp, arg(2), arg(3), arg(4));
+  if (mode == "tcp-threads") status = tcpThreadsCase(arg(2));
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));
   if (mode == "serial-rules") status = serialRulesCase(harness, arg(2), arg(3));
@@ -541,6 +622,8 @@ int main(int argc, char** argv) {
     std::printf("unknown case \"%s\"\n", mode.c_str());
     return 2;
   }
+  // The load entry also says yes to the unload.
+  expect(FreeLibrary(library) != FALSE, "FreeLibrary(TavroPos.dll)");
   const int failed = peers::failures();
   std::printf("%s: %s\n", mode.c_str(), failed == 0 && status == 0 ? "passed" : "FAILED");
   return failed == 0 && status == 0 ? 0 : 1;
