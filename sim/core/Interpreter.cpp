@@ -960,8 +960,8 @@ void Interpreter::endOfJob() {
     data_.clear();
   }
   if (!line_.runs.empty()) {
-    diagnose("job ended with an unterminated line; printed");
     printLine();
+    diagnose("job ended with an unterminated line; printed");
   }
   if (!receipt_.empty()) finishReceipt(false);
   discarded_ = 0;
@@ -981,7 +981,7 @@ void Interpreter::selfTest() {
   page += std::string("\x1b!\0", 3);
   line("Virtual printer tavropos-sim");
   line("*** SELF-TEST ***");
-  page += std::string("\x1b\x61", 2) + '\0';
+  page += std::string("\x1b\x61\0\x1b\x4d\x01", 6);
   line("Firmware: tavropos-sim 1.0");
   line("Paper: " + std::to_string(w) + " dots (" + std::to_string(w / 8) + " mm), 203 dpi");
   line("Font A 12x24: " + std::to_string(w / 12) + " columns");
@@ -994,7 +994,7 @@ void Interpreter::selfTest() {
   line("Stored logos:" + (logos.empty() ? std::string(" none") : logos));
   line("State: " + state_.describe());
   for (const auto& s : settings_.selfTestInfo) line(s);
-  page += std::string("\x1b\x74\x10\x1b\x4d\x01", 6);
+  page += std::string("\x1b\x74\x10", 3);
   std::string chars;
   for (int c = 0x20; c < 0x100; ++c) {
     chars += static_cast<char>(c);

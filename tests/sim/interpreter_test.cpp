@@ -1,0 +1,484 @@
+// Byte input to paper model and replies, table by table, including chunked, malformed and random input.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/Interpreter.h"
+#include "support/SimProcess.h"
+
+using namespace tavrosim;
+
+namespace {
+
+std::string B(std::initializer_list<int> v) {
+  std::string s;
+  for (int b : v) s += static_cast<char>(b);
+  return s;
+}
+const std::string kReset = B({0x1B, '@'});
+
+struct Printer {
+  PrinterState state;
+  std::vector<Receipt> receipts;
+  std::string replies;
+  std::unique_ptr<Interpreter> in;
+
+  explicit Printer(PrinterSettings s = {}) {
+    Interpreter::Events ev;
+    ev.reply = [this](const uint8_t* p, size_t n) { replies.append(reinterpret_cast<const char*>(p), n); };
+    ev.receipt = [this](Receipt&& r) { receipts.push_back(std::move(r)); };
+    in = std::make_unique<Interpreter>(state, std::move(s), std::move(ev));
+  }
+  Printer& feed(std::string_view b) {
+    in->feed(b);
+    return *this;
+  }
+  // Everything printed so far, the open receipt included.
+  std::string text() const {
+    std::string s;
+    for (const auto& r : receipts) s += transcript(r);
+    return s + transcript(in->openReceipt());
+  }
+  const std::vector<Element>& open() const { return in->openReceipt().elements; }
+  template <class T>
+  std::vector<T> all() const {
+    std::vector<T> out;
+    for (const auto& e : open())
+      if (auto* t = std::get_if<T>(&e)) out.push_back(*t);
+    return out;
+  }
+};
+
+// Everything a receipt holds, geometry and styles included, as text: equal dumps mean equal paper.
+std::string dump(const std::vector<Receipt>& rs) {
+  std::string s;
+  for (const auto& r : rs) {
+    s += "receipt cut=" + std::to_string(r.cut) + "\n";
+    for (const auto& e : r.elements) {
+      if (auto* t = std::get_if<TextLine>(&e)) {
+        s += "line j" + std::to_string(int(t->justify)) + " u" + std::to_string(t->upsideDown) + " w" +
+             std::to_string(t->width) + " h" + std::to_string(t->height) + ":";
+        for (const auto& run : t->runs)
+          s += " [" + std::to_string(int(run.style.font)) + std::to_string(run.style.emphasis) +
+               std::to_string(run.style.underline) + std::to_string(run.style.widthMul) +
+               std::to_string(run.style.heightMul) + std::to_string(run.style.reverse) +
+               std::to_string(run.style.codeTable) + "]" + printable(run.bytes);
+      } else if (auto* f = std::get_if<Feed>(&e)) {
+        s += "feed " + std::to_string(f->dots);
+      } else if (auto* y = std::get_if<Symbol>(&e)) {
+        s += std::string("symbol ") + symbologyName(y->type) + " " + printable(y->data) + " m" +
+             std::to_string(y->moduleWidth) + " h" + std::to_string(y->barHeight) + " s" + std::to_string(y->moduleSize) +
+             " e" + std::to_string(y->ecLevel);
+      } else if (auto* l = std::get_if<Logo>(&e)) {
+        s += "logo " + std::to_string(l->number);
+      } else if (auto* n = std::get_if<Note>(&e)) {
+        s += "note " + n->text;
+      }
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+std::string fixture() { return simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin"); }
+
+}  // namespace
+
+TEST(Interpreter, PrintsATextFrameWithItsLayout) {
+  Printer p;
+  p.feed(B({0x1B, 0x40, 0x1B, 0x61, 1, 0x1B, 0x33, 0x35, 0x1B, 0x74, 0x10, 0x1B, 0x45, 1, 0x1B, 0x4D, 1}) + "ABC\n");
+  auto lines = p.all<TextLine>();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].justify, Justify::Centre);
+  EXPECT_EQ(lines[0].height, 53);  // spacing above the 17-dot cell
+  EXPECT_EQ(lines[0].width, 27);
+  ASSERT_EQ(lines[0].runs.size(), 1u);
+  EXPECT_EQ(lines[0].runs[0].style.font, Font::B);
+  EXPECT_TRUE(lines[0].runs[0].style.emphasis);
+  EXPECT_EQ(lines[0].runs[0].style.codeTable, 16);
+  EXPECT_EQ(p.text(), "ABC\n");
+}
+
+struct StyleCase {
+  const char* name;
+  std::string bytes;
+  TextStyle expected;
+};
+
+TEST(Interpreter, StyleCommandsSetTheirModes) {
+  auto style = [](auto f) {
+    TextStyle s;
+    f(s);
+    return s;
+  };
+  const StyleCase cases[] = {
+      {"ESC ! 01", B({0x1B, '!', 0x01}), style([](TextStyle& s) { s.font = Font::B; })},
+      {"ESC ! 08", B({0x1B, '!', 0x08}), style([](TextStyle& s) { s.emphasis = true; })},
+      {"ESC ! 10", B({0x1B, '!', 0x10}), style([](TextStyle& s) { s.heightMul = 2; })},
+      {"ESC ! 30", B({0x1B, '!', 0x30}), style([](TextStyle& s) { s.heightMul = s.widthMul = 2; })},
+      {"ESC ! 80", B({0x1B, '!', 0x80}), style([](TextStyle& s) { s.underline = 1; })},
+      {"GS ! 21", B({0x1D, '!', 0x21}), style([](TextStyle& s) { s.widthMul = 3, s.heightMul = 2; })},
+      {"ESC - 2", B({0x1B, '-', 2}), style([](TextStyle& s) { s.underline = 2; })},
+      {"ESC - 49", B({0x1B, '-', 49}), style([](TextStyle& s) { s.underline = 1; })},
+      {"GS B 1", B({0x1D, 'B', 1}), style([](TextStyle& s) { s.reverse = true; })},
+      {"ESC E 1", B({0x1B, 'E', 1}), style([](TextStyle& s) { s.emphasis = true; })},
+      {"ESC M 49", B({0x1B, 'M', 49}), style([](TextStyle& s) { s.font = Font::B; })},
+      {"ESC t 16", B({0x1B, 't', 16}), style([](TextStyle& s) { s.codeTable = 16; })},
+      {"ESC t 99 (not installed)", B({0x1B, 't', 99}), TextStyle{}},
+      {"GS ! 88 (too big)", B({0x1D, '!', 0x88}), TextStyle{}},
+      {"ESC @ after styles", B({0x1B, '!', 0xB9, 0x1D, 'B', 1, 0x1B, '@'}), TextStyle{}},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes + "x\n");
+    auto lines = p.all<TextLine>();
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0].runs.at(0).style, c.expected) << c.name;
+  }
+}
+
+TEST(Interpreter, LineModesJustificationUpsideDownAndSpacing) {
+  Printer p;
+  p.feed(B({0x1B, 'a', 2, 0x1B, '{', 1, 0x1B, '3', 10}) + "R\n" + B({0x1B, 'a', 49, 0x1B, '{', 0, 0x1B, '2'}) +
+         "C\n" + B({0x1B, 'a', 7}) + "still centred\n");
+  auto lines = p.all<TextLine>();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].justify, Justify::Right);
+  EXPECT_TRUE(lines[0].upsideDown);
+  EXPECT_EQ(lines[0].height, 24);  // the cell is taller than 10 dots of spacing
+  EXPECT_EQ(lines[1].justify, Justify::Centre);
+  EXPECT_FALSE(lines[1].upsideDown);
+  EXPECT_EQ(lines[1].height, 30);
+  EXPECT_EQ(lines[2].justify, Justify::Centre);
+  EXPECT_NE(p.text().find("ESC a 07: no such justification"), std::string::npos);
+}
+
+TEST(Interpreter, WrapsAtThePaperEdge) {
+  const struct {
+    int width;
+    Font font;
+    size_t columns;
+  } cases[] = {{576, Font::A, 48}, {576, Font::B, 64}, {384, Font::A, 32}, {384, Font::B, 42}};
+  for (const auto& c : cases) {
+    PrinterSettings s;
+    s.paperWidth = c.width;
+    Printer p(s);
+    const std::string row(c.columns, 'x');
+    p.feed(B({0x1B, 'M', c.font == Font::B}) + row + "y\n");
+    EXPECT_EQ(p.text(), row + "\ny\n") << c.width;
+  }
+  Printer wide;
+  wide.feed(B({0x1D, '!', 0x10}) + std::string(25, 'w') + "\n");  // double width: 24 per line
+  EXPECT_EQ(wide.text(), std::string(24, 'w') + "\nw\n");
+}
+
+TEST(Interpreter, FeedsAndCuts) {
+  Printer p;
+  p.feed("a" + B({0x1B, 'd', 2}) + B({0x1B, 'J', 40}) + "b\n" + B({0x1D, 'V', 0}) + "c\n" + B({0x1D, 'V', 66, 50}) +
+         B({0x1D, 'V', 1}));
+  ASSERT_EQ(p.receipts.size(), 3u);
+  EXPECT_EQ(transcript(p.receipts[0]), "a\n\n\nb\n[cut full]\n");
+  EXPECT_EQ(transcript(p.receipts[1]), "c\n[cut partial]\n");
+  EXPECT_TRUE(std::holds_alternative<Feed>(p.receipts[1].elements[1]));
+  EXPECT_EQ(transcript(p.receipts[2]), "[cut partial]\n");
+  EXPECT_TRUE(p.receipts[0].cut);
+  EXPECT_TRUE(p.open().empty());
+}
+
+TEST(Interpreter, DecodesTheCharacterTables) {
+  Printer p;
+  p.feed(B({0x1B, 't', 16}) + "A\xE7\xE3o \xBA\n" + B({0x1B, 't', 0}) + "\x87\x84\x82\n" + B({0x1B, 't', 3}) +
+         "\x84\x94\n" + B({0x1B, 't', 19}) + "\xD5\n");
+  EXPECT_EQ(p.text(), "Ação º\nçäé\nãõ\n€\n");
+}
+
+struct StatusCase {
+  const char* name;
+  void (*set)(PrinterState&);
+  uint8_t eot1, eot2, eot4, gsr1, gsr2, escv;
+};
+
+TEST(Interpreter, AnswersStatusFromThePrinterState) {
+  const StatusCase cases[] = {
+      {"online, drawer closed", [](PrinterState&) {}, 0x16, 0x12, 0x12, 0x00, 0x01, 0x00},
+      {"drawer open", [](PrinterState& s) { s.drawerOpen = true; }, 0x12, 0x12, 0x12, 0x00, 0x00, 0x00},
+      {"offline", [](PrinterState& s) { s.offline = true; }, 0x1E, 0x12, 0x12, 0x00, 0x01, 0x00},
+      {"offline, drawer open", [](PrinterState& s) { s.offline = s.drawerOpen = true; }, 0x1A, 0x12, 0x12, 0x00, 0x00,
+       0x00},
+      {"cover open", [](PrinterState& s) { s.coverOpen = true; }, 0x1E, 0x16, 0x12, 0x00, 0x01, 0x00},
+      {"paper near end", [](PrinterState& s) { s.paperNearEnd = true; }, 0x16, 0x12, 0x1E, 0x03, 0x01, 0x00},
+      {"paper out", [](PrinterState& s) { s.paperOut = true; }, 0x1E, 0x32, 0x7E, 0x0F, 0x01, 0x04},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    c.set(p.state);
+    p.feed(B({0x10, 4, 1, 0x10, 4, 2, 0x10, 4, 4, 0x1D, 'r', 1, 0x1D, 'r', 2, 0x1B, 'v', 1}));
+    EXPECT_EQ(p.replies, B({c.eot1, c.eot2, c.eot4, c.gsr1, c.gsr2, c.escv})) << c.name;
+  }
+}
+
+TEST(Interpreter, EscVTakesItsParameterOnlyWhenItIsOne) {
+  Printer p;
+  p.feed(B({0x1B, 'v'}) + "ok\n" + B({0x1B, 'v', 0}) + "x\n");
+  EXPECT_EQ(p.replies, B({0, 0}));
+  EXPECT_EQ(p.text(), "ok\nx\n");
+}
+
+TEST(Interpreter, PrintsNothingWhileNotReadyButStillAnswers) {
+  for (auto set : {+[](PrinterState& s) { s.offline = true; }, +[](PrinterState& s) { s.coverOpen = true; },
+                   +[](PrinterState& s) { s.paperOut = true; }}) {
+    Printer p;
+    set(p.state);
+    p.feed("lost\n" + B({0x1B, 'p', 0, 60, 120, 0x10, 4, 1, 0x1D, 'V', 0}));
+    p.in->endOfJob();
+    EXPECT_TRUE(p.receipts.empty());
+    EXPECT_FALSE(p.state.drawerOpen);
+    EXPECT_EQ(p.replies.size(), 1u);
+  }
+}
+
+TEST(Interpreter, DrawerPulseIsRecordedAndOpensTheDrawer) {
+  Printer p;
+  p.feed(B({0x1B, 'p', 0, 0x3C, 0x78, 0x1B, 'p', 49, 10, 20, 0x1B, 'p', 7, 1, 1}));
+  EXPECT_EQ(p.text(),
+            "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n[drawer] drawer pulse pin 5: on 20 ms, off 40 ms\n"
+            "[diagnostic] at byte 10: ESC p 07: no such drawer pin; ignored\n");
+  EXPECT_TRUE(p.state.drawerOpen);
+}
+
+struct BarcodeCase {
+  std::string bytes;
+  const char* expected;  // transcript
+};
+
+TEST(Interpreter, LinearBarcodesInBothForms) {
+  const BarcodeCase cases[] = {
+      {B({0x1D, 'k', 0}) + "12345678901" + B({0}), "[UPC-A] 123456789012\n"},
+      {B({0x1D, 'k', 65, 12}) + "123456789012", "[UPC-A] 123456789012\n"},
+      {B({0x1D, 'k', 65, 12}) + "123456789013", "wrong check digit (expected 2)"},
+      {B({0x1D, 'k', 1}) + "01200000345" + B({0}), "[UPC-E] 01234505\n"},
+      {B({0x1D, 'k', 66, 11}) + "12345678901", "no zero-suppressed UPC-E form"},
+      {B({0x1D, 'k', 2}) + "123456789012" + B({0}), "[EAN-13] 1234567890128\n"},
+      {B({0x1D, 'k', 68, 7}) + "1234567", "[EAN-8] 12345670\n"},
+      {B({0x1D, 'k', 4}) + "*CODE 39*" + B({0}), "[CODE39] CODE 39\n"},
+      {B({0x1D, 'k', 69, 3}) + "abc", "CODE39 takes"},
+      {B({0x1D, 'k', 70, 6}) + "123456", "[ITF] 123456\n"},
+      {B({0x1D, 'k', 5}) + "12345" + B({0}), "ITF needs an even number"},
+      {B({0x1D, 'k', 6}) + "A1234B" + B({0}), "[CODABAR] A1234B\n"},
+      {B({0x1D, 'k', 72, 5}) + "Ab-1.", "[CODE93] Ab-1.\n"},
+      {B({0x1D, 'k', 73, 6}) + "{BAb12", "[CODE128] Ab12\n"},
+      {B({0x1D, 'k', 73, 6, '{', 'C', 12, 34, 5, 99}), "[CODE128] 12340599\n"},
+      {B({0x1D, 'k', 73, 4}) + "Ab12", "must begin with a code-set selection"},
+      {B({0x1D, 'k', 73, 3, '{', 'C', 100}), "not a code set C value"},
+      {B({0x1D, 'k', 73, 5}) + "{B{{x", "[CODE128] {x\n"},
+      {B({0x1D, 'k', 74, 16}) + "0109501101530003", "[GS1-128] 0109501101530003\n"},
+      {B({0x1D, 'k', 30}) + "1" + B({0}), "barcode system 30 not supported"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes);
+    EXPECT_NE(p.text().find(c.expected), std::string::npos) << printable(c.bytes) << " gave " << p.text();
+  }
+}
+
+TEST(Interpreter, BarcodeSettingsTravelWithTheSymbol) {
+  Printer p;
+  p.feed(B({0x1B, 'a', 1, 0x1D, 'w', 4, 0x1D, 'h', 80, 0x1D, 'H', 2, 0x1D, 'f', 1, 0x1D, 'k', 2}) + "123456789012" +
+         B({0, 0x1B, '@', 0x1D, 'w', 1, 0x1D, 'k', 2}) + "123456789012" + B({0}));
+  auto s = p.all<Symbol>();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].moduleWidth, 4);
+  EXPECT_EQ(s[0].barHeight, 80);
+  EXPECT_EQ(s[0].hri, Hri::Below);
+  EXPECT_EQ(s[0].hriFont, Font::B);
+  EXPECT_EQ(s[0].justify, Justify::Centre);
+  EXPECT_EQ(s[1].moduleWidth, 2);  // below the smallest: the smallest
+  EXPECT_EQ(s[1].barHeight, 162);
+  EXPECT_EQ(s[1].hri, Hri::None);
+}
+
+TEST(Interpreter, QrThroughGsParenK) {
+  Printer p;
+  const std::string data = "1234567890ABC";
+  p.feed(B({0x1D, '(', 'k', 4, 0, 0x31, 0x41, 0x32, 0, 0x1D, '(', 'k', 3, 0, 0x31, 0x43, 4, 0x1D, '(', 'k', 3, 0,
+            0x31, 0x45, 0x32, 0x1D, '(', 'k', 16, 0, 0x31, 0x50, 0x30}) +
+         data + B({0x1D, '(', 'k', 3, 0, 0x31, 0x51, 0x30, 0, 0, 0x0A}));
+  auto s = p.all<Symbol>();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].type, Symbology::Qr);
+  EXPECT_EQ(s[0].data, data);
+  EXPECT_EQ(s[0].moduleSize, 4);
+  EXPECT_EQ(s[0].ecLevel, 2);
+}
+
+struct TwoDCase {
+  int type;
+  int m, n, k;
+  Symbology symbology;
+  int a, b, c;  // QR: version, level, module; PDF417: columns, level, ratio; DataMatrix: rows, cols, module
+};
+
+TEST(Interpreter, TwoDimensionalPairGsZEscZ) {
+  const TwoDCase cases[] = {
+      {2, 0x32, 'M', 4, Symbology::Qr, 0, 1, 4},  {2, 5, 'H', 8, Symbology::Qr, 5, 3, 8},
+      {2, 0, 2, 3, Symbology::Qr, 0, 2, 3},       {2, 0, 0x31, 3, Symbology::Qr, 0, 1, 3},
+      {2, 0, 'L', 9, Symbology::Qr, 0, 0, 3},     {0, 10, 2, 3, Symbology::Pdf417, 10, 2, 3},
+      {0, 0, 9, 7, Symbology::Pdf417, 0, -1, 3},  {1, 16, 16, 4, Symbology::DataMatrix, 16, 16, 4},
+      {1, 2, 10, 4, Symbology::DataMatrix, 0, 0, 4}, {1, 8, 18, 2, Symbology::DataMatrix, 8, 18, 2},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(B({0x1D, 'Z', c.type, 0x1B, 'Z', c.m, c.n, c.k, 3, 0}) + "abc");
+    auto s = p.all<Symbol>();
+    ASSERT_EQ(s.size(), 1u) << c.type << " " << c.m;
+    EXPECT_EQ(s[0].type, c.symbology);
+    EXPECT_EQ(s[0].data, "abc");
+    if (c.symbology == Symbology::Qr) {
+      EXPECT_EQ(std::tuple(s[0].version, s[0].ecLevel, s[0].moduleSize), std::tuple(c.a, c.b, c.c)) << c.m;
+    } else if (c.symbology == Symbology::Pdf417) {
+      EXPECT_EQ(std::tuple(s[0].columns, s[0].ecLevel, s[0].rowRatio), std::tuple(c.a, c.b, c.c)) << c.m;
+    } else {
+      EXPECT_EQ(std::tuple(s[0].rows, s[0].cols, s[0].moduleSize), std::tuple(c.a, c.b, c.c)) << c.m;
+    }
+  }
+}
+
+TEST(Interpreter, StoredLogosAndTheSelfTest) {
+  Printer p;
+  p.feed(B({0x1B, 'a', 1, 0x1C, 'p', 1, 3, 0x1C, 'p', 9, 0, 0x12, 'T'}));
+  ASSERT_EQ(p.receipts.size(), 1u);
+  const std::string t = transcript(p.receipts[0]);
+  EXPECT_EQ(t.find("[logo 1 2x2]\n"), 0u);
+  EXPECT_NE(t.find("no image stored under number 9"), std::string::npos);
+  EXPECT_NE(t.find("*** SELF-TEST ***"), std::string::npos);
+  EXPECT_NE(t.find("Paper: 576 dots (72 mm), 203 dpi"), std::string::npos);
+  EXPECT_NE(t.find("State: online, cover closed, paper ok, drawer closed"), std::string::npos);
+  EXPECT_NE(t.find("*** COMPLETED ***\n\n\n\n[cut partial]\n"), std::string::npos);
+  // The page leaves the host's modes as they were.
+  p.feed("after\n");
+  EXPECT_EQ(p.all<TextLine>().at(0).justify, Justify::Centre);
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string bytes;
+  const char* diagnostic;
+};
+
+TEST(Interpreter, MalformedCommandsAreSkippedByTheirRule) {
+  const MalformedCase cases[] = {
+      {"unknown ESC", B({0x1B, 0x99}), "unknown command ESC 99 (1B 99), 2 bytes skipped"},
+      {"unknown GS", B({0x1D, 'X'}), "unknown command GS X"},
+      {"stray control", B({0x07}), "control byte 07 ignored"},
+      {"function A without NUL", B({0x1D, 'k', 2}) + "123" + B({0x0A}), "not terminated by NUL"},
+      {"function A too long", B({0x1D, 'k', 4}) + std::string(300, 'A'), "not terminated by NUL within 255 bytes"},
+      {"GS ( k too long", B({0x1D, '(', 'k', 0xFF, 0xFF}) + std::string(65535, 'q'), "exceed the symbol storage"},
+      {"GS ( k short", B({0x1D, '(', 'k', 1, 0, 0x31}), "1 parameter bytes, at least 2 needed"},
+      {"GS ( k wrong length", B({0x1D, '(', 'k', 5, 0, 0x31, 0x43, 4, 4, 4}), "5 parameter bytes, 3 expected"},
+      {"QR print without data", B({0x1D, '(', 'k', 3, 0, 0x31, 0x51, 0x30}), "no QR data stored"},
+      {"QR module 0", B({0x1D, '(', 'k', 3, 0, 0x31, 0x43, 0}), "module size outside 1-16"},
+      {"ESC Z too long", B({0x1D, 'Z', 2, 0x1B, 'Z', 0, 'L', 3, 0xFF, 0xFF}) + std::string(65535, 'z'),
+       "exceed the symbol capacity"},
+      {"ESC Z empty", B({0x1B, 'Z', 0, 'L', 3, 0, 0}), "ESC Z: no data"},
+      {"GS ( other", B({0x1D, '(', 'L', 4, 0, 1, 2, 3, 4}), "not supported; 4 bytes skipped"},
+      {"bit image", B({0x1D, 'v', '0', 0, 2, 0, 3, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
+      {"GS V bad", B({0x1D, 'V', 7}), "no such cut"},
+      {"DLE EOT 9", B({0x10, 4, 9}), "no such real-time status"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes + "ok\n");
+    const std::string t = p.text();
+    EXPECT_NE(t.find(c.diagnostic), std::string::npos) << c.name << ": " << t;
+    EXPECT_NE(t.find("ok\n"), std::string::npos) << c.name << ": what follows must still print";
+    EXPECT_TRUE(p.all<Symbol>().empty()) << c.name;
+  }
+}
+
+TEST(Interpreter, TruncatedCommandsAtTheEndOfAJob) {
+  const std::string cases[] = {B({0x1B}), B({0x1D, '(', 'k', 20, 0, 0x31}), B({0x1B, 'Z', 0, 0}),
+                               B({0x1D, 'k', 73, 9, '{'}), B({0x1D, 'k', 2, '1'})};
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed("before\n" + c);
+    p.in->endOfJob();
+    ASSERT_EQ(p.receipts.size(), 1u) << printable(c);
+    EXPECT_FALSE(p.receipts[0].cut);
+    EXPECT_NE(transcript(p.receipts[0]).find("truncated command dropped"), std::string::npos) << printable(c);
+    // The next job starts clean.
+    p.feed("next\n");
+    EXPECT_EQ(transcript(p.in->openReceipt()), "next\n") << printable(c);
+  }
+  Printer p;
+  p.feed("no line feed");
+  p.in->endOfJob();
+  ASSERT_EQ(p.receipts.size(), 1u);
+  EXPECT_EQ(transcript(p.receipts[0]), "no line feed\n[diagnostic] at byte 12: job ended with an unterminated line; printed\n");
+}
+
+TEST(Interpreter, TheSampleReceiptInOneReceipt) {
+  Printer p;
+  p.feed(fixture());
+  ASSERT_EQ(p.receipts.size(), 1u);
+  EXPECT_TRUE(p.open().empty());
+  EXPECT_TRUE(p.in->diagnostics().empty()) << p.in->diagnostics().front();
+  const std::string t = transcript(p.receipts[0]);
+  EXPECT_NE(t.find("CNPJ: 36.512.947/0001-58 Inscrição Estadual: 2870314950\n"), std::string::npos);
+  EXPECT_NE(t.find("PROCON: AV. DOS IPES ROXOS, N° 170\n"), std::string::npos);
+  EXPECT_NE(t.find("\n[CODE128] 43160736512947000158650300000223351000223359\n"), std::string::npos);
+  EXPECT_NE(t.find("\n[QR] https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe="), std::string::npos);
+}
+
+TEST(Interpreter, OneByteAtATimeGivesTheSamePaper) {
+  const std::string bytes = fixture() + B({0x1D, 'Z', 0, 0x1B, 'Z', 3, 1, 2, 4, 0}) + "pdf!" +
+                            B({0x1B, '!', 0x30, 0x1D, 'B', 1}) + "big\n" + B({0x12, 'T'});
+  Printer whole;
+  whole.feed(bytes);
+  Printer bytewise;
+  for (char c : bytes) bytewise.feed(std::string_view(&c, 1));
+  Printer chunks;
+  std::mt19937 rng(7);
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - i, rng() % 97 + 1);
+    chunks.feed(std::string_view(bytes).substr(i, n));
+    i += n;
+  }
+  ASSERT_EQ(whole.receipts.size(), 2u);
+  EXPECT_EQ(dump(bytewise.receipts), dump(whole.receipts));
+  EXPECT_EQ(dump(chunks.receipts), dump(whole.receipts));
+}
+
+TEST(Interpreter, FixedSeedRandomStreamStaysBounded) {
+  // Random bytes, weighted towards command introducers and length fields, in random chunks; the
+  // whole stream in one piece must give the same paper. Run under AddressSanitizer by the asan preset.
+  std::mt19937 rng(20240611);
+  std::string bytes;
+  static constexpr uint8_t kHot[] = {0x1B, 0x1D, 0x1C, 0x10, 0x12, 0x0A, 0x00, 0xFF, '(', 'k', 'Z', 'v', 'V'};
+  for (int i = 0; i < 1 << 20; ++i)
+    bytes += static_cast<char>(rng() % 4 == 0 ? kHot[rng() % sizeof kHot] : rng() % 256);
+  PrinterSettings s;
+  Printer whole(s);
+  whole.feed(bytes);
+  whole.in->endOfJob();
+  Printer chunks(s);
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - i, rng() % 4096 + 1);
+    chunks.feed(std::string_view(bytes).substr(i, n));
+    i += n;
+  }
+  chunks.in->endOfJob();
+  EXPECT_EQ(dump(chunks.receipts), dump(whole.receipts));
+  EXPECT_LE(whole.in->diagnostics().size(), kMaxDiagnostics);
+  EXPECT_GT(whole.in->diagnosticCount(), 0u);
+  EXPECT_EQ(whole.in->bytesSeen(), bytes.size());
+}
+
+TEST(Interpreter, AVeryLongReceiptIsSplitAtTheRollLimit) {
+  Printer p;
+  std::string lines;
+  for (int i = 0; i < kMaxReceiptDots / 30 + 10; ++i) lines += "x\n";
+  p.feed(lines);
+  ASSERT_EQ(p.receipts.size(), 1u);
+  EXPECT_FALSE(p.receipts[0].cut);
+  EXPECT_NE(transcript(p.receipts[0]).find("roll limit"), std::string::npos);
+}

@@ -1,0 +1,236 @@
+// Paper model to pixels, checked by independent decoders (zxing-cpp for all symbols, zbar where it reads).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Interpreter.h"
+#include "render/Renderer.h"
+#include "support/Decoders.h"
+#include "support/SimProcess.h"
+
+using namespace tavrosim;
+
+namespace {
+
+std::string B(std::initializer_list<int> v) {
+  std::string s;
+  for (int b : v) s += static_cast<char>(b);
+  return s;
+}
+
+const std::string kKey = "43160736512947000158650300000223351000223359";
+const std::string kQr =
+    "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100"
+    "&tpAmb=2&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22"
+    "&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526";
+
+struct Paper {
+  std::vector<Receipt> receipts;
+  Receipt open;
+};
+
+Paper interpret(const std::string& bytes, int width = 576) {
+  PrinterState state;
+  PrinterSettings s;
+  s.paperWidth = width;
+  Paper out;
+  Interpreter::Events ev;
+  ev.receipt = [&](Receipt&& r) { out.receipts.push_back(std::move(r)); };
+  Interpreter in(state, s, ev);
+  in.feed(bytes);
+  out.open = in.openReceipt();
+  return out;
+}
+
+Logos& logos() {
+  static Logos l;
+  return l;
+}
+
+Rendering render(const Receipt& r) {
+  Renderer renderer(logos());
+  EXPECT_TRUE(renderer.ok()) << renderer.error();
+  return renderer.render(r);
+}
+
+std::string tempPng(const Image& img, const std::string& name) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("tavrosim-" + name + ".png")).string();
+  std::string err;
+  EXPECT_TRUE(writePng(path, img, err)) << err;
+  return path;
+}
+
+int inkRows(const Image& img) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    if (std::any_of(img.row(y), img.row(y) + img.width, [](uint8_t p) { return p < 128; })) ++n;
+  return n;
+}
+
+int inkColumns(const Image& img) {
+  int first = img.width, last = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.row(y)[x] < 128) first = std::min(first, x), last = std::max(last, x);
+  return last < first ? 0 : last - first + 1;
+}
+
+}  // namespace
+
+TEST(Render, SampleReceiptDecodesToTheAccessKeyAndTheConsultationAddress) {
+  const Paper p = interpret(simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin"));
+  ASSERT_EQ(p.receipts.size(), 1u);
+  EXPECT_TRUE(p.open.empty());
+  ASSERT_EQ(kQr.size(), 255u);
+  const Rendering r = render(p.receipts[0]);
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_EQ(r.image.width, 576 + 2 * Renderer::kSideMargin);
+  const auto reads = simtest::zxingAll(r.image);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0], (simtest::Read{"Code128", kKey}));
+  EXPECT_EQ(reads[1], (simtest::Read{"QRCode", kQr}));
+  const auto zbar = simtest::zbarAll(tempPng(r.image, "sample"));
+  EXPECT_EQ(zbar, (std::vector<std::string>{"QR-Code:" + kQr, "CODE-128:" + kKey}));
+}
+
+struct SymbolCase {
+  const char* name;
+  std::string bytes;
+  const char* zxingFormat;
+  std::string text;
+  const char* zbar;  // nullptr: zbar does not read this symbology
+};
+
+TEST(Render, EverySymbologyDecodes) {
+  const std::string qrData = "Ação 1234567890ABC";  // bytes of Windows-1252 are not UTF-8: keep ASCII for QR
+  const SymbolCase cases[] = {
+      {"UPC-A", B({0x1D, 'h', 80, 0x1D, 'k', 0}) + "12345678901" + B({0}), "UPC-A", "123456789012",
+       "UPC-A:123456789012"},
+      {"UPC-E", B({0x1D, 'h', 80, 0x1D, 'k', 1}) + "01200000345" + B({0}), "UPC-E", "01234505", "UPC-E:01234505"},
+      {"EAN-13", B({0x1D, 'h', 80, 0x1D, 'k', 2}) + "123456789012" + B({0}), "EAN-13", "1234567890128",
+       "EAN-13:1234567890128"},
+      {"EAN-8", B({0x1D, 'h', 80, 0x1D, 'k', 3}) + "1234567" + B({0}), "EAN-8", "12345670", "EAN-8:12345670"},
+      {"CODE39", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 4}) + "TAVRO-39" + B({0}), "Code39", "TAVRO-39",
+       "CODE-39:TAVRO-39"},
+      {"ITF", B({0x1D, 'h', 80, 0x1D, 'k', 70, 10}) + "1234567890", "ITF", "1234567890", "I2/5:1234567890"},
+      {"CODABAR", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 6}) + "A40156B" + B({0}), "Codabar", "A40156B",
+       "Codabar:A40156B"},
+      {"CODE93", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 72, 8}) + "CODE-93X", "Code93", "CODE-93X",
+       "CODE-93:CODE-93X"},
+      {"CODE128", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 73, 10}) + "{BTavro-12", "Code128", "Tavro-12",
+       "CODE-128:Tavro-12"},
+      {"QR M1", B({0x1D, '(', 'k', 3, 0, 0x31, 0x43, 5, 0x1D, '(', 'k', 16, 0, 0x31, 0x50, 0x30}) + "1234567890ABC" +
+                    B({0x1D, '(', 'k', 3, 0, 0x31, 0x51, 0x30}),
+       "QRCode", "1234567890ABC", "QR-Code:1234567890ABC"},
+      {"QR ESC Z", B({0x1D, 'Z', 2, 0x1B, 'Z', 0x32, 'M', 4, 13, 0}) + "1234567890ABC", "QRCode", "1234567890ABC",
+       "QR-Code:1234567890ABC"},
+      {"PDF417", B({0x1D, 'Z', 0, 0x1B, 'Z', 10, 2, 3, 13, 0}) + "1234567890ABC", "PDF417", "1234567890ABC", nullptr},
+      {"DataMatrix", B({0x1D, 'Z', 1, 0x1B, 'Z', 0, 0, 4, 13, 0}) + "1234567890ABC", "DataMatrix", "1234567890ABC",
+       nullptr},
+      {"DataMatrix 16x16", B({0x1D, 'Z', 1, 0x1B, 'Z', 16, 16, 3, 13, 0}) + "1234567890ABC", "DataMatrix",
+       "1234567890ABC", nullptr},
+  };
+  (void)qrData;
+  for (const auto& c : cases) {
+    const Paper p = interpret(B({0x1B, 'a', 1}) + c.bytes + "\n");
+    const Rendering r = render(p.open);
+    EXPECT_TRUE(r.notes.empty()) << c.name << ": " << (r.notes.empty() ? "" : r.notes[0]);
+    ASSERT_EQ(r.symbols.size(), 1u) << c.name;
+    const auto reads = simtest::zxingAll(r.image);
+    ASSERT_EQ(reads.size(), 1u) << c.name;
+    EXPECT_EQ(reads[0], (simtest::Read{c.zxingFormat, c.text})) << c.name;
+    if (c.zbar) {
+      EXPECT_EQ(simtest::zbarAll(tempPng(r.image, c.name)), std::vector<std::string>{c.zbar}) << c.name;
+    }
+  }
+}
+
+TEST(Render, SymbolsTakeTheModuleAndHeightTheCommandsSet) {
+  for (int module : {2, 3, 4}) {
+    const Paper p = interpret(B({0x1D, 'w', module, 0x1D, 'h', 50, 0x1D, 'k', 73, 4}) + "{BAB");
+    const Rendering r = render(p.open);
+    ASSERT_EQ(r.symbols.size(), 1u);
+    EXPECT_EQ(r.symbols[0].height, 50);
+    // CODE128 "AB" in set B: start, 2 data, check, stop = 4 × 11 + 13 modules.
+    EXPECT_EQ(r.symbols[0].width, 57 * module);
+  }
+  for (int module : {1, 4, 8}) {
+    const Paper p = interpret(B({0x1D, 'Z', 2, 0x1B, 'Z', 1, 'L', module, 1, 0, 'x'}));
+    const Rendering r = render(p.open);
+    ASSERT_EQ(r.symbols.size(), 1u);
+    EXPECT_EQ(r.symbols[0].width, 21 * module);  // version 1: 21 modules
+    EXPECT_EQ(r.symbols[0].height, 21 * module);
+  }
+}
+
+TEST(Render, HumanReadableTextAboveAndBelow) {
+  int heights[4];
+  for (int hri = 0; hri < 4; ++hri) {
+    const Paper p = interpret(B({0x1D, 'H', hri, 0x1D, 'h', 40, 0x1D, 'k', 2}) + "123456789012" + B({0}));
+    heights[hri] = render(p.open).image.height;
+  }
+  EXPECT_EQ(heights[1] - heights[0], 24 + 2);
+  EXPECT_EQ(heights[2] - heights[0], 24 + 2);
+  EXPECT_EQ(heights[3] - heights[0], 2 * (24 + 2));
+}
+
+TEST(Render, ASymbolWiderThanThePaperIsRefusedWithANote) {
+  const Paper p = interpret(B({0x1D, 'w', 6, 0x1D, 'k', 73, 42}) + "{B" + std::string(40, 'W'));
+  const Rendering r = render(p.open);
+  EXPECT_TRUE(r.symbols.empty());
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_NE(r.notes[0].find("does not fit"), std::string::npos);
+}
+
+TEST(Render, TextStylesShowOnPaper) {
+  auto line = [](const std::string& bytes) { return render(interpret(bytes + "\n").open).image; };
+  const Image plain = line("MMMM");
+  const Image wide = line(B({0x1D, '!', 0x10}) + "MMMM");
+  EXPECT_NEAR(inkColumns(wide), 2 * inkColumns(plain), 4);
+  const Image tall = line(B({0x1D, '!', 0x01}) + "MMMM");
+  EXPECT_NEAR(inkRows(tall), 2 * inkRows(plain), 2);
+  // Reverse: the cells are black, the letters white.
+  const Image rev = line(B({0x1D, 'B', 1}) + "    ");
+  EXPECT_EQ(inkColumns(rev), 48);
+  // Upside down: the same line turned half way round within the printable width.
+  const Image up = line(B({0x1B, '{', 1}) + "Ab");
+  const Image down = line("Ab");
+  ASSERT_EQ(up.height, down.height);
+  const int top = Renderer::kTopMargin;
+  for (int y = 0; y < 24; ++y)
+    for (int x = Renderer::kSideMargin; x < up.width - Renderer::kSideMargin; ++x)
+      ASSERT_EQ(up.row(top + y)[x], down.row(top + 23 - y)[up.width - 1 - x]) << x << "," << y;
+  // Emphasis is darker; underline adds ink on the cell's bottom rows; accents are drawn.
+  auto ink = [](const Image& img) {
+    long s = 0;
+    for (uint8_t p : img.pixels) s += 255 - p;
+    return s;
+  };
+  EXPECT_GT(ink(line(B({0x1B, 'E', 1}) + "MMMM")), ink(plain) * 11 / 10);
+  EXPECT_GT(inkRows(line(B({0x1B, '-', 2}) + "MMMM")), inkRows(plain));
+  EXPECT_NE(line(B({0x1B, 't', 16}) + "\xE7").pixels, line("c").pixels);
+}
+
+TEST(Render, LogosBuiltInAndLoaded) {
+  for (int n = 1; n <= 5; ++n) {
+    const Rendering one = render(interpret(B({0x1C, 'p', n, 0})).open);
+    const Rendering two = render(interpret(B({0x1C, 'p', n, 3})).open);
+    const Image* img = logos().find(n);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(one.image.height, Renderer::kTopMargin + img->height + Renderer::kBottomMargin) << n;
+    EXPECT_EQ(two.image.height, Renderer::kTopMargin + 2 * img->height + Renderer::kBottomMargin) << n;
+    EXPECT_GT(inkRows(one.image), img->height / 2) << n;
+  }
+  Image mark(40, 20, 255);
+  mark.fill(10, 5, 20, 10, 0);
+  const std::string path = tempPng(mark, "logo");
+  Logos store;
+  std::string err;
+  ASSERT_TRUE(store.load(7, path, err)) << err;
+  EXPECT_TRUE(store.numbers().test(7));
+  Image back;
+  ASSERT_TRUE(readPng(path, back, err)) << err;
+  EXPECT_EQ(back.pixels, mark.pixels);
+  EXPECT_FALSE(store.load(8, "/nonexistent.png", err));
+}

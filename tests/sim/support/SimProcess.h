@@ -1,0 +1,171 @@
+// Starts the built tavropos-sim headless with a private output folder, reads its log, and stops it.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace simtest {
+
+using namespace std::chrono_literals;
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> extra) {
+    char tmpl[] = "/tmp/tavropos-sim-test-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    out_ = dir_ + "/out";
+    link_ = dir_ + "/printer";
+    std::vector<std::string> args = {TAVROPOS_SIM_BINARY, "--headless", "--out", out_};
+    bool serial = true;
+    for (const auto& a : extra)
+      if (a == "--no-serial") serial = false;
+    if (serial) {
+      args.push_back("--serial-link");
+      args.push_back(link_);
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(p[1], 1);
+      ::dup2(p[1], 2);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(p[1]);
+    reader_ = std::thread([this, fd = p[0]] {
+      char buf[4096];
+      std::string partial;
+      for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        partial.append(buf, static_cast<size_t>(n));
+        size_t nl;
+        while ((nl = partial.find('\n')) != std::string::npos) {
+          std::lock_guard lock(mutex_);
+          lines_.push_back(partial.substr(0, nl));
+          partial.erase(0, nl + 1);
+          cv_.notify_all();
+        }
+      }
+      ::close(fd);
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      cv_.notify_all();
+    });
+  }
+  ~SimProcess() {
+    stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Waits for the "ready" line; false if the program ended or took longer than 10 s.
+  bool waitReady() { return waitForLine("tavropos-sim: ready", 10s); }
+
+  bool waitForLine(const std::string& part, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] {
+      for (const auto& l : lines_)
+        if (l.find(part) != std::string::npos) return true;
+      return ended_;
+    }) && !missing(part);
+  }
+
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::string log() {
+    std::string s;
+    for (const auto& l : lines()) s += l + "\n";
+    return s;
+  }
+
+  // The serial link the program made (a stable name for its pseudo-terminal).
+  const std::string& serialLink() const { return link_; }
+  const std::string& outDir() const { return out_; }
+  std::string receiptPath(int n, const char* ext) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "/receipt-%04d.%s", n, ext);
+    return out_ + name;
+  }
+  // Waits until receipt n's text is there (it is written after its picture).
+  bool waitReceipt(int n, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (std::filesystem::exists(receiptPath(n, "txt"))) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  std::string transcript(int n) const { return readFile(receiptPath(n, "txt")); }
+  int receiptCount() const {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(out_, ec))
+      if (e.path().extension() == ".txt" && e.path().filename().string().rfind("receipt-", 0) == 0) ++n;
+    return n;
+  }
+
+  // SIGTERM, then the exit status (SIGKILL after 5 s).
+  int stop() {
+    if (pid_ <= 0) return status_;
+    ::kill(pid_, SIGTERM);
+    int st = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) break;
+      std::this_thread::sleep_for(10ms);
+      if (i == 499) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &st, 0);
+      }
+    }
+    pid_ = -1;
+    if (reader_.joinable()) reader_.join();
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return status_;
+  }
+
+ private:
+  bool missing(const std::string& part) const {
+    for (const auto& l : lines_)
+      if (l.find(part) != std::string::npos) return false;
+    return true;
+  }
+
+  std::string dir_, out_, link_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+};
+
+}  // namespace simtest
