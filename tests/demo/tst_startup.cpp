@@ -255,7 +255,7 @@ class Startup : public QObject {
   void windowCaptionAndSize() {
     QWidget& w = panel_->window();
     QCOMPARE(w.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Exemplo - TavroPos.dll - 32 bits - Linux x86_64"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Exemplo - TavroPos.dll - 32 bits - Linux " TAVROPOS_PROCESSOR));
     QCOMPARE(w.size(), QSize(14535 / 15, 8355 / 15));
     QCOMPARE(w.minimumSize(), w.maximumSize());  // the layout is fixed
   }
