@@ -1,7 +1,10 @@
 // Serial port (Win32 communications functions) and TCP link (Windows Sockets 2) for Windows.
+// Winsock 2 comes before windows.h, which would otherwise bring in the old winsock.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+// clang-format on
 
 #include <climits>
 #include <cstring>

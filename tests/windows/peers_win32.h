@@ -3,17 +3,20 @@
 // holds the pseudo-terminal behind the COM port. Also the small checking kit the test program reports with.
 #pragma once
 
+// Winsock 2 comes before windows.h, which would otherwise bring in the old winsock.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+// clang-format on
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace peers {
@@ -166,8 +169,8 @@ class Listener {
     if (receiveBuffer > 0)
       ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
     const sockaddr_in a = addressOf(address, 9100);
-    listening_ = ::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
-                 ::listen(listen_, backlog) == 0;
+    listening_ =
+        ::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && ::listen(listen_, backlog) == 0;
   }
   ~Listener() {
     closeClient();
@@ -267,8 +270,8 @@ class Harness {
   // Arms an answer: once `count` bytes arrive the harness writes `reply` (nothing when empty) after `delayMs`.
   // Collect with seen().
   bool answer(size_t count, const Bytes& reply, int delayMs = 0) {
-    return ask("answer " + std::to_string(count) + " " + (reply.empty() ? std::string("-") : packedHex(reply)) +
-               " " + std::to_string(delayMs)) == "armed";
+    return ask("answer " + std::to_string(count) + " " + (reply.empty() ? std::string("-") : packedHex(reply)) + " " +
+               std::to_string(delayMs)) == "armed";
   }
   bool fill() { return ask("fill") == "ok"; }
   Bytes seen() {

@@ -54,13 +54,34 @@ Fn bind(const char* name) {
 #define TAVROPOS_BIND(name) const auto name = bind<decltype(&::name)>(#name)
 
 const char* const kExportNames[] = {
-    "_AbrePortaSerial",     "_FechaPortaSerial",      "_AbreSocket",        "_FechaSocket",
-    "_concat",              "_strlen1",               "_separa",            "_ComandoTx",
-    "_ImprimeTexto",        "_ImprimeTextoLF",        "_ImprimeTextoInvertido", "_ImprimeTexto180",
-    "_ImprimeTxFormatado",  "_Le_Status",             "_Le_Status_Gaveta",  "_AcionaGuilhotina",
-    "_Abre_Gaveta",         "_ImprimeAutoTeste",      "_ImprimeLogoNV",     "_Le_VersaoDLL",
-    "_ImprimeCodigoBarras", "_ImprimeCodigoBarras_C", "_ImprimeCode128C",   "_ImprimeCode128_C",
-    "_ImprimeQRCODE_M1",    "_ImprimeQRCODE_M2",      "_ImprimePDF417_M2",  "_ImprimeDataMatrix_M2",
+    "_AbrePortaSerial",
+    "_FechaPortaSerial",
+    "_AbreSocket",
+    "_FechaSocket",
+    "_concat",
+    "_strlen1",
+    "_separa",
+    "_ComandoTx",
+    "_ImprimeTexto",
+    "_ImprimeTextoLF",
+    "_ImprimeTextoInvertido",
+    "_ImprimeTexto180",
+    "_ImprimeTxFormatado",
+    "_Le_Status",
+    "_Le_Status_Gaveta",
+    "_AcionaGuilhotina",
+    "_Abre_Gaveta",
+    "_ImprimeAutoTeste",
+    "_ImprimeLogoNV",
+    "_Le_VersaoDLL",
+    "_ImprimeCodigoBarras",
+    "_ImprimeCodigoBarras_C",
+    "_ImprimeCode128C",
+    "_ImprimeCode128_C",
+    "_ImprimeQRCODE_M1",
+    "_ImprimeQRCODE_M2",
+    "_ImprimePDF417_M2",
+    "_ImprimeDataMatrix_M2",
 };
 
 // Sent after each vector: the first bytes after a vector's frames must be exactly these.
@@ -237,10 +258,9 @@ int exportsCase() {
   if (expect(size > 0 && GetFileVersionInfoA(path, 0, size, info.data()) &&
                  VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed,
              "TavroPos.dll has a version resource")) {
-    const std::string fileVersion = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
-                                    std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-                                    std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
-                                    std::to_string(LOWORD(fixed->dwFileVersionLS));
+    const std::string fileVersion =
+        std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+        std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
     expectEq(fileVersion, version, "file version");
     expect((fixed->dwFileType) == VFT_DLL, "file type DLL");
   }
@@ -349,8 +369,8 @@ int serialStatusCase(peers::Harness& line, const std::string& port) {
   for (const auto& c : statusCases()) {
     if (!expectEq(_AbrePortaSerial(port.c_str(), c.familyCode), 1, "_AbrePortaSerial " + port)) return 1;
     checkStatus(
-        c, [&](const StatusCase& s) { return line.answer(s.request.size(), s.reply, s.delayMs); }, [&] { return line.seen(); },
-        [&] { return line.drain(300); });
+        c, [&](const StatusCase& s) { return line.answer(s.request.size(), s.reply, s.delayMs); },
+        [&] { return line.seen(); }, [&] { return line.drain(300); });
     // Several reply bytes: the ones after the first are left over on the line; the next request discards them.
   }
 
@@ -380,8 +400,7 @@ int serialRulesCase(peers::Harness& line, const std::string& port, const std::st
     const std::string name = "family " + std::to_string(family);
     expectEq(line.scramble(), std::string("ok"), "line scrambled");
     if (!expectEq(_AbrePortaSerial(port.c_str(), family), 1, "_AbrePortaSerial " + port + " " + name)) return 1;
-    expectEq(line.settings(),
-             "speed=" + std::to_string(speed) + " csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0",
+    expectEq(line.settings(), "speed=" + std::to_string(speed) + " csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0",
              name + ": line settings");
     // Bytes a line discipline would translate arrive untouched.
     char list[] = "10,13,17,19,3,127";
@@ -418,8 +437,7 @@ int serialRulesCase(peers::Harness& line, const std::string& port, const std::st
   // TCP opened while the port is open: frames go to the socket until it is closed, then to the port again.
   peers::Listener printer(address);
   if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
-  if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
-    return 1;
+  if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected")) return 1;
   expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina over TCP");
   expectEq(hex(printer.read(3)), hex(cut), "the cut on the socket");
   expectEq(hex(line.drain()), std::string(), "nothing on the serial line while TCP is active");
@@ -532,8 +550,7 @@ int tcpThreadsCase(const std::string& address) {
   TAVROPOS_BIND(_FechaSocket);
   peers::Listener printer(address, 4, 2048);
   if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
-  if (!expectEq(_AbreSocket(address.c_str(), 0), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
-    return 1;
+  if (!expectEq(_AbreSocket(address.c_str(), 0), 1, "_AbreSocket") || !expect(printer.accept(), "connected")) return 1;
 
   constexpr int kThreads = 8;
   constexpr int kCalls = 40;
