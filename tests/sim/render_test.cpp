@@ -90,8 +90,9 @@ TEST(Render, SampleReceiptDecodesToTheAccessKeyAndTheConsultationAddress) {
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[0], (simtest::Read{"Code128", kKey}));
   EXPECT_EQ(reads[1], (simtest::Read{"QRCode", kQr}));
-  const auto zbar = simtest::zbarAll(tempPng(r.image, "sample"));
-  EXPECT_EQ(zbar, (std::vector<std::string>{"QR-Code:" + kQr, "CODE-128:" + kKey}));
+  auto zbar = simtest::zbarAll(tempPng(r.image, "sample"));
+  std::sort(zbar.begin(), zbar.end());  // zbar's order is its own
+  EXPECT_EQ(zbar, (std::vector<std::string>{"CODE-128:" + kKey, "QR-Code:" + kQr}));
 }
 
 struct SymbolCase {
