@@ -63,6 +63,7 @@ inline constexpr std::array<std::string_view, size_t(Export::Count)> kExportName
     "_ImprimeCode128C",  "_ImprimeCode128_C",     "_ImprimeQRCODE_M1",    "_ImprimeQRCODE_M2",
     "_ImprimePDF417_M2", "_ImprimeDataMatrix_M2",
 };
+static_assert(!kExportNames.back().empty(), "one name for every export");
 
 class LibraryBinding {
  public:

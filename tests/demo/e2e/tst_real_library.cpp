@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <cstdlib>
 
+#include "LibraryBinding.h"
 #include "PanelHarness.h"
 #include "ReceiptBytes.h"
 
@@ -115,6 +116,13 @@ class RealLibrary : public QObject {
              (std::vector<Shown>{{MessageIcon::Error, QString::fromUtf8("Não foi possível abrir a porta "
                                                                         "/dev/tavropos-no-such-port")}}));
     QCOMPARE(panel.control<QPushButton>("Command9")->text(), QStringLiteral("Desconectado"));
+  }
+
+  // Every export the panel declares is there under its exact name.
+  void everyDeclaredExportIsInTheLibrary() {
+    LibraryBinding binding(kLibraryFileName, [](const QString& message) { qFatal("%s", qPrintable(message)); });
+    for (size_t e = 0; e < size_t(Export::Count); ++e)
+      QVERIFY2(binding.entry(Export(e)) != nullptr, kExportNames[e].data());
   }
 
   void strLenThroughTheRealLibrary() {
