@@ -8,7 +8,8 @@
 namespace tavropos::demo::test {
 
 struct Symbol {
-  std::string format;  // "CODE128", "QRCODE"
+  std::string
+      format;  // zbar's names: "EAN-13", "CODE-128", "QR-Code"; zxing-cpp's for the others: "PDF417", "DataMatrix"
   std::string text;
   bool operator==(const Symbol&) const = default;
   bool operator<(const Symbol& other) const {

@@ -15,13 +15,13 @@ std::vector<Symbol> readWithZbar(const QImage& paper) {
     pixels.append(reinterpret_cast<const char*>(g.constScanLine(y)), size_t(g.width()));
   zbar::ImageScanner scanner;
   scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  scanner.set_config(zbar::ZBAR_CODE128, zbar::ZBAR_CFG_ENABLE, 1);
-  scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+  for (zbar::zbar_symbol_type_t type : {zbar::ZBAR_EAN13, zbar::ZBAR_CODE128, zbar::ZBAR_QRCODE})
+    scanner.set_config(type, zbar::ZBAR_CFG_ENABLE, 1);
   zbar::Image image(unsigned(g.width()), unsigned(g.height()), "Y800", pixels.data(), pixels.size());
   scanner.scan(image);
   std::vector<Symbol> symbols;
   for (auto s = image.symbol_begin(); s != image.symbol_end(); ++s)
-    symbols.push_back({s->get_type() == zbar::ZBAR_QRCODE ? "QRCODE" : "CODE128", s->get_data()});
+    symbols.push_back({s->get_type_name(), s->get_data()});
   std::sort(symbols.begin(), symbols.end());
   return symbols;
 }

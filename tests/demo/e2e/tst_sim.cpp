@@ -78,11 +78,37 @@ class Printer {
 
 void checkSymbols(const QImage& receipt) {
   QVERIFY2(!receipt.isNull(), "no receipt came out of the printer");
-  const std::vector<Symbol> expected{{"CODE128", kAccessKey}, {"QRCODE", kConsultationAddress}};
+  const std::vector<Symbol> expected{{"CODE-128", kAccessKey}, {"QR-Code", kConsultationAddress}};
   const std::vector<Symbol> zxing = readWithZxing(receipt);
   QVERIFY2(zxing == expected, zxing.empty() ? "zxing-cpp read nothing" : zxing.front().text.c_str());
   const std::vector<Symbol> zbar = readWithZbar(receipt);
   QVERIFY2(zbar == expected, zbar.empty() ? "zbar read nothing" : zbar.front().text.c_str());
+}
+
+// One button of the panel, then the cut: what its own receipt shows.
+struct ButtonPrint {
+  const char* button;
+  const char* transcriptLine;  // UTF-8, a line the receipt's transcript holds, or nullptr
+  Symbol symbol;               // the one symbol on the receipt, or none
+  bool zbarReadsIt;
+};
+
+const std::vector<ButtonPrint>& buttonPrints() {
+  static const std::vector<ButtonPrint> table{
+      {"btImprimeTexto", "Teste de Impressão. Comando imprimeTx", {}, false},
+      {"btTextoLF", "Teste de Impressão. Comando imprimeTx", {}, false},
+      {"btTextoInvertido", "Teste de Impressão. Comando imprimeTx", {}, false},
+      {"btImp180", "Teste de Impressão. Comando imprimeTx", {}, false},
+      {"btTxFormatado", "Teste de Impressão. Comando imprimeTx", {}, false},
+      {"Command16", nullptr, {"EAN-13", "1234567890128"}, true},
+      {"Command10", nullptr, {"CODE-128", kAccessKey}, true},
+      {"btImpQR_M1", nullptr, {"QR-Code", kConsultationAddress}, true},
+      {"btImpQR_M2", nullptr, {"QR-Code", kConsultationAddress}, true},
+      {"btImpPDF", nullptr, {"PDF417", "1234567890ABC"}, false},
+      {"btImpDMX", nullptr, {"DataMatrix", kConsultationAddress}, false},
+      {"Command13", "[logo 1 1x1]", {}, false},
+  };
+  return table;
 }
 
 }  // namespace
@@ -120,6 +146,37 @@ class VirtualPrinter : public QObject {
     QCOMPARE(panel.messages.back(), (Shown{MessageIcon::None, QStringLiteral("Gaveta Fechada.")}));
     panel.press("Command8");
     QCOMPARE(panel.control<QPushButton>("Command9")->text(), QStringLiteral("Desconectado"));
+  }
+
+  // Every print button of the panel, with its starting selections, comes out on paper.
+  void everyPrintButton_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < buttonPrints().size(); ++i) QTest::newRow(buttonPrints()[i].button) << int(i);
+  }
+  void everyPrintButton() {
+    QFETCH(int, row);
+    const ButtonPrint& b = buttonPrints()[size_t(row)];
+    Panel panel(Panel::StandInState::Untouched);
+    panel.type("txbIP", QString::fromLatin1(kAddress));
+    panel.type("txbAvancoLinha", QStringLiteral("2"));
+    panel.press("Command7");
+    panel.press(b.button);
+    panel.press("Command3");
+    panel.press("Command8");
+    QVERIFY(panel.messages.empty());
+    QString transcript;
+    const QImage receipt = printer_->nextReceipt(&transcript);
+    QVERIFY2(!receipt.isNull(), "no receipt came out of the printer");
+    QVERIFY2(!transcript.contains(QLatin1String("[diagnostic]")), qPrintable(transcript));
+    if (b.transcriptLine != nullptr)
+      QVERIFY2(transcript.split(u'\n').contains(QString::fromUtf8(b.transcriptLine)), qPrintable(transcript));
+    const std::vector<Symbol> expected = b.symbol.format.empty() ? std::vector<Symbol>{} : std::vector{b.symbol};
+    const std::vector<Symbol> zxing = readWithZxing(receipt);
+    QVERIFY2(zxing == expected, zxing.empty() ? "zxing-cpp read nothing" : zxing.front().text.c_str());
+    if (b.zbarReadsIt) {
+      const std::vector<Symbol> zbar = readWithZbar(receipt);
+      QVERIFY2(zbar == expected, zbar.empty() ? "zbar read nothing" : zbar.front().text.c_str());
+    }
   }
 
   void sampleReceiptOverSerial() {
