@@ -11,6 +11,7 @@
 #include "core/Interpreter.h"
 #include "render/Image.h"
 #include "support/Decoders.h"
+#include "support/SampleReceipt.h"
 #include "support/SimProcess.h"
 
 using simtest::Read;
@@ -265,61 +266,6 @@ TEST(NotReady, APrinterWithItsCoverOpenPrintsNothing) {
   EXPECT_EQ(printer.sim.receiptCount(), 0);
 }
 
-// The seven calls of the panel's sample receipt.
-std::string cols(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string line(64, ' ');
-  for (const auto& [start, text] : parts) line.replace(start - 1, text.size(), text);
-  return line;
-}
-
-void printSampleReceipt() {
-  const std::string sep(64, '-');
-  std::string key4;
-  for (size_t i = 0; i < 44; i += 4) key4 += (i ? " " : "") + kKey.substr(i, 4);
-  std::vector<std::string> b1 = {
-      "QUENTARA COMERCIO DE COSMETICOS LTDA",
-      "CNPJ: 36.512.947/0001-58 Inscri\xE7\xE3o Estadual: 2870314950",
-      "Rua: RUA ARVOREDOS, N\xFAmero: 315 Bairro: CENTRO",
-      "Cidade: ALVORADA - RS Fone: (00)0000-0000",
-      sep,
-      "DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR ELETRONICA",
-      sep,
-      cols({{1, "---CODIGO----"}, {15, "DESCRICAO"}, {48, "QNT"}, {52, "UN"}, {55, "UNIT"}, {60, "TOTAL"}}),
-      std::string(64, '_')};
-  for (int i = 1; i <= 10; ++i) {
-    char desc[32];
-    std::snprintf(desc, sizeof desc, "ACETONA VALE BRISA%2d", i);
-    b1.push_back(cols({{1, "7894051627381"}, {15, desc}, {50, "1"}, {52, "UN"}, {55, "3,20"}, {61, "3,20"}}));
-  }
-  for (const std::string& l :
-       {sep, cols({{1, "QTD. TOTAL DE ITENS"}, {63, "10"}}), cols({{1, "VALOR TOTAL R$"}, {60, "32,00"}}),
-        std::string(), cols({{1, "FORMA DE PAGAMENTO"}, {55, "Valor Pago"}}), cols({{1, "Dinheiro"}, {60, "32,00"}}),
-        sep, std::string("EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"), sep,
-        std::string("Numero: 22335 Serie: 30 Emissao: 07/07/2016 13:40:17"), std::string("Via Consumidor"),
-        std::string("Consulte pela Chave de Acesso em:"), kHost + "/NFCE/NFCE-COM.aspx", key4,
-        std::string("Protocolo de Autorizacao: 143160000418207 07/07/2016 13:40:54")})
-    b1.push_back(l);
-  const std::vector<std::string> b2 = {sep, "CONSUMIDOR NAO IDENTIFICADO", sep};
-  const std::vector<std::string> b3 = {sep, "PROCON: AV. DOS IPES ROXOS, N\xB0 170", "B. CAMPO REAL II, CAMPO VERDE-MT",
-                                       "TELEFONE: (66) 0000 - 0000", "Ope: 01 - ODALINE", sep,
-                                       cols({{1, "Operador: 1 - ODALINE"}, {47, "Emp: 001"}, {57, "PDV: 030"}}), sep,
-                                       "", "", "", ""};
-  auto block = [](const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-  };
-  ASSERT_EQ(b1.size(), 34u);
-  _ImprimeTexto(block(b1).c_str(), 1, 1, 6, 0);
-  _ImprimeTexto(key4.c_str(), 1, 1, 6, 0);
-  std::string list = kKeyList;
-  _ImprimeCode128C(list.data(), 1, 1);
-  _ImprimeTexto(block(b2).c_str(), 1, 1, 6, 0);
-  _ImprimeQRCODE_M1(1, 2, 4, 0, kQr.c_str());
-  _ImprimeTexto(block(b3).c_str(), 1, 1, 6, 0);
-  _AcionaGuilhotina();
-}
-
 // What the virtual printer makes of the fixture's bytes, for comparison.
 std::string fixtureTranscript() {
   tavrosim::PrinterState state;
@@ -339,7 +285,7 @@ TEST(SampleReceipt, ThroughTheLibraryOnBothTransports) {
   int n = 0;
   for (Via via : {Via::Tcp, Via::Serial}) {
     ASSERT_TRUE(printer.open(via, 0));
-    printSampleReceipt();
+    ASSERT_TRUE(simtest::printSampleReceipt());
     printer.close(via);
     ++n;
     ASSERT_TRUE(printer.sim.waitReceipt(n)) << printer.sim.log();
