@@ -114,7 +114,11 @@ void BM_LibraryTcpSimPng(benchmark::State& st) {
   }
   sim.stop();
 }
-BENCHMARK(BM_LibraryTcpSimPng)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_LibraryTcpSimPng)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 }  // namespace
 

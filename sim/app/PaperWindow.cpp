@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <thread>
 
 #include "render/Renderer.h"
@@ -154,7 +153,8 @@ class Window : public QMainWindow {
     std::vector<QImage> open;
     for (const auto& r : server_.openReceipts()) open.push_back(toQImage(renderer_.render(r).image));
     view_->setPaper(std::move(finished), std::move(open));
-    QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
+    QTimer::singleShot(0, this,
+                       [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
   }
 
   Server& server_;

@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
     }
     char stem[32];
     std::snprintf(stem, sizeof stem, "receipt-%04d", n);
-    say(std::string("receipt ") + (stem + 8) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint +
-        ")");
+    say(std::string("receipt ") + (stem + 8) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
     if (window) roll.add(std::move(img));
   };
 
@@ -104,7 +103,7 @@ int main(int argc, char** argv) {
 
   if (!window) {
     g_server = &server;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -105,7 +105,8 @@ struct Table {
   const char16_t* upper;
 };
 constexpr Table kTables[] = {
-    {0, "PC437", kPc437}, {2, "PC850", kPc850}, {3, "PC860", kPc860}, {16, "WPC1252", kWindows1252}, {19, "PC858", kPc858},
+    {0, "PC437", kPc437},          {2, "PC850", kPc850},  {3, "PC860", kPc860},
+    {16, "WPC1252", kWindows1252}, {19, "PC858", kPc858},
 };
 
 const Table* find(uint8_t n) {

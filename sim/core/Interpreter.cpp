@@ -20,25 +20,22 @@ struct FixedCommand {
   uint8_t length;
 };
 constexpr FixedCommand kFixed[] = {
-    {ESC, '@', 2}, {ESC, 'a', 3}, {ESC, '2', 2}, {ESC, '3', 3},  {ESC, 't', 3}, {ESC, 'E', 3}, {ESC, 'G', 3},
-    {ESC, 'M', 3}, {ESC, '!', 3}, {ESC, '-', 3}, {ESC, '{', 3},  {ESC, 'd', 3}, {ESC, 'J', 3}, {ESC, 'p', 5},
-    {ESC, ' ', 3}, {ESC, 'R', 3}, {ESC, '=', 3}, {ESC, 'V', 3},  {ESC, '$', 4}, {ESC, '\\', 4}, {ESC, 'r', 3},
-    {ESC, '%', 3}, {ESC, 'i', 2}, {ESC, 'm', 2}, {ESC, 'e', 3},  {ESC, 'U', 3}, {ESC, 'c', 4}, {ESC, '<', 2},
-    {ESC, 'S', 2}, {ESC, 'T', 3}, {ESC, 'L', 2}, {ESC, '?', 3},
-    {GS, '!', 3},  {GS, 'B', 3},  {GS, 'h', 3},  {GS, 'w', 3},   {GS, 'H', 3},  {GS, 'f', 3},  {GS, 'r', 3},
-    {GS, 'a', 3},  {GS, 'L', 4},  {GS, 'W', 4},  {GS, 'P', 4},   {GS, 'Z', 3},  {GS, 'b', 3},  {GS, 'I', 3},
-    {GS, 'E', 3},  {GS, '^', 5},  {GS, ':', 2},  {GS, '/', 3},   {GS, '$', 4},  {GS, '\\', 4},
-    {FS, 'p', 4},  {FS, '.', 2},  {FS, '&', 2},  {FS, 'C', 3},   {FS, '!', 3},  {FS, '-', 3},  {FS, 'S', 4},
-    {FS, 'W', 3},
-    {DLE, EOT, 3}, {DLE, ENQ, 3},
-    {DC2, 'T', 2},
+    {ESC, '@', 2}, {ESC, 'a', 3}, {ESC, '2', 2}, {ESC, '3', 3}, {ESC, 't', 3}, {ESC, 'E', 3},  {ESC, 'G', 3},
+    {ESC, 'M', 3}, {ESC, '!', 3}, {ESC, '-', 3}, {ESC, '{', 3}, {ESC, 'd', 3}, {ESC, 'J', 3},  {ESC, 'p', 5},
+    {ESC, ' ', 3}, {ESC, 'R', 3}, {ESC, '=', 3}, {ESC, 'V', 3}, {ESC, '$', 4}, {ESC, '\\', 4}, {ESC, 'r', 3},
+    {ESC, '%', 3}, {ESC, 'i', 2}, {ESC, 'm', 2}, {ESC, 'e', 3}, {ESC, 'U', 3}, {ESC, 'c', 4},  {ESC, '<', 2},
+    {ESC, 'S', 2}, {ESC, 'T', 3}, {ESC, 'L', 2}, {ESC, '?', 3}, {GS, '!', 3},  {GS, 'B', 3},   {GS, 'h', 3},
+    {GS, 'w', 3},  {GS, 'H', 3},  {GS, 'f', 3},  {GS, 'r', 3},  {GS, 'a', 3},  {GS, 'L', 4},   {GS, 'W', 4},
+    {GS, 'P', 4},  {GS, 'Z', 3},  {GS, 'b', 3},  {GS, 'I', 3},  {GS, 'E', 3},  {GS, '^', 5},   {GS, ':', 2},
+    {GS, '/', 3},  {GS, '$', 4},  {GS, '\\', 4}, {FS, 'p', 4},  {FS, '.', 2},  {FS, '&', 2},   {FS, 'C', 3},
+    {FS, '!', 3},  {FS, '-', 3},  {FS, 'S', 4},  {FS, 'W', 3},  {DLE, EOT, 3}, {DLE, ENQ, 3},  {DC2, 'T', 2},
 };
 
 // Accepted and without effect on this paper model (they are about hardware the simulation has not).
 constexpr std::array<std::pair<uint8_t, uint8_t>, 20> kNoEffect{{
-    {ESC, 'R'}, {ESC, '='}, {ESC, 'r'}, {ESC, '%'}, {ESC, 'U'}, {ESC, 'c'}, {ESC, '<'}, {ESC, 'L'}, {ESC, 'S'},
-    {ESC, 'T'}, {ESC, '?'}, {GS, 'P'}, {GS, 'b'}, {FS, '.'}, {FS, '&'}, {FS, 'C'}, {FS, '!'}, {FS, '-'},
-    {FS, 'S'}, {FS, 'W'},
+    {ESC, 'R'}, {ESC, '='}, {ESC, 'r'}, {ESC, '%'}, {ESC, 'U'}, {ESC, 'c'}, {ESC, '<'},
+    {ESC, 'L'}, {ESC, 'S'}, {ESC, 'T'}, {ESC, '?'}, {GS, 'P'},  {GS, 'b'},  {FS, '.'},
+    {FS, '&'},  {FS, 'C'},  {FS, '!'},  {FS, '-'},  {FS, 'S'},  {FS, 'W'},
 }};
 
 std::string hex(uint8_t b) {
@@ -74,9 +71,9 @@ constexpr int oneOf(uint8_t n, std::initializer_list<uint8_t> values) {
 
 // DataMatrix sizes (rows, columns), square and rectangular.
 constexpr std::pair<int, int> kDataMatrixSizes[] = {
-    {10, 10},  {12, 12},  {14, 14},  {16, 16},   {18, 18},   {20, 20},   {22, 22}, {24, 24}, {26, 26}, {32, 32},
-    {36, 36},  {40, 40},  {44, 44},  {48, 48},   {52, 52},   {64, 64},   {72, 72}, {80, 80}, {88, 88}, {96, 96},
-    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},   {8, 32},    {12, 26}, {12, 36}, {16, 36}, {16, 48},
+    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
+    {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
+    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
 };
 
 }  // namespace
@@ -141,7 +138,8 @@ void Interpreter::emit(Element e) {
   receipt_.elements.push_back(std::move(e));
   ++revision_;
   if (receiptDots_ > kMaxReceiptDots) {
-    receipt_.elements.push_back(Note{Note::Kind::Diagnostic, "receipt longer than the roll limit: continued on the next"});
+    receipt_.elements.push_back(
+        Note{Note::Kind::Diagnostic, "receipt longer than the roll limit: continued on the next"});
     finishReceipt(false);
   }
 }
@@ -518,8 +516,7 @@ Interpreter::Step Interpreter::execute() {
           break;
         }
         note(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
-                                     std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) +
-                                     " ms");
+                                     std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
         if (state_.ready()) state_.drawerOpen = true;  // the kick opens the drawer
         break;
       }
@@ -703,8 +700,8 @@ Interpreter::Step Interpreter::execute() {
       if (pin < 0) {
         bad("no such drawer pin");
       } else {
-        note(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " +
-                                     std::to_string(head_[4] * 100) + " ms");
+        note(Note::Kind::Drawer,
+             "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
         if (state_.ready()) state_.drawerOpen = true;
       }
     } else if (code == DC4) {
@@ -1024,8 +1021,8 @@ std::string transcript(const Receipt& r) {
     } else if (const auto* s = std::get_if<Symbol>(&e)) {
       out += std::string("[") + symbologyName(s->type) + "] " + printable(s->content) + "\n";
     } else if (const auto* l = std::get_if<Logo>(&e)) {
-      out += "[logo " + std::to_string(l->number) + " " + std::to_string(l->scaleX) + "x" +
-             std::to_string(l->scaleY) + "]\n";
+      out += "[logo " + std::to_string(l->number) + " " + std::to_string(l->scaleX) + "x" + std::to_string(l->scaleY) +
+             "]\n";
     } else if (const auto* n = std::get_if<Note>(&e)) {
       static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic"};
       if (n->kind == Note::Kind::Cut)

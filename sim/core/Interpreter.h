@@ -33,9 +33,9 @@ constexpr size_t kMaxDiagnostics = 1000;
 class Interpreter {
  public:
   struct Events {
-    std::function<void(const uint8_t*, size_t)> reply;    // status bytes for the host
-    std::function<void(Receipt&&)> receipt;               // a receipt that has left the printer
-    std::function<void(const std::string&)> log;          // one-line messages for the operator
+    std::function<void(const uint8_t*, size_t)> reply;  // status bytes for the host
+    std::function<void(Receipt&&)> receipt;             // a receipt that has left the printer
+    std::function<void(const std::string&)> log;        // one-line messages for the operator
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);

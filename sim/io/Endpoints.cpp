@@ -62,7 +62,7 @@ int TcpListener::accept(std::string& peer) {
 
 PseudoTerminal::~PseudoTerminal() {
   if (!link_.empty()) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(link_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link_.c_str());
   }
   if (fd_ >= 0) ::close(fd_);
@@ -89,7 +89,7 @@ bool PseudoTerminal::open(const std::string& link, std::string& error) {
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   if (!link.empty()) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(link.c_str(), &st) == 0) {
       if (!S_ISLNK(st.st_mode)) {
         error = link + " exists and is not a symlink";
@@ -110,9 +110,8 @@ long PseudoTerminal::lineSpeed() const {
   termios t{};
   if (::tcgetattr(fd_, &t) != 0) return 0;
   static constexpr std::pair<speed_t, long> kSpeeds[] = {
-      {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},
-      {B38400, 38400},   {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
-      {B921600, 921600},
+      {B1200, 1200},   {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
   };
   const speed_t s = ::cfgetospeed(&t);
   for (auto [code, bps] : kSpeeds)

@@ -101,7 +101,8 @@ Rendering Renderer::render(const Receipt& r) {
     } else if (const auto* s = std::get_if<Symbol>(&e)) {
       dots[i] = drawSymbol(*s, s->areaWidth);
       if (!dots[i].error.empty()) {
-        out.notes.push_back(std::string(symbologyName(s->type)) + " \"" + s->content + "\" not drawn: " + dots[i].error);
+        out.notes.push_back(std::string(symbologyName(s->type)) + " \"" + s->content +
+                            "\" not drawn: " + dots[i].error);
         continue;
       }
       if (!dots[i].remark.empty()) out.notes.push_back(std::string(symbologyName(s->type)) + ": " + dots[i].remark);

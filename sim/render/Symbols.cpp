@@ -14,9 +14,9 @@ struct ZintDeleter {
 using Zint = std::unique_ptr<zint_symbol, ZintDeleter>;
 
 constexpr std::array<int, 14> kZintType{
-    BARCODE_UPCA,    BARCODE_UPCE,    BARCODE_EANX_CHK, BARCODE_EANX_CHK, BARCODE_CODE39,
-    BARCODE_C25INTER, BARCODE_CODABAR, BARCODE_CODE93, BARCODE_CODE128, BARCODE_GS1_128,
-    BARCODE_QRCODE,  BARCODE_MICROQR, BARCODE_PDF417, BARCODE_DATAMATRIX,
+    BARCODE_UPCA,     BARCODE_UPCE,    BARCODE_EANX_CHK, BARCODE_EANX_CHK,   BARCODE_CODE39,
+    BARCODE_C25INTER, BARCODE_CODABAR, BARCODE_CODE93,   BARCODE_CODE128,    BARCODE_GS1_128,
+    BARCODE_QRCODE,   BARCODE_MICROQR, BARCODE_PDF417,   BARCODE_DATAMATRIX,
 };
 
 // zint's size index for a DataMatrix of rows × columns (its option_2 numbering).
@@ -64,8 +64,8 @@ Zint encode(const Symbol& s, const std::string& data, int option1, int option2, 
     z->input_mode = GS1_MODE | GS1NOCHECK_MODE;
     input = gs1Input(data, z->input_mode);
   }
-  const int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(input.data()),
-                                 static_cast<int>(input.size()));
+  const int rc =
+      ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size()));
   if (rc >= ZINT_ERROR) {
     error = z->errtxt;
     return nullptr;

@@ -11,8 +11,8 @@
 namespace tavrosim {
 
 struct SymbolDots {
-  int width = 0;   // dots
-  int height = 0;  // dots of the bars or modules (without human-readable text)
+  int width = 0;             // dots
+  int height = 0;            // dots of the bars or modules (without human-readable text)
   std::vector<uint8_t> ink;  // 1 where the symbol is black, width × height
   std::string hri;           // the human-readable text the printer prints with a linear symbol
   std::string error;         // empty when drawn

@@ -63,24 +63,38 @@ std::vector<Read> symbolsOf(const std::string& png) {
 struct PrintCase {
   const char* name;
   std::function<void()> print;
-  std::string transcript;    // the whole receipt's text
-  std::vector<Read> zxing;   // every symbol on the paper, in order
+  std::string transcript;         // the whole receipt's text
+  std::vector<Read> zxing;        // every symbol on the paper, in order
   std::vector<std::string> zbar;  // what zbar reads (it does not read PDF417 and DataMatrix)
 };
 
 std::vector<PrintCase> printCases() {
   std::vector<PrintCase> c;
-  c.push_back({"ImprimeTexto", [] { _ImprimeTexto("A\xE7\xE3o \xE0 vista: R$ 10,00", 1, 1, 3, 1); },
-               "Ação à vista: R$ 10,00\n", {}, {}});
-  c.push_back({"ImprimeTextoLF", [] { _ImprimeTextoLF("Linha e avan\xE7o", 0, 0, 0, 0, 2); },
-               "Linha e avanço\n\n\n", {}, {}});
+  c.push_back({"ImprimeTexto",
+               [] { _ImprimeTexto("A\xE7\xE3o \xE0 vista: R$ 10,00", 1, 1, 3, 1); },
+               "Ação à vista: R$ 10,00\n",
+               {},
+               {}});
+  c.push_back(
+      {"ImprimeTextoLF", [] { _ImprimeTextoLF("Linha e avan\xE7o", 0, 0, 0, 0, 2); }, "Linha e avanço\n\n\n", {}, {}});
   c.push_back({"ImprimeTextoInvertido", [] { _ImprimeTextoInvertido("Invertido", 2, 0, 6); }, "Invertido\n", {}, {}});
-  c.push_back({"ImprimeTexto180", [] { _ImprimeTexto180("De ponta-cabe\xE7" "a\nduas linhas", 0, 1, 2, 1); },
-               "De ponta-cabeça\nduas linhas\n", {}, {}});
-  c.push_back({"ImprimeTxFormatado", [] {
+  c.push_back({"ImprimeTexto180",
+               [] {
+                 _ImprimeTexto180(
+                     "De ponta-cabe\xE7"
+                     "a\nduas linhas",
+                     0, 1, 2, 1);
+               },
+               "De ponta-cabeça\nduas linhas\n",
+               {},
+               {}});
+  c.push_back({"ImprimeTxFormatado",
+               [] {
                  for (int f = 1; f <= 6; ++f) _ImprimeTxFormatado(("Formato " + std::to_string(f)).c_str(), 1, 4, f);
                },
-               "Formato 1\nFormato 2\nFormato 3\nFormato 4\nFormato 5\nFormato 6\n", {}, {}});
+               "Formato 1\nFormato 2\nFormato 3\nFormato 4\nFormato 5\nFormato 6\n",
+               {},
+               {}});
   struct Linear {
     int tipo;
     const char* data;
@@ -109,42 +123,59 @@ std::vector<PrintCase> printCases() {
       p.name = functionB ? "ImprimeCodigoBarras_C" : "ImprimeCodigoBarras";
       const std::string data = l.tipo == 8 && functionB ? std::string("{B") + l.data : l.data;
       const int tipo = l.tipo;
-      p.print = [=] {
-        (functionB ? _ImprimeCodigoBarras_C : _ImprimeCodigoBarras)(1, tipo, 1, 2, 2, data.c_str());
-      };
+      p.print = [=] { (functionB ? _ImprimeCodigoBarras_C : _ImprimeCodigoBarras)(1, tipo, 1, 2, 2, data.c_str()); };
       p.transcript = std::string("[") + l.sim + "] " + content + "\n\n";
       p.zxing = {{l.zxingFormat, l.zxingText}};
       p.zbar = {l.zbar};
       c.push_back(p);
     }
   }
-  c.push_back({"ImprimeCode128C", [] {
+  c.push_back({"ImprimeCode128C",
+               [] {
                  std::string list = kKeyList;
                  _ImprimeCode128C(list.data(), 1, 1);
                },
-               "[CODE128] " + kKey + "\n\n", {{"Code128", kKey}}, {"CODE-128:" + kKey}});
-  c.push_back({"ImprimeCode128_C", [] {
+               "[CODE128] " + kKey + "\n\n",
+               {{"Code128", kKey}},
+               {"CODE-128:" + kKey}});
+  c.push_back({"ImprimeCode128_C",
+               [] {
                  std::string list = kKeyList;
                  _ImprimeCode128_C(list.data(), 1, 2, 3);
                },
                "[CODE128] " + kKey.substr(0, 22) + "\n\n[CODE128] " + kKey.substr(22) + "\n\n",
                {{"Code128", kKey.substr(0, 22)}, {"Code128", kKey.substr(22)}},
                {"CODE-128:" + kKey.substr(0, 22), "CODE-128:" + kKey.substr(22)}});
-  c.push_back({"ImprimeQRCODE_M1", [] { _ImprimeQRCODE_M1(1, 2, 4, 0, kQr.c_str()); }, "[QR] " + kQr + "\n\n",
-               {{"QRCode", kQr}}, {"QR-Code:" + kQr}});
-  c.push_back({"ImprimeQRCODE_M2", [] { _ImprimeQRCODE_M2(1, 2, 4, 1, "1234567890ABC"); }, "[QR] 1234567890ABC\n",
-               {{"QRCode", "1234567890ABC"}}, {"QR-Code:1234567890ABC"}});
-  c.push_back({"ImprimePDF417_M2", [] { _ImprimePDF417_M2(1, 10, 3, 2, "1234567890ABC"); },
-               "[PDF417] 1234567890ABC\n", {{"PDF417", "1234567890ABC"}}, {}});
-  c.push_back({"ImprimeDataMatrix_M2", [] { _ImprimeDataMatrix_M2(1, 0, 0, 4, "1234567890ABC"); },
-               "[DataMatrix] 1234567890ABC\n", {{"DataMatrix", "1234567890ABC"}}, {}});
+  c.push_back({"ImprimeQRCODE_M1",
+               [] { _ImprimeQRCODE_M1(1, 2, 4, 0, kQr.c_str()); },
+               "[QR] " + kQr + "\n\n",
+               {{"QRCode", kQr}},
+               {"QR-Code:" + kQr}});
+  c.push_back({"ImprimeQRCODE_M2",
+               [] { _ImprimeQRCODE_M2(1, 2, 4, 1, "1234567890ABC"); },
+               "[QR] 1234567890ABC\n",
+               {{"QRCode", "1234567890ABC"}},
+               {"QR-Code:1234567890ABC"}});
+  c.push_back({"ImprimePDF417_M2",
+               [] { _ImprimePDF417_M2(1, 10, 3, 2, "1234567890ABC"); },
+               "[PDF417] 1234567890ABC\n",
+               {{"PDF417", "1234567890ABC"}},
+               {}});
+  c.push_back({"ImprimeDataMatrix_M2",
+               [] { _ImprimeDataMatrix_M2(1, 0, 0, 4, "1234567890ABC"); },
+               "[DataMatrix] 1234567890ABC\n",
+               {{"DataMatrix", "1234567890ABC"}},
+               {}});
   c.push_back({"ImprimeLogoNV", [] { _ImprimeLogoNV(1, 1, 3); }, "[logo 1 2x2]\n", {}, {}});
   c.push_back({"Abre_Gaveta", [] { _Abre_Gaveta(); }, "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n", {}, {}});
-  c.push_back({"ComandoTx", [] {
+  c.push_back({"ComandoTx",
+               [] {
                  std::string list = "27,97,1,84,69,88,84,79";
                  _ComandoTx(list.data());
                },
-               "TEXTO\n", {}, {}});
+               "TEXTO\n",
+               {},
+               {}});
   return c;
 }
 
@@ -188,11 +219,10 @@ std::vector<PrintParam> allPrints() {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, PrintExport, ::testing::ValuesIn(allPrints()),
-                         [](const auto& info) {
-                           return std::string(name(info.param.via)) + "_" + std::to_string(info.param.index) + "_" +
-                                  printCases().at(info.param.index).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Library, PrintExport, ::testing::ValuesIn(allPrints()), [](const auto& info) {
+  return std::string(name(info.param.via)) + "_" + std::to_string(info.param.index) + "_" +
+         printCases().at(info.param.index).name;
+});
 
 TEST(SelfTest, PrintsThePrintersSettingsOnBothTransports) {
   Printer printer("127.0.21.200");
@@ -210,7 +240,8 @@ TEST(SelfTest, PrintsThePrintersSettingsOnBothTransports) {
     EXPECT_NE(t.find("[cut partial]"), std::string::npos);
   }
   // Family 3 runs the line at 9600 bit/s; the printer reports what the client set.
-  EXPECT_TRUE(printer.sim.waitForLine("serial: line set to 9600 bit/s 8N1", std::chrono::seconds(5))) << printer.sim.log();
+  EXPECT_TRUE(printer.sim.waitForLine("serial: line set to 9600 bit/s 8N1", std::chrono::seconds(5)))
+      << printer.sim.log();
 }
 
 struct StateCase {

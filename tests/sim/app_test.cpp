@@ -2,13 +2,12 @@
 // the pseudo-terminal (no library involved).
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -93,7 +92,9 @@ TEST(App, PseudoTerminalWithAStableLinkAndTheClientsLineSpeed) {
   ::cfmakeraw(&t);
   ::cfsetspeed(&t, B19200);
   ::tcsetattr(fd, TCSANOW, &t);
-  send(fd, "\x1d\x72\x02" "serial\n");
+  send(fd,
+       "\x1d\x72\x02"
+       "serial\n");
   EXPECT_EQ(replies(fd, 1), "\x01");
   ::close(fd);
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
@@ -125,9 +126,12 @@ TEST(App, NarrowPaperAndLoadedLogos) {
 }
 
 TEST(App, RefusesBadOptions) {
-  for (std::vector<std::string> bad :
-       {std::vector<std::string>{"--width", "500"}, {"--listen", "nowhere"}, {"--logo", "0=x.png"}, {"--frobnicate"},
-        {"--no-tcp", "--no-serial"}, {"--logo", "3=/nonexistent.png"}}) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--width", "500"},
+                                       {"--listen", "nowhere"},
+                                       {"--logo", "0=x.png"},
+                                       {"--frobnicate"},
+                                       {"--no-tcp", "--no-serial"},
+                                       {"--logo", "3=/nonexistent.png"}}) {
     SimProcess sim(bad);
     EXPECT_FALSE(sim.waitReady());
     EXPECT_EQ(sim.stop(), 2) << bad[0] << "\n" << sim.log();

@@ -1,9 +1,10 @@
 // Byte input to paper model and replies, table by table, including chunked, malformed and random input.
+#include "core/Interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/Interpreter.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
@@ -67,8 +68,8 @@ std::string dump(const std::vector<Receipt>& rs) {
         s += "feed " + std::to_string(f->dots);
       } else if (auto* y = std::get_if<Symbol>(&e)) {
         s += std::string("symbol ") + symbologyName(y->type) + " " + printable(y->data) + " m" +
-             std::to_string(y->moduleWidth) + " h" + std::to_string(y->barHeight) + " s" + std::to_string(y->moduleSize) +
-             " e" + std::to_string(y->ecLevel);
+             std::to_string(y->moduleWidth) + " h" + std::to_string(y->barHeight) + " s" +
+             std::to_string(y->moduleSize) + " e" + std::to_string(y->ecLevel);
       } else if (auto* l = std::get_if<Logo>(&e)) {
         s += "logo " + std::to_string(l->number);
       } else if (auto* n = std::get_if<Note>(&e)) {
@@ -139,8 +140,8 @@ TEST(Interpreter, StyleCommandsSetTheirModes) {
 
 TEST(Interpreter, LineModesJustificationUpsideDownAndSpacing) {
   Printer p;
-  p.feed(B({0x1B, 'a', 2, 0x1B, '{', 1, 0x1B, '3', 10}) + "R\n" + B({0x1B, 'a', 49, 0x1B, '{', 0, 0x1B, '2'}) +
-         "C\n" + B({0x1B, 'a', 7}) + "still centred\n");
+  p.feed(B({0x1B, 'a', 2, 0x1B, '{', 1, 0x1B, '3', 10}) + "R\n" + B({0x1B, 'a', 49, 0x1B, '{', 0, 0x1B, '2'}) + "C\n" +
+         B({0x1B, 'a', 7}) + "still centred\n");
   auto lines = p.all<TextLine>();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].justify, Justify::Right);
@@ -300,8 +301,8 @@ TEST(Interpreter, BarcodeSettingsTravelWithTheSymbol) {
 TEST(Interpreter, QrThroughGsParenK) {
   Printer p;
   const std::string data = "1234567890ABC";
-  p.feed(B({0x1D, '(', 'k', 4, 0, 0x31, 0x41, 0x32, 0, 0x1D, '(', 'k', 3, 0, 0x31, 0x43, 4, 0x1D, '(', 'k', 3, 0,
-            0x31, 0x45, 0x32, 0x1D, '(', 'k', 16, 0, 0x31, 0x50, 0x30}) +
+  p.feed(B({0x1D, '(', 'k', 4, 0, 0x31, 0x41, 0x32, 0,    0x1D, '(', 'k', 3, 0,    0x31, 0x43, 4,
+            0x1D, '(', 'k', 3, 0, 0x31, 0x45, 0x32, 0x1D, '(',  'k', 16,  0, 0x31, 0x50, 0x30}) +
          data + B({0x1D, '(', 'k', 3, 0, 0x31, 0x51, 0x30, 0, 0, 0x0A}));
   auto s = p.all<Symbol>();
   ASSERT_EQ(s.size(), 1u);
@@ -320,10 +321,10 @@ struct TwoDCase {
 
 TEST(Interpreter, TwoDimensionalPairGsZEscZ) {
   const TwoDCase cases[] = {
-      {2, 0x32, 'M', 4, Symbology::Qr, 0, 1, 4},  {2, 5, 'H', 8, Symbology::Qr, 5, 3, 8},
-      {2, 0, 2, 3, Symbology::Qr, 0, 2, 3},       {2, 0, 0x31, 3, Symbology::Qr, 0, 1, 3},
-      {2, 0, 'L', 9, Symbology::Qr, 0, 0, 3},     {0, 10, 2, 3, Symbology::Pdf417, 10, 2, 3},
-      {0, 0, 9, 7, Symbology::Pdf417, 0, -1, 3},  {1, 16, 16, 4, Symbology::DataMatrix, 16, 16, 4},
+      {2, 0x32, 'M', 4, Symbology::Qr, 0, 1, 4},     {2, 5, 'H', 8, Symbology::Qr, 5, 3, 8},
+      {2, 0, 2, 3, Symbology::Qr, 0, 2, 3},          {2, 0, 0x31, 3, Symbology::Qr, 0, 1, 3},
+      {2, 0, 'L', 9, Symbology::Qr, 0, 0, 3},        {0, 10, 2, 3, Symbology::Pdf417, 10, 2, 3},
+      {0, 0, 9, 7, Symbology::Pdf417, 0, -1, 3},     {1, 16, 16, 4, Symbology::DataMatrix, 16, 16, 4},
       {1, 2, 10, 4, Symbology::DataMatrix, 0, 0, 4}, {1, 8, 18, 2, Symbology::DataMatrix, 8, 18, 2},
   };
   for (const auto& c : cases) {
@@ -413,7 +414,8 @@ TEST(Interpreter, TruncatedCommandsAtTheEndOfAJob) {
   p.feed("no line feed");
   p.in->endOfJob();
   ASSERT_EQ(p.receipts.size(), 1u);
-  EXPECT_EQ(transcript(p.receipts[0]), "no line feed\n[diagnostic] at byte 12: job ended with an unterminated line; printed\n");
+  EXPECT_EQ(transcript(p.receipts[0]),
+            "no line feed\n[diagnostic] at byte 12: job ended with an unterminated line; printed\n");
 }
 
 TEST(Interpreter, TheSampleReceiptInOneReceipt) {

@@ -45,9 +45,8 @@ inline std::vector<Read> zxingAll(const tavrosim::Image& img) {
     hints.setTryHarder(true);
     hints.setTryRotate(false);
     hints.setReturnCodabarStartEnd(true);
-    for (const auto& res :
-         ZXing::ReadBarcodes(ZXing::ImageView(band.pixels.data(), band.width, band.height, ZXing::ImageFormat::Lum),
-                             hints))
+    for (const auto& res : ZXing::ReadBarcodes(
+             ZXing::ImageView(band.pixels.data(), band.width, band.height, ZXing::ImageFormat::Lum), hints))
       if (res.isValid()) out.push_back({ZXing::ToString(res.format()), res.text()});
     y = end;
   }
@@ -72,8 +71,9 @@ inline std::vector<std::string> zbarAll(const std::string& png) {
     if (nl == std::string::npos) nl = all.size();
     std::string line = all.substr(start, nl - start);
     const auto colon = line.find(':');
-    const bool head = colon != std::string::npos && colon > 0 &&
-                      line.substr(0, colon).find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos;
+    const bool head =
+        colon != std::string::npos && colon > 0 &&
+        line.substr(0, colon).find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos;
     if (head || out.empty())
       out.push_back(line);
     else

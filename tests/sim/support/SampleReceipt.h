@@ -53,10 +53,18 @@ inline bool printSampleReceipt() {
         std::string("Protocolo de Autorizacao: 143160000418207 07/07/2016 13:40:54")})
     b1.push_back(l);
   const std::vector<std::string> b2 = {sep, "CONSUMIDOR NAO IDENTIFICADO", sep};
-  const std::vector<std::string> b3 = {sep, "PROCON: AV. DOS IPES ROXOS, N\xB0 170", "B. CAMPO REAL II, CAMPO VERDE-MT",
-                                       "TELEFONE: (66) 0000 - 0000", "Ope: 01 - ODALINE", sep,
-                                       cols({{1, "Operador: 1 - ODALINE"}, {47, "Emp: 001"}, {57, "PDV: 030"}}), sep,
-                                       "", "", "", ""};
+  const std::vector<std::string> b3 = {sep,
+                                       "PROCON: AV. DOS IPES ROXOS, N\xB0 170",
+                                       "B. CAMPO REAL II, CAMPO VERDE-MT",
+                                       "TELEFONE: (66) 0000 - 0000",
+                                       "Ope: 01 - ODALINE",
+                                       sep,
+                                       cols({{1, "Operador: 1 - ODALINE"}, {47, "Emp: 001"}, {57, "PDV: 030"}}),
+                                       sep,
+                                       "",
+                                       "",
+                                       "",
+                                       ""};
   auto block = [](const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
