@@ -133,6 +133,10 @@ class Window : public QMainWindow {
 
  private:
   void refresh() {
+    if (windowQuitRequested) {
+      close();
+      return;
+    }
     for (auto& [box, flag] : boxes_) {
       if (box->isChecked() != flag->load()) {
         QSignalBlocker block(box);

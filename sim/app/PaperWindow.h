@@ -2,12 +2,17 @@
 // printer's state controls.
 #pragma once
 
+#include <atomic>
+
 #include "Options.h"
 #include "PaperRoll.h"
 #include "io/Server.h"
 #include "render/Logos.h"
 
 namespace tavrosim {
+
+// Set from a signal handler: the window closes at its next refresh.
+inline std::atomic<bool> windowQuitRequested{false};
 
 // Runs the Qt event loop until the window closes; returns the exit code.
 int runWindow(int& argc, char** argv, Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll,

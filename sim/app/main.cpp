@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::fprintf(help ? stdout : stderr, "%s%s", error.c_str(), error.empty() || error.back() == '\n' ? "" : "\n");
     return help ? 0 : 2;
   }
-  if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
     say("no desktop found: running headless");
     o.headless = true;
   }
@@ -113,5 +113,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { windowQuitRequested = true; };
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
   return runWindow(argc, argv, server, state, logos, roll, o);
 }

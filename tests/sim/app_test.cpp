@@ -149,3 +149,19 @@ TEST(App, NotReadyWritesNothingButAnswers) {
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_EQ(sim.receiptCount(), 0);
 }
+
+TEST(App, TheWindowShowsThePaperAndClosesOnSigterm) {
+  SimProcess sim({"--listen", "127.0.20.4:9100"}, /*windowed=*/true);
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  int fd = connectTo("127.0.20.4");
+  ASSERT_GE(fd, 0);
+  send(fd, simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin") + "still open\n");
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  std::this_thread::sleep_for(300ms);  // the window's live view redraws the open receipt meanwhile
+  send(fd, kStatus);
+  EXPECT_EQ(replies(fd, 1), "\x16");
+  EXPECT_EQ(sim.stop(), 0) << sim.log();  // SIGTERM closes the window; the open receipt is written
+  ::close(fd);
+  EXPECT_EQ(sim.receiptCount(), 2);
+  EXPECT_EQ(sim.transcript(2), "still open\n[end of job without cut]\n");
+}

@@ -30,12 +30,14 @@ inline std::string readFile(const std::string& path) {
 
 class SimProcess {
  public:
-  explicit SimProcess(std::vector<std::string> extra) {
+  // `windowed`: with the paper window, on Qt's offscreen platform.
+  explicit SimProcess(std::vector<std::string> extra, bool windowed = false) {
     char tmpl[] = "/tmp/tavropos-sim-test-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     out_ = dir_ + "/out";
     link_ = dir_ + "/printer";
-    std::vector<std::string> args = {TAVROPOS_SIM_BINARY, "--headless", "--out", out_};
+    std::vector<std::string> args = {TAVROPOS_SIM_BINARY, "--out", out_};
+    if (!windowed) args.push_back("--headless");
     bool serial = true;
     for (const auto& a : extra)
       if (a == "--no-serial") serial = false;
@@ -50,6 +52,7 @@ class SimProcess {
     if (pid_ == 0) {
       ::dup2(p[1], 1);
       ::dup2(p[1], 2);
+      if (windowed) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
