@@ -135,6 +135,8 @@ void Interpreter::emit(Element e) {
     receiptDots_ += f->dots;
   else if (const auto* s = std::get_if<Symbol>(&e))
     receiptDots_ += isLinear(s->type) ? s->barHeight : 200;
+  else if (const auto* r = std::get_if<Raster>(&e))
+    receiptDots_ += r->height * r->scaleY;
   receipt_.elements.push_back(std::move(e));
   ++revision_;
   if (receiptDots_ > kMaxReceiptDots) {
@@ -386,6 +388,14 @@ Interpreter::Step Interpreter::stepHead() {
   } else if (intro == GS && code == 'v') {
     if (need(8)) return Step::Need;
     imageBytes = (head_[4] + 256u * head_[5]) * static_cast<size_t>(head_[6] + 256u * head_[7]);
+    const bool drawn = head_[2] == '0' && oneOf(head_[3], {0, 1, 2, 3, 48, 49, 50, 51}) >= 0;
+    if (drawn && imageBytes > 0 && imageBytes <= kMaxRasterBytes) {
+      data_.clear();
+      use_ = DataUse::Raster;
+      dataLeft_ = imageBytes;
+      phase_ = Phase::Data;
+      return Step::Done;
+    }
     image = true;
   } else if (intro == GS && code == '*') {
     if (need(4)) return Step::Need;
@@ -731,6 +741,9 @@ void Interpreter::finishData() {
     case DataUse::BarcodeB:
       finishBarcode(head_[2]);
       break;
+    case DataUse::Raster:
+      raster();
+      break;
     case DataUse::TabStops:
     case DataUse::None:
       break;
@@ -946,6 +959,27 @@ void Interpreter::escZ() {
   emit(std::move(s));
 }
 
+void Interpreter::raster() {
+  const int bytesPerRow = head_[4] + 256 * head_[5];
+  const int rows = head_[6] + 256 * head_[7];
+  const int mode = head_[3] % 48;
+  if (!line_.runs.empty()) printLine();
+  Raster r;
+  r.width = bytesPerRow * 8;
+  r.height = rows;
+  r.ink.resize(static_cast<size_t>(r.width) * rows);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < r.width; ++x)
+      r.ink[static_cast<size_t>(y) * r.width + x] =
+          (static_cast<uint8_t>(data_[static_cast<size_t>(y) * bytesPerRow + x / 8]) >> (7 - x % 8)) & 1;
+  r.scaleX = (mode & 1) ? 2 : 1;
+  r.scaleY = (mode & 2) ? 2 : 1;
+  r.justify = modes_.justify;
+  r.left = areaLeft();
+  r.areaWidth = areaWidth();
+  emit(std::move(r));
+}
+
 // ---- end of a job and the self-test page ------------------------------------------------------------------
 
 void Interpreter::endOfJob() {
@@ -991,6 +1025,8 @@ void Interpreter::selfTest() {
   line("Stored logos:" + (logos.empty() ? std::string(" none") : logos));
   line("State: " + state_.describe());
   for (const auto& s : settings_.selfTestInfo) line(s);
+  if (settings_.liveInfo)
+    for (const auto& s : settings_.liveInfo()) line(s);
   page += std::string("\x1b\x74\x10", 3);
   std::string chars;
   for (int c = 0x20; c < 0x100; ++c) {
@@ -1023,6 +1059,8 @@ std::string transcript(const Receipt& r) {
     } else if (const auto* l = std::get_if<Logo>(&e)) {
       out += "[logo " + std::to_string(l->number) + " " + std::to_string(l->scaleX) + "x" + std::to_string(l->scaleY) +
              "]\n";
+    } else if (const auto* r = std::get_if<Raster>(&e)) {
+      out += "[image " + std::to_string(r->width * r->scaleX) + "x" + std::to_string(r->height * r->scaleY) + "]\n";
     } else if (const auto* n = std::get_if<Note>(&e)) {
       static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic"};
       if (n->kind == Note::Kind::Cut)

@@ -16,9 +16,10 @@
 namespace tavrosim {
 
 struct PrinterSettings {
-  int paperWidth = 576;                   // dots; 384 for a 58 mm roll
-  std::bitset<256> storedLogos{0x3E};     // FS p numbers that hold an image (1..5 built in)
-  std::vector<std::string> selfTestInfo;  // extra lines for the self-test page (interfaces)
+  int paperWidth = 576;                                // dots; 384 for a 58 mm roll
+  std::bitset<256> storedLogos{0x3E};                  // FS p numbers that hold an image (1..5 built in)
+  std::vector<std::string> selfTestInfo;               // extra lines for the self-test page (interfaces)
+  std::function<std::vector<std::string>()> liveInfo;  // lines that change while running (line speed)
 };
 
 // Longest symbol data kept (the QR capacity); longer declared data is skipped, never stored.
@@ -27,6 +28,8 @@ constexpr size_t kMaxSymbolData = 7089;
 constexpr size_t kMaxBarcodeData = 255;
 // A receipt longer than this (about 12 m of paper) is ended and a new one begun.
 constexpr int kMaxReceiptDots = 100000;
+// Largest raster image kept (GS v 0), in bytes of dots; larger ones are skipped.
+constexpr size_t kMaxRasterBytes = 1 << 20;
 // Diagnostics kept per session; later ones are counted only.
 constexpr size_t kMaxDiagnostics = 1000;
 
@@ -56,7 +59,7 @@ class Interpreter {
 
  private:
   enum class Phase : uint8_t { Text, Head, Data, Skip, UntilNul };
-  enum class DataUse : uint8_t { None, GsParenK, EscZ, BarcodeB, BarcodeA, TabStops };
+  enum class DataUse : uint8_t { None, GsParenK, EscZ, BarcodeB, BarcodeA, TabStops, Raster };
   enum class Step : uint8_t { Need, Done, DoneRefeedLast };
 
   struct Modes {
@@ -87,6 +90,7 @@ class Interpreter {
   void finishData();
   void finishBarcode(uint8_t m);
   void escZ();
+  void raster();
 
   void addText(const uint8_t* p, size_t n);
   void startLine();

@@ -105,13 +105,25 @@ struct Logo {
   int areaWidth = 0;
 };
 
+// A raster bit image (GS v 0): one byte per dot, 1 = black.
+struct Raster {
+  int width = 0;  // dots
+  int height = 0;
+  std::vector<uint8_t> ink;
+  int scaleX = 1;
+  int scaleY = 1;
+  Justify justify = Justify::Left;
+  int left = 0;
+  int areaWidth = 0;
+};
+
 // Transcript-only events: nothing is drawn for them.
 struct Note {
   enum class Kind : uint8_t { Drawer, Cut, Diagnostic } kind;
   std::string text;
 };
 
-using Element = std::variant<TextLine, Feed, Symbol, Logo, Note>;
+using Element = std::variant<TextLine, Feed, Symbol, Logo, Raster, Note>;
 
 struct Receipt {
   int paperWidth = 576;

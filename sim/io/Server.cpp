@@ -59,6 +59,12 @@ bool Server::start(std::string& error) {
     pty_ = std::make_unique<PseudoTerminal>();
     if (!pty_->open(config_.serialLink, error)) return false;
     settings_.selfTestInfo.push_back("Serial: " + pty_->path());
+    PseudoTerminal* pty = pty_.get();
+    settings_.liveInfo = [pty] {
+      const long speed = pty->lineSpeed();
+      return std::vector<std::string>{"Serial line: " + (speed ? std::to_string(speed) + " bit/s " : std::string()) +
+                                      pty->framing()};
+    };
   }
   auto makeSession = [&](const std::string& name) {
     auto s = std::make_unique<Session>();

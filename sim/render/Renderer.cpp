@@ -110,6 +110,8 @@ Rendering Renderer::render(const Receipt& r) {
       const int hriHeight = cellOf(s->hriFont).height + kHriGap;
       if (s->hri == Hri::Above || s->hri == Hri::Both) length += hriHeight;
       if (s->hri == Hri::Below || s->hri == Hri::Both) length += hriHeight;
+    } else if (const auto* ras = std::get_if<Raster>(&e)) {
+      length += ras->height * ras->scaleY;
     } else if (const auto* l = std::get_if<Logo>(&e)) {
       if (const Image* img = logos_.find(l->number))
         length += img->height * l->scaleY;
@@ -151,6 +153,17 @@ Rendering Renderer::render(const Receipt& r) {
         drawAscii(img, d.hri, s->hriFont, hriX, y + kHriGap);
         y += hc.height + kHriGap;
       }
+    } else if (const auto* ras = std::get_if<Raster>(&e)) {
+      // Dots beyond the print area are not printed.
+      const int w = std::min(ras->width * ras->scaleX, ras->areaWidth);
+      const int x = kSideMargin + ras->left + justified(ras->justify, ras->areaWidth, w);
+      for (int dy = 0; dy < ras->height * ras->scaleY; ++dy) {
+        uint8_t* row = img.row(y + dy);
+        const uint8_t* src = ras->ink.data() + static_cast<size_t>(dy / ras->scaleY) * ras->width;
+        for (int dx = 0; dx < w; ++dx)
+          if (src[dx / ras->scaleX]) row[x + dx] = 0;
+      }
+      y += ras->height * ras->scaleY;
     } else if (const auto* l = std::get_if<Logo>(&e)) {
       const Image* logo = logos_.find(l->number);
       if (!logo) continue;

@@ -72,6 +72,9 @@ std::string dump(const std::vector<Receipt>& rs) {
              std::to_string(y->moduleSize) + " e" + std::to_string(y->ecLevel);
       } else if (auto* l = std::get_if<Logo>(&e)) {
         s += "logo " + std::to_string(l->number);
+      } else if (auto* r = std::get_if<Raster>(&e)) {
+        s += "raster " + std::to_string(r->width) + "x" + std::to_string(r->height) + " ";
+        for (uint8_t dot : r->ink) s += static_cast<char>('0' + dot);
       } else if (auto* n = std::get_if<Note>(&e)) {
         s += "note " + n->text;
       }
@@ -382,7 +385,10 @@ TEST(Interpreter, MalformedCommandsAreSkippedByTheirRule) {
        "exceed the symbol capacity"},
       {"ESC Z empty", B({0x1B, 'Z', 0, 'L', 3, 0, 0}), "ESC Z: no data"},
       {"GS ( other", B({0x1D, '(', 'L', 4, 0, 1, 2, 3, 4}), "not supported; 4 bytes skipped"},
-      {"bit image", B({0x1D, 'v', '0', 0, 2, 0, 3, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
+      {"column bit image", B({0x1B, '*', 33, 2, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
+      {"raster of mode 5", B({0x1D, 'v', '0', 5, 2, 0, 3, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
+      {"raster too big", B({0x1D, 'v', '0', 0, 0xFF, 0xFF, 0x20, 0}) + std::string(65535 * 32, '\0'),
+       "bit image of 2097120 bytes not drawn"},
       {"GS V bad", B({0x1D, 'V', 7}), "no such cut"},
       {"DLE EOT 9", B({0x10, 4, 9}), "no such real-time status"},
   };
@@ -433,7 +439,8 @@ TEST(Interpreter, TheSampleReceiptInOneReceipt) {
 
 TEST(Interpreter, OneByteAtATimeGivesTheSamePaper) {
   const std::string bytes = fixture() + B({0x1D, 'Z', 0, 0x1B, 'Z', 3, 1, 2, 4, 0}) + "pdf!" +
-                            B({0x1B, '!', 0x30, 0x1D, 'B', 1}) + "big\n" + B({0x12, 'T'});
+                            B({0x1B, '!', 0x30, 0x1D, 'B', 1}) + "big\n" +
+                            B({0x1D, 'v', '0', 1, 1, 0, 2, 0, 0xA5, 0x0F}) + B({0x12, 'T'});
   Printer whole;
   whole.feed(bytes);
   Printer bytewise;
@@ -483,4 +490,20 @@ TEST(Interpreter, AVeryLongReceiptIsSplitAtTheRollLimit) {
   ASSERT_EQ(p.receipts.size(), 1u);
   EXPECT_FALSE(p.receipts[0].cut);
   EXPECT_NE(transcript(p.receipts[0]).find("roll limit"), std::string::npos);
+}
+
+TEST(Interpreter, RasterBitImages) {
+  Printer p;
+  p.feed(B({0x1B, 'a', 2, 0x1D, 'v', '0', 3, 2, 0, 2, 0, 0x80, 0x01, 0xFF, 0x00}));
+  auto r = p.all<Raster>();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].width, 16);
+  EXPECT_EQ(r[0].height, 2);
+  EXPECT_EQ(r[0].scaleX, 2);
+  EXPECT_EQ(r[0].scaleY, 2);
+  EXPECT_EQ(r[0].justify, Justify::Right);
+  const std::vector<uint8_t> dots = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                     1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(r[0].ink, dots);
+  EXPECT_EQ(p.text(), "[image 32x4]\n");
 }

@@ -236,3 +236,17 @@ TEST(Render, LogosBuiltInAndLoaded) {
   EXPECT_EQ(back.pixels, mark.pixels);
   EXPECT_FALSE(store.load(8, "/nonexistent.png", err));
 }
+
+TEST(Render, RasterImagesAreDrawnDotForDot) {
+  // 8 × 2 dots: a dot in each corner of the top row, a full bottom row; double width.
+  const Rendering r = render(interpret(B({0x1D, 'v', '0', 1, 1, 0, 2, 0, 0x81, 0xFF})).open);
+  ASSERT_EQ(r.image.height, Renderer::kTopMargin + 2 + Renderer::kBottomMargin);
+  const uint8_t* top = r.image.row(Renderer::kTopMargin);
+  const uint8_t* bottom = r.image.row(Renderer::kTopMargin + 1);
+  const int x0 = Renderer::kSideMargin;
+  for (int x = 0; x < 16; ++x) {
+    EXPECT_EQ(top[x0 + x], (x < 2 || x >= 14) ? 0 : 255) << x;
+    EXPECT_EQ(bottom[x0 + x], 0) << x;
+  }
+  EXPECT_EQ(bottom[x0 + 16], 255);
+}
