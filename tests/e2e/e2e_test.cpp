@@ -226,21 +226,31 @@ INSTANTIATE_TEST_SUITE_P(Library, PrintExport, ::testing::ValuesIn(allPrints()),
 
 TEST(SelfTest, PrintsThePrintersSettingsOnBothTransports) {
   Printer printer("127.0.21.200");
-  for (Via via : {Via::Tcp, Via::Serial}) {
-    ASSERT_TRUE(printer.open(via, 3));
+  // Family 3 runs the serial line at 9600 bit/s, the others at 115200; the printer reports what was set.
+  const struct {
+    Via via;
+    int family;
+    const char* line;
+  } runs[] = {{Via::Tcp, 3, nullptr},
+              {Via::Serial, 3, "Serial line: 9600 bit/s 8N1"},
+              {Via::Serial, 0, "Serial line: 115200 bit/s 8N1"}};
+  int n = 0;
+  for (const auto& run : runs) {
+    ASSERT_TRUE(printer.open(run.via, run.family));
     EXPECT_EQ(_ImprimeAutoTeste(), 1);
-    printer.close(via);
-  }
-  for (int n : {1, 2}) {
-    ASSERT_TRUE(printer.sim.waitReceipt(n));
+    printer.close(run.via);
+    ASSERT_TRUE(printer.sim.waitReceipt(++n));
     const std::string t = printer.sim.transcript(n);
     EXPECT_NE(t.find("*** SELF-TEST ***"), std::string::npos);
     EXPECT_NE(t.find("TCP: 127.0.21.200:9100"), std::string::npos);
     EXPECT_NE(t.find("Serial: /dev/pts/"), std::string::npos);
     EXPECT_NE(t.find("[cut partial]"), std::string::npos);
+    if (run.line) {
+      EXPECT_NE(t.find(run.line), std::string::npos) << t;
+    }
   }
-  // Family 3 runs the line at 9600 bit/s; the printer reports what the client set.
-  EXPECT_TRUE(printer.sim.waitForLine("serial: line set to 9600 bit/s 8N1", std::chrono::seconds(5)))
+  EXPECT_TRUE(printer.sim.waitForLine("serial: line set to 9600 bit/s", std::chrono::seconds(5))) << printer.sim.log();
+  EXPECT_TRUE(printer.sim.waitForLine("serial: line set to 115200 bit/s", std::chrono::seconds(5)))
       << printer.sim.log();
 }
 
