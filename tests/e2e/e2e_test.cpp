@@ -118,7 +118,8 @@ std::vector<PrintCase> printCases() {
   for (const auto& l : linear) {
     const std::string content = l.zxingText;
     for (bool functionB : {false, true}) {
-      if (!functionB && l.tipo > 6) continue;  // function A has systems 0 to 6 only
+      // The library sends systems 7 to 9 in the length-prefixed form from either export (the panel passes
+      // them to _ImprimeCodigoBarras), and puts "{B" in front of CODE128 data that selects no code set.
       PrintCase p;
       p.name = functionB ? "ImprimeCodigoBarras_C" : "ImprimeCodigoBarras";
       const std::string data = l.tipo == 8 && functionB ? std::string("{B") + l.data : l.data;
