@@ -155,7 +155,12 @@ class Window : public QMainWindow {
     for (const auto& img : roll_.copy(got)) finished.push_back(toQImage(img));
     lastRollRev_ = got;
     std::vector<QImage> open;
-    for (const auto& r : server_.openReceipts()) open.push_back(toQImage(renderer_.render(r).image));
+    for (auto& r : server_.openReceipts()) {
+      // A long job without a cut: the live view shows its newest part only.
+      constexpr size_t kTail = 400;
+      if (r.elements.size() > kTail) r.elements.erase(r.elements.begin(), r.elements.end() - kTail);
+      open.push_back(toQImage(renderer_.render(r).image));
+    }
     view_->setPaper(std::move(finished), std::move(open));
     QTimer::singleShot(0, this,
                        [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
