@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TavroPos.h"
+#include "vectors.h"
 
 namespace {
 
@@ -32,36 +33,7 @@ std::set<std::string> lines(const std::string& text) {
   return out;
 }
 
-const std::set<std::string> kExports = {
-    "_AbrePortaSerial",
-    "_FechaPortaSerial",
-    "_AbreSocket",
-    "_FechaSocket",
-    "_concat",
-    "_strlen1",
-    "_separa",
-    "_ComandoTx",
-    "_ImprimeTexto",
-    "_ImprimeTextoLF",
-    "_ImprimeTextoInvertido",
-    "_ImprimeTexto180",
-    "_ImprimeTxFormatado",
-    "_Le_Status",
-    "_Le_Status_Gaveta",
-    "_AcionaGuilhotina",
-    "_Abre_Gaveta",
-    "_ImprimeAutoTeste",
-    "_ImprimeLogoNV",
-    "_Le_VersaoDLL",
-    "_ImprimeCodigoBarras",
-    "_ImprimeCodigoBarras_C",
-    "_ImprimeCode128C",
-    "_ImprimeCode128_C",
-    "_ImprimeQRCODE_M1",
-    "_ImprimeQRCODE_M2",
-    "_ImprimePDF417_M2",
-    "_ImprimeDataMatrix_M2",
-};
+const std::set<std::string> kExports(std::begin(wirevectors::kExportNames), std::end(wirevectors::kExportNames));
 
 TEST(Exports, DynamicSymbolTableHoldsExactlyTheExports) {
   const auto symbols = lines(run("nm -D --defined-only --format=posix '" TAVROPOS_LIBRARY_FILE "' | cut -d' ' -f1"));

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "vectors.h"
+
 namespace peers {
 
 using Bytes = std::vector<uint8_t>;
@@ -165,17 +167,7 @@ class Listener {
   int client_ = -1;
 };
 
-inline std::string hex(const Bytes& bytes, size_t limit = 64) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
-    if (i) out += ' ';
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
-  return out;
-}
+using wirevectors::hex;
 
 inline int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -23,6 +23,51 @@
 
 namespace wirevectors {
 
+// The library's exports, every one of them.
+inline constexpr const char* kExportNames[] = {
+    "_AbrePortaSerial",
+    "_FechaPortaSerial",
+    "_AbreSocket",
+    "_FechaSocket",
+    "_concat",
+    "_strlen1",
+    "_separa",
+    "_ComandoTx",
+    "_ImprimeTexto",
+    "_ImprimeTextoLF",
+    "_ImprimeTextoInvertido",
+    "_ImprimeTexto180",
+    "_ImprimeTxFormatado",
+    "_Le_Status",
+    "_Le_Status_Gaveta",
+    "_AcionaGuilhotina",
+    "_Abre_Gaveta",
+    "_ImprimeAutoTeste",
+    "_ImprimeLogoNV",
+    "_Le_VersaoDLL",
+    "_ImprimeCodigoBarras",
+    "_ImprimeCodigoBarras_C",
+    "_ImprimeCode128C",
+    "_ImprimeCode128_C",
+    "_ImprimeQRCODE_M1",
+    "_ImprimeQRCODE_M2",
+    "_ImprimePDF417_M2",
+    "_ImprimeDataMatrix_M2",
+};
+
+// Bytes as spaced hex, for messages; past `limit` bytes only the count is shown.
+inline std::string hex(const std::vector<uint8_t>& bytes, size_t limit = 100000) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
+    if (i) out += ' ';
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
+  return out;
+}
+
 struct Arg {
   bool isText = false;
   int32_t number = 0;

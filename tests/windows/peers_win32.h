@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "vectors.h"
+
 namespace peers {
 
 using Bytes = std::vector<uint8_t>;
@@ -53,17 +55,7 @@ bool expectEq(const A& got, const B& want, const std::string& what) {
   return expect(false, what + "\n    got:  " + show(got) + "\n    want: " + show(want));
 }
 
-inline std::string hex(const Bytes& bytes, size_t limit = 100000) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
-    if (i) out += ' ';
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
-  return out;
-}
+using wirevectors::hex;
 
 inline std::string packedHex(const Bytes& bytes) {
   std::string spaced = hex(bytes);

@@ -53,36 +53,7 @@ Fn bind(const char* name) {
 // Each export under its own name, typed from the public header.
 #define TAVROPOS_BIND(name) const auto name = bind<decltype(&::name)>(#name)
 
-const char* const kExportNames[] = {
-    "_AbrePortaSerial",
-    "_FechaPortaSerial",
-    "_AbreSocket",
-    "_FechaSocket",
-    "_concat",
-    "_strlen1",
-    "_separa",
-    "_ComandoTx",
-    "_ImprimeTexto",
-    "_ImprimeTextoLF",
-    "_ImprimeTextoInvertido",
-    "_ImprimeTexto180",
-    "_ImprimeTxFormatado",
-    "_Le_Status",
-    "_Le_Status_Gaveta",
-    "_AcionaGuilhotina",
-    "_Abre_Gaveta",
-    "_ImprimeAutoTeste",
-    "_ImprimeLogoNV",
-    "_Le_VersaoDLL",
-    "_ImprimeCodigoBarras",
-    "_ImprimeCodigoBarras_C",
-    "_ImprimeCode128C",
-    "_ImprimeCode128_C",
-    "_ImprimeQRCODE_M1",
-    "_ImprimeQRCODE_M2",
-    "_ImprimePDF417_M2",
-    "_ImprimeDataMatrix_M2",
-};
+using wirevectors::kExportNames;
 
 // Sent after each vector: the first bytes after a vector's frames must be exactly these.
 const Bytes kSentinel{0x1D, 0x56, 0x00};
