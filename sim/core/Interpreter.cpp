@@ -108,6 +108,7 @@ int Interpreter::areaWidth() const {
 void Interpreter::resetModes() {
   modes_ = Modes{};
   line_ = TextLine{};
+  bandPending_ = false;
   qrStore_.clear();
   pdfStore_.clear();
   qrStored_ = pdfStored_ = false;
@@ -137,6 +138,7 @@ void Interpreter::emit(Element e) {
     receiptDots_ += isLinear(s->type) ? s->barHeight : 200;
   else if (const auto* r = std::get_if<Raster>(&e))
     receiptDots_ += r->height * r->scaleY;
+  bandJoinable_ = false;
   receipt_.elements.push_back(std::move(e));
   ++revision_;
   if (receiptDots_ > kMaxReceiptDots) {
@@ -157,7 +159,7 @@ void Interpreter::finishReceipt(bool byCut) {
 }
 
 void Interpreter::cut(bool full) {
-  if (!line_.runs.empty()) printLine();
+  if (lineOpen()) printLine();
   if (!state_.ready()) {
     emit(Note{});  // counted as discarded
     return;
@@ -176,6 +178,7 @@ void Interpreter::startLine() {
 }
 
 void Interpreter::addText(const uint8_t* p, size_t n) {
+  if (bandPending_) printLine();  // an image band and text do not share a line here
   const int adv = advanceOf(modes_.style);
   const int height = cellOf(modes_.style.font).height * modes_.style.heightMul;
   while (n > 0) {
@@ -199,9 +202,13 @@ void Interpreter::addText(const uint8_t* p, size_t n) {
   }
 }
 
-void Interpreter::printLine() {
+void Interpreter::printLine(int motion) {
+  if (bandPending_ && line_.runs.empty()) {
+    flushBand(motion);
+    return;
+  }
   if (line_.runs.empty()) startLine();
-  line_.height = std::max(line_.cellHeight, modes_.spacing);
+  line_.height = motion >= 0 ? motion : std::max(line_.cellHeight, modes_.spacing);
   TextLine done = std::move(line_);
   line_ = TextLine{};
   emit(std::move(done));
@@ -288,7 +295,7 @@ void Interpreter::control(uint8_t b) {
     case 0x18:  // CAN: page mode only
       break;
     case 0x0C:  // FF in standard mode: print the line
-      if (!line_.runs.empty()) printLine();
+      if (lineOpen()) printLine();
       break;
     case 0x09: {  // HT: next tab stop, every 8 columns
       const int adv = advanceOf(modes_.style);
@@ -384,6 +391,13 @@ Interpreter::Step Interpreter::stepHead() {
     if (need(5)) return Step::Need;
     const size_t dots = head_[3] + 256u * head_[4];
     imageBytes = (head_[2] == 32 || head_[2] == 33) ? 3 * dots : dots;
+    if (oneOf(head_[2], {0, 1, 32, 33}) >= 0 && imageBytes > 0) {
+      data_.clear();
+      use_ = DataUse::ColumnImage;
+      dataLeft_ = imageBytes;
+      phase_ = Phase::Data;
+      return Step::Done;
+    }
     image = true;
   } else if (intro == GS && code == 'v') {
     if (need(8)) return Step::Need;
@@ -507,17 +521,15 @@ Interpreter::Step Interpreter::execute() {
         modes_.upsideDown = n & 1;
         break;
       case 'd':
-        if (!line_.runs.empty()) printLine();
+        if (lineOpen()) printLine();
         printEmptyLines(n);
         break;
       case 'J':
-        if (!line_.runs.empty()) {
-          int spacing = modes_.spacing;
-          modes_.spacing = 0;
-          printLine();
-          modes_.spacing = spacing;
-        }
-        if (n) emit(Feed{n});
+        // The paper moves n dots from the line's top (a shorter move lets the next line overlap).
+        if (lineOpen())
+          printLine(n);
+        else if (n)
+          emit(Feed{n});
         break;
       case 'p': {
         int pin = oneOf(n, {0, 1, 48, 49});
@@ -658,7 +670,7 @@ Interpreter::Step Interpreter::execute() {
           break;
         }
         if (headLen_ == 4 && head_[3]) {
-          if (!line_.runs.empty()) printLine();
+          if (lineOpen()) printLine();
           emit(Feed{head_[3]});
         }
         cut(j % 2 == 0);
@@ -684,7 +696,7 @@ Interpreter::Step Interpreter::execute() {
     } else if (!settings_.storedLogos.test(n)) {
       diagnose("FS p: no image stored under number " + std::to_string(n) + "; nothing printed");
     } else {
-      if (!line_.runs.empty()) printLine();
+      if (lineOpen()) printLine();
       Logo l;
       l.number = n;
       l.scaleX = (mode % 4) & 1 ? 2 : 1;
@@ -744,6 +756,9 @@ void Interpreter::finishData() {
     case DataUse::Raster:
       raster();
       break;
+    case DataUse::ColumnImage:
+      columnImage();
+      break;
     case DataUse::TabStops:
     case DataUse::None:
       break;
@@ -770,7 +785,7 @@ void Interpreter::finishBarcode(uint8_t m) {
              "; nothing printed");
     return;
   }
-  if (!line_.runs.empty()) printLine();
+  if (lineOpen()) printLine();
   Symbol s;
   s.type = *type;
   s.data = std::move(prepared->data);
@@ -824,7 +839,7 @@ void Interpreter::executeGsParenK() {
       case 0x51: {
         if (wrongLength(3)) return;
         if (!qrStored_ || qrStore_.empty()) return out("no QR data stored");
-        if (!line_.runs.empty()) printLine();
+        if (lineOpen()) printLine();
         Symbol s;
         s.type = modes_.qrModel == 0x33 ? Symbology::MicroQr : Symbology::Qr;
         if (modes_.qrModel == 0x31) diagnose("GS ( k QR model 1 is drawn as model 2");
@@ -883,7 +898,7 @@ void Interpreter::executeGsParenK() {
       case 0x51: {
         if (wrongLength(3)) return;
         if (!pdfStored_ || pdfStore_.empty()) return out("no PDF417 data stored");
-        if (!line_.runs.empty()) printLine();
+        if (lineOpen()) printLine();
         Symbol s;
         s.type = Symbology::Pdf417;
         s.data = s.content = pdfStore_;
@@ -911,7 +926,7 @@ void Interpreter::escZ() {
     diagnose("ESC Z: no data; nothing printed");
     return;
   }
-  if (!line_.runs.empty()) printLine();
+  if (lineOpen()) printLine();
   Symbol s;
   s.data = s.content = data_;
   placeSymbol(s);
@@ -959,11 +974,58 @@ void Interpreter::escZ() {
   emit(std::move(s));
 }
 
+void Interpreter::columnImage() {
+  // ESC * m nL nH: one band of 8 or 24 dots, one column after the other, top dot in bit 7.
+  const uint8_t m = head_[2];
+  const int columns = head_[3] + 256 * head_[4];
+  const int bytesPerColumn = m >= 32 ? 3 : 1;
+  const int stretch = (m == 0 || m == 32) ? 2 : 1;  // single density: each column two dots wide
+  if (lineOpen()) printLine();
+  Raster& b = band_;
+  b = Raster{};
+  b.width = columns * stretch;
+  b.height = bytesPerColumn * 8;
+  b.ink.assign(static_cast<size_t>(b.width) * b.height, 0);
+  for (int c = 0; c < columns; ++c)
+    for (int k = 0; k < bytesPerColumn; ++k) {
+      const uint8_t byte = static_cast<uint8_t>(data_[static_cast<size_t>(c) * bytesPerColumn + k]);
+      for (int bit = 0; bit < 8; ++bit)
+        if (byte & (0x80 >> bit))
+          for (int d = 0; d < stretch; ++d) b.ink[static_cast<size_t>(k * 8 + bit) * b.width + c * stretch + d] = 1;
+    }
+  b.justify = modes_.justify;
+  b.left = areaLeft();
+  b.areaWidth = areaWidth();
+  bandPending_ = true;
+}
+
+void Interpreter::flushBand(int motion) {
+  bandPending_ = false;
+  Raster band = std::move(band_);
+  const int height = band.height;
+  const int move = motion >= 0 ? motion : std::max(height, modes_.spacing);
+  // Bands printed one under the other without a gap make one picture.
+  Raster* last = bandJoinable_ && state_.ready() && !receipt_.elements.empty()
+                     ? std::get_if<Raster>(&receipt_.elements.back())
+                     : nullptr;
+  if (last && last->width == band.width && last->justify == band.justify && last->left == band.left &&
+      last->scaleX == 1 && last->scaleY == 1) {
+    last->ink.insert(last->ink.end(), band.ink.begin(), band.ink.end());
+    last->height += height;
+    receiptDots_ += height;
+    ++revision_;
+  } else {
+    emit(std::move(band));
+  }
+  if (move > height) emit(Feed{move - height});
+  bandJoinable_ = move == height;
+}
+
 void Interpreter::raster() {
   const int bytesPerRow = head_[4] + 256 * head_[5];
   const int rows = head_[6] + 256 * head_[7];
   const int mode = head_[3] % 48;
-  if (!line_.runs.empty()) printLine();
+  if (lineOpen()) printLine();
   Raster r;
   r.width = bytesPerRow * 8;
   r.height = rows;
@@ -990,7 +1052,7 @@ void Interpreter::endOfJob() {
     use_ = DataUse::None;
     data_.clear();
   }
-  if (!line_.runs.empty()) {
+  if (lineOpen()) {
     printLine();
     diagnose("job ended with an unterminated line; printed");
   }
@@ -1003,7 +1065,7 @@ void Interpreter::selfTest() {
   ++selfTestDepth_;
   const Modes saved = modes_;
   const uint64_t offset = offset_;
-  if (!line_.runs.empty()) printLine();
+  if (lineOpen()) printLine();
   std::string page;
   auto line = [&](const std::string& s) { page += s + "\n"; };
   const int w = settings_.paperWidth;

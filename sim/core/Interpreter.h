@@ -59,7 +59,7 @@ class Interpreter {
 
  private:
   enum class Phase : uint8_t { Text, Head, Data, Skip, UntilNul };
-  enum class DataUse : uint8_t { None, GsParenK, EscZ, BarcodeB, BarcodeA, TabStops, Raster };
+  enum class DataUse : uint8_t { None, GsParenK, EscZ, BarcodeB, BarcodeA, TabStops, Raster, ColumnImage };
   enum class Step : uint8_t { Need, Done, DoneRefeedLast };
 
   struct Modes {
@@ -91,10 +91,14 @@ class Interpreter {
   void finishBarcode(uint8_t m);
   void escZ();
   void raster();
+  void columnImage();
+  void flushBand(int motion);
+  bool lineOpen() const { return !line_.runs.empty() || bandPending_; }
 
   void addText(const uint8_t* p, size_t n);
   void startLine();
-  void printLine();
+  // Prints the line buffer; the paper then moves `motion` dots (default: max(tallest cell, spacing)).
+  void printLine(int motion = -1);
   void printEmptyLines(int n);
   void emit(Element e);
   void note(Note::Kind kind, std::string text);
@@ -122,6 +126,9 @@ class Interpreter {
   uint64_t commandStart_ = 0;
 
   TextLine line_;
+  Raster band_;  // an ESC * band waiting for its line feed
+  bool bandPending_ = false;
+  bool bandJoinable_ = false;
   Receipt receipt_;
   int receiptDots_ = 0;
   std::string qrStore_;

@@ -11,6 +11,11 @@ using namespace tavrosim;
 
 namespace {
 
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 std::string B(std::initializer_list<int> v) {
   std::string s;
   for (int b : v) s += static_cast<char>(b);
@@ -385,7 +390,7 @@ TEST(Interpreter, MalformedCommandsAreSkippedByTheirRule) {
        "exceed the symbol capacity"},
       {"ESC Z empty", B({0x1B, 'Z', 0, 'L', 3, 0, 0}), "ESC Z: no data"},
       {"GS ( other", B({0x1D, '(', 'L', 4, 0, 1, 2, 3, 4}), "not supported; 4 bytes skipped"},
-      {"column bit image", B({0x1B, '*', 33, 2, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
+      {"column bit image of mode 2", B({0x1B, '*', 2, 2, 0, 1, 2}), "bit image of 2 bytes not drawn"},
       {"raster of mode 5", B({0x1D, 'v', '0', 5, 2, 0, 3, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
       {"raster too big", B({0x1D, 'v', '0', 0, 0xFF, 0xFF, 0x20, 0}) + std::string(65535 * 32, '\0'),
        "bit image of 2097120 bytes not drawn"},
@@ -438,9 +443,11 @@ TEST(Interpreter, TheSampleReceiptInOneReceipt) {
 }
 
 TEST(Interpreter, OneByteAtATimeGivesTheSamePaper) {
-  const std::string bytes = fixture() + B({0x1D, 'Z', 0, 0x1B, 'Z', 3, 1, 2, 4, 0}) + "pdf!" +
-                            B({0x1B, '!', 0x30, 0x1D, 'B', 1}) + "big\n" +
-                            B({0x1D, 'v', '0', 1, 1, 0, 2, 0, 0xA5, 0x0F}) + B({0x12, 'T'});
+  const std::string bytes =
+      fixture() + B({0x1D, 'Z', 0, 0x1B, 'Z', 3, 1, 2, 4, 0}) + "pdf!" + B({0x1B, '!', 0x30, 0x1D, 'B', 1}) + "big\n" +
+      B({0x1D, 'v', '0', 1, 1, 0, 2, 0, 0xA5, 0x0F}) +
+      B({0x1B, '3', 24, 0x1B, '*', 33, 2, 0, 1, 2, 3, 4, 5, 6, 0x0A, 0x1B, '*', 33, 2, 0, 9, 8, 7, 6, 5, 4, 0x0A}) +
+      B({0x12, 'T'});
   Printer whole;
   whole.feed(bytes);
   Printer bytewise;
@@ -506,4 +513,26 @@ TEST(Interpreter, RasterBitImages) {
                                      1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(r[0].ink, dots);
   EXPECT_EQ(p.text(), "[image 32x4]\n");
+}
+
+TEST(Interpreter, ColumnImageBandsJoinIntoOnePicture) {
+  Printer p;
+  // Two 24-dot bands at 24 dots of spacing: one 2 × 48 picture. Then a narrower band at the default 30 dots.
+  p.feed(B({0x1B, '3',  24,   0x1B, '*', 33, 2, 0,    0x80, 0,   0,    0,   0, 1, 0x0A, 0x1B, '*',  33,  2,
+            0,    0xFF, 0xFF, 0xFF, 0,   0,  0, 0x0A, 0x1B, '2', 0x1B, '*', 0, 2, 0,    0x01, 0x01, 0x0A}) +
+         "text\n");
+  auto r = p.all<Raster>();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].width, 2);
+  EXPECT_EQ(r[0].height, 48);
+  EXPECT_EQ(r[0].ink[0], 1);           // column 0, top dot
+  EXPECT_EQ(r[0].ink[23 * 2 + 1], 1);  // column 1, dot 23
+  EXPECT_EQ(r[0].ink[24 * 2 + 0], 1);  // second band, column 0 all black
+  EXPECT_EQ(r[0].ink[47 * 2 + 1], 0);
+  EXPECT_EQ(r[1].width, 4);  // single density: each column two dots wide
+  EXPECT_EQ(r[1].height, 8);
+  EXPECT_EQ(r[1].ink, (std::vector<uint8_t>(28, 0) + std::vector<uint8_t>{1, 1, 1, 1}));
+  EXPECT_EQ(p.text(), "[image 2x48]\n[image 4x8]\ntext\n");
+  // The band at 30 dots of spacing leaves 22 dots of paper before the text.
+  EXPECT_EQ(p.all<Feed>().at(0).dots, 22);
 }
