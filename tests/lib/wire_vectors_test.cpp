@@ -2,22 +2,60 @@
 // result and exactly the bytes that reach the printer, frame by frame; nothing at all for a refused call.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "TavroPos.h"
 #include "peers.h"
 #include "vectors.h"
+
+// Every write and send the process makes while a vector runs, by size: the library must hand each frame over in
+// exactly one call of exactly the frame's length.
+namespace {
+std::atomic<bool> recording{false};
+std::vector<size_t> handedOver;
+
+template <typename Fn>
+Fn next(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t n) {
+  static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (recording) handedOver.push_back(n);
+  return real(fd, bytes, n);
+}
+
+extern "C" ssize_t send(int fd, const void* bytes, size_t n, int flags) {
+  static const auto real = next<ssize_t (*)(int, const void*, size_t, int)>("send");
+  if (recording) handedOver.push_back(n);
+  return real(fd, bytes, n, flags);
+}
 
 namespace {
 
 using peers::Bytes;
 using wirevectors::Vector;
 
+void* lookup(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
+
+int32_t invokeRecording(const Vector& v, std::vector<size_t>& calls) {
+  handedOver.clear();
+  handedOver.reserve(16);
+  recording = true;
+  const int32_t result = wirevectors::invoke(v, lookup);
+  recording = false;
+  calls = handedOver;
+  return result;
+}
+
 // Sent after each vector: the first bytes after a vector's frames must be exactly these.
 const Bytes kSentinel{0x1D, 0x56, 0x00};
 
 std::vector<Vector> loadVectors() { return wirevectors::load(TAVROPOS_VECTORS_FILE); }
-
-void* lookup(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
 
 Bytes concat(const std::vector<Bytes>& frames) {
   Bytes all;
@@ -31,7 +69,11 @@ void runAll(Peer& peer) {
   ASSERT_GT(vectors.size(), 100u);
   for (const auto& v : vectors) {
     SCOPED_TRACE(v.describe());
-    ASSERT_EQ(wirevectors::invoke(v, lookup), v.result);
+    std::vector<size_t> calls;
+    ASSERT_EQ(invokeRecording(v, calls), v.result);
+    std::vector<size_t> frameSizes;
+    for (const auto& f : v.frames) frameSizes.push_back(f.size());
+    ASSERT_EQ(calls, frameSizes) << "each frame must leave in one call of its whole length";
     ASSERT_EQ(_AcionaGuilhotina(), 1);
     const Bytes want = concat({concat(v.frames), kSentinel});
     Bytes got;
