@@ -64,6 +64,7 @@ TAVROPOS_API uint8_t* TAVROPOS_CALL _concat(uint8_t* destino, const uint8_t* ori
 }
 
 TAVROPOS_API int32_t TAVROPOS_CALL _strlen1(const char* texto) {
+  if (texto == nullptr) return 0;
   int32_t n = 0;
   while (texto[n] != '\0') ++n;
   return n;
@@ -83,6 +84,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _separa(char* lista, int32_t* valores) {
 TAVROPOS_API int32_t TAVROPOS_CALL _ComandoTx(char* lista) {
   // The command ends before the first zero byte; a zero cannot be sent this way.
   constexpr size_t kMaxCommandBytes = kCommandFrameCapacity - 3;
+  if (lista == nullptr) return 0;
   std::array<uint8_t, kMaxCommandBytes> command;
   size_t length = 0;
   bool ended = false;

@@ -136,8 +136,33 @@ TEST_F(Connection, AddressesThatAreNotDottedIPv4AreRefusedWithoutConnecting) {
     EXPECT_EQ(_AbreSocket(ip, 0), 0);
   }
   EXPECT_EQ(_AbreSocket(nullptr, 0), 0);
+  EXPECT_EQ(_AbrePortaSerial(nullptr, 0), 0);
   EXPECT_FALSE(peers::waitReadable(printer.listenFd(), 100)) << "a connection was attempted";
   EXPECT_EQ(_FechaSocket(), 0);
+}
+
+TEST_F(Connection, MissingTextsAreRefusedNotRead) {
+  peers::Listener printer("127.0.2.7");
+  ASSERT_EQ(_AbreSocket("127.0.2.7", 0), 1);
+  ASSERT_TRUE(printer.accept());
+  const int32_t results[] = {
+      _ComandoTx(nullptr),
+      _ImprimeTexto(nullptr, 0, 0, 0, 0),
+      _ImprimeTextoLF(nullptr, 0, 0, 0, 0, 1),
+      _ImprimeTextoInvertido(nullptr, 0, 0, 0),
+      _ImprimeTexto180(nullptr, 0, 0, 0, 0),
+      _ImprimeTxFormatado(nullptr, 0, 0, 1),
+      _ImprimeCodigoBarras(0, 2, 0, 0, 0, nullptr),
+      _ImprimeCodigoBarras_C(0, 2, 0, 0, 0, nullptr),
+      _ImprimeCode128C(nullptr, 0, 0),
+      _ImprimeCode128_C(nullptr, 0, 0, 0),
+      _ImprimeQRCODE_M1(0, 2, 4, 0, nullptr),
+      _ImprimeQRCODE_M2(0, 2, 4, 0, nullptr),
+      _ImprimePDF417_M2(0, 1, 1, 0, nullptr),
+      _ImprimeDataMatrix_M2(0, 0, 0, 1, nullptr),
+  };
+  for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], 0) << "call " << i;
+  EXPECT_TRUE(printer.drain().empty());
 }
 
 TEST_F(Connection, RefusedConnectionLeavesNoLink) {

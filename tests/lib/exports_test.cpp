@@ -82,6 +82,7 @@ TEST(FrameRoutines, Strlen) {
   EXPECT_EQ(_strlen1(""), 0);
   EXPECT_EQ(_strlen1("ABC"), 3);
   EXPECT_EQ(_strlen1("a\xE7\xE3o"), 4);
+  EXPECT_EQ(_strlen1(nullptr), 0);
 }
 
 TEST(FrameRoutines, SeparaSplitsInPlace) {
