@@ -41,7 +41,6 @@ class Frame {
   const uint8_t* data() const { return bytes_.data(); }
   uint8_t* data() { return bytes_.data(); }
   size_t size() const { return size_; }
-  static constexpr size_t capacity() { return Capacity; }
 
  private:
   std::array<uint8_t, Capacity> bytes_;  // not cleared: only the first size_ bytes are ever read

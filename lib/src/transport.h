@@ -49,7 +49,6 @@ class TcpLink {
   bool connect(const uint8_t (&address)[4]);
   // Shuts the connection; no result.
   void close();
-  bool isConnected() const { return handle_ != kNoHandle; }
 
   // Hands all n bytes to the socket (continuing a partial send) within a bound; never raises SIGPIPE.
   bool send(const uint8_t* bytes, size_t n);
