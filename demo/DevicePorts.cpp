@@ -34,7 +34,12 @@ QStringList devicesOfKind(const QString& deviceFolder, const DeviceKind& kind) {
 
 }  // namespace
 
-PortSearch PortSearch::system() { return {QStringLiteral("/dev"), qEnvironmentVariable("TAVROPOS_SIM_SERIAL")}; }
+PortSearch PortSearch::system() {
+  QString link = qEnvironmentVariable("TAVROPOS_SIM_SERIAL");
+  if (link.isEmpty() && qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    link = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/ttyTavroPos");
+  return {QStringLiteral("/dev"), link};
+}
 
 QStringList presentPorts(const PortSearch& search) {
   QStringList ports;

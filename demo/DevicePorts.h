@@ -12,8 +12,8 @@ struct PortSearch {
   QString deviceFolder;        // searched for ttyUSB*, ttyACM* and usb/lp*; empty: nothing is searched
   QString virtualPrinterLink;  // the virtual printer's serial link; empty: none
 
-  // The system's devices under /dev, and the virtual printer's link named by TAVROPOS_SIM_SERIAL (which
-  // scripts/run sets while it runs the virtual printer).
+  // The system's devices under /dev, and the virtual printer's link: the one TAVROPOS_SIM_SERIAL names (scripts/run
+  // sets it), else $XDG_RUNTIME_DIR/ttyTavroPos, where the virtual printer started from the desktop menu links it.
   static PortSearch system();
 };
 
