@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages, made by CPack from an install with the prefix /usr (scripts/package):
 #   libtavropos1     the shared library
 #   libtavropos-dev  the headers, the CMake package, the pkg-config file and, when built, libTavroPos.a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # TavroPos.pc, written as it is installed, for the prefix it is installed under (the configured one, the
 # --prefix of cmake --install, or a package's /usr): plain absolute paths, -I/usr/include and not a path that
 # climbs out of the pkgconfig folder. Libs.private names what a static libTavroPos.a needs from the C++

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The serial and printer-class devices present when the window opens, put in front of the port list so the
 // operator picks a port instead of typing its path.
 #pragma once

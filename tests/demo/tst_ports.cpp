@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port list: the serial and printer-class devices present when the window opens, in front of the fixed
 // entries, found in a device folder made for the test with stand-in entries, and the virtual printer's link.
 #include <QAbstractItemView>

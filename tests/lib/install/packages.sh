@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian packages of scripts/package, unpacked into a scratch root (dpkg -x: the system stays untouched):
 # their dependencies, then the C program built against the unpacked header and library with find_package, with
 # pkg-config and, from libtavropos-dev alone, statically with `pkg-config --static`; the tools' programs, menu
