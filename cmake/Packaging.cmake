@@ -42,11 +42,12 @@ if(TARGET tavropos-sim OR TARGET TavroPosExemplo)
   endif()
   if(TARGET TavroPosExemplo)
     install(TARGETS TavroPosExemplo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavropos-tools)
-    # Installed elsewhere than /usr, the panel finds the library in the prefix's own library folder.
+    # In /usr/bin the panel finds the library by the system's own search; no search path of its own.
+    # Elsewhere it keeps its build's $ORIGIN, as it was linked (nothing to rewrite when installing).
     if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
       set_target_properties(TavroPosExemplo PROPERTIES INSTALL_RPATH "")
     else()
-      set_target_properties(TavroPosExemplo PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+      set_target_properties(TavroPosExemplo PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
     endif()
     install(FILES ${_tavropos_packaging}/tavropos-exemplo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
             COMPONENT tavropos-tools)
