@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// The C++ run-time formats with mingw's own C99 printf (%zu included), not with msvcrt's.
+#define TAVROPOS_PRINTF_LIKE(f, a) __attribute__((format(gnu_printf, f, a)))
+#define TAVROPOS_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#elif defined(__GNUC__)
 #define TAVROPOS_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
 #define TAVROPOS_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
