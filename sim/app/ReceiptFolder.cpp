@@ -100,7 +100,14 @@ void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile) 
   changed_.wait(lock, [&] { return held_ == 0 || held_ + weight <= limit_; });
   held_ += weight;
   jobs_.push_back(Job{std::move(r), std::move(endpoint), std::move(rawFile), weight});
+  ++added_;
   changed_.notify_all();
+}
+
+void ReceiptWriter::settle() {
+  std::unique_lock lock(mutex_);
+  const uint64_t target = added_;
+  changed_.wait(lock, [&] { return written_ >= target; });
 }
 
 void ReceiptWriter::finish() {
@@ -125,6 +132,7 @@ void ReceiptWriter::run() {
     if (done_) done_(job.endpoint, std::move(w));
     lock.lock();
     held_ -= job.weight;
+    ++written_;
     changed_.notify_all();
   }
 }

@@ -56,6 +56,8 @@ class ReceiptWriter {
 
   // Waits while the writer is full.
   void add(Receipt&& r, std::string endpoint, std::string rawFile);
+  // Returns once every receipt added before the call is written.
+  void settle();
   // Writes what is queued and stops the thread.
   void finish();
 
@@ -76,6 +78,7 @@ class ReceiptWriter {
   std::condition_variable changed_;
   std::deque<Job> jobs_;
   size_t held_ = 0;  // weight queued and being written
+  uint64_t added_ = 0, written_ = 0;
   bool finishing_ = false;
   std::thread thread_;
 };

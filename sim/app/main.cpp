@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   callbacks.receipt = [&](Receipt&& r, Server::ReceiptInfo&& info) {
     writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile));
   };
+  callbacks.settle = [&] { writer.settle(); };
 
   Server server(state, settings, config, callbacks);
   if (!server.start(error)) {

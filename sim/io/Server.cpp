@@ -123,7 +123,8 @@ struct Server::Session {
   std::string name;
   ChunkQueue queue;
   std::thread printer;
-  std::mutex interpreterMutex;  // the print thread feeds under it; the live view copies under it
+  // The print thread feeds under it; the live view copies under it, waiting a little at most.
+  std::timed_mutex interpreterMutex;
   std::unique_ptr<Interpreter> interpreter;
 
   // The print thread's own.
@@ -157,7 +158,9 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
   s->name = name;
   Session* raw = s.get();
   Interpreter::Events ev;
-  ev.reply = [raw](const uint8_t* p, size_t n) {
+  ev.reply = [this, raw](const uint8_t* p, size_t n) {
+    handOver(*raw);
+    if (callbacks_.settle) callbacks_.settle();
     if (raw->current) raw->current->send(p, n);
   };
   ev.receipt = [this, raw](Receipt&& r) {
@@ -226,14 +229,24 @@ std::string Server::peer() const {
   return peer_;
 }
 
-std::vector<Receipt> Server::openReceipts() {
-  std::vector<Receipt> out;
+bool Server::openReceipts(std::vector<Receipt>& out) {
+  out.clear();
   for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
     if (!s) continue;
-    std::lock_guard lock(s->interpreterMutex);
+    std::unique_lock lock(s->interpreterMutex, std::chrono::milliseconds(20));
+    if (!lock.owns_lock()) return false;
     if (!s->interpreter->openReceipt().empty()) out.push_back(s->interpreter->openReceipt());
   }
-  return out;
+  return true;
+}
+
+void Server::handOver(Session& s) {
+  std::vector<Receipt> done;
+  std::vector<std::string> raw;
+  done.swap(s.finished);
+  raw.swap(s.finishedRaw);
+  for (size_t i = 0; i < done.size(); ++i)
+    if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
 }
 
 // Waits until `fd` has something (or hung up); false when the server stops first. The wake pipe is
@@ -352,17 +365,6 @@ void Server::serveSerial() {
 }
 
 void Server::print(Session& s) {
-  auto handOver = [&] {
-    std::vector<Receipt> done;
-    std::vector<std::string> raw;
-    {
-      std::lock_guard lock(s.interpreterMutex);
-      done.swap(s.finished);
-      raw.swap(s.finishedRaw);
-    }
-    for (size_t i = 0; i < done.size(); ++i)
-      if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
-  };
   auto closeRaw = [&] {
     if (!s.raw) return;
     std::fclose(s.raw);
@@ -397,18 +399,18 @@ void Server::print(Session& s) {
             s.rawDone = end;
           }
           s.feedingAt = end;
+          handOver(s);
         }
         ++revision_;
-        handOver();
         break;
       }
       case Chunk::Kind::End: {
         {
           std::lock_guard lock(s.interpreterMutex);
           s.interpreter->endOfJob();
+          handOver(s);
         }
         ++revision_;
-        handOver();
         closeRaw();
         s.current.reset();
         break;
