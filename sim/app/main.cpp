@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "Options.h"
 #include "PaperRoll.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   state.paperOut = o.paperOut;
   state.drawerOpen = o.drawerOpen;
 
-  ReceiptFolder folder(o.outDir, logos);
+  ReceiptFolder folder(o.outDir);
   if (!folder.prepare(error)) {
     std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
     return 1;
@@ -69,17 +70,26 @@ int main(int argc, char** argv) {
   // Written by the writer thread only; read after it has finished.
   int written = 0;
   std::vector<int> diagnosed;
-  ReceiptWriter writer(folder, window, [&](const std::string& endpoint, WrittenReceipt&& w) {
-    if (w.number == 0) {
-      say("receipt not written: " + w.error);
-      return;
-    }
-    ++written;
-    if (w.diagnosed) diagnosed.push_back(w.number);
-    const std::string stem = "receipt-" + number(w.number);
-    say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
-    if (window) roll.add(std::move(w.image));
-  });
+  // Two writers render side by side where there is a second core.
+  const int writers = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  ReceiptWriter writer(
+      folder, logos, window,
+      [&](const std::string& endpoint, WrittenReceipt&& w) {
+        if (w.number == 0) {
+          say("receipt not written: " + w.error);
+          return;
+        }
+        ++written;
+        if (w.diagnosed) diagnosed.push_back(w.number);
+        const std::string stem = "receipt-" + number(w.number);
+        say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
+        if (window) roll.add(std::move(w.image));
+      },
+      writers);
+  if (!writer.ok(error)) {
+    std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
+    return 1;
+  }
 
   PrinterSettings settings;
   settings.paperWidth = o.width;
