@@ -35,6 +35,13 @@ test('the 28 declarations match the header', () => {
     // _separa sizes its values array itself and returns them
     assert.strictEqual(tp[name].length, name === '_separa' ? 1 : count, `${name}: arguments of the wrapper`);
   }
+  // index.d.ts declares each export with the header's number of arguments (_separa: its list only)
+  const dts = fs.readFileSync(path.join(__dirname, '..', 'index.d.ts'), 'utf8');
+  const declared = {};
+  for (const m of dts.matchAll(/^export function (_[A-Za-z0-9_]+)\(([^)]*)\)/gm)) {
+    declared[m[1]] = m[2].trim() === '' ? 0 : m[2].split(',').length;
+  }
+  assert.deepStrictEqual(declared, { ...want, _separa: 1 }, 'index.d.ts');
   for (const [name, result, args] of tp.EXPORTS) {
     for (const t of [result, ...args]) {
       assert.ok(/^(u?int32_t|(const )?(char|uint8_t) \*|int32_t \*)$/.test(t), `${name}: type ${t}`);
