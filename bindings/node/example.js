@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: MIT
 'use strict';
 // Prints one short receipt to the printer at the address given as the first argument, then its status.
 const { Printer, TavroPosError } = require('./index.js');

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TavroPos for Node: the driver library's 28 exports and the Printer layer.
 // A text argument is a string (encoded to Windows-1252, "?" for what it lacks) or a Buffer / Uint8Array (its
 // bytes, passed as they are); null passes NULL, which the library refuses with 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // TavroPos for Node: the driver library's 28 exports (over koffi) and a small Printer layer over them.
 // Texts: the library takes Windows-1252 bytes. A text argument may be a string, encoded to Windows-1252 with

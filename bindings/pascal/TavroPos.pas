@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 { TavroPos for Delphi and Free Pascal: the driver library's 28 exports.
 
   Every export is declared by its own name, cdecl, with PAnsiChar texts and 32-bit Integer arguments and

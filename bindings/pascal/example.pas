@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 { Prints one short receipt to the printer at the address given as the first argument, then its status. }
 program example;
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints one short receipt to the printer at the address given as the first argument, then its status."""
 
 import sys

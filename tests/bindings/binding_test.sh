@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One binding against the virtual printer on its own loopback address.
 # Usage: binding_test.sh example|unit LANG ADDRESS
 #   example: bindings/run-example LANG ADDRESS; then the receipt's transcript holds the accented line, zbarimg

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compares the exports declared by bindings/pascal/TavroPos.pas with the prototypes of TavroPos.h: the same 28
 # names, the same number of arguments, each cdecl and bound by its own name.
 # cmake -DHEADER=lib/include/TavroPos.h -DUNIT=bindings/pascal/TavroPos.pas -P pascal_declarations.cmake

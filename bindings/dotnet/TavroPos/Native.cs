@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's 28 exports, declared by their own names: cdecl, 32-bit int arguments and results, texts as
 // NUL-terminated Windows-1252 byte arrays. Each text export also has a string overload that encodes its text
 // with Windows1252.GetBytes ("?" for characters the code page lacks).

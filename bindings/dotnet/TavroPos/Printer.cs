@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idiomatic layer: a Printer that owns the process's one connection, methods that throw
 // TavroPosException naming the export when the library answers 0, and the status codes as enums.
 using System;

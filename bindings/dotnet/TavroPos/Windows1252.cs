@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows-1252, the library's text encoding, without the platform's code-page tables (.NET Core and Mono
 // without I18N.West have none): ASCII and U+00A0..U+00FF map to themselves, 27 characters to 0x80..0x9F, every
 // other character (one per code point, surrogate pairs included) to "?".

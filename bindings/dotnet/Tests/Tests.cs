@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the C# binding, run by the project's test suite: Tests.exe HEADER ADDRESS, with a virtual printer
 // listening on ADDRESS:9100.
 //   - TavroPos.Native declares the 28 exports of the header, each by its exact name with the header's number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // Tests of the Node binding. The declarations are compared with lib/include/TavroPos.h ($TAVROPOS_HEADER); the
 // calls run against a virtual printer listening on $TAVROPOS_TEST_ADDRESS:9100 (skipped when it is not set).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 { Tests of the Pascal unit: test_tavropos ADDRESS, with a virtual printer listening on ADDRESS:9100.
   ToWindows1252 encodes both string forms as the library expects; over a live connection a good call gives
   1 and a refused one 0. (The declarations are compared with TavroPos.h by the test suite's source check.) }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """TavroPos for Python: the driver library's 28 exports and a small `Printer` layer over them.
 
 Texts: the library takes Windows-1252 bytes. Every text argument may be a `str`, which is encoded to

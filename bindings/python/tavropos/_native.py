@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The library's 28 exports, declared once, bound by ctypes on first use."""
 
 import ctypes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """`Printer`: one open connection, methods that raise `TavroPosError` when the library answers 0."""
 
 import enum

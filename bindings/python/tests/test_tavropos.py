@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the Python binding.
 
 The declarations are compared with lib/include/TavroPos.h ($TAVROPOS_HEADER); the calls run against a virtual
