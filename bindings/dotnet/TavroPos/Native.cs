@@ -3,9 +3,10 @@
 // NUL-terminated Windows-1252 byte arrays. Each text export also has a string overload that encodes its text
 // with Windows1252.GetBytes ("?" for characters the code page lacks).
 //
-// DllImport("TavroPos") finds TavroPos.dll on Windows (beside the program or on PATH). On Linux the library is
-// libTavroPos.so.1: Mono maps the name through TavroPos.dll.config (shipped beside TavroPos.dll); .NET 5 and
-// later through the resolver registered below.
+// DllImport("TavroPos") finds TavroPos.dll on Windows (beside the program or on PATH); this assembly is
+// TavroPos.Net.dll, so the two can sit in one folder. On Linux the library is libTavroPos.so.1: Mono maps the
+// name through TavroPos.Net.dll.config (shipped beside TavroPos.Net.dll); .NET 5 and later through the resolver
+// registered below.
 using System;
 using System.Runtime.InteropServices;
 

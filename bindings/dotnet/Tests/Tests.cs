@@ -60,6 +60,9 @@ static class Tests
             got[entry] = m;
             ExpectEqual("TavroPos", import.Value, entry + ": library name");
             ExpectEqual(CallingConvention.Cdecl, import.CallingConvention, entry + ": calling convention");
+            // Results are int, but for the two pointers.
+            Type result = entry == "_concat" || entry == "_Le_VersaoDLL" ? typeof(IntPtr) : typeof(int);
+            ExpectEqual(result, m.ReturnType, entry + ": result type");
             // Every import but the version's (whose public form returns a string) is public under its own name.
             if (entry != "_Le_VersaoDLL")
             {
@@ -90,9 +93,11 @@ static class Tests
         }
         foreach (var name in got.Keys)
             Expect(want.ContainsKey(name), name + " is declared but not in the header");
+        // On Windows an assembly TavroPos.dll would stand in the native TavroPos.dll's place.
+        Expect(typeof(Native).Assembly.GetName().Name != Native.LibraryName,
+               "the assembly is not named " + Native.LibraryName);
         var version = typeof(Native).GetMethod("_Le_VersaoDLL", Type.EmptyTypes);
         Expect(version != null && version.ReturnType == typeof(string), "_Le_VersaoDLL() returns a string");
-        ExpectEqual(0, typeof(Native).GetMethod("_Le_Status").ReturnType == typeof(int) ? 0 : 1, "_Le_Status is int");
     }
 
     static string Hex(byte[] b)
