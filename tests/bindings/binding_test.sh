@@ -20,7 +20,7 @@ skip_without() {
 }
 case "$lang" in
   dotnet) skip_without mcs mono-mcs; skip_without mono mono-runtime ;;
-  pascal) skip_without fpc fpc ;;
+  pascal) skip_without fpc fp-compiler ;;
   python) skip_without python3 python3 ;;
   node) skip_without node nodejs; skip_without npm npm ;;
   *) echo "unknown language $lang" >&2; exit 2 ;;
@@ -71,9 +71,9 @@ cat "$work/stderr" >&2
 [[ $rc -eq 0 ]] || fail "run-example $lang exited with $rc"
 grep -qx "_Le_Status: 24" "$work/stdout" || fail "the example did not print \"_Le_Status: 24\""
 
-# The cut ends the receipt; the printer writes it once the job is read.
+# The cut ends the receipt; the printer says so once it has written both files.
 for _ in $(seq 100); do
-  [[ -s "$work/receipts/receipt-0001.txt" && -s "$work/receipts/receipt-0001.png" ]] && break
+  grep -q "receipt 0001 written" "$work/sim.log" && break
   sleep 0.05
 done
 receipt="$work/receipts/receipt-0001"
