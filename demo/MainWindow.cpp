@@ -110,7 +110,7 @@ const std::array<TextLimit, 8> kTextLimits{{
     {&Ui::Form1::txbQRCode, 4344 - 49},    // _ImprimeQRCODE_M1, the tighter of the two QR exports
     {&Ui::Form1::txbPDF, 4344 - 15},       // _ImprimePDF417_M2
     {&Ui::Form1::txbDMX, 4344 - 15},       // _ImprimeDataMatrix_M2
-    {&Ui::Form1::txbIP, 15},               // a dotted IPv4 address
+    {&Ui::Form1::txbIP, 21},               // a dotted IPv4 address with its port, 255.255.255.255:65535
 }};
 
 QStringList entryTexts(const Entries& entries) {

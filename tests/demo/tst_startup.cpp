@@ -211,7 +211,7 @@ const std::vector<ListStart>& listStarts() {
 // The longest text each box takes: the library's frame limits for the exports it feeds.
 const std::pair<const char*, int> kTextLimits[] = {
     {"txbImpTexto", 8171}, {"txbCodigo", 81}, {"txbCod128C", 200}, {"txbComandoTx", 388},
-    {"txbQRCode", 4295},   {"txbPDF", 4329},  {"txbDMX", 4329},    {"txbIP", 15},
+    {"txbQRCode", 4295},   {"txbPDF", 4329},  {"txbDMX", 4329},    {"txbIP", 21},
 };
 
 QString captionOf(QWidget* w) {
