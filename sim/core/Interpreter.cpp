@@ -7,6 +7,7 @@
 #include "LinearCodes.h"
 #include "Realtime.h"
 #include "SelfTest.h"
+#include "Symbologies.h"
 #include "Transcript.h"
 
 namespace tavrosim {
@@ -40,13 +41,6 @@ constexpr int oneOf(uint8_t n, std::initializer_list<uint8_t> values) {
 }
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// DataMatrix sizes (rows, columns), square and rectangular.
-constexpr std::pair<int, int> kDataMatrixSizes[] = {
-    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
-    {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
-    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
-};
 
 // GS ( L functions whose parameters are followed by raster rows: the parameter bytes (m fn … up to
 // the first colour's c) and where xL xH yL yH stand.
@@ -119,14 +113,28 @@ void Interpreter::emit(Element e) {
     if (discarded_++ == 0 && events_.log) events_.log("printer not ready (" + state_.describe() + "): nothing printed");
     return;
   }
-  if (const auto* t = std::get_if<TextLine>(&e))
-    receiptDots_ += t->height;
-  else if (const auto* f = std::get_if<Feed>(&e))
-    receiptDots_ += f->dots;
-  else if (const auto* s = std::get_if<Symbol>(&e))
-    receiptDots_ += isLinear(s->type) ? s->barHeight : 200;
-  else if (const auto* r = std::get_if<Raster>(&e))
-    receiptDots_ += r->height * r->scaleY;
+  // Every item counts at least one dot towards the receipt's bound, so no stream of empty lines,
+  // zero feeds or notes can grow one receipt without limit.
+  int dots = 1;
+  if (const auto* t = std::get_if<TextLine>(&e)) {
+    dots = t->height;
+  } else if (const auto* f = std::get_if<Feed>(&e)) {
+    dots = f->dots;
+  } else if (const auto* s = std::get_if<Symbol>(&e)) {
+    dots = isLinear(s->type) ? s->barHeight : 200;
+  } else if (const auto* r = std::get_if<Raster>(&e)) {
+    dots = r->height * r->scaleY;
+  } else if (const auto* l = std::get_if<Logo>(&e)) {
+    const int h = settings_.logoHeights[static_cast<size_t>(l->number) & 255];
+    dots = (h > 0 ? h : kUnknownLogoDots) * l->scaleY;
+  } else if (std::holds_alternative<Note>(e)) {
+    if (receiptNotes_ >= kMaxDiagnostics) {
+      ++notesDropped_;
+      return;
+    }
+    ++receiptNotes_;
+  }
+  receiptDots_ += std::max(dots, 1);
   bandJoinable_ = false;
   receipt_.elements.push_back(std::move(e));
   ++revision_;
@@ -138,6 +146,11 @@ void Interpreter::emit(Element e) {
 }
 
 void Interpreter::finishReceipt(bool byCut) {
+  if (notesDropped_)
+    receipt_.elements.insert(receipt_.elements.end() - (byCut ? 1 : 0),
+                             Note{Note::Kind::Diagnostic, std::to_string(notesDropped_) +
+                                                              " further notes (diagnostics, pulses, beeps) not kept"});
+  receiptNotes_ = notesDropped_ = 0;
   Receipt done = std::move(receipt_);
   done.cut = byCut;
   receipt_ = Receipt{};
@@ -1102,7 +1115,7 @@ void Interpreter::finishTwoDimensional() {
       s.type = Symbology::DataMatrix;
       s.rows = s.cols = 0;
       if (m != 0) {
-        for (auto [r, c] : kDataMatrixSizes) {
+        for (auto [r, c] : dataMatrixSizes()) {
           if (r == m && c == (n ? n : m)) {
             s.rows = r;
             s.cols = c;
