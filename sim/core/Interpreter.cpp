@@ -85,8 +85,7 @@ void Interpreter::resetModes() {
   lineStarted_ = false;
   cursor_ = 0;
   bandPending_ = false;
-  symbols_.clear();
-  bufferGraphics_.reset();
+  buffer_.clear();
 }
 
 void Interpreter::diagnose(std::string text) {
@@ -571,14 +570,10 @@ void Interpreter::printerId() {
 
 // ---- handlers: what is read and skipped ---------------------------------------------------------------
 
-void Interpreter::notModelled() {
-  if (head_[0] == ESC && head_[1] == 'V') {
-    if (head_[2] & 1) bad("90-degree rotation is not modelled");
-    return;
-  }
-  if (head_[0] == ESC && head_[1] == 'e')
-    return diagnose(name() + ": horizontal/vertical positioning is not modelled; ignored");
-  diagnose(name() + ": not modelled; ignored");
+void Interpreter::notModelled() { diagnose(name() + ": not modelled; ignored"); }
+
+void Interpreter::rotation() {
+  if (head_[2] & 1) bad("90-degree rotation is not modelled");
 }
 
 void Interpreter::imageNotDrawn() {
@@ -770,10 +765,12 @@ void Interpreter::finishGraphics() {
     case 49:  // reference dot density: this head has one (203 dpi)
       return;
     case 50:  // print the print buffer's graphics
-      if (!bufferGraphics_) return diagnose(fname + ": no graphics in the print buffer; nothing printed");
-      printImage(std::move(*bufferGraphics_), bufferGraphics_->scaleX, bufferGraphics_->scaleY);
-      bufferGraphics_.reset();
-      return;
+    {
+      auto r = buffer_.takeGraphics();
+      if (!r) return diagnose(fname + ": no graphics in the print buffer; nothing printed");
+      const int sx = r->scaleX, sy = r->scaleY;
+      return printImage(std::move(*r), sx, sy);
+    }
     case 51:  // NV graphics capacity left
       if (needs(2)) answer(0x31, nv.remaining());
       return;
@@ -821,7 +818,7 @@ void Interpreter::finishGraphics() {
       if (!r) return;
       r->scaleX = scale(p[3]);
       r->scaleY = scale(p[4]);
-      bufferGraphics_ = std::move(*r);
+      buffer_.storeGraphics(std::move(*r));
       return;
     }
     default:
@@ -914,11 +911,11 @@ void Interpreter::finishSymbol() {
   const uint8_t cn = data_[0], fn = data_[1];
   switch (cn) {
     case 0x31:
-      return qrFunction(fn, data_.size());
+      return qrFunction(fn);
     case 0x30:
-      return pdf417Function(fn, data_.size());
+      return pdf417Function(fn);
     case 0x32:
-      return maxiCodeFunction(fn, data_.size());
+      return maxiCodeFunction(fn);
     default:
       return diagnose("GS ( k: symbol " + hex(cn) + " not supported; skipped");
   }
@@ -943,7 +940,7 @@ struct SymbolParams {
 
 void Interpreter::printStoredSymbol(Symbology type) {
   const uint8_t cn = static_cast<uint8_t>(data_[0]);
-  const std::string* stored = symbols_.find(cn);
+  const std::string* stored = buffer_.symbol(cn);
   if (lineOpen()) printLine();
   Symbol s;
   s.type = type;
@@ -970,7 +967,7 @@ void Interpreter::printStoredSymbol(Symbology type) {
   emit(std::move(s));
 }
 
-void Interpreter::qrFunction(uint8_t fn, size_t) {
+void Interpreter::qrFunction(uint8_t fn) {
   const SymbolParams k{data_, 0x31, fn, [this](std::string t) { diagnose(std::move(t)); }};
   switch (fn) {
     case 0x41:
@@ -990,11 +987,11 @@ void Interpreter::qrFunction(uint8_t fn, size_t) {
       return;
     case 0x50:
       if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
-      symbols_.store(0x31, data_.substr(3));
+      buffer_.storeSymbol(0x31, data_.substr(3));
       return;
     case 0x51:
       if (k.wrongLength(3)) return;
-      if (!symbols_.find(0x31)) return k.out("no QR data stored");
+      if (!buffer_.symbol(0x31)) return k.out("no QR data stored");
       return printStoredSymbol(modes_.qrModel == 0x33 ? Symbology::MicroQr : Symbology::Qr);
     case 0x52:
       if (k.wrongLength(3)) return;
@@ -1004,7 +1001,7 @@ void Interpreter::qrFunction(uint8_t fn, size_t) {
   }
 }
 
-void Interpreter::pdf417Function(uint8_t fn, size_t) {
+void Interpreter::pdf417Function(uint8_t fn) {
   const SymbolParams k{data_, 0x30, fn, [this](std::string t) { diagnose(std::move(t)); }};
   switch (fn) {
     case 0x41:
@@ -1043,11 +1040,11 @@ void Interpreter::pdf417Function(uint8_t fn, size_t) {
     }
     case 0x50:
       if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
-      symbols_.store(0x30, data_.substr(3));
+      buffer_.storeSymbol(0x30, data_.substr(3));
       return;
     case 0x51:
       if (k.wrongLength(3)) return;
-      if (!symbols_.find(0x30)) return k.out("no PDF417 data stored");
+      if (!buffer_.symbol(0x30)) return k.out("no PDF417 data stored");
       return printStoredSymbol(Symbology::Pdf417);
     case 0x52:
       if (k.wrongLength(3)) return;
@@ -1057,7 +1054,7 @@ void Interpreter::pdf417Function(uint8_t fn, size_t) {
   }
 }
 
-void Interpreter::maxiCodeFunction(uint8_t fn, size_t) {
+void Interpreter::maxiCodeFunction(uint8_t fn) {
   const SymbolParams k{data_, 0x32, fn, [this](std::string t) { diagnose(std::move(t)); }};
   switch (fn) {
     case 0x41:
@@ -1067,11 +1064,11 @@ void Interpreter::maxiCodeFunction(uint8_t fn, size_t) {
       return;
     case 0x50:
       if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
-      symbols_.store(0x32, data_.substr(3));
+      buffer_.storeSymbol(0x32, data_.substr(3));
       return;
     case 0x51:
       if (k.wrongLength(3)) return;
-      if (!symbols_.find(0x32)) return k.out("no MaxiCode data stored");
+      if (!buffer_.symbol(0x32)) return k.out("no MaxiCode data stored");
       return printStoredSymbol(Symbology::MaxiCode);
     case 0x52:
       if (k.wrongLength(3)) return;

@@ -178,6 +178,7 @@ class Interpreter final : private Framer::Sink {
   void printerId();
   void nothing() {}
   void notModelled();
+  void rotation();
   void imageNotDrawn();
   void notSupported();
 
@@ -190,9 +191,9 @@ class Interpreter final : private Framer::Sink {
   void finishColumnImage();
   void finishGraphics();
   void graphicsHeader();
-  void qrFunction(uint8_t fn, size_t len);
-  void pdf417Function(uint8_t fn, size_t len);
-  void maxiCodeFunction(uint8_t fn, size_t len);
+  void qrFunction(uint8_t fn);
+  void pdf417Function(uint8_t fn);
+  void maxiCodeFunction(uint8_t fn);
   void printStoredSymbol(Symbology type);
   void flushBand(int motion);
   bool lineOpen() const { return !line_.runs.empty() || bandPending_; }
@@ -248,8 +249,7 @@ class Interpreter final : private Framer::Sink {
   int receiptDots_ = 0;
   size_t receiptNotes_ = 0;  // notes in the open receipt
   size_t notesDropped_ = 0;  // notes beyond kMaxDiagnostics in the open receipt
-  SymbolStore symbols_;
-  std::optional<Raster> bufferGraphics_;  // GS ( L fn 112, printed by fn 50
+  BufferStore buffer_;       // GS ( k symbol data, GS ( L fn 112 graphics
   uint64_t revision_ = 0;
   uint64_t discarded_ = 0;
   std::vector<std::string> diagnostics_;
