@@ -73,6 +73,7 @@ for program in tavropos-sim TavroPosExemplo; do
   ! readelf -d "$root/usr/bin/$program" | grep -qE 'R(UN)?PATH' || fail "$program carries a library search path"
 done
 for entry in "$root"/usr/share/applications/*.desktop; do
+  desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid menu entry"
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
   icon=$(sed -n 's/^Icon=//p' "$entry")
   program=${exec_line%% *}
