@@ -114,11 +114,9 @@ TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
   ASSERT_GE(flood, 0);
   const std::string band = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
   constexpr size_t kStream = 64u << 20;
-  std::atomic<bool> sent{false};
+  std::atomic<size_t> sent{0};
   std::thread sender([&] {
-    for (size_t n = 0; n < kStream; n += band.size())
-      if (!sendAll(flood, band)) break;
-    sent = true;
+    while (sent < kStream && sendAll(flood, band)) sent += band.size();
   });
   // While the TCP client floods the printer, the serial endpoint answers at once.
   const int serial = openSerial(sim.serialLink());
@@ -129,7 +127,7 @@ TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
     std::this_thread::sleep_for(20ms);
   }
   sender.join();
-  EXPECT_TRUE(sent);
+  EXPECT_GE(sent, kStream);
   ::close(flood);
   ::close(serial);
   const int next = connectTo("127.0.21.4");
