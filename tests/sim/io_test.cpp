@@ -43,10 +43,10 @@ constexpr bool kSanitized = false;
 }  // namespace
 
 TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
-  SimProcess sim({"--listen", "127.0.21.1:9100", "--quiet"});
+  SimProcess sim({"--listen", "127.0.24.1:9100", "--quiet"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   const int serial = openSerial(sim.serialLink());
-  const int tcp = connectTo("127.0.21.1");
+  const int tcp = connectTo("127.0.24.1");
   ASSERT_GE(serial, 0);
   ASSERT_GE(tcp, 0);
   // An idle TCP client holds the port: the serial endpoint answers all the same.
@@ -69,9 +69,9 @@ TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
 }
 
 TEST(Io, RequestBytesInsideCommandDataAreData) {
-  SimProcess sim({"--listen", "127.0.21.2:9100", "--no-serial", "--quiet"});
+  SimProcess sim({"--listen", "127.0.24.2:9100", "--no-serial", "--quiet"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
-  const int fd = connectTo("127.0.21.2");
+  const int fd = connectTo("127.0.24.2");
   ASSERT_GE(fd, 0);
   // 10 04 01 as QR data, as raster dots, and split over two writes inside a CODE128's data.
   ASSERT_TRUE(sendAll(fd, simtest::gsParenK('1', 'P', "0\x10\x04\x01") +
@@ -84,10 +84,10 @@ TEST(Io, RequestBytesInsideCommandDataAreData) {
 }
 
 TEST(Io, AutomaticStatusGoesOutWhenAskedAndOnEveryStateChange) {
-  SimProcess sim({"--listen", "127.0.21.3:9100", "--quiet"});
+  SimProcess sim({"--listen", "127.0.24.3:9100", "--quiet"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   const int serial = openSerial(sim.serialLink());
-  const int tcp = connectTo("127.0.21.3");
+  const int tcp = connectTo("127.0.24.3");
   ASSERT_GE(serial, 0);
   ASSERT_GE(tcp, 0);
   const std::string online = "\x14\x00\x00\x00"s, drawerOpen = "\x10\x00\x00\x00"s;
@@ -108,9 +108,9 @@ TEST(Io, AutomaticStatusGoesOutWhenAskedAndOnEveryStateChange) {
 
 // 1B 2A 00 FF FF: a column image band of 65535 columns, 9 m wide, for a line 72 mm wide.
 TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
-  SimProcess sim({"--listen", "127.0.21.4:9100"});
+  SimProcess sim({"--listen", "127.0.24.4:9100"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
-  const int flood = connectTo("127.0.21.4");
+  const int flood = connectTo("127.0.24.4");
   ASSERT_GE(flood, 0);
   const std::string band = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
   constexpr size_t kStream = 64u << 20;
@@ -130,7 +130,7 @@ TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
   EXPECT_GE(sent, kStream);
   ::close(flood);
   ::close(serial);
-  const int next = connectTo("127.0.21.4");
+  const int next = connectTo("127.0.24.4");
   ASSERT_GE(next, 0);
   ASSERT_TRUE(sendAll(next, "after the flood\n\x1d\x56\x00"s));
   ::close(next);
