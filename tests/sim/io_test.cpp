@@ -6,6 +6,8 @@
 #include <termios.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/ClientJob.h"
@@ -103,6 +105,44 @@ TEST(Io, AutomaticStatusGoesOutWhenAskedAndOnEveryStateChange) {
   EXPECT_EQ(replies(serial, 1, 200), "");
   ::close(tcp);
   ::close(serial);
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+// CPU time the process has used, in clock ticks.
+long cpuTicks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// Once the last holder of the serial line has closed it, the reader waits for the next without
+// spinning, and serves the next holder.
+TEST(Io, AClosedSerialLineIsWatchedWithoutSpinning) {
+  SimProcess sim({"--no-tcp", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  int fd = openSerial(sim.serialLink());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "first\n"s));
+  ::close(fd);
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  const long before = cpuTicks(sim.pid());
+  std::this_thread::sleep_for(1s);
+  const long used = cpuTicks(sim.pid()) - before;
+  EXPECT_LT(used, ::sysconf(_SC_CLK_TCK) / 2) << "ticks of CPU in a second with nobody on the line";
+  fd = openSerial(sim.serialLink());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "second\n"s + kStatus));
+  EXPECT_EQ(replies(fd, 1, 1000), "\x16");
+  ::close(fd);
+  ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
+  EXPECT_EQ(sim.transcript(2), "second\n[end of job without cut]\n");
   EXPECT_EQ(sim.stop(), 0);
 }
 
