@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -129,13 +130,12 @@ struct Server::Session {
 
   // The print thread's own.
   std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
-  std::vector<Receipt> finished;  // receipts the last feed ended, handed over outside the lock
+  std::vector<Receipt> finished;  // receipts the interpreter ended, not yet handed over
   std::vector<std::string> finishedRaw;
   // --raw: the job's bytes since its last receipt ended, in a file of their own.
   FILE* raw = nullptr;
   std::string rawPath;
   uint64_t rawCount = 0;
-  uint64_t jobBase = 0;  // interpreter->bytesSeen() when the job began
   uint64_t rawDone = 0;  // job offset up to which the bytes are in files
   const Chunk* feeding = nullptr;
   uint64_t feedingAt = 0;  // job offset of feeding's first byte
@@ -167,7 +167,7 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
     std::string file;
     if (raw->raw) {
       // This receipt's bytes end where the interpreter is now; the rest of the chunk is the next one's.
-      const uint64_t end = raw->interpreter->bytesSeen() - raw->jobBase;
+      const uint64_t end = raw->interpreter->jobOffset();
       if (raw->feeding && end > raw->rawDone) {
         const uint64_t from = std::max(raw->rawDone, raw->feedingAt) - raw->feedingAt;
         const uint64_t to = std::min<uint64_t>(end - raw->feedingAt, raw->feeding->bytes.size());
@@ -249,8 +249,8 @@ void Server::handOver(Session& s) {
     if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
 }
 
-// Waits until `fd` has something (or hung up); false when the server stops first. The wake pipe is
-// never drained, so once stopping every waiter sees it.
+// Waits until `fd` has something (or hung up), or `timeoutMs` passed (`fd` -1: only the time); false
+// when the server stops first. The wake pipe is never drained, so once stopping every waiter sees it.
 bool Server::waitReadable(int fd, int timeoutMs, short& revents) {
   for (;;) {
     if (stopping_) return false;
@@ -279,11 +279,15 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
   };
   for (;;) {
     short revents = 0;
-    if (!waitReadable(link->fd, hungUp ? 20 : -1, revents)) return ReadEnd::Stopped;
+    // While nobody holds the terminal its master reports a hang-up at once: then look again every
+    // 20 ms instead of polling it.
+    const bool live = waitReadable(hungUp ? -1 : link->fd, hungUp ? 20 : -1, revents);
     hungUp = false;
+    // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
+    size_t budget = live ? SIZE_MAX : config_.readAhead;
     bool closed = false;
-    for (;;) {
-      const ssize_t n = ::read(link->fd, buf, sizeof buf);
+    while (budget > 0) {
+      const ssize_t n = ::read(link->fd, buf, std::min(sizeof buf, budget));
       if (n > 0) {
         if (!jobOpen) {
           jobOpen = true;
@@ -291,7 +295,8 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
         }
         scanner.feed(buf, static_cast<size_t>(n), answer);
         s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr}, stopping_);
-        if (static_cast<size_t>(n) < sizeof buf) break;
+        if (live && static_cast<size_t>(n) < sizeof buf) break;
+        if (!live) budget -= static_cast<size_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -299,6 +304,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
       closed = true;  // end of file, or EIO once the last holder of the terminal closed it
       break;
     }
+    if (!live) return ReadEnd::Stopped;
     if (serial && jobOpen) {
       const long speed = pty_->lineSpeed();
       if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
@@ -314,10 +320,15 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
 
 void Server::serveTcp() {
   Session& s = *tcpSession_;
-  while (!stopping_) {
+  for (;;) {
     short revents = 0;
-    if (!waitReadable(tcp_->fd(), -1, revents)) break;
-    if (!(revents & POLLIN)) continue;
+    if (!waitReadable(tcp_->fd(), -1, revents)) {
+      // Stopping: the clients already waiting in line still get what they sent printed.
+      pollfd p{tcp_->fd(), POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    } else if (!(revents & POLLIN)) {
+      continue;
+    }
     std::string peer;
     const int fd = tcp_->accept(peer);
     if (fd < 0) continue;
@@ -377,7 +388,6 @@ void Server::print(Session& s) {
       case Chunk::Kind::Begin: {
         std::lock_guard lock(s.interpreterMutex);
         s.current = std::move(c.link);
-        s.jobBase = s.interpreter->bytesSeen();
         s.rawDone = 0;
         s.feedingAt = 0;
         if (!config_.rawDir.empty()) {
@@ -424,9 +434,10 @@ void Server::print(Session& s) {
 void Server::watchState() {
   uint64_t seen = state_.generation();
   while (!stopping_) {
-    const uint64_t now = state_.waitForChange(seen, std::chrono::milliseconds(100));
-    if (now == seen) continue;
-    seen = now;
+    // Woken by a change, or every 100 ms: each connection's block is compared with the one it was
+    // sent last, so looking without a change costs little and no change is missed, not even one made
+    // before this thread first looked.
+    seen = state_.waitForChange(seen, std::chrono::milliseconds(100));
     std::vector<std::shared_ptr<Link>> links;
     {
       std::lock_guard lock(linksMutex_);
