@@ -267,7 +267,8 @@ TEST_F(Hostile, SerialLineThatRefusesItsSettingsIsNotKept) {
 class Directory {
  public:
   Directory() {
-    char name[] = "/tmp/tavropos-devices-XXXXXX";
+    // In the working directory (the build tree), not /tmp: a /tmp mounted nodev would not open device nodes.
+    char name[] = "tavropos-devices-XXXXXX";
     if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
     path_ = name;
   }
@@ -291,6 +292,10 @@ TEST_F(Hostile, CharacterDeviceThatIsNotATerminalOpensWithoutLineSettings) {
   const std::string zero = dir / "lp1";
   if (::mknod(lp.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 || ::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)))
     GTEST_SKIP() << "making device nodes needs root";
+  if (const int probe = ::open(lp.c_str(), O_RDWR); probe >= 0)
+    ::close(probe);
+  else
+    GTEST_SKIP() << "device nodes do not open on this file system (mounted nodev)";
 
   ASSERT_EQ(_AbrePortaSerial(lp.c_str(), 1), 1);
   EXPECT_EQ(_AcionaGuilhotina(), 1);
