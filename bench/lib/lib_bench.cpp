@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -167,6 +168,20 @@ void BM_RawSend_SameSocket(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 55);
 }
 BENCHMARK(BM_RawSend_SameSocket)->Repetitions(15)->ReportAggregatesOnly(true);
+
+// The floor of a send that first looks whether the printer hung up: one poll without waiting, then the send.
+void BM_RawPollAndSend_SameSocket(benchmark::State& state) {
+  const int fd = librarySocket();
+  const auto frame = panelTextFrame();
+  if (fd < 0) state.SkipWithError("library socket not found");
+  for (auto _ : state) {
+    pollfd p{fd, POLLRDHUP, 0};
+    benchmark::DoNotOptimize(::poll(&p, 1, 0));
+    benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 55);
+}
+BENCHMARK(BM_RawPollAndSend_SameSocket)->Repetitions(15)->ReportAggregatesOnly(true);
 
 // The sample receipt's seven calls, with no connection open: frame assembly alone.
 struct Receipt {
@@ -366,6 +381,10 @@ int main(int argc, char** argv) {
   std::printf("median _ImprimeTexto / median raw send: %.3f (target <= 1.05)\n",
               ratioOf("BM_ImprimeTexto_Loopback", "BM_RawSend_SameSocket"));
   std::printf("_ImprimeTexto / raw send, interleaved rounds: %.3f (target <= 1.05)\n", sendRatio);
+  std::printf("median raw poll + send / median raw send: %.3f (the cost of the closed-peer look alone)\n",
+              ratioOf("BM_RawPollAndSend_SameSocket", "BM_RawSend_SameSocket"));
+  std::printf("median _ImprimeTexto / median raw poll + send: %.3f\n",
+              ratioOf("BM_ImprimeTexto_Loopback", "BM_RawPollAndSend_SameSocket"));
   std::printf("median _Le_Status / median raw send + recv: %.3f (target <= 1.05)\n",
               ratioOf("BM_LeStatus_RoundTrip", "BM_RawStatus_OwnSocket"));
   if (_Le_Status() == 32) {
