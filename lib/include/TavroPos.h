@@ -25,12 +25,6 @@
  * bound (serial status reads wait at most 2000 ms, TCP connects 3000 ms).
  * The library never ends, pauses or signals the host process and allocates
  * nothing on the heap.
- *
- * Trace: with the environment variable TAVROPOS_TRACE naming a file (or
- * "stderr"; on Windows also "debug", for OutputDebugString) when the library
- * is loaded, every call appends one line: time, export, arguments, result,
- * and for a failure the reason in words and the frame's first bytes in hex.
- * It never changes a result; unset, it costs nothing but a branch.
  */
 #ifndef TAVROPOS_H
 #define TAVROPOS_H
@@ -59,27 +53,16 @@ extern "C" {
  * every other value at 115200; 0, 1 and 3 read status with DLE EOT 1, 2 with
  * ESC v 1.                                                                  */
 
-/* Opens `porta` (its name is used unchanged, e.g. "/dev/ttyUSB0" or "COM4")
- * for exclusive use. A port already open is closed first. A serial line is
- * set to 8N1 without flow control; a line that does not take its settings is
- * closed again and the call returns 0. A character device that is not a
- * serial line ("/dev/usb/lp0", "LPT1") is used without line settings; an
- * existing regular file becomes a capture: frames are appended to it. 1 when
- * open (and configured), 0 otherwise.
- * A frame that goes out only in part (the printer stopped reading) tears the
- * link, on either transport: every later print and status call fails at once
- * until the link is closed and opened again. */
+/* Opens serial device `porta` (its name is used unchanged, e.g. "/dev/ttyUSB0"
+ * or "COM4") for exclusive use, 8N1, no flow control. A port already open is
+ * closed first. 1 when open and configured, 0 otherwise. */
 TAVROPOS_API int32_t TAVROPOS_CALL _AbrePortaSerial(const char* porta, int32_t modelo);
 /* 1 when an open port was closed, 0 when none was open. */
 TAVROPOS_API int32_t TAVROPOS_CALL _FechaPortaSerial(void);
-/* Connects to `ip`, dotted IPv4 text with an optional ":port" of 1..65535
- * ("192.168.0.50" is port 9100, "192.168.0.50:9101" port 9101), within
- * 3000 ms. 1 when connected; 0 when already connected, when `ip` is not of
- * that form (names are refused) or when the connection failed. While
- * connected, every frame goes to the socket even if a serial port is open
- * too. A printer that has hung up is seen before each frame: the frame is
- * not sent, the call returns 0 and the link is torn (see _AbrePortaSerial);
- * at a tear the connection is shut, so the printer drops the torn job. */
+/* Connects to `ip` (dotted IPv4 text), port 9100, within 3000 ms. 1 when
+ * connected; 0 when already connected, when `ip` is not a dotted IPv4
+ * address or when the connection failed. While connected, every frame goes
+ * to the socket even if a serial port is open too. */
 TAVROPOS_API int32_t TAVROPOS_CALL _AbreSocket(const char* ip, int32_t modelo);
 /* 1 when a TCP connection was shut, 0 when none was active. Frames go to the
  * serial port again if one is open. */
@@ -126,16 +109,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_
 /* ---- Status ------------------------------------------------------------
  * _Le_Status: 24 online (drawer signal high) or paper present, 32 online
  * (drawer signal low), 9 offline (signal high) or paper sensor set,
- * 5 offline (signal low), 1 no status. _Le_Status_Gaveta: 1 drawer signal
- * low, 2 high, 0 no status. A reply is awaited for at most 2000 ms; on a
- * device that cannot answer (a capture file, end of file) "no status" comes
- * at once.
- * Late replies: a reply that comes after its 2000 ms is never taken for the
- * answer of a later query when it has arrived by the time that query starts.
- * When it arrives only after the next request went out, that next query (and
- * only that one) listens 250 ms longer after the first byte and takes the
- * second byte when one comes. A printer later than a whole further bound
- * cannot be told apart: after 1 ("no status"), ask again for certainty.    */
+ * 5 offline (signal low), 1 no status.                                      */
 
 TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status(void);
 TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status_Gaveta(void);
