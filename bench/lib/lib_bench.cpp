@@ -371,6 +371,22 @@ int main(int argc, char** argv) {
                            [&] { benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL)); }, 200,
                            101);
 
+  // The closed-peer look alone, and the export against a bare send that also looks first.
+  auto pollThenSend = [&] {
+    pollfd p{fd, POLLRDHUP, 0};
+    benchmark::DoNotOptimize(::poll(&p, 1, 0));
+    benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL));
+  };
+  const double lookRatio =
+      fd < 0 ? 0.0
+             : pairedRatio(
+                   pollThenSend,
+                   [&] { benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL)); }, 200, 101);
+  const double exportOverLook =
+      fd < 0 ? 0.0
+             : pairedRatio([] { benchmark::DoNotOptimize(_ImprimeTexto(kPanelText, 0, 0, 0, 0)); }, pollThenSend, 200,
+                           101);
+
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratioOf = [&](const char* a, const char* b) {
@@ -381,10 +397,9 @@ int main(int argc, char** argv) {
   std::printf("median _ImprimeTexto / median raw send: %.3f (target <= 1.05)\n",
               ratioOf("BM_ImprimeTexto_Loopback", "BM_RawSend_SameSocket"));
   std::printf("_ImprimeTexto / raw send, interleaved rounds: %.3f (target <= 1.05)\n", sendRatio);
-  std::printf("median raw poll + send / median raw send: %.3f (the cost of the closed-peer look alone)\n",
-              ratioOf("BM_RawPollAndSend_SameSocket", "BM_RawSend_SameSocket"));
-  std::printf("median _ImprimeTexto / median raw poll + send: %.3f\n",
-              ratioOf("BM_ImprimeTexto_Loopback", "BM_RawPollAndSend_SameSocket"));
+  std::printf("raw poll + send / raw send, interleaved rounds: %.3f (the closed-peer look alone)\n", lookRatio);
+  std::printf("_ImprimeTexto / raw poll + send, interleaved rounds: %.3f (the export beyond the look)\n",
+              exportOverLook);
   std::printf("median _Le_Status / median raw send + recv: %.3f (target <= 1.05)\n",
               ratioOf("BM_LeStatus_RoundTrip", "BM_RawStatus_OwnSocket"));
   if (_Le_Status() == 32) {
