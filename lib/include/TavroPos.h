@@ -31,6 +31,8 @@
 
 #include <stdint.h>
 
+#include "TavroPosVersion.h"
+
 #if defined(_WIN32)
 #define TAVROPOS_CALL __cdecl
 #else
@@ -43,6 +45,65 @@
 /* On Windows the export list lives in TavroPos.def. */
 #define TAVROPOS_API
 #endif
+
+/* ---- Limits -------------------------------------------------------------
+ * Each export builds its whole command in one frame of fixed capacity; a
+ * text, code or list that does not fit beside the frame's own command bytes
+ * is refused (result 0, nothing sent). These are the limits, in bytes of the
+ * text before its NUL.                                                      */
+
+/* Frame capacities. */
+#define TAVROPOS_TEXT_FRAME_CAPACITY 8192    /* the five text exports */
+#define TAVROPOS_COMMAND_FRAME_CAPACITY 100  /* _ComandoTx */
+#define TAVROPOS_BARCODE_FRAME_CAPACITY 100  /* each linear-barcode frame */
+#define TAVROPOS_CODE2D_FRAME_CAPACITY 4344  /* the two-dimensional codes */
+
+/* Longest texto of each text export: the capacity less its command bytes. */
+#define TAVROPOS_IMPRIMETEXTO_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 18)          /* 8174 */
+#define TAVROPOS_IMPRIMETEXTOLF_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 20)        /* 8172 */
+#define TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 18) /* 8174 */
+#define TAVROPOS_IMPRIMETEXTO180_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 21)       /* 8171 */
+#define TAVROPOS_IMPRIMETXFORMATADO_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 15)    /* 8177 */
+/* The longest texto that every text export takes (that of _ImprimeTexto180). */
+#define TAVROPOS_TEXT_MAX TAVROPOS_IMPRIMETEXTO180_MAX
+
+/* _ComandoTx: command bytes between its ESC @ and its LF. */
+#define TAVROPOS_COMANDOTX_MAX (TAVROPOS_COMMAND_FRAME_CAPACITY - 3) /* 97 */
+
+/* Linear barcodes: longest codigo. CODE128 through _ImprimeCodigoBarras
+ * without a code set of its own ("{A", "{B", "{C") gets "{B" put in front,
+ * which leaves room for two bytes less. */
+#define TAVROPOS_BARCODE_MAX (TAVROPOS_BARCODE_FRAME_CAPACITY - 19)  /* 81 */
+#define TAVROPOS_CODE128_AUTO_SET_MAX (TAVROPOS_BARCODE_MAX - 2)     /* 79 */
+/* The CODE128 code set C exports read this many values (a 44-digit key as
+ * digit pairs); _ImprimeCode128_C prints half of them in each symbol. */
+#define TAVROPOS_CODE128C_VALUES 22
+
+/* Two-dimensional codes: longest texto. */
+#define TAVROPOS_QRCODE_M1_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 49)  /* 4295, _ImprimeQRCODE_M1 */
+#define TAVROPOS_CODE2D_M2_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 15)  /* 4329, the three ESC Z exports */
+/* The longest texto both QR exports take. */
+#define TAVROPOS_QRCODE_MAX TAVROPOS_QRCODE_M1_MAX
+
+/* ---- Printer family codes (modelo) ----------------------------------- */
+#define TAVROPOS_FAMILY_KR4 0  /* KR4-A, KR4-B, KR4-C, KR6-C, KR7-C, KR0-C: 115200 bit/s, DLE EOT 1 */
+#define TAVROPOS_FAMILY_KR5 1  /* KR1-A, KR2-A, KR5, KM5: 115200 bit/s, DLE EOT 1 */
+#define TAVROPOS_FAMILY_KR4D 2 /* KR4-D: 115200 bit/s, paper sensor ESC v 1 */
+#define TAVROPOS_FAMILY_KR3B 3 /* KR1-B, KR3-B: 9600 bit/s, DLE EOT 1 */
+
+/* ---- Status results -------------------------------------------------- */
+/* _Le_Status */
+#define TAVROPOS_STATUS_ONLINE 24            /* online, drawer signal high (DLE EOT 1 reply 16) */
+#define TAVROPOS_STATUS_ONLINE_DRAWER_LOW 32 /* online, drawer signal low (12) */
+#define TAVROPOS_STATUS_OFFLINE 9            /* offline, drawer signal high (1E) */
+#define TAVROPOS_STATUS_OFFLINE_DRAWER_LOW 5 /* offline, drawer signal low (1A) */
+#define TAVROPOS_STATUS_PAPER_PRESENT 24     /* family 2: paper sensor clear (ESC v 1 reply 00) */
+#define TAVROPOS_STATUS_PAPER_SENSOR 9       /* family 2: paper sensor set (04) */
+#define TAVROPOS_STATUS_NONE 1               /* no status could be read */
+/* _Le_Status_Gaveta */
+#define TAVROPOS_DRAWER_OPEN 1   /* GS r 2 reply 00: connector signal low, the drawer is open */
+#define TAVROPOS_DRAWER_CLOSED 2 /* reply 01: connector signal high, the drawer is closed */
+#define TAVROPOS_DRAWER_NONE 0   /* no drawer status could be read */
 
 #ifdef __cplusplus
 extern "C" {

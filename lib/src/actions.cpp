@@ -1,6 +1,7 @@
 // Device actions: fixed commands with at most three patched bytes, and the version text.
 #include "TavroPos.h"
 #include "connection.h"
+#include "exports.h"
 #include "frame.h"
 
 namespace tavropos {
@@ -15,8 +16,8 @@ constexpr size_t kLogoAlignmentAt = 4;
 constexpr size_t kLogoNumberAt = 7;
 constexpr size_t kLogoModeAt = 8;
 
-constexpr char kVersion[] = "1.2.0.0";  // the same version as the library's file version
-char versionText[sizeof kVersion] = "1.2.0.0";
+constexpr char kVersion[] = TAVROPOS_VERSION_TEXT;  // the same version as the library's file version
+char versionText[sizeof kVersion] = TAVROPOS_VERSION_TEXT;
 
 template <size_t N>
 int32_t sendCommand(const std::array<uint8_t, N>& command) {
@@ -30,15 +31,15 @@ int32_t sendCommand(const std::array<uint8_t, N>& command) {
 
 using namespace tavropos;
 
-extern "C" {
+namespace tavropos::impl {
 
-TAVROPOS_API int32_t TAVROPOS_CALL _AcionaGuilhotina(void) { return sendCommand(kCut); }
+int32_t _AcionaGuilhotina(void) { return sendCommand(kCut); }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _Abre_Gaveta(void) { return sendCommand(kDrawerPulse); }
+int32_t _Abre_Gaveta(void) { return sendCommand(kDrawerPulse); }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeAutoTeste(void) { return sendCommand(kSelfTest); }
+int32_t _ImprimeAutoTeste(void) { return sendCommand(kSelfTest); }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
+int32_t _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
   // Every argument goes in as its low byte, unmapped.
   auto command = kStoredLogo;
   command[kLogoAlignmentAt] = static_cast<uint8_t>(posicao);
@@ -47,7 +48,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeLogoNV(int32_t numero, int32_t posica
   return sendCommand(command);
 }
 
-TAVROPOS_API const char* TAVROPOS_CALL _Le_VersaoDLL(void) {
+const char* _Le_VersaoDLL(void) {
   // The text is restored should a caller have written into it; otherwise it is left alone, so that threads reading
   // it never see a write.
   LockedConnection lock;
@@ -56,4 +57,4 @@ TAVROPOS_API const char* TAVROPOS_CALL _Le_VersaoDLL(void) {
   return versionText;
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

@@ -5,6 +5,7 @@
 #include "TavroPos.h"
 #include "codes.h"
 #include "connection.h"
+#include "exports.h"
 #include "frame.h"
 
 namespace tavropos {
@@ -85,10 +86,10 @@ bool readKeyPairs(char* lista, std::array<uint8_t, kKeyPairs>& pairs) {
 
 using namespace tavropos;
 
-extern "C" {
+namespace tavropos::impl {
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
-                                                        int32_t leitura, const char* codigo) {
+int32_t _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura, int32_t leitura,
+                             const char* codigo) {
   const auto head = barcodeHead(posicao, kModuleWidth[largura], altura, kHriPosition[leitura]);
   const auto system = kBarcodeSystemB[tipo];
   if (!head || !system || codigo == nullptr) return 0;
@@ -107,8 +108,8 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras(int32_t posicao, int32_t
   return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura,
-                                                          int32_t largura, int32_t leitura, const char* codigo) {
+int32_t _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura, int32_t leitura,
+                               const char* codigo) {
   const auto head = barcodeHead(posicao, kModuleWidth[largura], altura, kHriPosition[leitura]);
   const auto system = kBarcodeSystemB[tipo];
   if (!head || !system || codigo == nullptr) return 0;
@@ -118,7 +119,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras_C(int32_t posicao, int32
   return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128C(char* lista, int32_t posicao, int32_t altura) {
+int32_t _ImprimeCode128C(char* lista, int32_t posicao, int32_t altura) {
   std::array<uint8_t, kKeyPairs> pairs;
   if (!readKeyPairs(lista, pairs)) return 0;
   const auto head = barcodeHead(posicao, kFixedModuleWidth, altura, kNoHri);
@@ -128,7 +129,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128C(char* lista, int32_t posicao
   return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128_C(char* lista, int32_t posicao, int32_t altura, int32_t largura) {
+int32_t _ImprimeCode128_C(char* lista, int32_t posicao, int32_t altura, int32_t largura) {
   std::array<uint8_t, kKeyPairs> pairs;
   if (!readKeyPairs(lista, pairs)) return 0;
   const auto head = barcodeHead(posicao, kModuleWidth[largura], altura, kNoHri);
@@ -142,4 +143,4 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128_C(char* lista, int32_t posica
   return sendFrame(first, second);
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

@@ -4,6 +4,7 @@
 #include "TavroPos.h"
 #include "codes.h"
 #include "connection.h"
+#include "exports.h"
 #include "frame.h"
 
 namespace tavropos {
@@ -61,10 +62,9 @@ int32_t printSymbol(SymbolType type, int32_t posicao, std::optional<uint8_t> m, 
 
 using namespace tavropos;
 
-extern "C" {
+namespace tavropos::impl {
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
-                                                     const char* texto) {
+int32_t _ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel, const char* texto) {
   const auto alignment = kAlignment[posicao];
   const auto model = kQrModelGsk[modeloQR];
   const auto size = kQrModuleSize[tamanho];
@@ -89,19 +89,16 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M1(int32_t posicao, int32_t mo
   return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
-                                                     const char* texto) {
+int32_t _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel, const char* texto) {
   return printSymbol(kQrCode, posicao, kQrModelEscZ[modeloQR], kQrLevelEscZ[nivel], kQrModuleSize[tamanho], texto);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel,
-                                                     const char* texto) {
+int32_t _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel, const char* texto) {
   return printSymbol(kPdf417, posicao, kPdfColumns[colunas], kPdfLevel[nivel], kPdfRatio[relacaoXY], texto);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura,
-                                                         int32_t tamanho, const char* texto) {
+int32_t _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho, const char* texto) {
   return printSymbol(kDataMatrix, posicao, kMatrixHeight[altura], kMatrixWidth[largura], kMatrixSize[tamanho], texto);
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "TavroPos.h"
+#include "exports.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -87,9 +88,9 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
 
 using namespace tavropos;
 
-extern "C" {
+namespace tavropos::impl {
 
-TAVROPOS_API int32_t TAVROPOS_CALL _AbrePortaSerial(const char* porta, int32_t modelo) {
+int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
   LockedConnection connection;
   connection->familyCode = modelo;
   // Opening again releases the port held so far, so no handle leaks and no port stays locked.
@@ -99,12 +100,12 @@ TAVROPOS_API int32_t TAVROPOS_CALL _AbrePortaSerial(const char* porta, int32_t m
   return connection->serial.open(porta, baudRate) == SerialPort::OpenResult::kOpened ? 1 : 0;
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _FechaPortaSerial(void) {
+int32_t _FechaPortaSerial(void) {
   LockedConnection connection;
   return connection->serial.close() ? 1 : 0;
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _AbreSocket(const char* ip, int32_t modelo) {
+int32_t _AbreSocket(const char* ip, int32_t modelo) {
   LockedConnection connection;
   connection->familyCode = modelo;
   if (connection->tcpActive) return 0;
@@ -115,7 +116,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _AbreSocket(const char* ip, int32_t modelo) {
   return 1;
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _FechaSocket(void) {
+int32_t _FechaSocket(void) {
   LockedConnection connection;
   if (!connection->tcpActive) return 0;
   connection->tcpActive = false;
@@ -123,4 +124,4 @@ TAVROPOS_API int32_t TAVROPOS_CALL _FechaSocket(void) {
   return 1;
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

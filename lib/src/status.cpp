@@ -1,6 +1,7 @@
 // Status exports: one request, one reply byte, decoded by the request's table.
 #include "TavroPos.h"
 #include "connection.h"
+#include "exports.h"
 
 namespace tavropos {
 namespace {
@@ -62,16 +63,16 @@ int32_t ask(LockedConnection& connection, const StatusQuery& q, int32_t none) {
 
 using namespace tavropos;
 
-extern "C" {
+namespace tavropos::impl {
 
-TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status(void) {
+int32_t _Le_Status(void) {
   LockedConnection connection;
   return ask(connection, statusQueryFor(connection->familyCode), kNoStatus);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status_Gaveta(void) {
+int32_t _Le_Status_Gaveta(void) {
   LockedConnection connection;
   return ask(connection, query(kDrawerStatus, kDrawerCodes), kNoDrawerStatus);
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

@@ -4,6 +4,7 @@
 #include "TavroPos.h"
 #include "codes.h"
 #include "connection.h"
+#include "exports.h"
 #include "frame.h"
 
 namespace tavropos {
@@ -39,10 +40,9 @@ int32_t printText(const char* texto, int32_t posicao, int32_t espaco, const Styl
 
 using namespace tavropos;
 
-extern "C" {
+namespace tavropos::impl {
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
-                                                 int32_t negrito) {
+int32_t _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
   const auto font = kFont[fonte];
   const auto bold = kEmphasis[negrito];
   if (!allMapped(font, bold)) return 0;
@@ -51,8 +51,8 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto(const char* texto, int32_t posi
   return printText(texto, posicao, espaco, style, kLineFeed);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
-                                                   int32_t negrito, int32_t avanco) {
+int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito,
+                        int32_t avanco) {
   const auto font = kFont[fonte];
   const auto bold = kEmphasis[negrito];
   if (!allMapped(font, bold)) return 0;
@@ -62,8 +62,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoLF(const char* texto, int32_t po
   return printText(texto, posicao, espaco, style, feed);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte,
-                                                          int32_t espaco) {
+int32_t _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco) {
   const auto font = kFont[fonte];
   if (!font) return 0;
   //                  ESC M n               GS B 1 (white on black)
@@ -71,8 +70,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoInvertido(const char* texto, int
   return printText(texto, posicao, espaco, style, kLineFeed);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
-                                                    int32_t negrito) {
+int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
   const auto font = kFont[fonte];
   const auto bold = kEmphasis[negrito];
   if (!allMapped(font, bold)) return 0;
@@ -81,8 +79,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto180(const char* texto, int32_t p
   return printText(texto, posicao, espaco, style, kLineFeed);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco,
-                                                       int32_t formato) {
+int32_t _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco, int32_t formato) {
   const auto mode = kPrintMode[formato];
   if (!mode) return 0;
   //                  ESC ! n
@@ -90,4 +87,4 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_
   return printText(texto, posicao, espaco, style, kLineFeed);
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

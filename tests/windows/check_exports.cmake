@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Checks TavroPos.dll with objdump -p: its export table holds exactly the 28 names of the library (each once,
 # leading underscore included, no decorated or undecorated twin), it is a 32-bit image, and it imports nothing but
 # Windows' own DLLs.
-# cmake -DOBJDUMP=... -DDLL=.../TavroPos.dll -DNAMES=.../lib/exports.map -P check_exports.cmake
+# cmake -DOBJDUMP=... -DDLL=.../TavroPos.dll -DNAMES=<build>/lib/exports.map -P check_exports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")

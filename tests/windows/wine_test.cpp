@@ -216,7 +216,7 @@ int exportsCase() {
 
   TAVROPOS_BIND(_Le_VersaoDLL);
   const std::string version = _Le_VersaoDLL();
-  expectEq(version, std::string("1.2.0.0"), "_Le_VersaoDLL");
+  expectEq(version, std::string(TAVROPOS_VERSION_TEXT), "_Le_VersaoDLL");
 
   // The file version resource says the same.
   char path[MAX_PATH];
@@ -249,6 +249,8 @@ int exportsCase() {
   int32_t values[3] = {};
   expectEq(_separa(list, values), 3, "_separa count");
   expect(values[0] == 27 && values[1] == 105 && values[2] == 3, "_separa values");
+  char untouched[] = "1,2";
+  expectEq(_separa(untouched, nullptr), 0, "_separa without values");
   return 0;
 }
 

@@ -2,14 +2,17 @@
 # Installs the library into a fresh prefix and builds a C program against it with find_package and with pkg-config.
 set -euo pipefail
 build_dir=$1
+version=$2  # the project's version, as CMake knows it
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-libdir=$(dirname "$(find "$work/prefix" -name 'libTavroPos.so.1.2.0' | head -n 1)")
+libdir=$(dirname "$(find "$work/prefix" -name "libTavroPos.so.$version" | head -n 1)")
 test -f "$work/prefix/include/TavroPos.h"
-test -L "$libdir/libTavroPos.so.1"
+test -f "$work/prefix/include/TavroPosVersion.h"
+test -f "$work/prefix/include/TavroPos.exports.inc"
+test -L "$libdir/libTavroPos.so.${version%%.*}"
 test -L "$libdir/libTavroPos.so"
 
 echo "== find_package(TavroPos)"
@@ -19,7 +22,7 @@ cmake --build "$work/cmake" >/dev/null
 
 echo "== pkg-config TavroPos"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-test "$(pkg-config --modversion TavroPos)" = "1.2.0"
+test "$(pkg-config --modversion TavroPos)" = "$version"
 # shellcheck disable=SC2046
 cc -o "$work/pc-consumer" "$here/consumer/main.c" $(pkg-config --cflags --libs TavroPos)
 LD_LIBRARY_PATH="$libdir" "$work/pc-consumer"
