@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "TavroPos.h"
+#include "checks.h"
+#include "commands.h"
 #include "connection.h"
 #include "exports.h"
 #include "frame.h"
@@ -26,10 +28,7 @@ int32_t _strlen1(const char* texto) {
 }
 
 int32_t _separa(char* lista, int32_t* valores) {
-  if (valores == nullptr) {
-    trace::reason("refused: valores is missing");
-    return 0;
-  }
+  if (!present(valores, "valores")) return 0;
   DecimalList list(lista);
   DecimalList::Token token;
   int32_t count = 0;
@@ -42,28 +41,36 @@ int32_t _separa(char* lista, int32_t* valores) {
 
 int32_t _ComandoTx(char* lista) {
   // The command ends before the first zero byte; a zero cannot be sent this way.
-  constexpr size_t kMaxCommandBytes = kCommandFrameCapacity - 3;
-  if (lista == nullptr) return 0;
+  constexpr size_t kMaxCommandBytes = TAVROPOS_COMANDOTX_MAX;
+  static_assert(cmd::reset().size() + kMaxCommandBytes + cmd::lineFeed().size() == kCommandFrameCapacity);
+  if (!present(lista, "lista")) return 0;
   std::array<uint8_t, kMaxCommandBytes> command;
   size_t length = 0;
   bool ended = false;
   DecimalList list(lista);
   DecimalList::Token token;
   while (list.next(token)) {
-    if (!token.isNumber) return 0;
+    if (!token.isNumber) {
+      trace::reason("refused: a value in lista is not a decimal number");
+      return 0;
+    }
     const auto byte = static_cast<uint8_t>(token.value);
     if (ended) continue;
     if (byte == 0) {
       ended = true;
       continue;
     }
-    if (length == kMaxCommandBytes) return 0;
+    if (length == kMaxCommandBytes) {
+      trace::reason("refused: lista has more than the %u command bytes this frame holds",
+                    static_cast<unsigned>(kMaxCommandBytes));
+      return 0;
+    }
     command[length++] = byte;
   }
 
   Frame<kCommandFrameCapacity> frame;
-  frame << uint8_t{0x1B} << uint8_t{0x40};
-  frame.append(command.data(), length) << uint8_t{0x0A};
+  frame << cmd::reset();
+  frame.append(command.data(), length) << cmd::lineFeed();
   return sendFrame(frame);
 }
 
