@@ -4,6 +4,7 @@
 
 #include "TavroPos.h"
 #include "exports.h"
+#include "family.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -34,8 +35,6 @@ class ProcessLock {
 
 ProcessLock processLock;
 ConnectionState connectionState;
-
-constexpr int32_t kSlowLineFamily = 3;  // the only family whose serial line runs at 9600 bit/s
 
 // Dotted-quad IPv4 text, four decimal parts of 0 to 255; nothing else is taken for an address.
 bool parseDottedIPv4(const char* text, uint8_t (&address)[4]) {
@@ -86,8 +85,6 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
 
 }  // namespace tavropos
 
-using namespace tavropos;
-
 namespace tavropos::impl {
 
 int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
@@ -96,8 +93,7 @@ int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
   // Opening again releases the port held so far, so no handle leaks and no port stays locked.
   if (connection->serial.isOpen()) connection->serial.close();
   if (porta == nullptr) return 0;
-  const int32_t baudRate = modelo == kSlowLineFamily ? 9600 : 115200;
-  return connection->serial.open(porta, baudRate) == SerialPort::OpenResult::kOpened ? 1 : 0;
+  return connection->serial.open(porta, familyOf(modelo).lineSpeed) == SerialPort::OpenResult::kOpened ? 1 : 0;
 }
 
 int32_t _FechaPortaSerial(void) {
