@@ -19,7 +19,6 @@ struct StatusQuery {
   std::array<uint8_t, 3> request;
   const ReplyCode* codes;
   size_t codeCount;
-  const char* name;  // for the trace
 
   // The result of a reply byte, or `none` when the table does not list it.
   constexpr int32_t decode(uint8_t reply, int32_t none) const {
@@ -34,16 +33,14 @@ inline constexpr ReplyCode kRealTimeCodes[] = {{0x16, TAVROPOS_STATUS_ONLINE},
                                                {0x12, TAVROPOS_STATUS_ONLINE_DRAWER_LOW},
                                                {0x1E, TAVROPOS_STATUS_OFFLINE},
                                                {0x1A, TAVROPOS_STATUS_OFFLINE_DRAWER_LOW}};
-inline constexpr StatusQuery kRealTimeStatus{
-    {0x10, 0x04, 0x01}, kRealTimeCodes, std::size(kRealTimeCodes), "DLE EOT 1"};
+inline constexpr StatusQuery kRealTimeStatus{{0x10, 0x04, 0x01}, kRealTimeCodes, std::size(kRealTimeCodes)};
 // ESC v 1, paper sensor status.
 inline constexpr ReplyCode kPaperSensorCodes[] = {{0x00, TAVROPOS_STATUS_PAPER_PRESENT},
                                                   {0x04, TAVROPOS_STATUS_PAPER_SENSOR}};
-inline constexpr StatusQuery kPaperSensorStatus{
-    {0x1B, 0x76, 0x01}, kPaperSensorCodes, std::size(kPaperSensorCodes), "ESC v 1"};
+inline constexpr StatusQuery kPaperSensorStatus{{0x1B, 0x76, 0x01}, kPaperSensorCodes, std::size(kPaperSensorCodes)};
 // GS r 2, drawer kick-out connector status, the same for every family.
 inline constexpr ReplyCode kDrawerCodes[] = {{0x00, TAVROPOS_DRAWER_OPEN}, {0x01, TAVROPOS_DRAWER_CLOSED}};
-inline constexpr StatusQuery kDrawerStatus{{0x1D, 0x72, 0x02}, kDrawerCodes, std::size(kDrawerCodes), "GS r 2"};
+inline constexpr StatusQuery kDrawerStatus{{0x1D, 0x72, 0x02}, kDrawerCodes, std::size(kDrawerCodes)};
 
 struct Family {
   int32_t code;

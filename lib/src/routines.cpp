@@ -28,7 +28,7 @@ int32_t _strlen1(const char* texto) {
 }
 
 int32_t _separa(char* lista, int32_t* valores) {
-  if (!present(valores, "valores")) return 0;
+  if (!present(lista, "lista") || !present(valores, "valores")) return 0;
   DecimalList list(lista);
   DecimalList::Token token;
   int32_t count = 0;

@@ -8,10 +8,15 @@ namespace tavropos {
 namespace {
 
 int32_t ask(LockedConnection& connection, const StatusQuery* q, int32_t none) {
-  if (q == nullptr) return none;
+  if (q == nullptr) {
+    trace::reason("family code %d has no status request; nothing was asked", connection->familyCode);
+    return none;
+  }
   uint8_t reply = 0;
   if (!connection.exchangeStatus(q->request, reply)) return none;
-  return q->decode(reply, none);
+  const int32_t result = q->decode(reply, none);
+  if (result == none) trace::reason("reply byte %02X decodes to nothing", reply);
+  return result;
 }
 
 }  // namespace
