@@ -21,6 +21,7 @@
 
 #include "TavroPos.h"
 #include "peers_win32.h"
+#include "status.h"
 #include "vectors.h"
 
 namespace {
@@ -127,21 +128,10 @@ const Bytes kPaperSensor{0x1B, 0x76, 0x01};
 const Bytes kDrawerRequest{0x1D, 0x72, 0x02};
 
 std::vector<StatusCase> statusCases() {
+  // The reply table every build reads, then what only timing shows.
   std::vector<StatusCase> cases;
-  for (int32_t family : {0, 1, 3}) {
-    for (auto [reply, result] : {std::pair{0x16, 24}, {0x12, 32}, {0x1E, 9}, {0x1A, 5}, {0x00, 1}, {0x0C, 1}})
-      cases.push_back({false, family, kRealTime, {static_cast<uint8_t>(reply)}, result});
-  }
-  cases.push_back({false, 1, kRealTime, {0x12, 0x16, 0x1E}, 32});  // several bytes: the first one counts
-  cases.push_back({false, 2, kPaperSensor, {0x00}, 24});
-  cases.push_back({false, 2, kPaperSensor, {0x04}, 9});
-  cases.push_back({false, 2, kPaperSensor, {0x0C}, 1});
-  cases.push_back({false, 2, kPaperSensor, {0x16}, 1});
-  for (int32_t family : {0, 2, 7}) {
-    cases.push_back({true, family, kDrawerRequest, {0x00}, 1});
-    cases.push_back({true, family, kDrawerRequest, {0x01}, 2});
-    cases.push_back({true, family, kDrawerRequest, {0x16}, 0});
-  }
+  for (const auto& c : statusvectors::load(TAVROPOS_STATUS_FILE))
+    cases.push_back({c.drawer, c.familyCode, c.request, c.reply, c.result});
   // A slow printer: a reply well within the time-out still counts.
   cases.push_back({false, 0, kRealTime, {0x16}, 24, 1200});
   cases.push_back({true, 0, kDrawerRequest, {0x01}, 2, 1200});
