@@ -141,8 +141,12 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
   ConnectionState& s = state();
   if (s.tcpActive) {
     TcpLink& link = s.tcp;
-    if (link.discardInput()) s.tcpReplyOwed = false;  // the late reply came before this request
     const bool tornBefore = link.isTorn();
+    if (link.discardInput()) s.tcpReplyOwed = false;  // the late reply came before this request
+    if (link.isTorn() && !tornBefore) {
+      explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, request.size(), true);
+      return false;
+    }
     const Transfer t = link.send(request.data(), request.size());
     if (!t.sent()) {
       explain(t, request.size(), link.isTorn() && !tornBefore);

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// The C++ run-time formats with mingw's own C99 printf (%zu included), not with msvcrt's.
+#define TAVROPOS_PRINTF_LIKE(f, a) __attribute__((format(gnu_printf, f, a)))
+#define TAVROPOS_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#elif defined(__GNUC__)
 #define TAVROPOS_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
 #define TAVROPOS_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
@@ -96,6 +100,9 @@ class Call {
 
 // Why the current call fails, in words ("refused: posicao 5 is outside 0..2", "write timed out after 120 of 4344
 // bytes"); the last reason given in a call is the one its line shows. Ignored outside a call or with the trace off.
+// True while this thread is inside a traced call (always false with the trace off).
+bool inCall() noexcept;
+
 // Only failure paths give reasons, so this one is a plain call that returns at once with the trace off.
 void reason(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(1, 2);
 // The frame the current call hands over (its first 64 bytes are shown in hex, with its length).
