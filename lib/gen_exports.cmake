@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the linker's export lists from the one list of exports, lib/include/TavroPos.exports.inc:
 # the version script for Linux (exports.map) and the module-definition file for Windows (TavroPos.def).
 # cmake -DLIST=.../TavroPos.exports.inc -DMAP=.../exports.map -DDEF=.../TavroPos.def -P gen_exports.cmake

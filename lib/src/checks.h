@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The refusal rules every export applies before it builds a frame: a missing text or list, an argument code outside
 // its table, data longer than the frame holds. Each check that fails gives the trace its reason, naming the rule.
 #pragma once

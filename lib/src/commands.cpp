@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that carry data: each writes its header, with the length computed from the data, and the data.
 #include "commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer commands the exports send, one builder each. A fixed-length command is a constexpr function that
 // returns its bytes, so an export reads like its command sequence (frame << reset() << align(n) << ...) and the
 // length of every frame's own commands is known at compile time. Commands that carry data (and their length)

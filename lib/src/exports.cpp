@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export layer: every entry of TavroPos.exports.inc becomes its extern "C" function here, and only here. Each
 // one records the call for the trace (its arguments by name, then its result) and runs the implementation of the
 // same name in tavropos::impl. Defining the function from the list also checks the list against TavroPos.h: an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The implementations behind the exports, one per entry of TavroPos.exports.inc and with its very signature. Each
 // family's unit defines its own; exports.cpp wraps every one in its exported, traced C function.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printer families: what the family code given to _AbrePortaSerial and _AbreSocket decides, in one table. The
 // serial line speed, and the status request _Le_Status sends with the table that decodes its reply.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame routines and the raw-command export: byte append, string length, the decimal-list splitter, and
 // _ComandoTx, which sends the bytes of such a list.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace's line for a refused call: each refusal rule names itself, the call's line shows result 0 and no frame
 // (nothing was handed over). The test runs with TAVROPOS_TRACE naming TAVROPOS_TRACE_FILE (set by CTest), which
 // the library reads when it is loaded.

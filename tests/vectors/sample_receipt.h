@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test panel's sample receipt ("Exemplo Cupom"), once for every test and benchmark that prints or reads it: its
 // texts, its seven library calls, and the bytes those calls put on the wire (built here from the printer's command
 // set, not by the library). Header-only, standard C++ only, so the virtual printer's tests need no library.

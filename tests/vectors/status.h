@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader for the status reply table in status.txt, shared by the native tests and the Windows test program.
 // Header-only, standard C++ only.
 //
