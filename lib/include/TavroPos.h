@@ -391,13 +391,16 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_
  * @brief Reads the printer status.
  *
  * Input already waiting is dropped, the family's request is sent and the
- * first byte of the reply, read within 2000 ms, is decoded. After a request
- * whose reply did not come in time, the next request also takes a reply
- * byte that arrives within 250 ms after the first one, so a late reply
- * (left over from the earlier request) is not read as the answer to this
- * one. A caller can rely on: a result other than TAVROPOS_STATUS_NONE
- * decodes a reply the printer sent to a request of this family; a printer
- * that answers later than 2000 ms is reported as TAVROPOS_STATUS_NONE.
+ * first byte of the reply, read within 2000 ms, is decoded.
+ *
+ * Late replies: a printer that answers later than 2000 ms is reported as
+ * TAVROPOS_STATUS_NONE, and its late reply is not taken for the next
+ * answer when it arrives before the next request (it is dropped with the
+ * waiting input) or when the next answer follows it within 250 ms (after a
+ * request that ran out of time, the next one takes the later of two bytes
+ * that arrive within 250 ms of each other). Only a late reply that arrives
+ * after the next request and more than 250 ms before its answer is read as
+ * that answer.
  *
  * @return By the family code of the last open call:
  *         - 0, 1 and 3 send DLE EOT 1 (10 04 01): reply 16 gives
