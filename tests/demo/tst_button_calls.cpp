@@ -381,6 +381,83 @@ const std::vector<Case>& cases() {
   return table;
 }
 
+// A list text typed key by key, then left as an operator leaves it: the list keeps the text as typed, in its
+// letter case, and the call carries that text's code (0 when only another case matches).
+enum class Leave { Tab, Return, ClickTheButton };
+struct Typed {
+  const char* name;
+  const char* list;
+  const char* text;
+  Leave leave;
+  std::vector<Edit> edits;
+  const char* button;
+  Call call;
+};
+
+const std::vector<Typed>& typedCases() {
+  static const std::vector<Typed> table{
+      {"model kr3-b, Tab",
+       "cbModImp",
+       "kr3-b",
+       Leave::Tab,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 0}}},
+      {"model kr3-b, Return",
+       "cbModImp",
+       "kr3-b",
+       Leave::Return,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 0}}},
+      {"model kr3-b, click",
+       "cbModImp",
+       "kr3-b",
+       Leave::ClickTheButton,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 0}}},
+      {"model KR3-B as listed, Tab",
+       "cbModImp",
+       "KR3-B",
+       Leave::Tab,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 3}}},
+      {"model km5, serial open",
+       "cbModImp",
+       "km5",
+       Leave::ClickTheButton,
+       {{"cbSerial", "/dev/pts/9"}},
+       "Command1",
+       {"_AbrePortaSerial", {std::string("/dev/pts/9"), 0}}},
+      {"alignment centro",
+       "cbPosTexto",
+       "centro",
+       Leave::ClickTheButton,
+       {},
+       "btImprimeTexto",
+       {"_ImprimeTexto", {kLine, 0, 0, 0, 0}}},
+      {"bold sim", "cbNegrito", "sim", Leave::Tab, {}, "btImprimeTexto", {"_ImprimeTexto", {kLine, 0, 0, 0, 0}}},
+      {"symbology ean-8",
+       "cbModCod",
+       "ean-8",
+       Leave::Return,
+       {},
+       "Command16",
+       {"_ImprimeCodigoBarras", {1, 0, 2, 2, 2, std::string("123456789012")}}},
+      {"QR level h-30%",
+       "cbNCQR",
+       "h-30%",
+       Leave::ClickTheButton,
+       {},
+       "btImpQR_M2",
+       {"_ImprimeQRCODE_M2", {1, 2, 4, 0, kConsultation}}},
+      {"logo size 2X ALTURA", "cbTam", "2X ALTURA", Leave::Tab, {}, "Command13", {"_ImprimeLogoNV", {1, 1, 0}}},
+  };
+  return table;
+}
+
 }  // namespace
 
 class ButtonCalls : public QObject {
@@ -406,6 +483,39 @@ class ButtonCalls : public QObject {
     QVERIFY2(
         panel.messages == c.messages,
         qPrintable(QStringLiteral("messages:\n%1\nexpected:\n%2").arg(describe(panel.messages), describe(c.messages))));
+  }
+
+  void typedText_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < typedCases().size(); ++i) QTest::newRow(typedCases()[i].name) << int(i);
+  }
+
+  void typedText() {
+    QFETCH(int, row);
+    const Typed& c = typedCases()[size_t(row)];
+    Panel panel;
+    for (const Edit& e : c.edits) panel.type(e.control, QString::fromUtf8(e.text));
+    panel.typeKeys(c.list, QString::fromUtf8(c.text));
+    auto* list = panel.control<QComboBox>(c.list);
+    switch (c.leave) {
+      case Leave::Tab:
+        QTest::keyClick(list->lineEdit(), Qt::Key_Tab);
+        QVERIFY(!list->hasFocus());
+        break;
+      case Leave::Return:
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        break;
+      case Leave::ClickTheButton:
+        break;
+    }
+    panel.press(c.button);
+    QVERIFY(!list->hasFocus());
+
+    const std::vector<Call> calls = StandIn::calls();
+    const std::vector<Call> expected{c.call};
+    QVERIFY2(calls == expected,
+             qPrintable(QStringLiteral("calls:\n%1\nexpected:\n%2").arg(describe(calls), describe(expected))));
+    QCOMPARE(list->currentText(), QString::fromUtf8(c.text));
   }
 };
 

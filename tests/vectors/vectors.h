@@ -231,7 +231,18 @@ inline constexpr Shape kShapes[] = {
 #undef TAVROPOS_EXPORT
 };
 
-// Calls the vector's export, found through `lookup` (dlsym, GetProcAddress or a direct table).
+// The address of an export of a library linked into the program (shared or static), by name; nullptr for a name
+// that is no export. Only programs that link the library may call it (the Windows test program loads the DLL by
+// name and uses GetProcAddress instead).
+inline void* linkedExport(const char* name) {
+#define TAVROPOS_EXPORT(Result, exportName, parameters, arguments) \
+  if (std::strcmp(name, #exportName) == 0) return reinterpret_cast<void*>(&::exportName);
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
+  return nullptr;
+}
+
+// Calls the vector's export, found through `lookup` (dlsym, GetProcAddress or linkedExport).
 // Text arguments are passed as writable copies, as a caller of the library would.
 template <typename Lookup>
 int32_t invoke(const Vector& v, Lookup lookup) {

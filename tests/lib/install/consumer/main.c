@@ -1,8 +1,7 @@
 /* A plain C program built against an installed TavroPos. */
+#include <TavroPos.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <TavroPos.h>
 
 int main(void) {
   const char* version = _Le_VersaoDLL();
