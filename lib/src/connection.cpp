@@ -147,7 +147,7 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
       explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, request.size(), true);
       return false;
     }
-    const Transfer t = link.send(request.data(), request.size());
+    const Transfer t = link.send(request.data(), request.size(), false);
     if (!t.sent()) {
       explain(t, request.size(), link.isTorn() && !tornBefore);
       return false;

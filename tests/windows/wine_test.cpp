@@ -8,6 +8,8 @@
 //   wine_test tcp-rules ADDRESS UNUSED_ADDRESS CROWDED_ADDRESS
 //   wine_test tcp-threads ADDRESS
 //   wine_test tcp-hostile ADDRESS
+//   wine_test devices
+//   wine_test trace ADDRESS                 (switches the trace on, into a file, before loading the DLL)
 //   wine_test serial-vectors COMn          (under wine_harness)
 //   wine_test serial-status COMn           (under wine_harness)
 //   wine_test serial-rules COMn ADDRESS    (under wine_harness)
@@ -576,6 +578,81 @@ int tcpHostileCase(const std::string& address) {
   return 0;
 }
 
+// Files read back whole, for the capture and trace checks.
+std::string fileText(const std::string& path) {
+  std::string out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+std::string scratchPath(const char* name) {
+  char directory[MAX_PATH];
+  GetTempPathA(sizeof directory, directory);
+  return std::string(directory) + name + std::to_string(GetCurrentProcessId());
+}
+
+// Through the serial open: an existing file is a capture of the frames, a character device other than a COM port
+// takes them as they are; neither gives a status, and neither makes the call wait for one.
+int devicesCase() {
+  TAVROPOS_BIND(_AbrePortaSerial);
+  TAVROPOS_BIND(_FechaPortaSerial);
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  TAVROPOS_BIND(_Le_Status);
+  const std::string capture = scratchPath("tavropos-capture-");
+  expectEq(_AbrePortaSerial(capture.c_str(), 1), 0, "a capture file that does not exist");
+  if (std::FILE* f = std::fopen(capture.c_str(), "wb")) {
+    std::fputs("kept", f);
+    std::fclose(f);
+  }
+  expectEq(_AbrePortaSerial(capture.c_str(), 1), 1, "_AbrePortaSerial of a capture file");
+  expectEq(_AcionaGuilhotina(), 1, "a frame to the capture file");
+  const int64_t start = peers::nowMs();
+  expectEq(readStatus(false), 1, "status of a capture file");
+  expect(peers::nowMs() - start < 500, "a capture file's status came at once");
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial of the capture file");
+  const std::string captured = fileText(capture);
+  expectEq(hex(Bytes(captured.begin(), captured.end())), hex({'k', 'e', 'p', 't', 0x1D, 0x56, 0x00, 0x10, 0x04, 0x01}),
+           "the capture after what it held");
+  DeleteFileA(capture.c_str());
+
+  expectEq(_AbrePortaSerial("NUL", 1), 1, "_AbrePortaSerial of a character device that is no COM port");
+  expectEq(_AcionaGuilhotina(), 1, "a frame to it");
+  expectEq(_Le_Status(), 1, "its status");
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial of it");
+  return 0;
+}
+
+// The trace file's lines for a refused address, a refused connection and a status without a reply.
+int traceCase(const std::string& address, const std::string& path) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  TAVROPOS_BIND(_Le_Status);
+  expectEq(_AbreSocket((address + ":0").c_str(), 1), 0, "_AbreSocket with port 0");
+  expectEq(_AbreSocket(address.c_str(), 1), 0, "_AbreSocket with nobody listening");
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  expectEq(_AbreSocket(address.c_str(), 2), 1, "_AbreSocket");
+  expect(printer.accept(), "connected");
+  expectEq(_Le_Status(), 1, "_Le_Status without a reply");
+  expectEq(_FechaSocket(), 1, "_FechaSocket");
+  const std::string text = fileText(path);
+  for (const std::string& want :
+       {"Z _AbreSocket(ip=\"" + address + ":0\", modelo=1) = 0 | refused: ip is not a dotted IPv4 address",
+        "Z _AbreSocket(ip=\"" + address + "\", modelo=1) = 0 | connection refused by " + address + ":9100 (",
+        std::string("Z _Le_Status() = 1 | no status reply within 2000 ms\r\n") + "",
+        std::string("Z _FechaSocket() = 1")}) {
+    std::string needle = want;
+    if (needle.size() > 2 && needle.compare(needle.size() - 2, 2, "\r\n") == 0) needle.resize(needle.size() - 2);
+    expect(text.find(needle) != std::string::npos, "the trace has \"" + needle + "\"\n  trace:\n" + text);
+  }
+  DeleteFileA(path.c_str());
+  return 0;
+}
+
 // Calls from several threads: eight printing at once deliver every frame whole and unmixed, and a status
 // exchange is not interrupted by another thread's frame (the process-wide lock).
 struct Printer {
@@ -661,6 +738,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   auto arg = [&](int i) { return argc > i ? std::string(argv[i]) : std::string(); };
 
+  // The trace is read when the library loads.
+  const std::string tracePath = scratchPath("tavropos-trace-");
+  if (mode == "trace") SetEnvironmentVariableA("TAVROPOS_TRACE", tracePath.c_str());
   library = LoadLibraryA("TavroPos.dll");
   if (!library) {
     std::printf("FAILED: LoadLibraryA(\"TavroPos.dll\"): error %lu\n", GetLastError());
@@ -680,6 +760,8 @@ int main(int argc, char** argv) {
   if (mode == "tcp-rules") status = tcpRulesCase(ownStartUp, arg(2), arg(3), arg(4));
   if (mode == "tcp-threads") status = tcpThreadsCase(arg(2));
   if (mode == "tcp-hostile") status = tcpHostileCase(arg(2));
+  if (mode == "devices") status = devicesCase();
+  if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));
   if (mode == "serial-rules") status = serialRulesCase(harness, arg(2), arg(3));
