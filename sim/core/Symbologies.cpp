@@ -16,11 +16,11 @@ std::span<const SymbologyRow> symbologies() {
     {Symbology::Codabar, "CODABAR", 6, 71, BARCODE_CODABAR, "GS k 6 / 71", "A-D start and stop around 0-9 $ + - . / :"},
     {Symbology::Code93, "CODE93", kNoCode, 72, BARCODE_CODE93, "GS k 72", "bytes 00-7F"},
     {Symbology::Code128, "CODE128", kNoCode, 73, BARCODE_CODE128, "GS k 73", "must begin with `{A`, `{B` or `{C`; takes `{S`, `{1` (FNC1) and `{{`; in set C each byte 0-99 is a digit pair"},
-    {Symbology::Gs1_128, "GS1-128", kNoCode, 74, BARCODE_GS1_128, "GS k 74", "as CODE128, may begin without a code-set selection; `(AI)` text, or each FNC1-separated piece a two-digit AI and its data"},
+    {Symbology::Gs1_128, "GS1-128", kNoCode, 74, BARCODE_GS1_128, "GS k 74", "as CODE128, may begin without a code-set selection; `(AI)` text, or AIs read from the digits (FNC1 `{1` after each variable-length field)"},
     {Symbology::DataBarOmni, "GS1 DataBar", kNoCode, 75, BARCODE_DBAR_OMN, "GS k 75", "13 digits of the GTIN (AI 01 implied), a 14th check digit optional"},
     {Symbology::DataBarTruncated, "GS1 DataBar Truncated", kNoCode, 76, BARCODE_DBAR_OMN, "GS k 76", "as GS k 75, drawn at the bar height set (GS h)"},
     {Symbology::DataBarLimited, "GS1 DataBar Limited", kNoCode, 77, BARCODE_DBAR_LTD, "GS k 77", "13 digits beginning with 0 or 1, a 14th check digit optional"},
-    {Symbology::DataBarExpanded, "GS1 DataBar Expanded", kNoCode, 78, BARCODE_DBAR_EXP, "GS k 78", "GS1 element strings as for GS1-128 (`(AI)` text or `{1`-separated pieces)"},
+    {Symbology::DataBarExpanded, "GS1 DataBar Expanded", kNoCode, 78, BARCODE_DBAR_EXP, "GS k 78", "GS1 element strings as for GS1-128"},
     {Symbology::Qr, "QR", kNoCode, kNoCode, BARCODE_QRCODE, "GS ( k cn 49, ESC Z (GS Z 2)", "up to 7089 bytes"},
     {Symbology::MicroQr, "MicroQR", kNoCode, kNoCode, BARCODE_MICROQR, "GS ( k cn 49 model 51", "up to 35 digits"},
     {Symbology::Pdf417, "PDF417", kNoCode, kNoCode, BARCODE_PDF417, "GS ( k cn 48, ESC Z (GS Z 0)", "up to 7089 bytes (truncated form with GS ( k fn 70)"},
@@ -29,6 +29,15 @@ std::span<const SymbologyRow> symbologies() {
   };
   // clang-format on
   return kRows;
+}
+
+std::span<const std::pair<int, int>> dataMatrixSizes() {
+  static constexpr std::pair<int, int> kSizes[] = {
+      {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
+      {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
+      {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
+  };
+  return kSizes;
 }
 
 const SymbologyRow& symbologyRow(Symbology s) { return symbologies()[static_cast<size_t>(s)]; }
