@@ -20,5 +20,9 @@ if(NOT EXISTS "${PREFIX}/system.reg" OR NOT EXISTS "${PREFIX}/dosdevices/z:")
   endif()
 endif()
 # One server for all the tests, started here with its output in a log of its own: a server started by a test
-# would hold that test's output open after it ended. It stops by itself 30 s after the last program.
+# would hold that test's output open after it ended. It stops by itself 30 s after the last program. A server left
+# by an earlier run goes first: wine makes its programs' sockets in the server, so a server started in another
+# network namespace (an earlier run under unshare -n) would put them where this run's harness cannot be reached.
+execute_process(COMMAND ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${WINESERVER} -w)
 execute_process(COMMAND ${WINESERVER} -p30 OUTPUT_FILE ${PREFIX}/wineserver.log ERROR_FILE ${PREFIX}/wineserver.log)
