@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The part of the mingw-w64 cross builds that both Windows targets share; the toolchain file of each target
 # (mingw-w64-i686.cmake, mingw-w64-x86_64.cmake) sets CMAKE_SYSTEM_PROCESSOR and TAVROPOS_MINGW_TRIPLET first.
 set(CMAKE_SYSTEM_NAME Windows)
