@@ -103,7 +103,7 @@ class Window : public QMainWindow {
     col->addLayout(form);
     struct Control {
       const char* caption;
-      std::atomic<bool>* flag;
+      PrinterState::Flag* flag;
     };
     const Control controls[] = {{"Offline", &state.offline},
                                 {"Cover open", &state.coverOpen},
@@ -113,7 +113,7 @@ class Window : public QMainWindow {
     for (const auto& c : controls) {
       auto* box = new QCheckBox(c.caption);
       box->setChecked(*c.flag);
-      std::atomic<bool>* flag = c.flag;
+      PrinterState::Flag* flag = c.flag;
       connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
       boxes_.push_back({box, flag});
       col->addWidget(box);
@@ -149,13 +149,15 @@ class Window : public QMainWindow {
     client_->setText(peer.empty() ? QString("—") : QString::fromStdString(peer));
     const uint64_t rev = server_.revision(), rollRev = roll_.revision();
     if (rev == lastRev_ && rollRev == lastRollRev_) return;
+    std::vector<Receipt> openReceipts;
+    if (!server_.openReceipts(openReceipts)) return;  // a print thread is at work: the next tick
     lastRev_ = rev;
     uint64_t got = 0;
     std::vector<QImage> finished;
     for (const auto& img : roll_.copy(got)) finished.push_back(toQImage(img));
     lastRollRev_ = got;
     std::vector<QImage> open;
-    for (auto& r : server_.openReceipts()) {
+    for (auto& r : openReceipts) {
       // A long job without a cut: the live view shows its newest part only.
       constexpr size_t kTail = 400;
       if (r.elements.size() > kTail) r.elements.erase(r.elements.begin(), r.elements.end() - kTail);
@@ -173,7 +175,7 @@ class Window : public QMainWindow {
   QScrollArea* scroll_;
   PaperView* view_;
   QLabel *tcp_, *serial_, *speed_, *client_, *out_;
-  std::vector<std::pair<QCheckBox*, std::atomic<bool>*>> boxes_;
+  std::vector<std::pair<QCheckBox*, PrinterState::Flag*>> boxes_;
   uint64_t lastRev_ = ~0ull, lastRollRev_ = ~0ull;
 };
 

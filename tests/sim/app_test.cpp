@@ -125,6 +125,31 @@ TEST(App, NarrowPaperAndLoadedLogos) {
   std::filesystem::remove_all(dir);
 }
 
+// The head prints a dot or none: the picture is 1-bit grey, and reads back dot for dot.
+TEST(App, ReceiptPicturesAreOneBitPerDot) {
+  tavrosim::Image img(77, 5, 255);  // a width that does not fill its last byte
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if ((x * 7 + y * 3) % 5 == 0 || x == 76) img.row(y)[x] = 0;
+  std::string png, err;
+  ASSERT_TRUE(tavrosim::encodePng(img, png, err)) << err;
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(png[24], 1);  // bit depth
+  EXPECT_EQ(png[25], 0);  // grey
+  char path[] = "/tmp/tavrosim-png-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(tavrosim::writePng(path, img, err)) << err;
+  tavrosim::Image back;
+  ASSERT_TRUE(tavrosim::readPng(path, back, err)) << err;
+  ::unlink(path);
+  EXPECT_EQ(back.width, img.width);
+  EXPECT_EQ(back.height, img.height);
+  EXPECT_EQ(back.pixels, img.pixels);
+}
+
 TEST(App, RefusesBadOptions) {
   for (std::vector<std::string> bad : {std::vector<std::string>{"--width", "500"},
                                        {"--listen", "nowhere"},
@@ -143,7 +168,8 @@ TEST(App, NotReadyWritesNothingButAnswers) {
   ASSERT_TRUE(sim.waitReady());
   int fd = connectTo("127.0.20.3");
   send(fd, "lost\n\x1d\x56\x00\x1b\x76\x01\x10\x04\x04"s);
-  EXPECT_EQ(replies(fd, 2), std::string("\x04\x7e", 2));
+  // DLE EOT is answered as it arrives, ESC v when the printer reaches it: the real-time reply first.
+  EXPECT_EQ(replies(fd, 2), std::string("\x7e\x04", 2));
   ::close(fd);
   EXPECT_TRUE(sim.waitForLine("nothing printed", 2s)) << sim.log();
   EXPECT_EQ(sim.stop(), 0);
