@@ -245,6 +245,25 @@ int exportsCase() {
   expect(values[0] == 27 && values[1] == 105 && values[2] == 3, "_separa values");
   char untouched[] = "1,2";
   expectEq(_separa(untouched, nullptr), 0, "_separa without values");
+
+  // Pointers cross the boundary whole: the same routines on memory at the top of the address space, which for a
+  // 64-bit program lies above 4 GiB, as does the 64-bit DLL's own text (a pointer cut to 32 bits would miss both).
+  auto* high =
+      static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE));
+  if (!expect(high != nullptr, "VirtualAlloc at the top of the address space")) return 1;
+  if constexpr (sizeof(void*) == 8) {
+    constexpr uint64_t k4GiB = uint64_t{1} << 32;
+    expect(reinterpret_cast<uintptr_t>(high) >= k4GiB, "memory at the top lies above 4 GiB");
+    expect(reinterpret_cast<uintptr_t>(_Le_VersaoDLL()) >= k4GiB, "_Le_VersaoDLL's text lies above 4 GiB");
+  }
+  char* highList = reinterpret_cast<char*>(high + 1024);
+  auto* highValues = reinterpret_cast<int32_t*>(high + 2048);
+  expect(_concat(high, a, 3, b, 2) == high && Bytes(high, high + 6) == Bytes{1, 2, 3, 4, 5, 0}, "_concat up high");
+  std::strcpy(highList, "27,105,,3");
+  expectEq(_strlen1(highList), 9, "_strlen1 up high");
+  expectEq(_separa(highList, highValues), 3, "_separa count up high");
+  expect(highValues[0] == 27 && highValues[1] == 105 && highValues[2] == 3, "_separa values up high");
+  VirtualFree(high, 0, MEM_RELEASE);
   return 0;
 }
 
