@@ -4,20 +4,23 @@
 # the library inside. The pkg-config file names the prefix it was installed under, without any `..`.
 set -euo pipefail
 build_dir=$1
+version=$2  # the project's version, as CMake knows it
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 test -f "$work/prefix/include/TavroPos.h"
+test -f "$work/prefix/include/TavroPosVersion.h"
+test -f "$work/prefix/include/TavroPos.exports.inc"
 pc=$(find "$work/prefix" -name TavroPos.pc | head -n 1)
 libdir=$(dirname "$(dirname "$pc")")
 if [[ -f "$libdir/libTavroPos.a" && ! -e "$libdir/libTavroPos.so" ]]; then
   kind=static
 else
   kind=shared
-  test -f "$libdir/libTavroPos.so.1.2.0"
-  test -L "$libdir/libTavroPos.so.1"
+  test -f "$libdir/libTavroPos.so.$version"
+  test -L "$libdir/libTavroPos.so.${version%%.*}"
   test -L "$libdir/libTavroPos.so"
 fi
 echo "== $kind library in $libdir"
@@ -35,7 +38,7 @@ if grep -q '\.\.' "$pc"; then
   exit 1
 fi
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-test "$(pkg-config --modversion TavroPos)" = "1.2.0"
+test "$(pkg-config --modversion TavroPos)" = "$version"
 cflags=$(pkg-config --cflags TavroPos)
 test "${cflags% }" = "-I$work/prefix/include"
 if [[ $kind == shared ]]; then
