@@ -147,6 +147,8 @@ struct Server::Session {
 Server::Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks)
     : state_(state), settings_(std::move(settings)), config_(std::move(config)), callbacks_(std::move(callbacks)) {
   settings_.realtimeAnsweredByReader = true;
+  // One NV graphics memory for the printer, which every endpoint's interpreter defines in and prints from.
+  if (!settings_.nvGraphics) settings_.nvGraphics = std::make_shared<NvGraphics>();
 }
 
 Server::~Server() {
