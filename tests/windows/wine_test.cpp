@@ -25,6 +25,7 @@
 
 #include "TavroPos.h"
 #include "peers_win32.h"
+#include "status.h"
 #include "vectors.h"
 
 namespace {
@@ -131,21 +132,10 @@ const Bytes kPaperSensor{0x1B, 0x76, 0x01};
 const Bytes kDrawerRequest{0x1D, 0x72, 0x02};
 
 std::vector<StatusCase> statusCases() {
+  // The reply table every build reads, then what only timing shows.
   std::vector<StatusCase> cases;
-  for (int32_t family : {0, 1, 3}) {
-    for (auto [reply, result] : {std::pair{0x16, 24}, {0x12, 32}, {0x1E, 9}, {0x1A, 5}, {0x00, 1}, {0x0C, 1}})
-      cases.push_back({false, family, kRealTime, {static_cast<uint8_t>(reply)}, result});
-  }
-  cases.push_back({false, 1, kRealTime, {0x12, 0x16, 0x1E}, 32});  // several bytes: the first one counts
-  cases.push_back({false, 2, kPaperSensor, {0x00}, 24});
-  cases.push_back({false, 2, kPaperSensor, {0x04}, 9});
-  cases.push_back({false, 2, kPaperSensor, {0x0C}, 1});
-  cases.push_back({false, 2, kPaperSensor, {0x16}, 1});
-  for (int32_t family : {0, 2, 7}) {
-    cases.push_back({true, family, kDrawerRequest, {0x00}, 1});
-    cases.push_back({true, family, kDrawerRequest, {0x01}, 2});
-    cases.push_back({true, family, kDrawerRequest, {0x16}, 0});
-  }
+  for (const auto& c : statusvectors::load(TAVROPOS_STATUS_FILE))
+    cases.push_back({c.drawer, c.familyCode, c.request, c.reply, c.result});
   // A slow printer: a reply well within the time-out still counts.
   cases.push_back({false, 0, kRealTime, {0x16}, 24, 1200});
   cases.push_back({true, 0, kDrawerRequest, {0x01}, 2, 1200});
@@ -220,7 +210,7 @@ int exportsCase() {
 
   TAVROPOS_BIND(_Le_VersaoDLL);
   const std::string version = _Le_VersaoDLL();
-  expectEq(version, std::string("1.2.0.0"), "_Le_VersaoDLL");
+  expectEq(version, std::string(TAVROPOS_VERSION_TEXT), "_Le_VersaoDLL");
 
   // The file version resource says the same.
   char path[MAX_PATH];
@@ -253,6 +243,27 @@ int exportsCase() {
   int32_t values[3] = {};
   expectEq(_separa(list, values), 3, "_separa count");
   expect(values[0] == 27 && values[1] == 105 && values[2] == 3, "_separa values");
+  char untouched[] = "1,2";
+  expectEq(_separa(untouched, nullptr), 0, "_separa without values");
+
+  // Pointers cross the boundary whole: the same routines on memory at the top of the address space, which for a
+  // 64-bit program lies above 4 GiB, as does the 64-bit DLL's own text (a pointer cut to 32 bits would miss both).
+  auto* high =
+      static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE));
+  if (!expect(high != nullptr, "VirtualAlloc at the top of the address space")) return 1;
+  if constexpr (sizeof(void*) == 8) {
+    constexpr uint64_t k4GiB = uint64_t{1} << 32;
+    expect(reinterpret_cast<uintptr_t>(high) >= k4GiB, "memory at the top lies above 4 GiB");
+    expect(reinterpret_cast<uintptr_t>(_Le_VersaoDLL()) >= k4GiB, "_Le_VersaoDLL's text lies above 4 GiB");
+  }
+  char* highList = reinterpret_cast<char*>(high + 1024);
+  auto* highValues = reinterpret_cast<int32_t*>(high + 2048);
+  expect(_concat(high, a, 3, b, 2) == high && Bytes(high, high + 6) == Bytes{1, 2, 3, 4, 5, 0}, "_concat up high");
+  std::strcpy(highList, "27,105,,3");
+  expectEq(_strlen1(highList), 9, "_strlen1 up high");
+  expectEq(_separa(highList, highValues), 3, "_separa count up high");
+  expect(highValues[0] == 27 && highValues[1] == 105 && highValues[2] == 3, "_separa values up high");
+  VirtualFree(high, 0, MEM_RELEASE);
   return 0;
 }
 
