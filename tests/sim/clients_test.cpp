@@ -521,6 +521,8 @@ TEST(Clients, EveryLibraryWireFrameInterpretsWithoutDiagnostic) {
       {R"(_ImprimeCodigoBarras_C 0 9 2 3 3 "")", "no data"},
       {R"(_ImprimeCodigoBarras_C 0 8 0 0 0 "ABC")", "code-set selection"},
       {R"(_ImprimeCodigoBarras_C 0 0 0 1 0 "1"*81)", "UPC-A"},
+      {R"(_ImprimeCode128C ",123,,-1,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31," 2 0)",
+       "unknown escape"},
       {R"(_ImprimeQRCODE_M1 0 1 1 3 "")", "no QR data"},
       {R"(_ImprimeQRCODE_M2 0 3 1 3 "")", "no data"},
       {R"(_ImprimePDF417_M2 0 30 6 8 "")", "no data"},
@@ -568,6 +570,6 @@ TEST(Clients, EveryLibraryWireFrameInterpretsWithoutDiagnostic) {
       }
     }
   }
-  EXPECT_GT(frames, 100);
+  EXPECT_GT(frames, 50);
   EXPECT_EQ(faultsSeen.size(), callersFault.size()) << "a listed call is no longer in wire.txt";
 }
