@@ -1,6 +1,7 @@
 // tavropos-sim figures: interpretation throughput, rendering the sample receipt, and the whole path
 // library -> TCP -> virtual printer -> PNG.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -66,19 +67,34 @@ void BM_InterpretSampleReceipt(benchmark::State& st) {
 }
 BENCHMARK(BM_InterpretSampleReceipt);
 
+// As the receipt folder does it: a new file for every receipt.
 void BM_RenderSampleReceiptToPng(benchmark::State& st) {
   const Receipt r = sampleReceipt();
   static Logos logos;
   Renderer renderer(logos);
-  const std::string path = (std::filesystem::temp_directory_path() / "tavrosim-bench.png").string();
+  char tmpl[] = "/tmp/tavrosim-bench-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  int n = 0;
   for (auto _ : st) {
     Rendering out = renderer.render(r);
     std::string err;
-    if (!writePng(path, out.image, err)) st.SkipWithError(err.c_str());
+    if (!writePng(dir + "/receipt-" + std::to_string(++n) + ".png", out.image, err)) st.SkipWithError(err.c_str());
   }
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RenderSampleReceiptToPng)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_EncodeSampleReceiptPng(benchmark::State& st) {
+  static Logos logos;
+  Renderer renderer(logos);
+  const Rendering out = renderer.render(sampleReceipt());
+  std::string png, err;
+  for (auto _ : st) {
+    if (!encodePng(out.image, png, err)) st.SkipWithError(err.c_str());
+  }
+  st.counters["bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_EncodeSampleReceiptPng)->Unit(benchmark::kMillisecond);
 
 void BM_RenderSampleReceiptOnly(benchmark::State& st) {
   const Receipt r = sampleReceipt();

@@ -19,12 +19,17 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
   --offline --cover-open --paper-near-end --paper-out --drawer-open
                         the printer's state at start
   --quiet               no log lines, only the endpoint lines
+  --strict              exit status 3 at shutdown when any receipt had a diagnostic
+  --raw                 keep each receipt's bytes as receipt-NNNN.bin beside it
+  --version
   --help
 )";
 }
 
-bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help) {
-  help = false;
+std::string versionText() { return "tavropos-sim " TAVROPOS_SIM_VERSION "\n"; }
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& done) {
+  done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -84,8 +89,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
       o.drawerOpen = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--strict") {
+      o.strict = true;
+    } else if (a == "--raw") {
+      o.raw = true;
+    } else if (a == "--version") {
+      done = true;
+      error = versionText();
+      return false;
     } else if (a == "--help" || a == "-h") {
-      help = true;
+      done = true;
       error = usage();
       return false;
     } else {

@@ -24,10 +24,16 @@ struct Options {
   bool paperOut = false;
   bool drawerOpen = false;
   bool quiet = false;
+  bool strict = false;  // exit status 3 when any receipt had a diagnostic
+  bool raw = false;     // keep each receipt's bytes as receipt-NNNN.bin
 };
 
-// Fills `o` from argv. Returns false with a message in `error` (or the help text, with `help` set).
-bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help);
+// Fills `o` from argv. Returns false with a message in `error`, or with the help or version text and
+// `done` set (the program then prints it and ends successfully).
+bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& done);
 std::string usage();
+std::string versionText();
+// Exit status at shutdown with --strict when a receipt had a diagnostic.
+constexpr int kStrictFailure = 3;
 
 }  // namespace tavrosim

@@ -11,17 +11,24 @@ namespace tavrosim {
 
 class PaperRoll {
  public:
-  static constexpr size_t kKept = 20;  // the window shows the latest receipts only
+  // The window shows the latest receipts only: at most 20, and no more than 64 MiB of dots.
+  static constexpr size_t kKept = 20;
+  static constexpr size_t kKeptDots = 64u << 20;
 
   void add(Image img) {
     std::lock_guard lock(mutex_);
+    dots_ += img.pixels.size();
     receipts_.push_back(std::move(img));
-    if (receipts_.size() > kKept) receipts_.pop_front();
+    while (receipts_.size() > 1 && (receipts_.size() > kKept || dots_ > kKeptDots)) {
+      dots_ -= receipts_.front().pixels.size();
+      receipts_.pop_front();
+    }
     ++revision_;
   }
   void clear() {
     std::lock_guard lock(mutex_);
     receipts_.clear();
+    dots_ = 0;
     ++revision_;
   }
   std::deque<Image> copy(uint64_t& revision) {
@@ -37,6 +44,7 @@ class PaperRoll {
  private:
   std::mutex mutex_;
   std::deque<Image> receipts_;
+  size_t dots_ = 0;
   uint64_t revision_ = 0;
 };
 

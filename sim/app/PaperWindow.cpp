@@ -103,7 +103,7 @@ class Window : public QMainWindow {
     col->addLayout(form);
     struct Control {
       const char* caption;
-      std::atomic<bool>* flag;
+      PrinterState::Flag* flag;
     };
     const Control controls[] = {{"Offline", &state.offline},
                                 {"Cover open", &state.coverOpen},
@@ -113,7 +113,7 @@ class Window : public QMainWindow {
     for (const auto& c : controls) {
       auto* box = new QCheckBox(c.caption);
       box->setChecked(*c.flag);
-      std::atomic<bool>* flag = c.flag;
+      PrinterState::Flag* flag = c.flag;
       connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
       boxes_.push_back({box, flag});
       col->addWidget(box);
@@ -173,7 +173,7 @@ class Window : public QMainWindow {
   QScrollArea* scroll_;
   PaperView* view_;
   QLabel *tcp_, *serial_, *speed_, *client_, *out_;
-  std::vector<std::pair<QCheckBox*, std::atomic<bool>*>> boxes_;
+  std::vector<std::pair<QCheckBox*, PrinterState::Flag*>> boxes_;
   uint64_t lastRev_ = ~0ull, lastRollRev_ = ~0ull;
 };
 

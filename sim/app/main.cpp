@@ -24,15 +24,20 @@ void say(const std::string& line) {
   std::printf("tavropos-sim: %s\n", line.c_str());
   std::fflush(stdout);
 }
+std::string number(int n) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%04d", n);
+  return s;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   std::string error;
-  bool help = false;
-  if (!parseOptions(argc, argv, o, error, help)) {
-    std::fprintf(help ? stdout : stderr, "%s%s", error.c_str(), error.empty() || error.back() == '\n' ? "" : "\n");
-    return help ? 0 : 2;
+  bool done = false;
+  if (!parseOptions(argc, argv, o, error, done)) {
+    std::fprintf(done ? stdout : stderr, "%s%s", error.c_str(), error.empty() || error.back() == '\n' ? "" : "\n");
+    return done ? 0 : 2;
   }
   if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
     say("no desktop found: running headless");
@@ -61,6 +66,21 @@ int main(int argc, char** argv) {
   PaperRoll roll;
   const bool window = !o.headless;
 
+  // Written by the writer thread only; read after it has finished.
+  int written = 0;
+  std::vector<int> diagnosed;
+  ReceiptWriter writer(folder, window, [&](const std::string& endpoint, WrittenReceipt&& w) {
+    if (w.number == 0) {
+      say("receipt not written: " + w.error);
+      return;
+    }
+    ++written;
+    if (w.diagnosed) diagnosed.push_back(w.number);
+    const std::string stem = "receipt-" + number(w.number);
+    say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
+    if (window) roll.add(std::move(w.image));
+  });
+
   PrinterSettings settings;
   settings.paperWidth = o.width;
   settings.storedLogos = logos.numbers();
@@ -70,23 +90,14 @@ int main(int argc, char** argv) {
   config.port = o.port;
   config.serial = o.serial;
   config.serialLink = o.serialLink;
+  if (o.raw) config.rawDir = folder.dir();
   Server::Callbacks callbacks;
   const bool quiet = o.quiet;
   callbacks.log = [quiet](const std::string& m) {
     if (!quiet) say(m);
   };
-  callbacks.receipt = [&](const std::string& endpoint, Receipt&& r) {
-    Image img;
-    std::string err;
-    const int n = folder.write(r, err, window ? &img : nullptr);
-    if (n == 0) {
-      say("receipt not written: " + err);
-      return;
-    }
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "receipt-%04d", n);
-    say(std::string("receipt ") + (stem + 8) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
-    if (window) roll.add(std::move(img));
+  callbacks.receipt = [&](Receipt&& r, Server::ReceiptInfo&& info) {
+    writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile));
   };
 
   Server server(state, settings, config, callbacks);
@@ -101,21 +112,30 @@ int main(int argc, char** argv) {
   say("state: " + state.describe() + "; receipts go to " + folder.dir());
   say("ready");
 
+  std::signal(SIGPIPE, SIG_IGN);
+  int rc = 0;
   if (!window) {
     g_server = &server;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
     server.run();
     g_server = nullptr;
-    return 0;
+  } else {
+    struct sigaction sa {};
+    sa.sa_handler = [](int) { windowQuitRequested = true; };
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    rc = runWindow(argc, argv, server, state, logos, roll, o);
   }
-  std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction sa {};
-  sa.sa_handler = [](int) { windowQuitRequested = true; };
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  return runWindow(argc, argv, server, state, logos, roll, o);
+  writer.finish();
+  if (o.strict) {
+    std::string list;
+    for (int n : diagnosed) list += (list.empty() ? ": " : ", ") + number(n);
+    say("[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
+        " receipts had a diagnostic" + list);
+    if (!diagnosed.empty() && rc == 0) rc = kStrictFailure;
+  }
+  return rc;
 }

@@ -713,7 +713,7 @@ Interpreter::Step Interpreter::execute() {
     if (code == EOT) {
       if (n < 1 || n > 4) {
         bad("no such real-time status");
-      } else if (events_.reply) {
+      } else if (events_.reply && !settings_.realtimeAnsweredByReader) {
         uint8_t r = state_.realTimeStatus(n);
         events_.reply(&r, 1);
       }

@@ -20,6 +20,9 @@ struct PrinterSettings {
   std::bitset<256> storedLogos{0x3E};                  // FS p numbers that hold an image (1..5 built in)
   std::vector<std::string> selfTestInfo;               // extra lines for the self-test page (interfaces)
   std::function<std::vector<std::string>()> liveInfo;  // lines that change while running (line speed)
+  // The endpoint reader answers DLE EOT, DLE ENQ and GS a on arrival (RealtimeScanner); the
+  // interpreter then reads them without answering them again.
+  bool realtimeAnsweredByReader = false;
 };
 
 // Longest symbol data kept (the QR capacity); longer declared data is skipped, never stored.

@@ -25,6 +25,8 @@ uint8_t PrinterState::realTimeStatus(uint8_t n) const {
     case 2:
       if (coverOpen) r |= 0x04;
       if (paperOut) r |= 0x20;
+      // Offline with neither cause above (the operator's switch): an error stopped printing.
+      if (offline && !coverOpen && !paperOut) r |= 0x40;
       break;
     case 3:
       break;  // no cutter or mechanism errors are modelled

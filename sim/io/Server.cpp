@@ -6,21 +6,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+
+#include "core/Realtime.h"
 
 namespace tavrosim {
 
-struct Server::Session {
-  std::string name;
-  int fd = -1;
-  bool active = false;  // bytes arrived since the job began
-  std::unique_ptr<Interpreter> interpreter;
-};
-
 namespace {
+
+constexpr size_t kReadSize = 64 * 1024;
+// What a queued chunk costs beyond its bytes, so that a client sending one byte at a time cannot
+// make the queue's bookkeeping outgrow its bound.
+constexpr size_t kChunkOverhead = 64;
+
+// Writes everything, waiting up to a second at a time for room; gives up when the host stops reading.
 void writeAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0 && fd >= 0) {
-    ssize_t w = ::write(fd, p, n);
+    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == ENOTSOCK) w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
@@ -34,15 +40,151 @@ void writeAll(int fd, const uint8_t* p, size_t n) {
     n -= static_cast<size_t>(w);
   }
 }
+
 }  // namespace
 
+// One connection's way back to the host: replies from the reader, the print thread and the state
+// watcher go out whole, one at a time.
+struct Server::Link {
+  Link(int f, bool owns) : fd(f), ownsFd(owns) {}
+  ~Link() {
+    if (ownsFd && fd >= 0) ::close(fd);
+  }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  void send(const uint8_t* p, size_t n) {
+    std::lock_guard lock(writeMutex);
+    writeAll(fd, p, n);
+  }
+
+  const int fd;
+  const bool ownsFd;
+  std::mutex writeMutex;  // guards the writes and asb
+  AutomaticStatus asb;
+};
+
+struct Server::Chunk {
+  enum class Kind : uint8_t { Begin, Data, End } kind = Kind::Data;
+  std::vector<uint8_t> bytes;
+  std::shared_ptr<Link> link;  // Begin: the connection the job comes from
+};
+
+// The bytes between a reader and its print thread, bounded: a reader with a full queue waits (and so
+// stops reading ahead) until the print thread has taken some, unless the server is stopping.
+class Server::ChunkQueue {
+ public:
+  explicit ChunkQueue(size_t limit) : limit_(limit) {}
+
+  void push(Chunk c, const std::atomic<bool>& stopping) {
+    const size_t cost = c.bytes.size() + kChunkOverhead;
+    std::unique_lock lock(mutex_);
+    notFull_.wait(lock, [&] { return queued_ == 0 || queued_ + cost <= limit_ || stopping; });
+    queued_ += cost;
+    chunks_.push_back(std::move(c));
+    notEmpty_.notify_one();
+  }
+  // The next chunk; false once closed and empty.
+  bool pop(Chunk& c) {
+    std::unique_lock lock(mutex_);
+    notEmpty_.wait(lock, [&] { return !chunks_.empty() || closed_; });
+    if (chunks_.empty()) return false;
+    c = std::move(chunks_.front());
+    chunks_.pop_front();
+    queued_ -= c.bytes.size() + kChunkOverhead;
+    notFull_.notify_all();
+    return true;
+  }
+  // Lets waiting readers see that the server is stopping.
+  void wake() {
+    { std::lock_guard lock(mutex_); }
+    notFull_.notify_all();
+  }
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    notEmpty_.notify_all();
+  }
+
+ private:
+  const size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable notEmpty_, notFull_;
+  std::deque<Chunk> chunks_;
+  size_t queued_ = 0;
+  bool closed_ = false;
+};
+
+struct Server::Session {
+  explicit Session(size_t readAhead) : queue(readAhead) {}
+
+  std::string name;
+  ChunkQueue queue;
+  std::thread printer;
+  std::mutex interpreterMutex;  // the print thread feeds under it; the live view copies under it
+  std::unique_ptr<Interpreter> interpreter;
+
+  // The print thread's own.
+  std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
+  std::vector<Receipt> finished;  // receipts the last feed ended, handed over outside the lock
+  std::vector<std::string> finishedRaw;
+  // --raw: the job's bytes since its last receipt ended, in a file of their own.
+  FILE* raw = nullptr;
+  std::string rawPath;
+  uint64_t rawCount = 0;
+  uint64_t jobBase = 0;  // interpreter->bytesSeen() when the job began
+  uint64_t rawDone = 0;  // job offset up to which the bytes are in files
+  const Chunk* feeding = nullptr;
+  uint64_t feedingAt = 0;  // job offset of feeding's first byte
+};
+
 Server::Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks)
-    : state_(state), settings_(std::move(settings)), config_(std::move(config)), callbacks_(std::move(callbacks)) {}
+    : state_(state), settings_(std::move(settings)), config_(std::move(config)), callbacks_(std::move(callbacks)) {
+  settings_.realtimeAnsweredByReader = true;
+}
 
 Server::~Server() {
-  if (client_ >= 0) ::close(client_);
+  for (Session* s : {tcpSession_.get(), serialSession_.get()})
+    if (s && s->raw) std::fclose(s->raw);
   for (int fd : wake_)
     if (fd >= 0) ::close(fd);
+}
+
+std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
+  auto s = std::make_unique<Session>(config_.readAhead);
+  s->name = name;
+  Session* raw = s.get();
+  Interpreter::Events ev;
+  ev.reply = [raw](const uint8_t* p, size_t n) {
+    if (raw->current) raw->current->send(p, n);
+  };
+  ev.receipt = [this, raw](Receipt&& r) {
+    std::string file;
+    if (raw->raw) {
+      // This receipt's bytes end where the interpreter is now; the rest of the chunk is the next one's.
+      const uint64_t end = raw->interpreter->bytesSeen() - raw->jobBase;
+      if (raw->feeding && end > raw->rawDone) {
+        const uint64_t from = std::max(raw->rawDone, raw->feedingAt) - raw->feedingAt;
+        const uint64_t to = std::min<uint64_t>(end - raw->feedingAt, raw->feeding->bytes.size());
+        if (to > from) std::fwrite(raw->feeding->bytes.data() + from, 1, to - from, raw->raw);
+        raw->rawDone = end;
+      }
+      std::fclose(raw->raw);
+      file = raw->rawPath;
+      raw->raw = nullptr;
+      raw->rawPath = config_.rawDir + "/.raw-" + raw->name + "-" + std::to_string(++raw->rawCount) + ".tmp";
+      raw->raw = std::fopen(raw->rawPath.c_str(), "wb");
+    }
+    raw->finished.push_back(std::move(r));
+    raw->finishedRaw.push_back(std::move(file));
+  };
+  ev.log = [this, raw](const std::string& m) {
+    if (callbacks_.log) callbacks_.log(raw->name + ": " + m);
+  };
+  s->interpreter = std::make_unique<Interpreter>(state_, settings_, std::move(ev));
+  return s;
 }
 
 bool Server::start(std::string& error) {
@@ -66,26 +208,8 @@ bool Server::start(std::string& error) {
                                       pty->framing()};
     };
   }
-  auto makeSession = [&](const std::string& name) {
-    auto s = std::make_unique<Session>();
-    s->name = name;
-    Session* raw = s.get();
-    Interpreter::Events ev;
-    ev.reply = [raw](const uint8_t* p, size_t n) { writeAll(raw->fd, p, n); };
-    ev.receipt = [this, raw](Receipt&& r) {
-      if (callbacks_.receipt) callbacks_.receipt(raw->name, std::move(r));
-    };
-    ev.log = [this, raw](const std::string& m) {
-      if (callbacks_.log) callbacks_.log(raw->name + ": " + m);
-    };
-    s->interpreter = std::make_unique<Interpreter>(state_, settings_, std::move(ev));
-    return s;
-  };
   if (tcp_) tcpSession_ = makeSession("tcp");
-  if (pty_) {
-    serialSession_ = makeSession("serial");
-    serialSession_->fd = pty_->fd();
-  }
+  if (pty_) serialSession_ = makeSession("serial");
   return true;
 }
 
@@ -98,120 +222,242 @@ void Server::stop() {
 }
 
 std::string Server::peer() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(linksMutex_);
   return peer_;
 }
 
 std::vector<Receipt> Server::openReceipts() {
-  std::lock_guard lock(mutex_);
   std::vector<Receipt> out;
-  for (Session* s : {tcpSession_.get(), serialSession_.get()})
-    if (s && !s->interpreter->openReceipt().empty()) out.push_back(s->interpreter->openReceipt());
+  for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
+    if (!s) continue;
+    std::lock_guard lock(s->interpreterMutex);
+    if (!s->interpreter->openReceipt().empty()) out.push_back(s->interpreter->openReceipt());
+  }
   return out;
 }
 
-void Server::readFrom(Session& s, int fd, bool& closed) {
-  uint8_t buf[65536];
+// Waits until `fd` has something (or hung up); false when the server stops first. The wake pipe is
+// never drained, so once stopping every waiter sees it.
+bool Server::waitReadable(int fd, int timeoutMs, short& revents) {
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      std::lock_guard lock(mutex_);
-      s.active = true;
-      s.interpreter->feed(buf, static_cast<size_t>(n));
-      ++revision_;
-      continue;
+    if (stopping_) return false;
+    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}};
+    const int rc = ::poll(fds, 2, timeoutMs);
+    if (stopping_) return false;
+    if (rc < 0 && errno == EINTR) continue;
+    revents = rc > 0 ? fds[1].revents : 0;
+    return true;
+  }
+}
+
+Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen) {
+  RealtimeScanner scanner;
+  const bool serial = !link->ownsFd;
+  bool hungUp = false;  // the pseudo-terminal reports a hang-up at once while nobody holds it
+  uint8_t buf[kReadSize];
+  auto answer = [&](const RealtimeRequest& r) {
+    if (r.kind == RealtimeRequest::Kind::AutomaticStatus) {
+      std::lock_guard lock(link->writeMutex);
+      if (auto block = link->asb.enable(r.n, state_)) writeAll(link->fd, block->data(), block->size());
+      return;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    closed = true;  // end of file, or EIO once the last holder of the terminal closed it
-    return;
+    const std::vector<uint8_t> reply = realtimeReply(r, state_);
+    if (!reply.empty()) link->send(reply.data(), reply.size());
+  };
+  for (;;) {
+    short revents = 0;
+    if (!waitReadable(link->fd, hungUp ? 20 : -1, revents)) return ReadEnd::Stopped;
+    hungUp = false;
+    bool closed = false;
+    for (;;) {
+      const ssize_t n = ::read(link->fd, buf, sizeof buf);
+      if (n > 0) {
+        if (!jobOpen) {
+          jobOpen = true;
+          s.queue.push(Chunk{Chunk::Kind::Begin, {}, link}, stopping_);
+        }
+        scanner.feed(buf, static_cast<size_t>(n), answer);
+        s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr}, stopping_);
+        if (static_cast<size_t>(n) < sizeof buf) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      closed = true;  // end of file, or EIO once the last holder of the terminal closed it
+      break;
+    }
+    if (serial && jobOpen) {
+      const long speed = pty_->lineSpeed();
+      if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
+        callbacks_.log("serial: line set to " + std::to_string(speed) + " bit/s " + pty_->framing());
+    }
+    if (closed || (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      if (!serial) return ReadEnd::Closed;
+      hungUp = true;
+      if (jobOpen) return ReadEnd::HungUp;
+    }
+  }
+}
+
+void Server::serveTcp() {
+  Session& s = *tcpSession_;
+  while (!stopping_) {
+    short revents = 0;
+    if (!waitReadable(tcp_->fd(), -1, revents)) break;
+    if (!(revents & POLLIN)) continue;
+    std::string peer;
+    const int fd = tcp_->accept(peer);
+    if (fd < 0) continue;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto link = std::make_shared<Link>(fd, true);
+    {
+      std::lock_guard lock(linksMutex_);
+      links_.push_back(link);
+      peer_ = peer;
+    }
+    if (callbacks_.log) callbacks_.log("tcp: client " + peer + " connected");
+    bool jobOpen = false;
+    const ReadEnd end = readConnection(s, link, jobOpen);
+    if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);
+    {
+      std::lock_guard lock(linksMutex_);
+      std::erase(links_, link);
+      peer_.clear();
+    }
+    if (end != ReadEnd::Stopped && callbacks_.log) callbacks_.log("tcp: client disconnected");
+    // The descriptor closes with the link, once the print thread has answered what it read.
+  }
+}
+
+void Server::serveSerial() {
+  Session& s = *serialSession_;
+  auto link = std::make_shared<Link>(pty_->fd(), false);
+  {
+    std::lock_guard lock(linksMutex_);
+    links_.push_back(link);
+  }
+  for (;;) {
+    bool jobOpen = false;
+    const ReadEnd end = readConnection(s, link, jobOpen);
+    if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);
+    {
+      std::lock_guard lock(link->writeMutex);
+      link->asb = AutomaticStatus{};  // the next holder of the line has not asked for it
+    }
+    lineSpeed_ = 0;
+    if (end == ReadEnd::Stopped) break;
+  }
+  std::lock_guard lock(linksMutex_);
+  std::erase(links_, link);
+}
+
+void Server::print(Session& s) {
+  auto handOver = [&] {
+    std::vector<Receipt> done;
+    std::vector<std::string> raw;
+    {
+      std::lock_guard lock(s.interpreterMutex);
+      done.swap(s.finished);
+      raw.swap(s.finishedRaw);
+    }
+    for (size_t i = 0; i < done.size(); ++i)
+      if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
+  };
+  auto closeRaw = [&] {
+    if (!s.raw) return;
+    std::fclose(s.raw);
+    s.raw = nullptr;
+    std::remove(s.rawPath.c_str());  // bytes after the last receipt printed nothing
+  };
+  Chunk c;
+  while (s.queue.pop(c)) {
+    switch (c.kind) {
+      case Chunk::Kind::Begin: {
+        std::lock_guard lock(s.interpreterMutex);
+        s.current = std::move(c.link);
+        s.jobBase = s.interpreter->bytesSeen();
+        s.rawDone = 0;
+        s.feedingAt = 0;
+        if (!config_.rawDir.empty()) {
+          s.rawPath = config_.rawDir + "/.raw-" + s.name + "-" + std::to_string(++s.rawCount) + ".tmp";
+          s.raw = std::fopen(s.rawPath.c_str(), "wb");
+        }
+        break;
+      }
+      case Chunk::Kind::Data: {
+        {
+          std::lock_guard lock(s.interpreterMutex);
+          s.feeding = &c;
+          s.interpreter->feed(c.bytes.data(), c.bytes.size());
+          s.feeding = nullptr;
+          const uint64_t end = s.feedingAt + c.bytes.size();
+          if (s.raw && end > s.rawDone) {
+            const uint64_t from = std::max(s.rawDone, s.feedingAt) - s.feedingAt;
+            std::fwrite(c.bytes.data() + from, 1, c.bytes.size() - from, s.raw);
+            s.rawDone = end;
+          }
+          s.feedingAt = end;
+        }
+        ++revision_;
+        handOver();
+        break;
+      }
+      case Chunk::Kind::End: {
+        {
+          std::lock_guard lock(s.interpreterMutex);
+          s.interpreter->endOfJob();
+        }
+        ++revision_;
+        handOver();
+        closeRaw();
+        s.current.reset();
+        break;
+      }
+    }
+    c = Chunk{};  // the bytes go now, not when the next chunk arrives
+  }
+  closeRaw();
+}
+
+void Server::watchState() {
+  uint64_t seen = state_.generation();
+  while (!stopping_) {
+    const uint64_t now = state_.waitForChange(seen, std::chrono::milliseconds(100));
+    if (now == seen) continue;
+    seen = now;
+    std::vector<std::shared_ptr<Link>> links;
+    {
+      std::lock_guard lock(linksMutex_);
+      links = links_;
+    }
+    for (const auto& link : links) {
+      std::lock_guard lock(link->writeMutex);
+      if (auto block = link->asb.poll(state_)) writeAll(link->fd, block->data(), block->size());
+    }
   }
 }
 
 void Server::run() {
-  bool serialHungUp = false;
-  while (!stopping_) {
-    pollfd fds[4];
-    int count = 0;
-    fds[count++] = {wake_[0], POLLIN, 0};
-    int listenAt = -1, clientAt = -1, ptyAt = -1;
-    if (tcp_ && client_ < 0) {
-      listenAt = count;
-      fds[count++] = {tcp_->fd(), POLLIN, 0};
-    }
-    if (client_ >= 0) {
-      clientAt = count;
-      fds[count++] = {client_, POLLIN, 0};
-    }
-    if (pty_ && !serialHungUp) {
-      ptyAt = count;
-      fds[count++] = {pty_->fd(), POLLIN, 0};
-    }
-    // While nobody holds the terminal its master reports a hang-up at once: look again every 20 ms.
-    const int timeout = serialHungUp ? 20 : -1;
-    int rc = ::poll(fds, static_cast<nfds_t>(count), timeout);
-    if (rc < 0 && errno != EINTR) break;
-    serialHungUp = false;
-    if (rc <= 0) continue;
-    if (fds[0].revents) {
-      char drain[64];
-      while (::read(wake_[0], drain, sizeof drain) > 0) {
-      }
-    }
-    if (listenAt >= 0 && (fds[listenAt].revents & POLLIN)) {
-      std::string peer;
-      int c = tcp_->accept(peer);
-      if (c >= 0) {
-        client_ = c;
-        ::fcntl(c, F_SETFL, ::fcntl(c, F_GETFL) | O_NONBLOCK);
-        {
-          std::lock_guard lock(mutex_);
-          peer_ = peer;
-          tcpSession_->fd = c;
-        }
-        if (callbacks_.log) callbacks_.log("tcp: client " + peer + " connected");
-      }
-    }
-    if (clientAt >= 0 && fds[clientAt].revents) {
-      bool closed = false;
-      readFrom(*tcpSession_, client_, closed);
-      if (closed || (fds[clientAt].revents & (POLLERR | POLLNVAL))) {
-        {
-          std::lock_guard lock(mutex_);
-          tcpSession_->interpreter->endOfJob();
-          tcpSession_->active = false;
-          tcpSession_->fd = -1;
-          peer_.clear();
-          ++revision_;
-        }
-        ::close(client_);
-        client_ = -1;
-        if (callbacks_.log) callbacks_.log("tcp: client disconnected");
-      }
-    }
-    if (ptyAt >= 0 && fds[ptyAt].revents) {
-      bool closed = false;
-      if (fds[ptyAt].revents & POLLIN) readFrom(*serialSession_, pty_->fd(), closed);
-      if (serialSession_->active) {
-        const long speed = pty_->lineSpeed();
-        if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
-          callbacks_.log("serial: line set to " + std::to_string(speed) + " bit/s " + pty_->framing());
-      }
-      if (closed || (fds[ptyAt].revents & POLLHUP)) {
-        serialHungUp = true;
-        if (serialSession_->active) {
-          std::lock_guard lock(mutex_);
-          serialSession_->interpreter->endOfJob();
-          serialSession_->active = false;
-          lineSpeed_ = 0;
-          ++revision_;
-        }
-      }
-    }
-  }
-  std::lock_guard lock(mutex_);
+  std::vector<std::thread> readers;
   for (Session* s : {tcpSession_.get(), serialSession_.get()})
-    if (s) s->interpreter->endOfJob();
+    if (s) s->printer = std::thread([this, s] { print(*s); });
+  if (tcpSession_) readers.emplace_back([this] { serveTcp(); });
+  if (serialSession_) readers.emplace_back([this] { serveSerial(); });
+  std::thread watcher([this] { watchState(); });
+
+  while (!stopping_) {
+    pollfd p{wake_[0], POLLIN, 0};
+    ::poll(&p, 1, -1);
+  }
+  for (Session* s : {tcpSession_.get(), serialSession_.get()})
+    if (s) s->queue.wake();
+  for (auto& t : readers) t.join();
+  for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
+    if (!s) continue;
+    s->queue.close();
+    s->printer.join();
+  }
+  watcher.join();
 }
 
 }  // namespace tavrosim

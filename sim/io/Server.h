@@ -1,14 +1,22 @@
-// The printer's interfaces at work: one session per endpoint, each with its own interpreter, sharing
-// the mechanism's state. TCP serves one client at a time and the next after it leaves; the
+// The printer's interfaces at work. Each endpoint has a reader thread that reads ahead of the
+// printing, answers real-time requests (DLE EOT, DLE ENQ, GS a) the moment they arrive, and queues the
+// bytes for that endpoint's print thread, which runs its interpreter behind it. All share the
+// mechanism's state. TCP serves one client at a time and the next after it leaves; the
 // pseudo-terminal serves whoever opens it.
+//
+//   TCP reader ─┐ bounded byte queue ┌─ print thread (interpreter) ─┐
+//               └────────────────────┘                              ├─> Callbacks::receipt
+//   pty reader ─┐ bounded byte queue ┌─ print thread (interpreter) ─┘
+//               └────────────────────┘
+//   state watcher: automatic status (GS a) to every connection that asked, whenever the state changes
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Endpoints.h"
@@ -18,23 +26,38 @@ namespace tavrosim {
 
 class Server {
  public:
+  // Bytes a connection's reader reads ahead of its print thread before it waits for it.
+  static constexpr size_t kReadAhead = 4 << 20;
+
   struct Config {
     bool tcp = true;
     std::string address = "127.0.0.1";
     uint16_t port = 9100;
     bool serial = true;
     std::string serialLink;
+    size_t readAhead = kReadAhead;
+    // When not empty, each receipt's bytes are kept in a file made here and handed over with it.
+    std::string rawDir;
+  };
+  // What one job left behind, handed over with each of its receipts.
+  struct ReceiptInfo {
+    std::string endpoint;  // "tcp" or "serial"
+    std::string rawFile;   // the bytes that made this receipt (with Config::rawDir), the callee's to keep
   };
   struct Callbacks {
-    std::function<void(const std::string& endpoint, Receipt&&)> receipt;
+    // Runs on the endpoint's print thread; it may take its time (the reader keeps answering status).
+    std::function<void(Receipt&&, ReceiptInfo&&)> receipt;
     std::function<void(const std::string&)> log;
   };
 
   Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks);
   ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
   bool start(std::string& error);
-  // Serves until stop(); then ends the open jobs, so their receipts are handed over.
+  // Serves until stop(); then prints what was read and ends the open jobs, so their receipts are
+  // handed over.
   void run();
   // Safe from any thread and from a signal handler.
   void stop();
@@ -50,10 +73,21 @@ class Server {
   std::vector<Receipt> openReceipts();
 
  private:
+  struct Link;
+  struct Chunk;
+  class ChunkQueue;
   struct Session;
+
+  std::unique_ptr<Session> makeSession(const std::string& name);
   void serveTcp();
   void serveSerial();
-  void readFrom(Session& s, int fd, bool& closed);
+  // Reads one connection until it ends (or the server stops), answering real-time requests and
+  // queueing everything for the print thread. Returns false when the server stops.
+  enum class ReadEnd { Closed, HungUp, Stopped };
+  ReadEnd readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen);
+  void print(Session& s);
+  void watchState();
+  bool waitReadable(int fd, int timeoutMs, short& revents);
 
   PrinterState& state_;
   PrinterSettings settings_;
@@ -63,12 +97,12 @@ class Server {
   std::unique_ptr<PseudoTerminal> pty_;
   std::unique_ptr<Session> tcpSession_;
   std::unique_ptr<Session> serialSession_;
-  int client_ = -1;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<long> lineSpeed_{0};
   std::atomic<uint64_t> revision_{0};
-  mutable std::mutex mutex_;  // guards the sessions' interpreters and peer_
+  mutable std::mutex linksMutex_;  // guards links_ and peer_
+  std::vector<std::shared_ptr<Link>> links_;
   std::string peer_;
 };
 

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,11 +18,50 @@ struct Glyphs::Face {
 };
 
 namespace {
+Glyph blankGlyph(Cell c) {
+  Glyph g;
+  g.width = c.width;
+  g.height = c.height;
+  g.coverage.assign(static_cast<size_t>(c.width) * c.height, 0);
+  g.index();
+  return g;
+}
+
 std::string fontPath(const char* file) {
   if (const char* dir = std::getenv("TAVROPOS_SIM_FONT_DIR")) return std::string(dir) + "/" + file;
   return std::string("/usr/share/fonts/truetype/dejavu/") + file;
 }
 }  // namespace
+
+void Glyph::index() {
+  rows.assign(static_cast<size_t>(height), 0);
+  inkTop = height;
+  inkBottom = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width && x < 32; ++x)
+      if (coverage[static_cast<size_t>(y) * width + x]) rows[y] |= uint32_t{1} << x;
+    if (rows[y]) {
+      inkTop = std::min(inkTop, y);
+      inkBottom = y + 1;
+    }
+  }
+}
+
+void drawGlyph(Image& img, const Glyph& g, int x, int y, int wm, int hm, uint8_t ink) {
+  for (int gy = g.inkTop; gy < g.inkBottom; ++gy) {
+    const uint32_t mask = g.rows[gy];
+    if (!mask) continue;
+    const int y0 = std::max(y + gy * hm, 0), y1 = std::min(y + (gy + 1) * hm, img.height);
+    for (int py = y0; py < y1; ++py) {
+      uint8_t* row = img.row(py);
+      for (uint32_t m = mask; m; m &= m - 1) {
+        const int px0 = x + std::countr_zero(m) * wm;
+        const int a = std::max(px0, 0), b = std::min(px0 + wm, img.width);
+        for (int px = a; px < b; ++px) row[px] = ink;
+      }
+    }
+  }
+}
 
 Glyphs::Glyphs() {
   FT_Library lib = nullptr;
@@ -54,7 +94,7 @@ Glyphs::Glyphs() {
   }
   for (int i = 0; i < 2; ++i) {
     Cell c = cellOf(i == 0 ? Font::A : Font::B);
-    blank_[i] = Glyph{c.width, c.height, std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height, 0)};
+    blank_[i] = blankGlyph(c);
   }
   ok_ = true;
 }
@@ -67,22 +107,27 @@ Glyphs::~Glyphs() {
 
 Glyph Glyphs::render(int index, char32_t cp) {
   Face& f = *faces_[index];
-  Glyph g{f.cell.width, f.cell.height, std::vector<uint8_t>(static_cast<size_t>(f.cell.width) * f.cell.height, 0)};
+  Glyph g = blankGlyph(f.cell);
   FT_UInt gi = FT_Get_Char_Index(f.face, cp);
   if (gi == 0) gi = FT_Get_Char_Index(f.face, 0xFFFD);
-  if (gi == 0 || FT_Load_Glyph(f.face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return g;
+  // Hinted to the dot grid and rendered one bit per dot, as the head prints: no grey edges.
+  if (gi == 0 || FT_Load_Glyph(f.face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return g;
   const FT_Bitmap& bm = f.face->glyph->bitmap;
   const int x0 = f.xOffset + f.face->glyph->bitmap_left;
   const int y0 = f.baseline - f.face->glyph->bitmap_top;
+  const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
   for (unsigned r = 0; r < bm.rows; ++r) {
     const int y = y0 + static_cast<int>(r);
     if (y < 0 || y >= g.height) continue;
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
     for (unsigned c = 0; c < bm.width; ++c) {
       const int x = x0 + static_cast<int>(c);
       if (x < 0 || x >= g.width) continue;
-      g.coverage[static_cast<size_t>(y) * g.width + x] = bm.buffer[r * bm.pitch + c];
+      const bool ink = mono ? (src[c / 8] >> (7 - c % 8)) & 1 : src[c] >= 128;
+      if (ink) g.coverage[static_cast<size_t>(y) * g.width + x] = 255;
     }
   }
+  g.index();
   return g;
 }
 

@@ -1,5 +1,5 @@
-// DejaVu Sans Mono glyphs fitted to the printer's 12 × 24 and 9 × 17 cells, regular and bold, rendered
-// once each and kept.
+// DejaVu Sans Mono glyphs fitted to the printer's 12 × 24 and 9 × 17 cells, regular and bold, hinted
+// to the dot grid one bit per dot, rendered once each and kept.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Image.h"
 #include "core/Paper.h"
 
 namespace tavrosim {
@@ -16,8 +17,17 @@ namespace tavrosim {
 struct Glyph {
   int width = 0;  // the cell
   int height = 0;
-  std::vector<uint8_t> coverage;  // 0 none .. 255 full ink, width × height
+  std::vector<uint8_t> coverage;  // 0 paper, 255 ink (a dot is printed or not), width × height
+  // The same dots as one bit mask per row (bit x set: dot x inked), and the rows that hold any.
+  std::vector<uint32_t> rows;
+  int inkTop = 0;
+  int inkBottom = 0;
+  void index();  // fills rows, inkTop and inkBottom from coverage
 };
+
+// Draws `g` scaled `wm` × `hm` with its cell's top-left corner at (x, y): each inked dot becomes `ink`
+// (0 on paper; 255 for white on black), clipped to the image.
+void drawGlyph(Image& img, const Glyph& g, int x, int y, int wm, int hm, uint8_t ink);
 
 class Glyphs {
  public:

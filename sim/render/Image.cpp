@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace tavrosim {
 
@@ -23,12 +25,15 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
-bool writePng(const std::string& path, const Image& image, std::string& error, int compression) {
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) {
-    error = "cannot create " + path;
-    return false;
-  }
+namespace {
+void appendToString(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+void flushNothing(png_structp) {}
+}  // namespace
+
+bool encodePng(const Image& image, std::string& out, std::string& error, int compression) {
+  out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -36,27 +41,66 @@ bool writePng(const std::string& path, const Image& image, std::string& error, i
     error = "out of memory";
     return false;
   }
+  // Allocated before setjmp, so a longjmp out of libpng leaves nothing behind.
+  const size_t stride = (static_cast<size_t>(image.width) + 7) / 8;
+  std::vector<uint8_t> packed(stride);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "PNG write failed for " + path;
+    error = "PNG encoding failed";
     return false;
   }
-  png_init_io(png, f.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+  png_set_write_fn(png, &out, appendToString, flushNothing);
+  // One bit per dot, as the head prints: 0 ink, 1 bare paper.
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 1,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // 203 dpi = 7992 dots per metre.
   png_set_pHYs(png, info, 7992, 7992, PNG_RESOLUTION_METER);
   png_set_compression_level(png, compression);
-  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_set_filter(png, 0, PNG_FILTER_NONE);  // bilevel rows gain next to nothing from filtering
   png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) png_write_row(png, image.row(y));
+  for (int y = 0; y < image.height; ++y) {
+    packRow(image.row(y), image.width, packed.data());
+    png_write_row(png, packed.data());
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(f.get()) != 0) {
+  return true;
+}
+
+bool writePng(const std::string& path, const Image& image, std::string& error, int compression) {
+  std::string bytes;
+  if (!encodePng(image, bytes, error, compression)) return false;
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) {
+    error = "cannot create " + path;
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fflush(f.get()) != 0) {
     error = "write failed for " + path;
     return false;
   }
   return true;
+}
+
+void packRow(const uint8_t* grey, int width, uint8_t* out) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8, grey += 8) {
+    uint64_t v;
+    std::memcpy(&v, grey, 8);
+    if (v == ~uint64_t{0}) {
+      *out++ = 0xFF;
+      continue;
+    }
+    uint8_t b = 0;
+    for (int i = 0; i < 8; ++i) b = static_cast<uint8_t>((b << 1) | (grey[i] >> 7));
+    *out++ = b;
+  }
+  if (x < width) {
+    uint8_t b = 0xFF;  // the padding bits are paper
+    for (int i = 0; x < width; ++x, ++i)
+      if (!(grey[i] >> 7)) b = static_cast<uint8_t>(b & ~(0x80 >> i));
+    *out = b;
+  }
 }
 
 bool readPng(const std::string& path, Image& image, std::string& error) {

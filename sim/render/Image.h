@@ -1,4 +1,4 @@
-// An 8-bit grey page: 255 is bare paper, 0 full ink.
+// A page of dots, one byte each: 255 is bare paper, 0 ink (the renderer draws nothing in between).
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,12 @@ struct Image {
   void fill(int x, int y, int w, int h, uint8_t value);
 };
 
-// PNG files: 8-bit grey out; grey, RGB or palette (with or without alpha) in, flattened onto white.
-// Both return false and say why in `error` on failure.
-bool writePng(const std::string& path, const Image& image, std::string& error, int compression = 3);
+// PNG files: 1-bit grey out (a dot is ink below 128); grey, RGB or palette (with or without alpha) in,
+// flattened onto white. Both return false and say why in `error` on failure.
+bool writePng(const std::string& path, const Image& image, std::string& error, int compression = 2);
+bool encodePng(const Image& image, std::string& out, std::string& error, int compression = 2);
+// One row of grey dots as PNG's 1-bit grey: the high bit first, 0 ink, 1 paper (the padding is paper).
+void packRow(const uint8_t* grey, int width, uint8_t* out);
 bool readPng(const std::string& path, Image& image, std::string& error);
 
 }  // namespace tavrosim

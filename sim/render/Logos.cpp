@@ -11,14 +11,7 @@ namespace {
 void stamp(Image& img, Glyphs& glyphs, const std::string& text, int x, int y, int scale, bool white) {
   for (char ch : text) {
     const Glyph& g = glyphs.get(Font::A, true, static_cast<unsigned char>(ch));
-    for (int gy = 0; gy < g.height * scale; ++gy) {
-      for (int gx = 0; gx < g.width * scale; ++gx) {
-        const uint8_t c = g.coverage[static_cast<size_t>(gy / scale) * g.width + gx / scale];
-        const int px = x + gx, py = y + gy;
-        if (c < 128 || px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-        img.row(py)[px] = white ? 255 : 0;
-      }
-    }
+    drawGlyph(img, g, x, y, scale, scale, white ? 255 : 0);
     x += g.width * scale;
   }
 }

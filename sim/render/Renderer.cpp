@@ -26,16 +26,7 @@ constexpr int kHriGap = 2;
 void Renderer::drawAscii(Image& img, const std::string& text, Font font, int x, int y) {
   const Cell cell = cellOf(font);
   for (unsigned char ch : text) {
-    const Glyph& g = glyphs_.get(font, false, ch);
-    for (int gy = 0; gy < g.height && y + gy < img.height; ++gy) {
-      uint8_t* row = img.row(y + gy);
-      for (int gx = 0; gx < g.width; ++gx) {
-        const int px = x + gx;
-        if (px < 0 || px >= img.width) continue;
-        const uint8_t c = g.coverage[static_cast<size_t>(gy) * g.width + gx];
-        row[px] = std::min<uint8_t>(row[px], static_cast<uint8_t>(255 - c));
-      }
-    }
+    drawGlyph(img, glyphs_.get(font, false, ch), x, y, 1, 1, 0);
     x += cell.width;
   }
 }
@@ -52,19 +43,7 @@ void Renderer::drawLine(Image& img, const TextLine& line, int top) {
     for (unsigned char b : run.bytes) {
       const Glyph& g = glyphs_.get(st.font, st.emphasis, decodeByte(st.codeTable, b));
       if (st.reverse) img.fill(x, cy, adv, ch, 0);
-      for (int gy = 0; gy < ch; ++gy) {
-        const int py = cy + gy;
-        if (py < 0 || py >= img.height) continue;
-        uint8_t* row = img.row(py);
-        const uint8_t* src = g.coverage.data() + static_cast<size_t>(gy / hm) * g.width;
-        for (int gx = 0; gx < g.width * wm; ++gx) {
-          const uint8_t c = src[gx / wm];
-          if (!c) continue;
-          const int px = x + gx;
-          if (px < 0 || px >= img.width) continue;
-          row[px] = st.reverse ? std::max(row[px], c) : std::min<uint8_t>(row[px], static_cast<uint8_t>(255 - c));
-        }
-      }
+      drawGlyph(img, g, x, cy, wm, hm, st.reverse ? 255 : 0);
       if (st.underline && !st.reverse) img.fill(x, cy + ch - st.underline, adv, st.underline, 0);
       x += adv;
     }

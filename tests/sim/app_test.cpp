@@ -143,7 +143,8 @@ TEST(App, NotReadyWritesNothingButAnswers) {
   ASSERT_TRUE(sim.waitReady());
   int fd = connectTo("127.0.20.3");
   send(fd, "lost\n\x1d\x56\x00\x1b\x76\x01\x10\x04\x04"s);
-  EXPECT_EQ(replies(fd, 2), std::string("\x04\x7e", 2));
+  // DLE EOT is answered as it arrives, ESC v when the printer reaches it: the real-time reply first.
+  EXPECT_EQ(replies(fd, 2), std::string("\x7e\x04", 2));
   ::close(fd);
   EXPECT_TRUE(sim.waitForLine("nothing printed", 2s)) << sim.log();
   EXPECT_EQ(sim.stop(), 0);

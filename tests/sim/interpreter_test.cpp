@@ -211,8 +211,8 @@ TEST(Interpreter, AnswersStatusFromThePrinterState) {
   const StatusCase cases[] = {
       {"online, drawer closed", [](PrinterState&) {}, 0x16, 0x12, 0x12, 0x00, 0x01, 0x00},
       {"drawer open", [](PrinterState& s) { s.drawerOpen = true; }, 0x12, 0x12, 0x12, 0x00, 0x00, 0x00},
-      {"offline", [](PrinterState& s) { s.offline = true; }, 0x1E, 0x12, 0x12, 0x00, 0x01, 0x00},
-      {"offline, drawer open", [](PrinterState& s) { s.offline = s.drawerOpen = true; }, 0x1A, 0x12, 0x12, 0x00, 0x00,
+      {"offline", [](PrinterState& s) { s.offline = true; }, 0x1E, 0x52, 0x12, 0x00, 0x01, 0x00},
+      {"offline, drawer open", [](PrinterState& s) { s.offline = s.drawerOpen = true; }, 0x1A, 0x52, 0x12, 0x00, 0x00,
        0x00},
       {"cover open", [](PrinterState& s) { s.coverOpen = true; }, 0x1E, 0x16, 0x12, 0x00, 0x01, 0x00},
       {"paper near end", [](PrinterState& s) { s.paperNearEnd = true; }, 0x16, 0x12, 0x1E, 0x03, 0x01, 0x00},
