@@ -323,7 +323,9 @@ TEST(Clients, AutomaticStatusBackAndTheReceiptioHandshake) {
   EXPECT_EQ(static_cast<uint8_t>(done[0]) & 0x90, 0) << hex(done);
   c.close();
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
-  EXPECT_EQ(sim.transcript(1), "TOTAL" + std::string(35, ' ') + "R$ 10,50\n[cut partial]\n");
+  const std::string t = sim.transcript(1);
+  EXPECT_EQ(t.rfind("[drawer] ", 0), 0u) << t;  // the pulse is part of this job
+  EXPECT_EQ(t.substr(t.find('\n') + 1), "TOTAL" + std::string(35, ' ') + "R$ 10,50\n[cut partial]\n");
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_EQ(sim.receiptCount(), 1);
 }
