@@ -99,11 +99,7 @@ constexpr char16_t kWindows1252[128] = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // F8
 };
 
-struct Table {
-  uint8_t number;
-  const char* name;
-  const char16_t* upper;
-};
+using Table = CodeTable;
 constexpr Table kTables[] = {
     {0, "PC437", kPc437},          {2, "PC850", kPc850},  {3, "PC860", kPc860},
     {16, "WPC1252", kWindows1252}, {19, "PC858", kPc858},
@@ -116,6 +112,8 @@ const Table* find(uint8_t n) {
 }
 
 }  // namespace
+
+std::span<const CodeTable> codeTables() { return kTables; }
 
 bool isKnownCodeTable(uint8_t table) { return find(table) != nullptr; }
 

@@ -2,12 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace tavrosim {
 
-// True for the ESC t numbers this printer knows: 0 PC437, 2 PC850, 3 PC860, 16 Windows-1252, 19 PC858.
+// One ESC t table: its number, its name, and bytes 80..FF as Unicode (U+FFFD where it has no character).
+struct CodeTable {
+  uint8_t number;
+  const char* name;
+  const char16_t* upper;
+};
+// Every table this printer has, by number (generated from the system's character set conversions).
+std::span<const CodeTable> codeTables();
+
+// True for the ESC t numbers this printer knows (codeTables()).
 bool isKnownCodeTable(uint8_t table);
 const char* codeTableName(uint8_t table);
 // One byte of text in `table` as a Unicode code point (bytes below 80 are ASCII).

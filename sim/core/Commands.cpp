@@ -12,7 +12,7 @@ constexpr Support H = Support::Handled, N = Support::NoEffect, S = Support::Skip
 
 }  // namespace
 
-#define RUN(fn) nullptr
+#define RUN(fn) &Interpreter::fn
 
 std::span<const CommandSpec> commandTable() {
   // clang-format off
@@ -172,7 +172,7 @@ Span measure(const Length& length, const uint8_t* h, size_t n) {
       if (need(3)) return s;
       if (h[2] < 65) {
         s.kind = Span::Kind::UntilNul;
-        s.nulMax = kMaxBarcodeData;
+        s.nulMax = 255;  // function-A data: at most 255 bytes before the NUL
         s.printable = true;
         return s;
       }

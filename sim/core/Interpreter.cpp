@@ -1,42 +1,16 @@
 #include "Interpreter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "CodeTables.h"
 #include "LinearCodes.h"
+#include "Realtime.h"
+#include "SelfTest.h"
+#include "Transcript.h"
 
 namespace tavrosim {
 namespace {
-
-constexpr uint8_t DLE = 0x10, DC2 = 0x12, ESC = 0x1B, FS = 0x1C, GS = 0x1D, EOT = 0x04, ENQ = 0x05, DC4 = 0x14;
-
-// Commands of a fixed length: introducer, command byte, total length. Those whose length depends on
-// their own bytes are decided in stepHead().
-struct FixedCommand {
-  uint8_t intro;
-  uint8_t code;
-  uint8_t length;
-};
-constexpr FixedCommand kFixed[] = {
-    {ESC, '@', 2}, {ESC, 'a', 3}, {ESC, '2', 2}, {ESC, '3', 3}, {ESC, 't', 3}, {ESC, 'E', 3},  {ESC, 'G', 3},
-    {ESC, 'M', 3}, {ESC, '!', 3}, {ESC, '-', 3}, {ESC, '{', 3}, {ESC, 'd', 3}, {ESC, 'J', 3},  {ESC, 'p', 5},
-    {ESC, ' ', 3}, {ESC, 'R', 3}, {ESC, '=', 3}, {ESC, 'V', 3}, {ESC, '$', 4}, {ESC, '\\', 4}, {ESC, 'r', 3},
-    {ESC, '%', 3}, {ESC, 'i', 2}, {ESC, 'm', 2}, {ESC, 'e', 3}, {ESC, 'U', 3}, {ESC, 'c', 4},  {ESC, '<', 2},
-    {ESC, 'S', 2}, {ESC, 'T', 3}, {ESC, 'L', 2}, {ESC, '?', 3}, {GS, '!', 3},  {GS, 'B', 3},   {GS, 'h', 3},
-    {GS, 'w', 3},  {GS, 'H', 3},  {GS, 'f', 3},  {GS, 'r', 3},  {GS, 'a', 3},  {GS, 'L', 4},   {GS, 'W', 4},
-    {GS, 'P', 4},  {GS, 'Z', 3},  {GS, 'b', 3},  {GS, 'I', 3},  {GS, 'E', 3},  {GS, '^', 5},   {GS, ':', 2},
-    {GS, '/', 3},  {GS, '$', 4},  {GS, '\\', 4}, {FS, 'p', 4},  {FS, '.', 2},  {FS, '&', 2},   {FS, 'C', 3},
-    {FS, '!', 3},  {FS, '-', 3},  {FS, 'S', 4},  {FS, 'W', 3},  {DLE, EOT, 3}, {DLE, ENQ, 3},  {DC2, 'T', 2},
-};
-
-// Accepted and without effect on this paper model (they are about hardware the simulation has not).
-constexpr std::array<std::pair<uint8_t, uint8_t>, 20> kNoEffect{{
-    {ESC, 'R'}, {ESC, '='}, {ESC, 'r'}, {ESC, '%'}, {ESC, 'U'}, {ESC, 'c'}, {ESC, '<'},
-    {ESC, 'L'}, {ESC, 'S'}, {ESC, 'T'}, {ESC, '?'}, {GS, 'P'},  {GS, 'b'},  {FS, '.'},
-    {FS, '&'},  {FS, 'C'},  {FS, '!'},  {FS, '-'},  {FS, 'S'},  {FS, 'W'},
-}};
 
 std::string hex(uint8_t b) {
   char buf[8];
@@ -45,11 +19,7 @@ std::string hex(uint8_t b) {
 }
 
 std::string commandName(const uint8_t* h, size_t n) {
-  static constexpr std::pair<uint8_t, const char*> kIntro[] = {
-      {ESC, "ESC"}, {GS, "GS"}, {FS, "FS"}, {DLE, "DLE"}, {DC2, "DC2"}};
-  std::string s;
-  for (auto [b, name] : kIntro)
-    if (h[0] == b) s = name;
+  std::string s = introducerName(h[0]);
   if (n > 1) {
     s += ' ';
     if (h[1] > 0x20 && h[1] < 0x7F)
@@ -69,6 +39,8 @@ constexpr int oneOf(uint8_t n, std::initializer_list<uint8_t> values) {
   return -1;
 }
 
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
 // DataMatrix sizes (rows, columns), square and rectangular.
 constexpr std::pair<int, int> kDataMatrixSizes[] = {
     {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
@@ -76,42 +48,51 @@ constexpr std::pair<int, int> kDataMatrixSizes[] = {
     {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
 };
 
-}  // namespace
-
-std::string printable(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += static_cast<char>(b);
-    } else if (b == '\\') {
-      out += "\\\\";
-    } else {
-      out += "\\x" + hex(b);
-    }
-  }
-  return out;
+// GS ( L functions whose parameters are followed by raster rows: the parameter bytes (m fn … up to
+// the first colour's c) and where xL xH yL yH stand.
+struct GraphicsLayout {
+  uint8_t fn;
+  size_t params;
+  size_t size;  // offset of xL
+};
+constexpr GraphicsLayout kGraphicsImages[] = {
+    {112, 10, 6},  // m fn a bx by c xL xH yL yH
+    {67, 11, 6},   // m fn a kc1 kc2 b xL xH yL yH c
+};
+const GraphicsLayout* graphicsImage(uint8_t fn) {
+  for (const auto& g : kGraphicsImages)
+    if (g.fn == fn) return &g;
+  return nullptr;
 }
+constexpr size_t kMaxGraphicsParams = 64;
+
+}  // namespace
 
 Interpreter::Interpreter(PrinterState& state, PrinterSettings settings, Events events)
     : state_(state), settings_(std::move(settings)), events_(std::move(events)) {
   receipt_.paperWidth = settings_.paperWidth;
+  if (!settings_.nvGraphics) settings_.nvGraphics = std::make_shared<NvGraphics>();
 }
 
-int Interpreter::areaLeft() const { return std::min(modes_.leftMargin, settings_.paperWidth - 24); }
-
-int Interpreter::areaWidth() const {
-  int room = settings_.paperWidth - areaLeft();
-  return modes_.areaWidth > 0 ? std::min(modes_.areaWidth, room) : room;
+Placement Interpreter::place() const {
+  Placement p;
+  p.justify = modes_.justify;
+  p.left = std::min(modes_.leftMargin, settings_.paperWidth - 24);
+  const int room = settings_.paperWidth - p.left;
+  p.areaWidth = modes_.areaWidth > 0 ? std::min(modes_.areaWidth, room) : room;
+  return p;
 }
+
+std::string Interpreter::name() const { return commandName(head_, 2); }
 
 void Interpreter::resetModes() {
   modes_ = Modes{};
   line_ = TextLine{};
+  lineStarted_ = false;
+  cursor_ = 0;
   bandPending_ = false;
-  qrStore_.clear();
-  pdfStore_.clear();
-  qrStored_ = pdfStored_ = false;
+  symbols_.clear();
+  bufferGraphics_.reset();
 }
 
 void Interpreter::diagnose(std::string text) {
@@ -120,6 +101,14 @@ void Interpreter::diagnose(std::string text) {
   if (diagnostics_.size() < kMaxDiagnostics) diagnostics_.push_back(msg);
   if (events_.log) events_.log("diagnostic " + msg);
   note(Note::Kind::Diagnostic, std::move(msg));
+}
+
+void Interpreter::bad(const char* what) {
+  diagnose(name() + " " + hex(headLen_ > 2 ? head_[2] : 0) + ": " + what + "; ignored");
+}
+
+void Interpreter::reply(const uint8_t* p, size_t n) {
+  if (events_.reply) events_.reply(p, n);
 }
 
 void Interpreter::note(Note::Kind kind, std::string text) { emit(Note{kind, std::move(text)}); }
@@ -168,124 +157,20 @@ void Interpreter::cut(bool full) {
   finishReceipt(true);
 }
 
-// ---- text ----------------------------------------------------------------------------------------
-
-void Interpreter::startLine() {
-  line_.justify = modes_.justify;
-  line_.upsideDown = modes_.upsideDown;
-  line_.left = areaLeft();
-  line_.areaWidth = areaWidth();
-}
-
-void Interpreter::addText(const uint8_t* p, size_t n) {
-  if (bandPending_) printLine();  // an image band and text do not share a line here
-  const int adv = advanceOf(modes_.style);
-  const int height = cellOf(modes_.style.font).height * modes_.style.heightMul;
-  while (n > 0) {
-    if (line_.runs.empty() && line_.width == 0) startLine();
-    int room = line_.areaWidth - line_.width;
-    size_t fits = room >= adv ? static_cast<size_t>(room / adv) : 0;
-    if (fits == 0) {
-      if (!line_.runs.empty()) {
-        printLine();  // the line is full: the printer wraps
-        continue;
-      }
-      fits = 1;  // a character wider than the whole area still prints, alone on its line
-    }
-    size_t k = std::min(n, fits);
-    if (line_.runs.empty() || !(line_.runs.back().style == modes_.style)) line_.runs.push_back({modes_.style, {}});
-    line_.runs.back().bytes.append(reinterpret_cast<const char*>(p), k);
-    line_.width += static_cast<int>(k) * adv;
-    line_.cellHeight = std::max(line_.cellHeight, height);
-    p += k;
-    n -= k;
-  }
-}
-
-void Interpreter::printLine(int motion) {
-  if (bandPending_ && line_.runs.empty()) {
-    flushBand(motion);
-    return;
-  }
-  if (line_.runs.empty()) startLine();
-  line_.height = motion >= 0 ? motion : std::max(line_.cellHeight, modes_.spacing);
-  TextLine done = std::move(line_);
-  line_ = TextLine{};
-  emit(std::move(done));
-}
-
-void Interpreter::printEmptyLines(int n) {
-  for (int i = 0; i < n; ++i) printLine();
-}
-
-// ---- the byte loop ---------------------------------------------------------------------------------
+// ---- the byte stream ----------------------------------------------------------------------------------
 
 void Interpreter::feed(const uint8_t* p, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    switch (phase_) {
-      case Phase::Text: {
-        if (p[i] >= 0x20) {
-          size_t j = i;
-          while (j < n && p[j] >= 0x20) ++j;
-          commandStart_ = offset_;
-          addText(p + i, j - i);
-          offset_ += j - i;
-          i = j;
-        } else {
-          commandStart_ = offset_++;
-          control(p[i++]);
-        }
-        break;
-      }
-      case Phase::Head: {
-        head_[headLen_++] = p[i++];
-        ++offset_;
-        Step s = stepHead();
-        if (s == Step::DoneRefeedLast) {
-          --i;
-          --offset_;
-        }
-        break;
-      }
-      case Phase::Data:
-      case Phase::Skip: {
-        size_t take = std::min(n - i, dataLeft_);
-        if (phase_ == Phase::Data) data_.append(reinterpret_cast<const char*>(p + i), take);
-        i += take;
-        offset_ += take;
-        dataLeft_ -= take;
-        if (dataLeft_ == 0) finishData();
-        break;
-      }
-      case Phase::UntilNul: {
-        uint8_t b = p[i];
-        if (b == 0) {
-          ++i;
-          ++offset_;
-          finishData();
-          break;
-        }
-        const bool tabs = use_ == DataUse::TabStops;
-        const size_t cap = tabs ? 32 : kMaxBarcodeData;
-        if ((!tabs && (b < 0x20 || b > 0x7E)) || data_.size() >= cap) {
-          // Malformed: the data did not end where it must. Drop the command and read this byte afresh.
-          diagnose(commandName(head_, 2) + ": data not terminated by NUL within " + std::to_string(data_.size()) +
-                   " bytes; command dropped");
-          phase_ = Phase::Text;
-          data_.clear();
-          break;
-        }
-        data_ += static_cast<char>(b);
-        ++i;
-        ++offset_;
-        break;
-      }
-    }
-  }
+  bytesSeen_ += n;
+  framer_.feed(p, n, *this);
 }
 
-void Interpreter::control(uint8_t b) {
+void Interpreter::text(const uint8_t* p, size_t n, uint64_t at) {
+  commandStart_ = at;
+  addText(p, n);
+}
+
+void Interpreter::control(uint8_t b, uint64_t at) {
+  commandStart_ = at;
   switch (b) {
     case 0x0A:
       printLine();
@@ -297,494 +182,703 @@ void Interpreter::control(uint8_t b) {
     case 0x0C:  // FF in standard mode: print the line
       if (lineOpen()) printLine();
       break;
-    case 0x09: {  // HT: next tab stop, every 8 columns
-      const int adv = advanceOf(modes_.style);
-      const int col = line_.width / std::max(adv, 1);
-      static const uint8_t kSpaces[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-      addText(kSpaces, static_cast<size_t>(8 - col % 8));
+    case 0x09: {  // HT: to the next tab stop; none beyond the cursor, nothing
+      const int adv = std::max(advanceOf(modes_.style), 1);
+      const int col = cursor_ / adv;
+      int next = -1;
+      if (!modes_.customTabs) {
+        next = (col / 8 + 1) * 8;
+      } else {
+        for (int stop : modes_.tabStops)
+          if (stop > col) {
+            next = stop;
+            break;
+          }
+      }
+      if (next < 0) break;
+      const std::string spaces(static_cast<size_t>(next - col), ' ');
+      addText(reinterpret_cast<const uint8_t*>(spaces.data()), spaces.size());
       break;
     }
-    case ESC:
-    case GS:
-    case FS:
-    case DLE:
-    case DC2:
-      head_[0] = b;
-      headLen_ = 1;
-      phase_ = Phase::Head;
-      break;
     default:
       diagnose("control byte " + hex(b) + " ignored");
       break;
   }
 }
 
-Interpreter::Step Interpreter::stepHead() {
-  const uint8_t intro = head_[0];
-  if (headLen_ < 2) return Step::Need;
-  const uint8_t code = head_[1];
-  auto need = [&](size_t length) { return headLen_ < length; };
-
-  // Commands whose length depends on their own bytes.
-  if (intro == ESC && code == 'v') {
-    if (need(3)) return Step::Need;
-    // The parameter byte is optional: 00 or 01 is taken as it, anything else starts the next command.
-    bool hasParam = head_[2] <= 1;
-    if (!hasParam) headLen_ = 2;
-    Step s = execute();
-    return hasParam ? s : Step::DoneRefeedLast;
-  }
-  if (intro == GS && code == 'V') {
-    if (need(3)) return Step::Need;
-    if (oneOf(head_[2], {65, 66, 97, 98, 103, 104}) >= 0 && need(4)) return Step::Need;
-    return execute();
-  }
-  if (intro == GS && code == 'k') {
-    if (need(3)) return Step::Need;
-    const uint8_t m = head_[2];
-    if (m >= 65) {
-      if (need(4)) return Step::Need;
-      data_.clear();
-      use_ = DataUse::BarcodeB;
-      dataLeft_ = head_[3];
-      phase_ = dataLeft_ ? Phase::Data : Phase::Text;
-      if (!dataLeft_) finishData();
-    } else {
-      data_.clear();
-      use_ = DataUse::BarcodeA;
-      phase_ = Phase::UntilNul;
-    }
-    return Step::Done;
-  }
-  if ((intro == GS || intro == FS) && code == '(') {
-    if (need(5)) return Step::Need;
-    const size_t len = head_[3] + 256u * head_[4];
-    data_.clear();
-    const bool keep = intro == GS && head_[2] == 'k' && len <= kMaxSymbolData + 3;
-    if (intro == GS && head_[2] == 'k' && !keep)
-      diagnose("GS ( k: " + std::to_string(len) + " bytes exceed the symbol storage; skipped");
-    else if (!keep)
-      diagnose(commandName(head_, 2) + " " + static_cast<char>(head_[2]) + " not supported; " + std::to_string(len) +
-               " bytes skipped");
-    use_ = keep ? DataUse::GsParenK : DataUse::None;
-    dataLeft_ = len;
-    phase_ = keep ? Phase::Data : Phase::Skip;
-    if (len == 0) finishData();
-    return Step::Done;
-  }
-  if (intro == ESC && code == 'Z') {
-    if (need(7)) return Step::Need;
-    const size_t len = head_[5] + 256u * head_[6];
-    data_.clear();
-    const bool keep = len <= kMaxSymbolData;
-    if (!keep) diagnose("ESC Z: " + std::to_string(len) + " bytes exceed the symbol capacity; skipped");
-    use_ = keep ? DataUse::EscZ : DataUse::None;
-    dataLeft_ = len;
-    phase_ = keep ? Phase::Data : Phase::Skip;
-    if (len == 0) finishData();
-    return Step::Done;
-  }
-  // Bit images: their length is known, their dots are not drawn.
-  size_t imageBytes = 0;
-  bool image = false;
-  if (intro == ESC && code == '*') {
-    if (need(5)) return Step::Need;
-    const size_t dots = head_[3] + 256u * head_[4];
-    imageBytes = (head_[2] == 32 || head_[2] == 33) ? 3 * dots : dots;
-    if (oneOf(head_[2], {0, 1, 32, 33}) >= 0 && imageBytes > 0) {
-      data_.clear();
-      use_ = DataUse::ColumnImage;
-      dataLeft_ = imageBytes;
-      phase_ = Phase::Data;
-      return Step::Done;
-    }
-    image = true;
-  } else if (intro == GS && code == 'v') {
-    if (need(8)) return Step::Need;
-    imageBytes = (head_[4] + 256u * head_[5]) * static_cast<size_t>(head_[6] + 256u * head_[7]);
-    const bool drawn = head_[2] == '0' && oneOf(head_[3], {0, 1, 2, 3, 48, 49, 50, 51}) >= 0;
-    if (drawn && imageBytes > 0 && imageBytes <= kMaxRasterBytes) {
-      data_.clear();
-      use_ = DataUse::Raster;
-      dataLeft_ = imageBytes;
-      phase_ = Phase::Data;
-      return Step::Done;
-    }
-    image = true;
-  } else if (intro == GS && code == '*') {
-    if (need(4)) return Step::Need;
-    imageBytes = static_cast<size_t>(head_[2]) * head_[3] * 8;
-    image = true;
-  } else if (intro == GS && code == '8') {
-    if (need(7)) return Step::Need;
-    imageBytes = head_[3] + (size_t{head_[4]} << 8) + (size_t{head_[5]} << 16) + (size_t{head_[6]} << 24);
-    image = true;
-  }
-  if (image) {
-    diagnose(commandName(head_, 2) + ": bit image of " + std::to_string(imageBytes) + " bytes not drawn");
-    use_ = DataUse::None;
-    dataLeft_ = imageBytes;
-    phase_ = imageBytes ? Phase::Skip : Phase::Text;
-    return Step::Done;
-  }
-  if (intro == ESC && code == 'D') {
-    data_.clear();
-    use_ = DataUse::TabStops;
-    phase_ = Phase::UntilNul;
-    return Step::Done;
-  }
-  if (intro == DLE && code == DC4) {
-    if (need(3)) return Step::Need;
-    if (need(head_[2] == 8 ? 10 : 5)) return Step::Need;
-    return execute();
-  }
-
-  for (const auto& c : kFixed) {
-    if (c.intro == intro && c.code == code) {
-      if (need(c.length)) return Step::Need;
-      return execute();
-    }
-  }
-  // Unknown: skip the introducer and the command byte; what follows is read as usual.
-  diagnose("unknown command " + commandName(head_, 2) + " (" + hex(intro) + " " + hex(code) + "), 2 bytes skipped");
-  phase_ = Phase::Text;
-  return Step::Done;
-}
-
-Interpreter::Step Interpreter::execute() {
-  phase_ = Phase::Text;
-  const uint8_t intro = head_[0], code = head_[1];
-  const uint8_t n = headLen_ > 2 ? head_[2] : 0;
-  const std::string name = commandName(head_, 2);
-  auto bad = [&](const char* what) { diagnose(name + " " + hex(n) + ": " + what + "; ignored"); };
-
-  for (auto [i, c] : kNoEffect)
-    if (i == intro && c == code) return Step::Done;
-
-  if (intro == ESC) {
-    switch (code) {
-      case '@':
-        resetModes();
-        break;
-      case 'a': {
-        int j = oneOf(n, {0, 1, 2, 48, 49, 50});
-        if (j < 0) {
-          bad("no such justification");
-          break;
-        }
-        modes_.justify = static_cast<Justify>(j % 3);
-        break;
-      }
-      case '2':
-        modes_.spacing = 30;
-        break;
-      case '3':
-        modes_.spacing = n;
-        break;
-      case 't':
-        if (!isKnownCodeTable(n)) {
-          bad("character table not installed");
-          break;
-        }
-        modes_.style.codeTable = n;
-        break;
-      case 'E':
-      case 'G':
-        modes_.style.emphasis = n & 1;
-        break;
-      case 'M': {
-        int j = oneOf(n, {0, 1, 48, 49});
-        if (j < 0) {
-          bad("no such font");
-          break;
-        }
-        modes_.style.font = (j % 2) ? Font::B : Font::A;
-        break;
-      }
-      case '!':
-        modes_.style.font = (n & 0x01) ? Font::B : Font::A;
-        modes_.style.emphasis = n & 0x08;
-        modes_.style.heightMul = (n & 0x10) ? 2 : 1;
-        modes_.style.widthMul = (n & 0x20) ? 2 : 1;
-        modes_.style.underline = (n & 0x80) ? 1 : 0;
-        break;
-      case '-': {
-        int j = oneOf(n, {0, 1, 2, 48, 49, 50});
-        if (j < 0) {
-          bad("no such underline");
-          break;
-        }
-        modes_.style.underline = static_cast<uint8_t>(j % 3);
-        break;
-      }
-      case '{':
-        modes_.upsideDown = n & 1;
-        break;
-      case 'd':
-        if (lineOpen()) printLine();
-        printEmptyLines(n);
-        break;
-      case 'J':
-        // The paper moves n dots from the line's top (a shorter move lets the next line overlap).
-        if (lineOpen())
-          printLine(n);
-        else if (n)
-          emit(Feed{n});
-        break;
-      case 'p': {
-        int pin = oneOf(n, {0, 1, 48, 49});
-        if (pin < 0) {
-          bad("no such drawer pin");
-          break;
-        }
-        note(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
-                                     std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
-        if (state_.ready()) state_.drawerOpen = true;  // the kick opens the drawer
-        break;
-      }
-      case ' ':
-        modes_.style.charSpacing = n;
-        break;
-      case 'i':
-      case 'm':
-        cut(false);
-        break;
-      case 'v':
-        if (events_.reply) {
-          uint8_t r = state_.paperSensorStatus();
-          events_.reply(&r, 1);
-        }
-        break;
-      case 'V':
-        if (n & 1) bad("90-degree rotation is not modelled");
-        break;
-      case '$':
-      case '\\':
-      case 'e':
-        diagnose(name + ": horizontal/vertical positioning is not modelled; ignored");
-        break;
-      default:
-        break;
-    }
-    return Step::Done;
-  }
-
-  if (intro == GS) {
-    switch (code) {
-      case '!': {
-        const int w = (n >> 4) + 1, h = (n & 15) + 1;
-        if (w > 8 || h > 8) {
-          bad("character size above 8");
-          break;
-        }
-        modes_.style.widthMul = static_cast<uint8_t>(w);
-        modes_.style.heightMul = static_cast<uint8_t>(h);
-        break;
-      }
-      case 'B':
-        modes_.style.reverse = n & 1;
-        break;
-      case 'h':
-        if (n == 0) {
-          bad("bar height 0");
-          break;
-        }
-        modes_.barHeight = n;
-        break;
-      case 'w':
-        if (n == 1) {
-          modes_.moduleWidth = 2;  // below the smallest module: the smallest is used
-        } else if (n >= 2 && n <= 6) {
-          modes_.moduleWidth = n;
-        } else {
-          bad("module width outside 2-6");
-        }
-        break;
-      case 'H': {
-        int j = oneOf(n, {0, 1, 2, 3, 48, 49, 50, 51});
-        if (j < 0) {
-          bad("no such HRI position");
-          break;
-        }
-        modes_.hri = static_cast<Hri>(j % 4);
-        break;
-      }
-      case 'f': {
-        int j = oneOf(n, {0, 1, 48, 49});
-        if (j < 0) {
-          bad("no such HRI font");
-          break;
-        }
-        modes_.hriFont = j % 2 ? Font::B : Font::A;
-        break;
-      }
-      case 'r': {
-        if (oneOf(n, {1, 2, 49, 50}) < 0) {
-          bad("no such status");
-          break;
-        }
-        if (events_.reply) {
-          uint8_t r = state_.transmitStatus(n);
-          events_.reply(&r, 1);
-        }
-        break;
-      }
-      case 'I': {
-        if (!events_.reply) break;
-        // Printer identification: single bytes for the classic requests, "_text\0" for the named ones.
-        static constexpr std::pair<uint8_t, const char*> kIds[] = {
-            {65, "1.0"}, {66, "TavroPos"}, {67, "tavropos-sim"}, {68, "SIM0001"}};
-        if (oneOf(n, {1, 2, 3, 49, 50, 51}) >= 0) {
-          static constexpr uint8_t kBytes[] = {0x20, 0x02, 0x10};
-          uint8_t r = kBytes[(n - 1) % 48];
-          events_.reply(&r, 1);
-          break;
-        }
-        for (auto [k, text] : kIds) {
-          if (k == n) {
-            std::string r = std::string("_") + text;
-            events_.reply(reinterpret_cast<const uint8_t*>(r.c_str()), r.size() + 1);
-          }
-        }
-        break;
-      }
-      case 'L':
-        modes_.leftMargin = head_[2] + 256 * head_[3];
-        break;
-      case 'W':
-        modes_.areaWidth = head_[2] + 256 * head_[3];
-        break;
-      case 'Z': {
-        int j = oneOf(n, {0, 1, 2, 48, 49, 50});
-        if (j < 0) {
-          bad("no such two-dimensional symbol");
-          break;
-        }
-        modes_.twoDType = static_cast<uint8_t>(j % 3);
-        break;
-      }
-      case 'V': {
-        int j = oneOf(n, {0, 1, 48, 49, 65, 66, 97, 98, 103, 104});
-        if (j < 0) {
-          bad("no such cut");
-          break;
-        }
-        if (headLen_ == 4 && head_[3]) {
-          if (lineOpen()) printLine();
-          emit(Feed{head_[3]});
-        }
-        cut(j % 2 == 0);
-        break;
-      }
-      case 'a':
-        break;  // automatic status back is not sent; the host asks instead
-      case 'E':
-        modes_.style.emphasis = n & 1;
-        break;
-      default:
-        diagnose(name + ": not modelled; ignored");
-        break;
-    }
-    return Step::Done;
-  }
-
-  if (intro == FS && code == 'p') {
-    const uint8_t m = head_[3];
-    int mode = oneOf(m, {0, 1, 2, 3, 48, 49, 50, 51});
-    if (mode < 0) {
-      bad("no such logo size");
-    } else if (!settings_.storedLogos.test(n)) {
-      diagnose("FS p: no image stored under number " + std::to_string(n) + "; nothing printed");
-    } else {
-      if (lineOpen()) printLine();
-      Logo l;
-      l.number = n;
-      l.scaleX = (mode % 4) & 1 ? 2 : 1;
-      l.scaleY = (mode % 4) & 2 ? 2 : 1;
-      l.justify = modes_.justify;
-      l.left = areaLeft();
-      l.areaWidth = areaWidth();
-      emit(l);
-    }
-    return Step::Done;
-  }
-
-  if (intro == DLE) {
-    if (code == EOT) {
-      if (n < 1 || n > 4) {
-        bad("no such real-time status");
-      } else if (events_.reply && !settings_.realtimeAnsweredByReader) {
-        uint8_t r = state_.realTimeStatus(n);
-        events_.reply(&r, 1);
-      }
-    } else if (code == DC4 && n == 1) {
-      int pin = oneOf(head_[3], {0, 1});
-      if (pin < 0) {
-        bad("no such drawer pin");
-      } else {
-        note(Note::Kind::Drawer,
-             "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
-        if (state_.ready()) state_.drawerOpen = true;
-      }
-    } else if (code == DC4) {
-      diagnose(name + " " + hex(n) + ": real-time function not modelled; ignored");
-    }
-    return Step::Done;
-  }
-
-  if (intro == DC2 && code == 'T') selfTest();
-  return Step::Done;
-}
-
-// ---- data of the commands that carry it ---------------------------------------------------------------
-
-void Interpreter::finishData() {
-  phase_ = Phase::Text;
-  const DataUse use = use_;
-  use_ = DataUse::None;
-  switch (use) {
-    case DataUse::GsParenK:
-      executeGsParenK();
-      break;
-    case DataUse::EscZ:
-      escZ();
-      break;
-    case DataUse::BarcodeA:
-    case DataUse::BarcodeB:
-      finishBarcode(head_[2]);
-      break;
-    case DataUse::Raster:
-      raster();
-      break;
-    case DataUse::ColumnImage:
-      columnImage();
-      break;
-    case DataUse::TabStops:
-    case DataUse::None:
-      break;
-  }
+void Interpreter::command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span& span, uint64_t at) {
+  commandStart_ = at;
+  std::copy_n(head, n, head_);
+  headLen_ = n;
+  spec_ = spec;
+  plan_ = DataPlan{};
   data_.clear();
-}
-
-void Interpreter::placeSymbol(Symbol& s) const {
-  s.justify = modes_.justify;
-  s.left = areaLeft();
-  s.areaWidth = areaWidth();
-}
-
-void Interpreter::finishBarcode(uint8_t m) {
-  auto type = linearSystem(m);
-  if (!type) {
-    diagnose("GS k: barcode system " + std::to_string(m) + " not supported; nothing printed");
+  declared_ = span.kind == Span::Kind::Counted ? span.data : 0;
+  finish_ = nullptr;
+  if (!spec) {
+    diagnose("unknown command " + name() + " (" + hex(head[0]) + " " + hex(head[1]) + "), 2 bytes skipped");
     return;
   }
+  (this->*spec->handler)();
+}
+
+void Interpreter::keepData(size_t limit) {
+  plan_.use = DataUse::Keep;
+  plan_.keepLimit = limit;
+}
+
+void Interpreter::keepRows(DataUse use, size_t rowBytes, size_t rowKeep) {
+  plan_.use = use;
+  plan_.rowBytes = std::max<size_t>(rowBytes, 1);
+  plan_.rowKeep = rowKeep;
+}
+
+void Interpreter::data(const uint8_t* p, size_t n) {
+  auto takeRows = [&](const uint8_t* q, size_t k) {
+    // Only the part of each row that lands on the paper is kept; the rest is counted off.
+    while (k > 0) {
+      if (plan_.seen >= plan_.rowLimit) {
+        plan_.seen += k;
+        return;
+      }
+      const size_t col = static_cast<size_t>(plan_.seen % plan_.rowBytes);
+      const size_t inRow = static_cast<size_t>(
+          std::min<uint64_t>({static_cast<uint64_t>(k), plan_.rowBytes - col, plan_.rowLimit - plan_.seen}));
+      if (col < plan_.rowKeep) rows_.append(reinterpret_cast<const char*>(q), std::min(inRow, plan_.rowKeep - col));
+      plan_.seen += inRow;
+      q += inRow;
+      k -= inRow;
+    }
+  };
+  switch (plan_.use) {
+    case DataUse::None:
+      return;
+    case DataUse::Keep: {
+      const size_t room = plan_.keepLimit > data_.size() ? plan_.keepLimit - data_.size() : 0;
+      data_.append(reinterpret_cast<const char*>(p), std::min(n, room));
+      return;
+    }
+    case DataUse::Raster:
+    case DataUse::ColumnImage:
+      takeRows(p, n);
+      return;
+    case DataUse::Graphics:
+      while (n > 0 && !graphicsRows_) {
+        // The parameters first: m fn, then as many as the function has.
+        const size_t need = data_.size() < 2 ? 2 : paramNeed_;
+        if (data_.size() >= need) {
+          // Parameters beyond what is kept (a long function of no interest) are counted off.
+          return;
+        }
+        const size_t k = std::min(n, need - data_.size());
+        data_.append(reinterpret_cast<const char*>(p), k);
+        p += k;
+        n -= k;
+        if (data_.size() == 2) {
+          const GraphicsLayout* g = graphicsImage(static_cast<uint8_t>(data_[1]));
+          paramNeed_ = g ? g->params : static_cast<size_t>(std::min<uint64_t>(declared_, kMaxGraphicsParams));
+        }
+        if (data_.size() >= 2 && data_.size() == paramNeed_) graphicsHeader();
+      }
+      if (graphicsRows_) takeRows(p, n);
+      return;
+  }
+}
+
+void Interpreter::dataEnd(Framer::DataEnd how) {
+  const auto finish = finish_;
+  finish_ = nullptr;
+  if (how == Framer::DataEnd::Broken) {
+    diagnose(name() + ": data not terminated by NUL within " + std::to_string(data_.size()) +
+             " bytes; command dropped");
+  } else if (how == Framer::DataEnd::Complete && finish) {
+    (this->*finish)();
+  }
+  plan_ = DataPlan{};
+  data_.clear();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  graphicsRows_ = false;
+}
+
+// ---- text ----------------------------------------------------------------------------------------
+
+void Interpreter::startLine() {
+  line_.place = place();
+  line_.upsideDown = modes_.upsideDown;
+  lineStarted_ = true;
+}
+
+void Interpreter::setCursor(int x) {
+  if (bandPending_) printLine();
+  if (!lineStarted_) startLine();
+  // A position beyond the line is ignored, as a printer does.
+  if (x >= 0 && x < line_.place.areaWidth) cursor_ = x;
+}
+
+void Interpreter::addText(const uint8_t* p, size_t n) {
+  if (bandPending_) printLine();  // an image band and text do not share a line here
+  const int adv = advanceOf(modes_.style);
+  const int height = cellOf(modes_.style.font).height * modes_.style.heightMul;
+  while (n > 0) {
+    if (!lineStarted_) startLine();
+    const int room = line_.place.areaWidth - cursor_;
+    size_t fits = room >= adv ? static_cast<size_t>(room / adv) : 0;
+    if (fits == 0) {
+      if (!line_.runs.empty()) {
+        printLine();  // the line is full: the printer wraps
+        continue;
+      }
+      if (cursor_ > 0) {
+        cursor_ = 0;  // placed too near the end for one character: it starts the line
+        continue;
+      }
+      fits = 1;  // a character wider than the whole area still prints, alone on its line
+    }
+    const size_t k = std::min(n, fits);
+    const TextRun* last = line_.runs.empty() ? nullptr : &line_.runs.back();
+    if (!last || !(last->style == modes_.style) ||
+        last->x + static_cast<int>(last->bytes.size()) * advanceOf(last->style) != cursor_)
+      line_.runs.push_back({modes_.style, {}, cursor_});
+    line_.runs.back().bytes.append(reinterpret_cast<const char*>(p), k);
+    cursor_ += static_cast<int>(k) * adv;
+    line_.width = std::max(line_.width, cursor_);
+    line_.cellHeight = std::max(line_.cellHeight, height);
+    p += k;
+    n -= k;
+  }
+}
+
+void Interpreter::printLine(int motion) {
+  if (bandPending_ && line_.runs.empty()) {
+    flushBand(motion);
+    return;
+  }
+  if (!lineStarted_) startLine();
+  line_.height = motion >= 0 ? motion : std::max(line_.cellHeight, modes_.spacing);
+  TextLine done = std::move(line_);
+  line_ = TextLine{};
+  lineStarted_ = false;
+  cursor_ = 0;
+  emit(std::move(done));
+}
+
+void Interpreter::printEmptyLines(int n) {
+  for (int i = 0; i < n; ++i) printLine();
+}
+
+// ---- handlers: modes ----------------------------------------------------------------------------------
+
+void Interpreter::reset() { resetModes(); }
+
+void Interpreter::justification() {
+  const int j = oneOf(head_[2], {0, 1, 2, 48, 49, 50});
+  if (j < 0) return bad("no such justification");
+  modes_.justify = static_cast<Justify>(j % 3);
+}
+
+void Interpreter::absolutePosition() { setCursor(u16(head_ + 2)); }
+
+void Interpreter::relativePosition() {
+  if (!lineStarted_) startLine();
+  setCursor(cursor_ + static_cast<int16_t>(u16(head_ + 2)));
+}
+
+void Interpreter::defaultSpacing() { modes_.spacing = 30; }
+void Interpreter::lineSpacing() { modes_.spacing = head_[2]; }
+
+void Interpreter::codeTable() {
+  if (!isKnownCodeTable(head_[2])) return bad("character table not installed");
+  modes_.style.codeTable = head_[2];
+}
+
+void Interpreter::emphasis() { modes_.style.emphasis = head_[2] & 1; }
+
+void Interpreter::font() {
+  const int j = oneOf(head_[2], {0, 1, 48, 49});
+  if (j < 0) return bad("no such font");
+  modes_.style.font = (j % 2) ? Font::B : Font::A;
+}
+
+void Interpreter::printMode() {
+  const uint8_t n = head_[2];
+  modes_.style.font = (n & 0x01) ? Font::B : Font::A;
+  modes_.style.emphasis = n & 0x08;
+  modes_.style.heightMul = (n & 0x10) ? 2 : 1;
+  modes_.style.widthMul = (n & 0x20) ? 2 : 1;
+  modes_.style.underline = (n & 0x80) ? 1 : 0;
+}
+
+void Interpreter::characterSize() {
+  const int w = (head_[2] >> 4) + 1, h = (head_[2] & 15) + 1;
+  if (w > 8 || h > 8) return bad("character size above 8");
+  modes_.style.widthMul = static_cast<uint8_t>(w);
+  modes_.style.heightMul = static_cast<uint8_t>(h);
+}
+
+void Interpreter::underline() {
+  const int j = oneOf(head_[2], {0, 1, 2, 48, 49, 50});
+  if (j < 0) return bad("no such underline");
+  modes_.style.underline = static_cast<uint8_t>(j % 3);
+}
+
+void Interpreter::reverse() { modes_.style.reverse = head_[2] & 1; }
+void Interpreter::upsideDown() { modes_.upsideDown = head_[2] & 1; }
+void Interpreter::characterSpacing() { modes_.style.charSpacing = head_[2]; }
+
+void Interpreter::tabStops() {
+  keepData(32);
+  finish_ = &Interpreter::finishTabStops;
+}
+
+void Interpreter::finishTabStops() {
+  // Ascending columns; the first that is not ends the list.
+  modes_.tabStops.clear();
+  modes_.customTabs = true;
+  for (unsigned char c : data_) {
+    if (!modes_.tabStops.empty() && c <= modes_.tabStops.back()) break;
+    modes_.tabStops.push_back(c);
+  }
+}
+
+void Interpreter::leftMargin() { modes_.leftMargin = u16(head_ + 2); }
+void Interpreter::areaWidth() { modes_.areaWidth = u16(head_ + 2); }
+
+// ---- handlers: paper, cutter, drawer, buzzer ----------------------------------------------------------------
+
+void Interpreter::feedLines() {
+  if (lineOpen()) printLine();
+  printEmptyLines(head_[2]);
+}
+
+void Interpreter::feedDots() {
+  // The paper moves n dots from the line's top (a shorter move lets the next line overlap).
+  if (lineOpen())
+    printLine(head_[2]);
+  else if (head_[2])
+    emit(Feed{head_[2]});
+}
+
+void Interpreter::cutPaper() {
+  const int j = oneOf(head_[2], {0, 1, 48, 49, 65, 66, 97, 98, 103, 104});
+  if (j < 0) return bad("no such cut");
+  if (headLen_ == 4 && head_[3]) {
+    if (lineOpen()) printLine();
+    emit(Feed{head_[3]});
+  }
+  cut(j % 2 == 0);
+}
+
+void Interpreter::partialCut() { cut(false); }
+
+void Interpreter::drawerPulse() {
+  const int pin = oneOf(head_[2], {0, 1, 48, 49});
+  if (pin < 0) return bad("no such drawer pin");
+  note(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
+                               std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
+  if (state_.ready()) state_.drawerOpen = true;  // the kick opens the drawer
+}
+
+void Interpreter::realtimeFunction() {
+  if (head_[2] != 1) {
+    diagnose(name() + " " + hex(head_[2]) + ": real-time function not modelled; ignored");
+    return;
+  }
+  const int pin = oneOf(head_[3], {0, 1});
+  if (pin < 0) return bad("no such drawer pin");
+  note(Note::Kind::Drawer,
+       "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
+  if (state_.ready()) state_.drawerOpen = true;
+}
+
+void Interpreter::buzzer() {
+  // ESC B n t: n beeps of t × 50 ms (n 0 is silent).
+  const uint8_t times = head_[2], length = head_[3];
+  if (times == 0) return;
+  note(Note::Kind::Beep,
+       std::to_string(times) + (times == 1 ? " time, " : " times, ") + std::to_string(length * 50) + " ms");
+}
+
+void Interpreter::selfTest() {
+  if (selfTestDepth_ > 0) return;
+  ++selfTestDepth_;
+  const Modes saved = modes_;
+  const uint64_t start = commandStart_;
+  if (lineOpen()) printLine();
+  const std::string page = selfTestPage(settings_, state_);
+  Framer inner;  // the page is read as its own stream, never mixed with the host's
+  inner.feed(reinterpret_cast<const uint8_t*>(page.data()), page.size(), *this);
+  modes_ = saved;
+  commandStart_ = start;
+  --selfTestDepth_;
+  cut(false);
+}
+
+// ---- handlers: status ----------------------------------------------------------------------------------
+
+void Interpreter::realtimeStatus() {
+  const uint8_t n = head_[2];
+  if (n < 1 || n > 4) return bad("no such real-time status");
+  if (settings_.realtimeAnsweredByReader) return;
+  const uint8_t r = state_.realTimeStatus(n);
+  reply(&r, 1);
+}
+
+void Interpreter::automaticStatus() {
+  // Without a reader to watch the state, the block goes out once, when enabled.
+  if (settings_.realtimeAnsweredByReader || head_[2] == 0) return;
+  const auto block = automaticStatusBlock(state_);
+  reply(block.data(), block.size());
+}
+
+void Interpreter::transmitStatus() {
+  if (oneOf(head_[2], {1, 2, 49, 50}) < 0) return bad("no such status");
+  const uint8_t r = state_.transmitStatus(head_[2]);
+  reply(&r, 1);
+}
+
+void Interpreter::paperSensor() {
+  const uint8_t r = state_.paperSensorStatus();
+  reply(&r, 1);
+}
+
+void Interpreter::printerId() {
+  // Printer identification: single bytes for the classic requests, "_text\0" for the named ones.
+  const uint8_t n = head_[2];
+  static constexpr std::pair<uint8_t, const char*> kIds[] = {
+      {65, "1.0"}, {66, "TavroPos"}, {67, "tavropos-sim"}, {68, "SIM0001"}};
+  if (oneOf(n, {1, 2, 3, 49, 50, 51}) >= 0) {
+    static constexpr uint8_t kBytes[] = {0x20, 0x02, 0x10};
+    const uint8_t r = kBytes[(n - 1) % 48];
+    return reply(&r, 1);
+  }
+  for (auto [k, text] : kIds) {
+    if (k == n) {
+      const std::string r = std::string("_") + text;
+      reply(reinterpret_cast<const uint8_t*>(r.c_str()), r.size() + 1);
+    }
+  }
+}
+
+// ---- handlers: what is read and skipped ---------------------------------------------------------------
+
+void Interpreter::notModelled() {
+  if (head_[0] == ESC && head_[1] == 'V') {
+    if (head_[2] & 1) bad("90-degree rotation is not modelled");
+    return;
+  }
+  if (head_[0] == ESC && head_[1] == 'e')
+    return diagnose(name() + ": horizontal/vertical positioning is not modelled; ignored");
+  diagnose(name() + ": not modelled; ignored");
+}
+
+void Interpreter::imageNotDrawn() {
+  diagnose(name() + ": bit image of " + std::to_string(declared_) + " bytes not drawn");
+}
+
+void Interpreter::notSupported() {
+  diagnose(name() + " " + static_cast<char>(head_[2]) + " not supported; " + std::to_string(declared_) +
+           " bytes skipped");
+}
+
+// ---- images ----------------------------------------------------------------------------------------------
+
+Raster Interpreter::imageFromRows(int width, int height, size_t rowBytes) const {
+  Raster r;
+  r.width = width;
+  r.height = height;
+  r.ink.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint8_t*>(rows_.data()) + static_cast<size_t>(y) * rowBytes;
+    uint8_t* out = r.ink.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) out[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+  return r;
+}
+
+void Interpreter::raster() {
+  const int mode = oneOf(head_[3], {0, 1, 2, 3, 48, 49, 50, 51});
+  const size_t bytesPerRow = u16(head_ + 4), rows = u16(head_ + 6);
+  const int scaleX = mode >= 0 && (mode % 4) & 1 ? 2 : 1;
+  // Only the dots on the paper are kept.
+  const size_t dots = std::min<size_t>(bytesPerRow * 8, static_cast<size_t>(place().areaWidth / scaleX));
+  const size_t keep = (dots + 7) / 8;
+  if (mode < 0 || declared_ == 0 || keep * rows > kMaxRasterBytes) return imageNotDrawn();
+  keepRows(DataUse::Raster, bytesPerRow, keep);
+  plan_.rowLimit = declared_;
+  imageWidth_ = static_cast<int>(dots);
+  finish_ = &Interpreter::finishRaster;
+}
+
+void Interpreter::finishRaster() {
+  const int mode = oneOf(head_[3], {0, 1, 2, 3, 48, 49, 50, 51}) % 4;
+  const int rows = u16(head_ + 6);
+  if (lineOpen()) printLine();
+  Raster r = imageFromRows(imageWidth_, rows, plan_.rowKeep);
+  r.scaleX = (mode & 1) ? 2 : 1;
+  r.scaleY = (mode & 2) ? 2 : 1;
+  r.place = place();
+  emit(std::move(r));
+}
+
+void Interpreter::columnImage() {
+  // ESC * m nL nH: one band of 8 or 24 dots, one column after the other, top dot in bit 7.
+  const uint8_t m = head_[2];
+  const int columns = u16(head_ + 3);
+  if (oneOf(m, {0, 1, 32, 33}) < 0 || columns == 0) return imageNotDrawn();
+  const int bytesPerColumn = m >= 32 ? 3 : 1;
+  const int stretch = (m == 0 || m == 32) ? 2 : 1;  // single density: each column two dots wide
+  const int kept = std::min(columns, place().areaWidth / stretch);
+  keepRows(DataUse::ColumnImage, declared_, static_cast<size_t>(kept) * bytesPerColumn);
+  plan_.rowLimit = declared_;
+  finish_ = &Interpreter::finishColumnImage;
+}
+
+void Interpreter::finishColumnImage() {
+  const uint8_t m = head_[2];
+  const int bytesPerColumn = m >= 32 ? 3 : 1;
+  const int stretch = (m == 0 || m == 32) ? 2 : 1;
+  const int columns = static_cast<int>(rows_.size()) / bytesPerColumn;
+  if (lineOpen()) printLine();
+  Raster& b = band_;
+  b = Raster{};
+  b.width = columns * stretch;
+  b.height = bytesPerColumn * 8;
+  b.ink.assign(static_cast<size_t>(b.width) * b.height, 0);
+  for (int c = 0; c < columns; ++c)
+    for (int k = 0; k < bytesPerColumn; ++k) {
+      const uint8_t byte = static_cast<uint8_t>(rows_[static_cast<size_t>(c) * bytesPerColumn + k]);
+      for (int bit = 0; bit < 8; ++bit)
+        if (byte & (0x80 >> bit))
+          for (int d = 0; d < stretch; ++d) b.ink[static_cast<size_t>(k * 8 + bit) * b.width + c * stretch + d] = 1;
+    }
+  b.place = place();
+  bandPending_ = true;
+}
+
+void Interpreter::flushBand(int motion) {
+  bandPending_ = false;
+  Raster band = std::move(band_);
+  band_ = Raster{};
+  const int height = band.height;
+  const int move = motion >= 0 ? motion : std::max(height, modes_.spacing);
+  // Bands printed one under the other without a gap make one picture.
+  Raster* last = bandJoinable_ && state_.ready() && !receipt_.elements.empty()
+                     ? std::get_if<Raster>(&receipt_.elements.back())
+                     : nullptr;
+  if (last && last->width == band.width && last->place == band.place && last->scaleX == 1 && last->scaleY == 1) {
+    last->ink.insert(last->ink.end(), band.ink.begin(), band.ink.end());
+    last->height += height;
+    receiptDots_ += height;
+    ++revision_;
+    if (receiptDots_ > kMaxReceiptDots) {
+      emit(Feed{0});  // ends the receipt at the roll limit
+      return;
+    }
+  } else {
+    emit(std::move(band));
+  }
+  if (move > height) emit(Feed{move - height});
+  bandJoinable_ = move == height;
+}
+
+// GS ( L / GS 8 L: m fn and the function's parameters, then (for the image functions) raster rows.
+void Interpreter::graphics() {
+  plan_.use = DataUse::Graphics;
+  paramNeed_ = 2;
+  graphicsRows_ = false;
+  finish_ = &Interpreter::finishGraphics;
+}
+
+void Interpreter::graphicsHeader() {
+  const GraphicsLayout* g = graphicsImage(static_cast<uint8_t>(data_[1]));
+  if (!g) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data());
+  const size_t width = u16(p + g->size), height = u16(p + g->size + 2);
+  const int scaleX = g->fn == 112 && p[3] == 2 ? 2 : 1;
+  // NV images are kept at the paper's width (they may be printed with another margin later).
+  const int room = g->fn == 112 ? place().areaWidth / scaleX : settings_.paperWidth;
+  const size_t dots = std::min<size_t>(width, static_cast<size_t>(room));
+  const size_t rowBytes = (width + 7) / 8, keep = (dots + 7) / 8;
+  imageWidth_ = static_cast<int>(dots);
+  imageHeight_ = static_cast<int>(height);
+  if (keep * height > kMaxRasterBytes || width == 0 || height == 0) {
+    imageWidth_ = 0;  // too big: its rows are counted off
+    return;
+  }
+  keepRows(DataUse::Graphics, rowBytes, keep);
+  plan_.rowLimit = rowBytes * height;  // the first colour's rows; further colours are not kept
+  graphicsRows_ = true;
+}
+
+void Interpreter::finishGraphics() {
+  const std::string gname = name() + " " + static_cast<char>(head_[2]);
+  if (data_.size() < 2) {
+    diagnose(gname + ": " + std::to_string(data_.size()) + " parameter bytes, at least 2 needed; skipped");
+    return;
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data());
+  const uint8_t fn = p[1];
+  const std::string fname = gname + " function " + std::to_string(fn);
+  auto needs = [&](size_t n) {
+    if (data_.size() >= n) return true;
+    diagnose(fname + ": " + std::to_string(data_.size()) + " parameter bytes, " + std::to_string(n) +
+             " expected; skipped");
+    return false;
+  };
+  auto answer = [&](uint8_t id, size_t value) {
+    // Header 37, the function's identifier, the number in decimal digits, NUL.
+    std::string r = {'\x37', static_cast<char>(id)};
+    r += std::to_string(value);
+    reply(reinterpret_cast<const uint8_t*>(r.c_str()), r.size() + 1);
+  };
+  auto image = [&]() -> std::optional<Raster> {
+    if (imageWidth_ == 0) {
+      diagnose(fname + ": image of " + std::to_string(declared_) + " bytes not kept");
+      return std::nullopt;
+    }
+    if (plan_.seen < plan_.rowLimit) {
+      diagnose(fname + ": image data shorter than " + std::to_string(imageWidth_) + " x " +
+               std::to_string(imageHeight_) + " dots; skipped");
+      return std::nullopt;
+    }
+    return imageFromRows(imageWidth_, imageHeight_, plan_.rowKeep);
+  };
+  auto printImage = [&](Raster r, int sx, int sy) {
+    if (lineOpen()) printLine();
+    r.scaleX = sx;
+    r.scaleY = sy;
+    r.place = place();
+    emit(std::move(r));
+  };
+  auto scale = [](uint8_t v) { return v == 2 || v == 50 ? 2 : 1; };
+  NvGraphics& nv = *settings_.nvGraphics;
+
+  switch (fn) {
+    case 48:  // NV graphics capacity
+      if (needs(2)) answer(0x30, NvGraphics::kCapacity);
+      return;
+    case 49:  // reference dot density: this head has one (203 dpi)
+      return;
+    case 50:  // print the print buffer's graphics
+      if (!bufferGraphics_) return diagnose(fname + ": no graphics in the print buffer; nothing printed");
+      printImage(std::move(*bufferGraphics_), bufferGraphics_->scaleX, bufferGraphics_->scaleY);
+      bufferGraphics_.reset();
+      return;
+    case 51:  // NV graphics capacity left
+      if (needs(2)) answer(0x31, nv.remaining());
+      return;
+    case 52:  // download graphics capacity left: there is no download memory here
+      if (needs(2)) answer(0x32, 0);
+      return;
+    case 65:  // delete all NV graphics ("CLR")
+      if (needs(5) && data_.compare(2, 3, "CLR") == 0) nv.clear();
+      return;
+    case 66:  // delete one
+      if (needs(4)) nv.erase(NvGraphics::key(p[2], p[3]));
+      return;
+    case 67: {  // define NV graphics
+      if (!needs(11)) return;
+      if (p[2] != 48) return diagnose(fname + ": only monochrome images are kept; skipped");
+      auto r = image();
+      if (!r) return;
+      if (!nv.define(NvGraphics::key(p[3], p[4]), std::move(*r)))
+        diagnose(fname + ": NV graphics memory full; not stored");
+      return;
+    }
+    case 69: {  // print NV graphics
+      if (!needs(6)) return;
+      if (auto r = nv.find(NvGraphics::key(p[2], p[3]))) return printImage(std::move(*r), scale(p[4]), scale(p[5]));
+      // Key codes of two digits reach the stored logos (FS p) by number.
+      if (p[2] >= '0' && p[2] <= '9' && p[3] >= '0' && p[3] <= '9') {
+        const int number = (p[2] - '0') * 10 + (p[3] - '0');
+        if (settings_.storedLogos.test(static_cast<size_t>(number))) {
+          if (lineOpen()) printLine();
+          Logo l;
+          l.number = number;
+          l.scaleX = scale(p[4]);
+          l.scaleY = scale(p[5]);
+          l.place = place();
+          return emit(l);
+        }
+      }
+      return diagnose(fname + ": no NV graphics under key code " + hex(p[2]) + " " + hex(p[3]) + "; nothing printed");
+    }
+    case 112: {  // store raster graphics in the print buffer
+      if (!needs(10)) return;
+      if (p[2] != 48 && p[2] != 52) return diagnose(fname + ": unknown tone " + std::to_string(p[2]) + "; skipped");
+      if (p[5] != 49) return;  // colours 2-4: this head prints one colour
+      auto r = image();
+      if (!r) return;
+      r->scaleX = scale(p[3]);
+      r->scaleY = scale(p[4]);
+      bufferGraphics_ = std::move(*r);
+      return;
+    }
+    default:
+      diagnose(fname + ": not modelled; ignored");
+      return;
+  }
+}
+
+void Interpreter::storedLogo() {
+  const uint8_t n = head_[2];
+  const int mode = oneOf(head_[3], {0, 1, 2, 3, 48, 49, 50, 51});
+  if (mode < 0) return bad("no such logo size");
+  if (!settings_.storedLogos.test(n))
+    return diagnose("FS p: no image stored under number " + std::to_string(n) + "; nothing printed");
+  if (lineOpen()) printLine();
+  Logo l;
+  l.number = n;
+  l.scaleX = (mode % 4) & 1 ? 2 : 1;
+  l.scaleY = (mode % 4) & 2 ? 2 : 1;
+  l.place = place();
+  emit(l);
+}
+
+// ---- symbols ----------------------------------------------------------------------------------------------
+
+void Interpreter::barHeight() {
+  if (head_[2] == 0) return bad("bar height 0");
+  modes_.barHeight = head_[2];
+}
+
+void Interpreter::moduleWidth() {
+  const uint8_t n = head_[2];
+  if (n == 1)
+    modes_.moduleWidth = 2;  // below the smallest module: the smallest is used
+  else if (n >= 2 && n <= 6)
+    modes_.moduleWidth = n;
+  else
+    bad("module width outside 2-6");
+}
+
+void Interpreter::hriPosition() {
+  const int j = oneOf(head_[2], {0, 1, 2, 3, 48, 49, 50, 51});
+  if (j < 0) return bad("no such HRI position");
+  modes_.hri = static_cast<Hri>(j % 4);
+}
+
+void Interpreter::hriFont() {
+  const int j = oneOf(head_[2], {0, 1, 48, 49});
+  if (j < 0) return bad("no such HRI font");
+  modes_.hriFont = j % 2 ? Font::B : Font::A;
+}
+
+void Interpreter::barcode() {
+  keepData(255);
+  finish_ = &Interpreter::finishBarcode;
+}
+
+void Interpreter::finishBarcode() {
+  const uint8_t m = head_[2];
+  auto type = linearSystem(m);
+  if (!type) return diagnose("GS k: barcode system " + std::to_string(m) + " not supported; nothing printed");
   std::string why;
   auto prepared = prepareLinear(*type, data_, why);
-  if (!prepared) {
-    diagnose(std::string("GS k ") + symbologyName(*type) + " \"" + printable(data_) + "\": " + why +
-             "; nothing printed");
-    return;
-  }
+  if (!prepared)
+    return diagnose(std::string("GS k ") + symbologyName(*type) + " \"" + printable(data_) + "\": " + why +
+                    "; nothing printed");
   if (lineOpen()) printLine();
   Symbol s;
   s.type = *type;
@@ -794,142 +888,210 @@ void Interpreter::finishBarcode(uint8_t m) {
   s.barHeight = modes_.barHeight;
   s.hri = modes_.hri;
   s.hriFont = modes_.hriFont;
-  placeSymbol(s);
+  s.place = place();
   emit(std::move(s));
 }
 
-void Interpreter::executeGsParenK() {
-  if (data_.size() < 2) {
-    diagnose("GS ( k: " + std::to_string(data_.size()) + " parameter bytes, at least 2 needed; skipped");
-    return;
-  }
-  const uint8_t cn = data_[0], fn = data_[1];
-  const size_t len = data_.size();
-  auto p = [&](size_t i) { return static_cast<uint8_t>(data_[i]); };
-  auto wrongLength = [&](size_t want) {
-    if (len == want) return false;
-    diagnose("GS ( k " + hex(cn) + " " + hex(fn) + ": " + std::to_string(len) + " parameter bytes, " +
-             std::to_string(want) + " expected; skipped");
-    return true;
-  };
-  auto out = [&](const char* what) { diagnose("GS ( k " + hex(cn) + " " + hex(fn) + ": " + what + "; ignored"); };
-
-  if (cn == 0x31) {  // QR code
-    switch (fn) {
-      case 0x41:
-        if (wrongLength(4)) return;
-        if (oneOf(p(2), {0x31, 0x32, 0x33}) < 0) return out("no such QR model");
-        modes_.qrModel = p(2);
-        return;
-      case 0x43:
-        if (wrongLength(3)) return;
-        if (p(2) < 1 || p(2) > 16) return out("module size outside 1-16");
-        modes_.qrSize = p(2);
-        return;
-      case 0x45:
-        if (wrongLength(3)) return;
-        if (p(2) < 0x30 || p(2) > 0x33) return out("no such error-correction level");
-        modes_.qrLevel = p(2) - 0x30;
-        return;
-      case 0x50:
-        if (len < 3 || p(2) != 0x30) return out("store needs m = 30");
-        qrStore_.assign(data_, 3);
-        qrStored_ = true;
-        return;
-      case 0x51: {
-        if (wrongLength(3)) return;
-        if (!qrStored_ || qrStore_.empty()) return out("no QR data stored");
-        if (lineOpen()) printLine();
-        Symbol s;
-        s.type = modes_.qrModel == 0x33 ? Symbology::MicroQr : Symbology::Qr;
-        if (modes_.qrModel == 0x31) diagnose("GS ( k QR model 1 is drawn as model 2");
-        s.data = qrStore_;
-        s.content = qrStore_;
-        s.moduleSize = modes_.qrSize;
-        s.ecLevel = modes_.qrLevel;
-        placeSymbol(s);
-        emit(std::move(s));
-        return;
-      }
-      case 0x52:
-        if (wrongLength(3)) return;
-        return out("symbol size report is not answered");
-      default:
-        return out("unknown QR function");
-    }
-  }
-  if (cn == 0x30) {  // PDF417
-    switch (fn) {
-      case 0x41:
-        if (wrongLength(3)) return;
-        if (p(2) > 30) return out("more than 30 columns");
-        modes_.pdfColumns = p(2);
-        return;
-      case 0x42:
-        if (wrongLength(3)) return;
-        return;  // rows: the encoder chooses them
-      case 0x43:
-        if (wrongLength(3)) return;
-        if (p(2) < 2 || p(2) > 8) return out("module width outside 2-8");
-        modes_.pdfModule = p(2);
-        return;
-      case 0x44:
-        if (wrongLength(3)) return;
-        if (p(2) < 2 || p(2) > 8) return out("row height outside 2-8");
-        modes_.pdfRowHeight = p(2);
-        return;
-      case 0x45:
-        if (wrongLength(4)) return;
-        if (p(2) == 0x30 && p(3) >= 0x30 && p(3) <= 0x38)
-          modes_.pdfLevel = p(3) - 0x30;
-        else if (p(2) == 0x31)
-          modes_.pdfLevel = -1;
-        else
-          out("no such error-correction level");
-        return;
-      case 0x46:
-        if (wrongLength(3)) return;
-        return;  // standard or truncated: standard is always drawn
-      case 0x50:
-        if (len < 3 || p(2) != 0x30) return out("store needs m = 30");
-        pdfStore_.assign(data_, 3);
-        pdfStored_ = true;
-        return;
-      case 0x51: {
-        if (wrongLength(3)) return;
-        if (!pdfStored_ || pdfStore_.empty()) return out("no PDF417 data stored");
-        if (lineOpen()) printLine();
-        Symbol s;
-        s.type = Symbology::Pdf417;
-        s.data = s.content = pdfStore_;
-        s.moduleSize = modes_.pdfModule;
-        s.rowRatio = modes_.pdfRowHeight;
-        s.columns = modes_.pdfColumns;
-        s.ecLevel = modes_.pdfLevel;
-        placeSymbol(s);
-        emit(std::move(s));
-        return;
-      }
-      case 0x52:
-        if (wrongLength(3)) return;
-        return out("symbol size report is not answered");
-      default:
-        return out("unknown PDF417 function");
-    }
-  }
-  diagnose("GS ( k: symbol " + hex(cn) + " not supported; skipped");
+void Interpreter::symbol() {
+  if (declared_ > kMaxSymbolData + 3)
+    return diagnose("GS ( k: " + std::to_string(declared_) + " bytes exceed the symbol storage; skipped");
+  keepData(kMaxSymbolData + 3);
+  finish_ = &Interpreter::finishSymbol;
 }
 
-void Interpreter::escZ() {
-  const uint8_t m = head_[2], n = head_[3], k = head_[4];
-  if (data_.empty()) {
-    diagnose("ESC Z: no data; nothing printed");
-    return;
+void Interpreter::finishSymbol() {
+  if (data_.size() < 2)
+    return diagnose("GS ( k: " + std::to_string(data_.size()) + " parameter bytes, at least 2 needed; skipped");
+  const uint8_t cn = data_[0], fn = data_[1];
+  switch (cn) {
+    case 0x31:
+      return qrFunction(fn, data_.size());
+    case 0x30:
+      return pdf417Function(fn, data_.size());
+    case 0x32:
+      return maxiCodeFunction(fn, data_.size());
+    default:
+      return diagnose("GS ( k: symbol " + hex(cn) + " not supported; skipped");
   }
+}
+
+namespace {
+// The GS ( k parameter checks every symbol shares.
+struct SymbolParams {
+  const std::string& data;
+  uint8_t cn, fn;
+  std::function<void(std::string)> diagnose;
+  uint8_t p(size_t i) const { return static_cast<uint8_t>(data[i]); }
+  bool wrongLength(size_t want) const {
+    if (data.size() == want) return false;
+    diagnose("GS ( k " + hex(cn) + " " + hex(fn) + ": " + std::to_string(data.size()) + " parameter bytes, " +
+             std::to_string(want) + " expected; skipped");
+    return true;
+  }
+  void out(const char* what) const { diagnose("GS ( k " + hex(cn) + " " + hex(fn) + ": " + what + "; ignored"); }
+};
+}  // namespace
+
+void Interpreter::printStoredSymbol(Symbology type) {
+  const uint8_t cn = static_cast<uint8_t>(data_[0]);
+  const std::string* stored = symbols_.find(cn);
+  if (lineOpen()) printLine();
+  Symbol s;
+  s.type = type;
+  s.data = s.content = *stored;
+  s.place = place();
+  switch (type) {
+    case Symbology::Qr:
+    case Symbology::MicroQr:
+      if (modes_.qrModel == 0x31) diagnose("GS ( k QR model 1 is drawn as model 2");
+      s.moduleSize = modes_.qrSize;
+      s.ecLevel = modes_.qrLevel;
+      break;
+    case Symbology::Pdf417:
+      s.moduleSize = modes_.pdfModule;
+      s.rowRatio = modes_.pdfRowHeight;
+      s.columns = modes_.pdfColumns;
+      s.ecLevel = modes_.pdfLevel;
+      s.truncated = modes_.pdfTruncated;
+      break;
+    default:
+      s.mode = modes_.maxiMode;
+      break;
+  }
+  emit(std::move(s));
+}
+
+void Interpreter::qrFunction(uint8_t fn, size_t) {
+  const SymbolParams k{data_, 0x31, fn, [this](std::string t) { diagnose(std::move(t)); }};
+  switch (fn) {
+    case 0x41:
+      if (k.wrongLength(4)) return;
+      if (oneOf(k.p(2), {0x31, 0x32, 0x33}) < 0) return k.out("no such QR model");
+      modes_.qrModel = k.p(2);
+      return;
+    case 0x43:
+      if (k.wrongLength(3)) return;
+      if (k.p(2) < 1 || k.p(2) > 16) return k.out("module size outside 1-16");
+      modes_.qrSize = k.p(2);
+      return;
+    case 0x45:
+      if (k.wrongLength(3)) return;
+      if (k.p(2) < 0x30 || k.p(2) > 0x33) return k.out("no such error-correction level");
+      modes_.qrLevel = k.p(2) - 0x30;
+      return;
+    case 0x50:
+      if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
+      symbols_.store(0x31, data_.substr(3));
+      return;
+    case 0x51:
+      if (k.wrongLength(3)) return;
+      if (!symbols_.find(0x31)) return k.out("no QR data stored");
+      return printStoredSymbol(modes_.qrModel == 0x33 ? Symbology::MicroQr : Symbology::Qr);
+    case 0x52:
+      if (k.wrongLength(3)) return;
+      return k.out("symbol size report is not answered");
+    default:
+      return k.out("unknown QR function");
+  }
+}
+
+void Interpreter::pdf417Function(uint8_t fn, size_t) {
+  const SymbolParams k{data_, 0x30, fn, [this](std::string t) { diagnose(std::move(t)); }};
+  switch (fn) {
+    case 0x41:
+      if (k.wrongLength(3)) return;
+      if (k.p(2) > 30) return k.out("more than 30 columns");
+      modes_.pdfColumns = k.p(2);
+      return;
+    case 0x42:
+      if (k.wrongLength(3)) return;
+      return;  // rows: the encoder chooses them
+    case 0x43:
+      if (k.wrongLength(3)) return;
+      if (k.p(2) < 2 || k.p(2) > 8) return k.out("module width outside 2-8");
+      modes_.pdfModule = k.p(2);
+      return;
+    case 0x44:
+      if (k.wrongLength(3)) return;
+      if (k.p(2) < 2 || k.p(2) > 8) return k.out("row height outside 2-8");
+      modes_.pdfRowHeight = k.p(2);
+      return;
+    case 0x45:
+      if (k.wrongLength(4)) return;
+      if (k.p(2) == 0x30 && k.p(3) >= 0x30 && k.p(3) <= 0x38)
+        modes_.pdfLevel = k.p(3) - 0x30;
+      else if (k.p(2) == 0x31)
+        modes_.pdfLevel = -1;
+      else
+        k.out("no such error-correction level");
+      return;
+    case 0x46: {
+      if (k.wrongLength(3)) return;
+      const int j = oneOf(k.p(2), {0, 1, 48, 49});
+      if (j < 0) return k.out("no such option");
+      modes_.pdfTruncated = j % 2;
+      return;
+    }
+    case 0x50:
+      if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
+      symbols_.store(0x30, data_.substr(3));
+      return;
+    case 0x51:
+      if (k.wrongLength(3)) return;
+      if (!symbols_.find(0x30)) return k.out("no PDF417 data stored");
+      return printStoredSymbol(Symbology::Pdf417);
+    case 0x52:
+      if (k.wrongLength(3)) return;
+      return k.out("symbol size report is not answered");
+    default:
+      return k.out("unknown PDF417 function");
+  }
+}
+
+void Interpreter::maxiCodeFunction(uint8_t fn, size_t) {
+  const SymbolParams k{data_, 0x32, fn, [this](std::string t) { diagnose(std::move(t)); }};
+  switch (fn) {
+    case 0x41:
+      if (k.wrongLength(3)) return;
+      if (k.p(2) < 50 || k.p(2) > 54) return k.out("no such MaxiCode mode");
+      modes_.maxiMode = k.p(2) - 48;
+      return;
+    case 0x50:
+      if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
+      symbols_.store(0x32, data_.substr(3));
+      return;
+    case 0x51:
+      if (k.wrongLength(3)) return;
+      if (!symbols_.find(0x32)) return k.out("no MaxiCode data stored");
+      return printStoredSymbol(Symbology::MaxiCode);
+    case 0x52:
+      if (k.wrongLength(3)) return;
+      return k.out("symbol size report is not answered");
+    default:
+      return k.out("unknown MaxiCode function");
+  }
+}
+
+void Interpreter::twoDimensionalType() {
+  const int j = oneOf(head_[2], {0, 1, 2, 48, 49, 50});
+  if (j < 0) return bad("no such two-dimensional symbol");
+  modes_.twoDType = static_cast<uint8_t>(j % 3);
+}
+
+void Interpreter::twoDimensionalSymbol() {
+  if (declared_ > kMaxSymbolData)
+    return diagnose("ESC Z: " + std::to_string(declared_) + " bytes exceed the symbol capacity; skipped");
+  keepData(kMaxSymbolData);
+  finish_ = &Interpreter::finishTwoDimensional;
+}
+
+void Interpreter::finishTwoDimensional() {
+  const uint8_t m = head_[2], n = head_[3], k = head_[4];
+  if (data_.empty()) return diagnose("ESC Z: no data; nothing printed");
   if (lineOpen()) printLine();
   Symbol s;
   s.data = s.content = data_;
-  placeSymbol(s);
+  s.place = place();
   switch (modes_.twoDType) {
     case 0:  // PDF417: m columns, n level, k row height in module widths
       s.type = Symbology::Pdf417;
@@ -974,83 +1136,21 @@ void Interpreter::escZ() {
   emit(std::move(s));
 }
 
-void Interpreter::columnImage() {
-  // ESC * m nL nH: one band of 8 or 24 dots, one column after the other, top dot in bit 7.
-  const uint8_t m = head_[2];
-  const int columns = head_[3] + 256 * head_[4];
-  const int bytesPerColumn = m >= 32 ? 3 : 1;
-  const int stretch = (m == 0 || m == 32) ? 2 : 1;  // single density: each column two dots wide
-  if (lineOpen()) printLine();
-  Raster& b = band_;
-  b = Raster{};
-  b.width = columns * stretch;
-  b.height = bytesPerColumn * 8;
-  b.ink.assign(static_cast<size_t>(b.width) * b.height, 0);
-  for (int c = 0; c < columns; ++c)
-    for (int k = 0; k < bytesPerColumn; ++k) {
-      const uint8_t byte = static_cast<uint8_t>(data_[static_cast<size_t>(c) * bytesPerColumn + k]);
-      for (int bit = 0; bit < 8; ++bit)
-        if (byte & (0x80 >> bit))
-          for (int d = 0; d < stretch; ++d) b.ink[static_cast<size_t>(k * 8 + bit) * b.width + c * stretch + d] = 1;
-    }
-  b.justify = modes_.justify;
-  b.left = areaLeft();
-  b.areaWidth = areaWidth();
-  bandPending_ = true;
-}
-
-void Interpreter::flushBand(int motion) {
-  bandPending_ = false;
-  Raster band = std::move(band_);
-  const int height = band.height;
-  const int move = motion >= 0 ? motion : std::max(height, modes_.spacing);
-  // Bands printed one under the other without a gap make one picture.
-  Raster* last = bandJoinable_ && state_.ready() && !receipt_.elements.empty()
-                     ? std::get_if<Raster>(&receipt_.elements.back())
-                     : nullptr;
-  if (last && last->width == band.width && last->justify == band.justify && last->left == band.left &&
-      last->scaleX == 1 && last->scaleY == 1) {
-    last->ink.insert(last->ink.end(), band.ink.begin(), band.ink.end());
-    last->height += height;
-    receiptDots_ += height;
-    ++revision_;
-  } else {
-    emit(std::move(band));
-  }
-  if (move > height) emit(Feed{move - height});
-  bandJoinable_ = move == height;
-}
-
-void Interpreter::raster() {
-  const int bytesPerRow = head_[4] + 256 * head_[5];
-  const int rows = head_[6] + 256 * head_[7];
-  const int mode = head_[3] % 48;
-  if (lineOpen()) printLine();
-  Raster r;
-  r.width = bytesPerRow * 8;
-  r.height = rows;
-  r.ink.resize(static_cast<size_t>(r.width) * rows);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < r.width; ++x)
-      r.ink[static_cast<size_t>(y) * r.width + x] =
-          (static_cast<uint8_t>(data_[static_cast<size_t>(y) * bytesPerRow + x / 8]) >> (7 - x % 8)) & 1;
-  r.scaleX = (mode & 1) ? 2 : 1;
-  r.scaleY = (mode & 2) ? 2 : 1;
-  r.justify = modes_.justify;
-  r.left = areaLeft();
-  r.areaWidth = areaWidth();
-  emit(std::move(r));
-}
-
-// ---- end of a job and the self-test page ------------------------------------------------------------------
+// ---- end of a job ----------------------------------------------------------------------------------
 
 void Interpreter::endOfJob() {
-  commandStart_ = offset_;
-  if (phase_ != Phase::Text) {
-    diagnose("job ended inside " + commandName(head_, headLen_ > 1 ? 2 : 1) + ": truncated command dropped");
-    phase_ = Phase::Text;
-    use_ = DataUse::None;
-    data_.clear();
+  commandStart_ = framer_.offset();
+  const bool inside = framer_.inCommand();
+  const uint8_t* h = framer_.head();
+  const size_t hl = framer_.headLength();
+  if (inside) {
+    // Report first (the name comes from the head), then let the framer end any data.
+    finish_ = nullptr;
+    const std::string what = commandName(h, hl > 1 ? 2 : 1);
+    framer_.endOfJob(*this);
+    diagnose("job ended inside " + what + ": truncated command dropped");
+  } else {
+    framer_.endOfJob(*this);
   }
   if (lineOpen()) {
     printLine();
@@ -1058,80 +1158,6 @@ void Interpreter::endOfJob() {
   }
   if (!receipt_.empty()) finishReceipt(false);
   discarded_ = 0;
-}
-
-void Interpreter::selfTest() {
-  if (selfTestDepth_ > 0) return;
-  ++selfTestDepth_;
-  const Modes saved = modes_;
-  const uint64_t offset = offset_;
-  if (lineOpen()) printLine();
-  std::string page;
-  auto line = [&](const std::string& s) { page += s + "\n"; };
-  const int w = settings_.paperWidth;
-  page += "\x1b@\x1b\x61\x01\x1b!\x38";
-  line("TavroPos");
-  page += std::string("\x1b!\0", 3);
-  line("Virtual printer tavropos-sim");
-  line("*** SELF-TEST ***");
-  page += std::string("\x1b\x61\0\x1b\x4d\x01", 6);
-  line("Firmware: tavropos-sim 1.0");
-  line("Paper: " + std::to_string(w) + " dots (" + std::to_string(w / 8) + " mm), 203 dpi");
-  line("Font A 12x24: " + std::to_string(w / 12) + " columns");
-  line("Font B 9x17: " + std::to_string(w / 9) + " columns");
-  line("Line spacing: 30 dots");
-  line("Code tables: 0 PC437, 2 PC850, 3 PC860, 16 WPC1252, 19 PC858");
-  std::string logos;
-  for (int i = 1; i < 256; ++i)
-    if (settings_.storedLogos.test(i)) logos += " " + std::to_string(i);
-  line("Stored logos:" + (logos.empty() ? std::string(" none") : logos));
-  line("State: " + state_.describe());
-  for (const auto& s : settings_.selfTestInfo) line(s);
-  if (settings_.liveInfo)
-    for (const auto& s : settings_.liveInfo()) line(s);
-  page += std::string("\x1b\x74\x10", 3);
-  std::string chars;
-  for (int c = 0x20; c < 0x100; ++c) {
-    chars += static_cast<char>(c);
-    if (chars.size() == 32) {
-      line(chars);
-      chars.clear();
-    }
-  }
-  page += std::string("\x1b\x4d\x00\x1b\x61\x01", 6);
-  line("*** COMPLETED ***");
-  page += "\x1b\x64\x03";
-  feed(page);
-  modes_ = saved;
-  offset_ = offset;
-  --selfTestDepth_;
-  cut(false);
-}
-
-// ---- transcript ----------------------------------------------------------------------------------------
-
-std::string transcript(const Receipt& r) {
-  std::string out;
-  for (const auto& e : r.elements) {
-    if (const auto* t = std::get_if<TextLine>(&e)) {
-      for (const auto& run : t->runs) out += toUtf8(run.style.codeTable, run.bytes);
-      out += '\n';
-    } else if (const auto* s = std::get_if<Symbol>(&e)) {
-      out += std::string("[") + symbologyName(s->type) + "] " + printable(s->content) + "\n";
-    } else if (const auto* l = std::get_if<Logo>(&e)) {
-      out += "[logo " + std::to_string(l->number) + " " + std::to_string(l->scaleX) + "x" + std::to_string(l->scaleY) +
-             "]\n";
-    } else if (const auto* r = std::get_if<Raster>(&e)) {
-      out += "[image " + std::to_string(r->width * r->scaleX) + "x" + std::to_string(r->height * r->scaleY) + "]\n";
-    } else if (const auto* n = std::get_if<Note>(&e)) {
-      static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic"};
-      if (n->kind == Note::Kind::Cut)
-        out += "[" + n->text + "]\n";
-      else
-        out += std::string("[") + kKinds[static_cast<int>(n->kind)] + "] " + n->text + "\n";
-    }
-  }
-  return out;
 }
 
 }  // namespace tavrosim

@@ -1,17 +1,25 @@
 // The streaming command interpreter: bytes in any chunking in, paper model and status replies out.
-// It keeps its place across reads, so a command split over many reads means the same as one read.
+// It reads through the Framer by the command table (Commands.h), so a command split over many reads
+// means the same as one read; each table row names the handler that runs it here.
 #pragma once
 
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Commands.h"
+#include "Framer.h"
 #include "Paper.h"
 #include "PrinterState.h"
+#include "Store.h"
+#include "Transcript.h"
 
 namespace tavrosim {
 
@@ -23,20 +31,22 @@ struct PrinterSettings {
   // The endpoint reader answers DLE EOT, DLE ENQ and GS a on arrival (RealtimeScanner); the
   // interpreter then reads them without answering them again.
   bool realtimeAnsweredByReader = false;
+  // The printer's NV graphics memory (GS ( L), shared by every endpoint's interpreter; one of its own
+  // when none is given.
+  std::shared_ptr<NvGraphics> nvGraphics;
 };
 
 // Longest symbol data kept (the QR capacity); longer declared data is skipped, never stored.
 constexpr size_t kMaxSymbolData = 7089;
-// Longest function-A barcode data before the terminating NUL.
-constexpr size_t kMaxBarcodeData = 255;
 // A receipt longer than this (about 12 m of paper) is ended and a new one begun.
 constexpr int kMaxReceiptDots = 100000;
-// Largest raster image kept (GS v 0), in bytes of dots; larger ones are skipped.
+// Largest bit image kept (GS v 0, GS ( L), in bytes of dots after clipping to the paper; larger
+// ones are skipped.
 constexpr size_t kMaxRasterBytes = 1 << 20;
 // Diagnostics kept per session; later ones are counted only.
 constexpr size_t kMaxDiagnostics = 1000;
 
-class Interpreter {
+class Interpreter final : private Framer::Sink {
  public:
   struct Events {
     std::function<void(const uint8_t*, size_t)> reply;  // status bytes for the host
@@ -49,21 +59,22 @@ class Interpreter {
   void feed(const uint8_t* data, size_t size);
   void feed(std::string_view bytes) { feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
   // The host went away: a command still open is reported as truncated, an unprinted line is printed,
-  // and an open receipt is handed over.
+  // and an open receipt is handed over. Offsets of the next job count from its own first byte.
   void endOfJob();
 
   const Receipt& openReceipt() const { return receipt_; }
   // Changes whenever the open receipt changes (for a live view).
   uint64_t revision() const { return revision_; }
-  uint64_t bytesSeen() const { return offset_; }
+  // Bytes read since the interpreter was made, over every job.
+  uint64_t bytesSeen() const { return bytesSeen_; }
   const std::vector<std::string>& diagnostics() const { return diagnostics_; }
   size_t diagnosticCount() const { return diagnosticCount_; }
   PrinterSettings& settings() { return settings_; }
 
  private:
-  enum class Phase : uint8_t { Text, Head, Data, Skip, UntilNul };
-  enum class DataUse : uint8_t { None, GsParenK, EscZ, BarcodeB, BarcodeA, TabStops, Raster, ColumnImage };
-  enum class Step : uint8_t { Need, Done, DoneRefeedLast };
+  friend std::span<const CommandSpec> commandTable();
+
+  enum class DataUse : uint8_t { None, Keep, Raster, ColumnImage, Graphics };
 
   struct Modes {
     TextStyle style;
@@ -83,21 +94,99 @@ class Interpreter {
     int pdfModule = 3;
     int pdfRowHeight = 3;
     int pdfLevel = -1;
+    bool pdfTruncated = false;
+    int maxiMode = 2;
     uint8_t twoDType = 0;
+    std::vector<int> tabStops;  // columns; empty with customTabs: HT does nothing
+    bool customTabs = false;
   };
 
-  void control(uint8_t b);
-  Step stepHead();
-  Step execute();
-  void executeGsParenK();
-  void finishData();
-  void finishBarcode(uint8_t m);
-  void escZ();
+  // What a command's data is being read into: bytes kept whole (symbol data), or rows of an image of
+  // which only the part on the paper is kept.
+  struct DataPlan {
+    DataUse use = DataUse::None;
+    size_t keepLimit = 0;   // Keep: bytes kept (the rest counted off)
+    size_t rowBytes = 0;    // images: bytes per row of the data
+    size_t rowKeep = 0;     // images: bytes kept of each row
+    uint64_t rowLimit = 0;  // images: bytes of rows in the data (what follows is not kept)
+    uint64_t seen = 0;      // bytes of data so far
+  };
+
+  // Framer::Sink
+  void text(const uint8_t* p, size_t n, uint64_t at) override;
+  void control(uint8_t b, uint64_t at) override;
+  void command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span& span, uint64_t at) override;
+  void data(const uint8_t* p, size_t n) override;
+  void dataEnd(Framer::DataEnd how) override;
+
+  // Handlers, one per row of the command table.
+  void reset();
+  void justification();
+  void absolutePosition();
+  void relativePosition();
+  void defaultSpacing();
+  void lineSpacing();
+  void codeTable();
+  void emphasis();
+  void font();
+  void printMode();
+  void characterSize();
+  void underline();
+  void reverse();
+  void upsideDown();
+  void characterSpacing();
+  void tabStops();
+  void leftMargin();
+  void areaWidth();
+  void feedLines();
+  void feedDots();
+  void cutPaper();
+  void partialCut();
+  void drawerPulse();
+  void realtimeFunction();
+  void buzzer();
+  void selfTest();
   void raster();
   void columnImage();
+  void graphics();
+  void storedLogo();
+  void barHeight();
+  void moduleWidth();
+  void hriPosition();
+  void hriFont();
+  void barcode();
+  void symbol();
+  void twoDimensionalType();
+  void twoDimensionalSymbol();
+  void realtimeStatus();
+  void automaticStatus();
+  void transmitStatus();
+  void paperSensor();
+  void printerId();
+  void nothing() {}
+  void notModelled();
+  void imageNotDrawn();
+  void notSupported();
+
+  // The data of the commands that carry it, once it is all there.
+  void finishTabStops();
+  void finishBarcode();
+  void finishSymbol();
+  void finishTwoDimensional();
+  void finishRaster();
+  void finishColumnImage();
+  void finishGraphics();
+  void graphicsHeader();
+  void qrFunction(uint8_t fn, size_t len);
+  void pdf417Function(uint8_t fn, size_t len);
+  void maxiCodeFunction(uint8_t fn, size_t len);
+  void printStoredSymbol(Symbology type);
   void flushBand(int motion);
   bool lineOpen() const { return !line_.runs.empty() || bandPending_; }
 
+  void keepData(size_t limit);
+  void keepRows(DataUse use, size_t rowBytes, size_t rowKeep);
+  void setCursor(int x);
   void addText(const uint8_t* p, size_t n);
   void startLine();
   // Prints the line buffer; the paper then moves `motion` dots (default: max(tallest cell, spacing)).
@@ -106,49 +195,51 @@ class Interpreter {
   void emit(Element e);
   void note(Note::Kind kind, std::string text);
   void diagnose(std::string text);
+  void bad(const char* what);
+  void reply(const uint8_t* p, size_t n);
   void resetModes();
   void cut(bool full);
   void finishReceipt(bool byCut);
-  void selfTest();
-  int areaLeft() const;
-  int areaWidth() const;
-  void placeSymbol(Symbol& s) const;
+  Placement place() const;
+  Raster imageFromRows(int width, int height, size_t rowBytes) const;
+  std::string name() const;
 
   PrinterState& state_;
   PrinterSettings settings_;
   Events events_;
   Modes modes_;
+  Framer framer_;
 
-  Phase phase_ = Phase::Text;
-  DataUse use_ = DataUse::None;
-  uint8_t head_[16] = {};
+  uint8_t head_[kMaxHead] = {};
   size_t headLen_ = 0;
-  size_t dataLeft_ = 0;
-  std::string data_;
-  uint64_t offset_ = 0;
+  const CommandSpec* spec_ = nullptr;
+  DataPlan plan_;
+  Handler finish_ = nullptr;   // runs when the command's data is complete
+  uint64_t declared_ = 0;      // data bytes the command's length field declared
+  std::string data_;           // kept data bytes (symbol data, graphics parameters)
+  std::string rows_;           // the rows of an image being read, clipped to the paper
+  size_t paramNeed_ = 0;       // GS ( L: parameter bytes of the function being read
+  bool graphicsRows_ = false;  // GS ( L: the parameters are in, raster rows follow
+  int imageWidth_ = 0;         // dots kept of each row of the image being read
+  int imageHeight_ = 0;
   uint64_t commandStart_ = 0;
+  uint64_t bytesSeen_ = 0;
 
   TextLine line_;
-  Raster band_;  // an ESC * band waiting for its line feed
+  bool lineStarted_ = false;
+  int cursor_ = 0;  // dots from the print area's left edge where the next character goes
+  Raster band_;     // an ESC * band waiting for its line feed
   bool bandPending_ = false;
   bool bandJoinable_ = false;
   Receipt receipt_;
   int receiptDots_ = 0;
-  std::string qrStore_;
-  std::string pdfStore_;
-  bool qrStored_ = false;
-  bool pdfStored_ = false;
+  SymbolStore symbols_;
+  std::optional<Raster> bufferGraphics_;  // GS ( L fn 112, printed by fn 50
   uint64_t revision_ = 0;
   uint64_t discarded_ = 0;
   std::vector<std::string> diagnostics_;
   size_t diagnosticCount_ = 0;
   int selfTestDepth_ = 0;
 };
-
-// The text form of a receipt: the printed lines (UTF-8), one line per symbol with its type and data,
-// and the drawer pulses, cuts and diagnostics, each in brackets.
-std::string transcript(const Receipt& r);
-// Bytes 20..7E as they are, others as \xNN.
-std::string printable(std::string_view bytes);
 
 }  // namespace tavrosim

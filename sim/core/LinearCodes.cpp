@@ -13,24 +13,6 @@ bool allDigits(std::string_view s) {
 constexpr std::string_view kCode39Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%+-./";
 constexpr std::string_view kCodabarBody = "0123456789$+-./:";
 
-struct SystemCode {
-  uint8_t functionA;
-  uint8_t functionB;
-  Symbology type;
-};
-constexpr std::array<SystemCode, 10> kSystems{{
-    {0, 65, Symbology::UpcA},
-    {1, 66, Symbology::UpcE},
-    {2, 67, Symbology::Ean13},
-    {3, 68, Symbology::Ean8},
-    {4, 69, Symbology::Code39},
-    {5, 70, Symbology::Itf},
-    {6, 71, Symbology::Codabar},
-    {0xFF, 72, Symbology::Code93},
-    {0xFF, 73, Symbology::Code128},
-    {0xFF, 74, Symbology::Gs1_128},
-}};
-
 // Fixed-length EAN/UPC: `n` data digits, optionally followed by their check digit.
 std::optional<std::string> withCheckDigit(std::string_view s, size_t n, std::string& why) {
   if (!allDigits(s) || (s.size() != n && s.size() != n + 1)) {
@@ -198,12 +180,6 @@ char eanCheckDigit(std::string_view digits) {
   return static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
-std::optional<Symbology> linearSystem(uint8_t m) {
-  for (const auto& s : kSystems)
-    if (s.functionA == m || s.functionB == m) return s.type;
-  return std::nullopt;
-}
-
 std::optional<LinearData> prepareLinear(Symbology type, std::string_view s, std::string& why) {
   switch (type) {
     case Symbology::UpcA:
@@ -255,16 +231,42 @@ std::optional<LinearData> prepareLinear(Symbology type, std::string_view s, std:
       if (!content) return std::nullopt;
       return LinearData{*content, *content};
     }
+    case Symbology::DataBarOmni:
+    case Symbology::DataBarTruncated:
+    case Symbology::DataBarLimited: {
+      // The GTIN's 13 digits (the printer adds the check digit); AI 01 is implied.
+      auto d = withCheckDigit(s, 13, why);
+      if (!d) return std::nullopt;
+      if (type == Symbology::DataBarLimited && (*d)[0] > '1') {
+        why = "GS1 DataBar Limited needs a GTIN beginning with 0 or 1";
+        return std::nullopt;
+      }
+      return LinearData{d->substr(0, 13), "01" + *d};
+    }
+    case Symbology::DataBarExpanded: {
+      // Element strings: "(AI)data" text, or pieces separated by {1 (FNC1), each a two-digit AI and its data.
+      std::string content;
+      for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '{' && i + 1 < s.size() && s[i + 1] == '1') {
+          if (!content.empty()) content += '\x1D';
+          ++i;
+        } else if (static_cast<unsigned char>(s[i]) < 0x20 || static_cast<unsigned char>(s[i]) > 0x7E) {
+          why = "GS1 DataBar Expanded takes 20-7E";
+          return std::nullopt;
+        } else {
+          content += s[i];
+        }
+      }
+      if (content.size() < 2) {
+        why = "no element string";
+        return std::nullopt;
+      }
+      return LinearData{content, content};
+    }
     default:
       why = "not a linear symbol";
       return std::nullopt;
   }
-}
-
-const char* symbologyName(Symbology s) {
-  constexpr const char* kNames[] = {"UPC-A",  "UPC-E",   "EAN-13",  "EAN-8", "CODE39",  "ITF",    "CODABAR",
-                                    "CODE93", "CODE128", "GS1-128", "QR",    "MicroQR", "PDF417", "DataMatrix"};
-  return kNames[static_cast<int>(s)];
 }
 
 }  // namespace tavrosim

@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "Paper.h"
+#include "Symbologies.h"
 
 namespace tavrosim {
-
-// The barcode system of GS k m (function A: m 0..6, function B: m 65..74); nothing for others.
-std::optional<Symbology> linearSystem(uint8_t m);
 
 struct LinearData {
   std::string data;     // encoder input

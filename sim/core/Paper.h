@@ -33,18 +33,26 @@ struct TextStyle {
 // Dots one character of this style advances the line.
 constexpr int advanceOf(const TextStyle& s) { return (cellOf(s.font).width + s.charSpacing) * s.widthMul; }
 
+// Where an item stands across the paper: the print area (left margin and width, dots) and the
+// justification within it. Every item on the paper carries one; the renderer applies it in one place.
+struct Placement {
+  Justify justify = Justify::Left;
+  int left = 0;       // start of the print area, dots from the printable edge
+  int areaWidth = 0;  // width of the print area, dots
+  bool operator==(const Placement&) const = default;
+};
+
 struct TextRun {
   TextStyle style;
   std::string bytes;  // as received, decoded through style.codeTable when shown
+  int x = 0;          // dots from the print area's left edge (ESC $ / ESC \ place runs anywhere on the line)
 };
 
 struct TextLine {
   std::vector<TextRun> runs;
-  Justify justify = Justify::Left;
+  Placement place;
   bool upsideDown = false;
-  int left = 0;        // start of the print area, dots
-  int areaWidth = 0;   // width of the print area, dots
-  int width = 0;       // dots taken by the characters
+  int width = 0;       // dots from the area's left edge to the end of the rightmost character
   int cellHeight = 0;  // tallest character on the line, dots
   int height = 0;      // paper motion: max(cellHeight, line spacing)
 };
@@ -64,11 +72,17 @@ enum class Symbology : uint8_t {
   Code93,
   Code128,
   Gs1_128,
-  Qr,
+  DataBarOmni,
+  DataBarTruncated,
+  DataBarLimited,
+  DataBarExpanded,
+  Qr,  // the linear systems come first
   MicroQr,
   Pdf417,
-  DataMatrix
+  DataMatrix,
+  MaxiCode,
 };
+// The facts of each system (name, GS k codes, encoder type) are rows of one table: Symbologies.h.
 const char* symbologyName(Symbology s);
 constexpr bool isLinear(Symbology s) { return s < Symbology::Qr; }
 
@@ -78,9 +92,7 @@ struct Symbol {
   Symbology type = Symbology::Code128;
   std::string data;     // encoder input
   std::string content;  // what a reader decodes from the symbol
-  Justify justify = Justify::Left;
-  int left = 0;
-  int areaWidth = 0;
+  Placement place;
   // linear symbols
   int moduleWidth = 3;
   int barHeight = 162;
@@ -94,32 +106,31 @@ struct Symbol {
   int rowRatio = 3;    // PDF417 row height in module widths
   int rows = 0;        // DataMatrix size, 0 automatic
   int cols = 0;
+  bool truncated = false;  // PDF417 without its right row indicators and stop pattern
+  int mode = 2;            // MaxiCode mode 2-6
 };
 
 struct Logo {
   int number = 1;
   int scaleX = 1;
   int scaleY = 1;
-  Justify justify = Justify::Left;
-  int left = 0;
-  int areaWidth = 0;
+  Placement place;
 };
 
-// A raster bit image (GS v 0): one byte per dot, 1 = black.
+// A bit image (GS v 0, ESC * bands, GS ( L graphics): one byte per dot, 1 = black. Dots beyond the
+// print area are never stored.
 struct Raster {
   int width = 0;  // dots
   int height = 0;
   std::vector<uint8_t> ink;
   int scaleX = 1;
   int scaleY = 1;
-  Justify justify = Justify::Left;
-  int left = 0;
-  int areaWidth = 0;
+  Placement place;
 };
 
 // Transcript-only events: nothing is drawn for them.
 struct Note {
-  enum class Kind : uint8_t { Drawer, Cut, Diagnostic } kind;
+  enum class Kind : uint8_t { Drawer, Cut, Diagnostic, Beep } kind;
   std::string text;
 };
 
@@ -130,6 +141,15 @@ struct Receipt {
   std::vector<Element> elements;
   bool cut = false;  // ended by a cut; false when the job ended with the receipt open
   bool empty() const { return elements.empty(); }
+  // False when nothing came out of the printer: no text, feed, symbol, image, cut, pulse or beep,
+  // only diagnostics (a client's printer detection, status requests and mode settings).
+  bool printed() const {
+    for (const auto& e : elements) {
+      const auto* n = std::get_if<Note>(&e);
+      if (!n || n->kind != Note::Kind::Diagnostic) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace tavrosim

@@ -8,15 +8,20 @@
 namespace tavrosim {
 namespace {
 
-int justified(Justify j, int area, int width) {
-  switch (j) {
+// Where an item `width` dots wide starts on the image: the one place placement is applied.
+int placed(const Placement& p, int width) {
+  int offset = 0;
+  switch (p.justify) {
     case Justify::Centre:
-      return std::max(0, (area - width) / 2);
+      offset = std::max(0, (p.areaWidth - width) / 2);
+      break;
     case Justify::Right:
-      return std::max(0, area - width);
+      offset = std::max(0, p.areaWidth - width);
+      break;
     default:
-      return 0;
+      break;
   }
+  return Renderer::kSideMargin + p.left + offset;
 }
 
 constexpr int kHriGap = 2;
@@ -32,8 +37,9 @@ void Renderer::drawAscii(Image& img, const std::string& text, Font font, int x, 
 }
 
 void Renderer::drawLine(Image& img, const TextLine& line, int top) {
-  int x = kSideMargin + line.left + justified(line.justify, line.areaWidth, line.width);
+  const int origin = placed(line.place, line.width);
   for (const auto& run : line.runs) {
+    int x = origin + run.x;
     const TextStyle& st = run.style;
     const Cell cell = cellOf(st.font);
     const int adv = advanceOf(st);
@@ -78,7 +84,7 @@ Rendering Renderer::render(const Receipt& r) {
     } else if (const auto* f = std::get_if<Feed>(&e)) {
       length += f->dots;
     } else if (const auto* s = std::get_if<Symbol>(&e)) {
-      dots[i] = drawSymbol(*s, s->areaWidth);
+      dots[i] = drawSymbol(*s, s->place.areaWidth);
       if (!dots[i].error.empty()) {
         out.notes.push_back(std::string(symbologyName(s->type)) + " \"" + s->content +
                             "\" not drawn: " + dots[i].error);
@@ -112,7 +118,7 @@ Rendering Renderer::render(const Receipt& r) {
     } else if (const auto* s = std::get_if<Symbol>(&e)) {
       const SymbolDots& d = dots[i];
       if (!d.error.empty()) continue;
-      const int x = kSideMargin + s->left + justified(s->justify, s->areaWidth, d.width);
+      const int x = placed(s->place, d.width);
       const Cell hc = cellOf(s->hriFont);
       const int hriWidth = static_cast<int>(d.hri.size()) * hc.width;
       const int hriX = x + (d.width - hriWidth) / 2;
@@ -134,8 +140,8 @@ Rendering Renderer::render(const Receipt& r) {
       }
     } else if (const auto* ras = std::get_if<Raster>(&e)) {
       // Dots beyond the print area are not printed.
-      const int w = std::min(ras->width * ras->scaleX, ras->areaWidth);
-      const int x = kSideMargin + ras->left + justified(ras->justify, ras->areaWidth, w);
+      const int w = std::min(ras->width * ras->scaleX, ras->place.areaWidth);
+      const int x = placed(ras->place, w);
       for (int dy = 0; dy < ras->height * ras->scaleY; ++dy) {
         uint8_t* row = img.row(y + dy);
         const uint8_t* src = ras->ink.data() + static_cast<size_t>(dy / ras->scaleY) * ras->width;
@@ -146,8 +152,8 @@ Rendering Renderer::render(const Receipt& r) {
     } else if (const auto* l = std::get_if<Logo>(&e)) {
       const Image* logo = logos_.find(l->number);
       if (!logo) continue;
-      const int w = std::min(logo->width * l->scaleX, l->areaWidth);
-      const int x = kSideMargin + l->left + justified(l->justify, l->areaWidth, w);
+      const int w = std::min(logo->width * l->scaleX, l->place.areaWidth);
+      const int x = placed(l->place, w);
       for (int dy = 0; dy < logo->height * l->scaleY; ++dy) {
         uint8_t* row = img.row(y + dy);
         const uint8_t* src = logo->row(dy / l->scaleY);

@@ -12,15 +12,15 @@
 
 namespace tavrosim {
 
-struct Placement {
+struct DrawnSymbol {
   size_t element;  // index into Receipt::elements
   int x, y, width, height;
 };
 
 struct Rendering {
   Image image;
-  std::vector<Placement> symbols;  // where each drawn symbol is (without its human-readable text)
-  std::vector<std::string> notes;  // what could not be drawn, and why
+  std::vector<DrawnSymbol> symbols;  // where each drawn symbol is (without its human-readable text)
+  std::vector<std::string> notes;    // what could not be drawn, and why
 };
 
 class Renderer {

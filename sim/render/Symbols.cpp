@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "core/Symbologies.h"
+
 namespace tavrosim {
 namespace {
 
@@ -12,12 +14,6 @@ struct ZintDeleter {
   void operator()(zint_symbol* z) const { ZBarcode_Delete(z); }
 };
 using Zint = std::unique_ptr<zint_symbol, ZintDeleter>;
-
-constexpr std::array<int, 14> kZintType{
-    BARCODE_UPCA,     BARCODE_UPCE,    BARCODE_EANX_CHK, BARCODE_EANX_CHK,   BARCODE_CODE39,
-    BARCODE_C25INTER, BARCODE_CODABAR, BARCODE_CODE93,   BARCODE_CODE128,    BARCODE_GS1_128,
-    BARCODE_QRCODE,   BARCODE_MICROQR, BARCODE_PDF417,   BARCODE_DATAMATRIX,
-};
 
 // zint's size index for a DataMatrix of rows × columns (its option_2 numbering).
 constexpr std::pair<int, int> kDataMatrixSizes[] = {
@@ -54,13 +50,14 @@ std::string gs1Input(const std::string& content, int& mode) {
 
 Zint encode(const Symbol& s, const std::string& data, int option1, int option2, int option3, std::string& error) {
   Zint z(ZBarcode_Create());
-  z->symbology = kZintType[static_cast<size_t>(s.type)];
+  z->symbology = symbologyRow(s.type).zintType;
+  if (s.type == Symbology::Pdf417 && s.truncated) z->symbology = BARCODE_PDF417COMP;
   z->input_mode = DATA_MODE;
   z->option_1 = option1;
   z->option_2 = option2;
   z->option_3 = option3;
   std::string input = data;
-  if (s.type == Symbology::Gs1_128) {
+  if (s.type == Symbology::Gs1_128 || s.type == Symbology::DataBarExpanded) {
     z->input_mode = GS1_MODE | GS1NOCHECK_MODE;
     input = gs1Input(data, z->input_mode);
   }
@@ -73,9 +70,43 @@ Zint encode(const Symbol& s, const std::string& data, int option1, int option2, 
   return z;
 }
 
+// MaxiCode's hexagons need the encoder's own drawing: its bitmap at the scale that gives the
+// symbol's fixed size (about 1.1 inch, 225 dots at 203 dpi), thresholded to dots.
+SymbolDots drawMaxiCode(const Symbol& s, int maxWidth) {
+  SymbolDots out;
+  int mode = s.mode;
+  if (mode == 2 || mode == 3) {
+    // Modes 2 and 3 carry a structured carrier message (postcode, country, service) this data lacks.
+    out.remark = "mode " + std::to_string(mode) + " needs a structured carrier message; drawn in mode 4";
+    mode = 4;
+  }
+  Zint z(ZBarcode_Create());
+  z->symbology = BARCODE_MAXICODE;
+  z->input_mode = DATA_MODE;
+  z->option_1 = mode;
+  z->scale = 2.3f;
+  const int rc = ZBarcode_Encode_and_Buffer(z.get(), reinterpret_cast<const unsigned char*>(s.data.data()),
+                                            static_cast<int>(s.data.size()), 0);
+  if (rc >= ZINT_ERROR) {
+    out.error = z->errtxt;
+    return out;
+  }
+  if (z->bitmap_width > maxWidth) {
+    out.error = "symbol " + std::to_string(z->bitmap_width) + " dots wide does not fit the " +
+                std::to_string(maxWidth) + "-dot print area";
+    return out;
+  }
+  out.width = z->bitmap_width;
+  out.height = z->bitmap_height;
+  out.ink.resize(static_cast<size_t>(out.width) * out.height);
+  for (size_t i = 0; i < out.ink.size(); ++i) out.ink[i] = z->bitmap[i * 3] < 128;
+  return out;
+}
+
 }  // namespace
 
 SymbolDots drawSymbol(const Symbol& s, int maxWidth) {
+  if (s.type == Symbology::MaxiCode) return drawMaxiCode(s, maxWidth);
   SymbolDots out;
   Zint z;
   int module = 1, rowHeight = 1;

@@ -62,7 +62,7 @@ std::string dump(const std::vector<Receipt>& rs) {
     s += "receipt cut=" + std::to_string(r.cut) + "\n";
     for (const auto& e : r.elements) {
       if (auto* t = std::get_if<TextLine>(&e)) {
-        s += "line j" + std::to_string(int(t->justify)) + " u" + std::to_string(t->upsideDown) + " w" +
+        s += "line j" + std::to_string(int(t->place.justify)) + " u" + std::to_string(t->upsideDown) + " w" +
              std::to_string(t->width) + " h" + std::to_string(t->height) + ":";
         for (const auto& run : t->runs)
           s += " [" + std::to_string(int(run.style.font)) + std::to_string(run.style.emphasis) +
@@ -98,7 +98,7 @@ TEST(Interpreter, PrintsATextFrameWithItsLayout) {
   p.feed(B({0x1B, 0x40, 0x1B, 0x61, 1, 0x1B, 0x33, 0x35, 0x1B, 0x74, 0x10, 0x1B, 0x45, 1, 0x1B, 0x4D, 1}) + "ABC\n");
   auto lines = p.all<TextLine>();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].justify, Justify::Centre);
+  EXPECT_EQ(lines[0].place.justify, Justify::Centre);
   EXPECT_EQ(lines[0].height, 53);  // spacing above the 17-dot cell
   EXPECT_EQ(lines[0].width, 27);
   ASSERT_EQ(lines[0].runs.size(), 1u);
@@ -152,13 +152,13 @@ TEST(Interpreter, LineModesJustificationUpsideDownAndSpacing) {
          B({0x1B, 'a', 7}) + "still centred\n");
   auto lines = p.all<TextLine>();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].justify, Justify::Right);
+  EXPECT_EQ(lines[0].place.justify, Justify::Right);
   EXPECT_TRUE(lines[0].upsideDown);
   EXPECT_EQ(lines[0].height, 24);  // the cell is taller than 10 dots of spacing
-  EXPECT_EQ(lines[1].justify, Justify::Centre);
+  EXPECT_EQ(lines[1].place.justify, Justify::Centre);
   EXPECT_FALSE(lines[1].upsideDown);
   EXPECT_EQ(lines[1].height, 30);
-  EXPECT_EQ(lines[2].justify, Justify::Centre);
+  EXPECT_EQ(lines[2].place.justify, Justify::Centre);
   EXPECT_NE(p.text().find("ESC a 07: no such justification"), std::string::npos);
 }
 
@@ -300,7 +300,7 @@ TEST(Interpreter, BarcodeSettingsTravelWithTheSymbol) {
   EXPECT_EQ(s[0].barHeight, 80);
   EXPECT_EQ(s[0].hri, Hri::Below);
   EXPECT_EQ(s[0].hriFont, Font::B);
-  EXPECT_EQ(s[0].justify, Justify::Centre);
+  EXPECT_EQ(s[0].place.justify, Justify::Centre);
   EXPECT_EQ(s[1].moduleWidth, 2);  // below the smallest: the smallest
   EXPECT_EQ(s[1].barHeight, 162);
   EXPECT_EQ(s[1].hri, Hri::None);
@@ -365,7 +365,7 @@ TEST(Interpreter, StoredLogosAndTheSelfTest) {
   EXPECT_NE(t.find("*** COMPLETED ***\n\n\n\n[cut partial]\n"), std::string::npos);
   // The page leaves the host's modes as they were.
   p.feed("after\n");
-  EXPECT_EQ(p.all<TextLine>().at(0).justify, Justify::Centre);
+  EXPECT_EQ(p.all<TextLine>().at(0).place.justify, Justify::Centre);
 }
 
 struct MalformedCase {
@@ -389,11 +389,12 @@ TEST(Interpreter, MalformedCommandsAreSkippedByTheirRule) {
       {"ESC Z too long", B({0x1D, 'Z', 2, 0x1B, 'Z', 0, 'L', 3, 0xFF, 0xFF}) + std::string(65535, 'z'),
        "exceed the symbol capacity"},
       {"ESC Z empty", B({0x1B, 'Z', 0, 'L', 3, 0, 0}), "ESC Z: no data"},
-      {"GS ( other", B({0x1D, '(', 'L', 4, 0, 1, 2, 3, 4}), "not supported; 4 bytes skipped"},
+      {"GS ( other", B({0x1D, '(', 'E', 4, 0, 1, 2, 3, 4}), "not supported; 4 bytes skipped"},
       {"column bit image of mode 2", B({0x1B, '*', 2, 2, 0, 1, 2}), "bit image of 2 bytes not drawn"},
       {"raster of mode 5", B({0x1D, 'v', '0', 5, 2, 0, 3, 0, 1, 2, 3, 4, 5, 6}), "bit image of 6 bytes not drawn"},
-      {"raster too big", B({0x1D, 'v', '0', 0, 0xFF, 0xFF, 0x20, 0}) + std::string(65535 * 32, '\0'),
-       "bit image of 2097120 bytes not drawn"},
+      // Too big even when clipped to the paper: 576 dots × 16384 rows.
+      {"raster too big", B({0x1D, 'v', '0', 0, 72, 0, 0, 0x40}) + std::string(72 * 16384, '\0'),
+       "bit image of 1179648 bytes not drawn"},
       {"GS V bad", B({0x1D, 'V', 7}), "no such cut"},
       {"DLE EOT 9", B({0x10, 4, 9}), "no such real-time status"},
   };
@@ -508,7 +509,7 @@ TEST(Interpreter, RasterBitImages) {
   EXPECT_EQ(r[0].height, 2);
   EXPECT_EQ(r[0].scaleX, 2);
   EXPECT_EQ(r[0].scaleY, 2);
-  EXPECT_EQ(r[0].justify, Justify::Right);
+  EXPECT_EQ(r[0].place.justify, Justify::Right);
   const std::vector<uint8_t> dots = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
                                      1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(r[0].ink, dots);

@@ -1,0 +1,31 @@
+// Every barcode system the printer draws, one row each: its name, its GS k codes (function A and B),
+// the encoder's type for it and the data it takes. The interpreter, the renderer and the support list
+// read this table; nothing else lists symbologies.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "Paper.h"
+
+namespace tavrosim {
+
+inline constexpr uint8_t kNoCode = 0xFF;
+
+struct SymbologyRow {
+  Symbology type;
+  const char* name;       // as the transcript shows it
+  uint8_t functionA;      // GS k m with data until NUL, kNoCode if none
+  uint8_t functionB;      // GS k m n with a length, kNoCode if none
+  int zintType;           // the encoder's symbology number
+  const char* selection;  // how the host selects it, as the support list shows it
+  const char* data;       // what data it takes
+};
+
+std::span<const SymbologyRow> symbologies();
+const SymbologyRow& symbologyRow(Symbology s);
+// The system of GS k m (function A or B); nothing for an unknown m.
+std::optional<Symbology> linearSystem(uint8_t m);
+
+}  // namespace tavrosim

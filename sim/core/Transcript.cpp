@@ -1,0 +1,80 @@
+#include "Transcript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "CodeTables.h"
+#include "Symbologies.h"
+
+namespace tavrosim {
+namespace {
+
+std::string hex(uint8_t b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X", b);
+  return buf;
+}
+
+// One character per column. A run that follows the one before it continues where that ended; a run
+// placed elsewhere (ESC $, ESC \) stands at its column in its own character width, spaces between.
+std::string lineText(const TextLine& t) {
+  std::vector<std::string> cells;
+  int end = 0;  // dots where the last run ended
+  for (const auto& run : t.runs) {
+    const int adv = std::max(advanceOf(run.style), 1);
+    size_t col = run.x == end && !cells.empty() ? cells.size() : static_cast<size_t>(run.x / adv);
+    for (unsigned char b : run.bytes) {
+      std::string ch;
+      appendUtf8(ch, decodeByte(run.style.codeTable, b));
+      if (cells.size() <= col) cells.resize(col + 1, " ");
+      cells[col++] = std::move(ch);
+    }
+    end = run.x + static_cast<int>(run.bytes.size()) * adv;
+  }
+  std::string out;
+  for (const auto& c : cells) out += c;
+  return out;
+}
+
+}  // namespace
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += static_cast<char>(b);
+    } else if (b == '\\') {
+      out += "\\\\";
+    } else {
+      out += "\\x" + hex(b);
+    }
+  }
+  return out;
+}
+
+std::string transcript(const Receipt& r) {
+  std::string out;
+  for (const auto& e : r.elements) {
+    if (const auto* t = std::get_if<TextLine>(&e)) {
+      out += lineText(*t) + '\n';
+    } else if (const auto* s = std::get_if<Symbol>(&e)) {
+      out += std::string("[") + symbologyName(s->type) + "] " + printable(s->content) + "\n";
+    } else if (const auto* l = std::get_if<Logo>(&e)) {
+      out += "[logo " + std::to_string(l->number) + " " + std::to_string(l->scaleX) + "x" + std::to_string(l->scaleY) +
+             "]\n";
+    } else if (const auto* im = std::get_if<Raster>(&e)) {
+      out += "[image " + std::to_string(im->width * im->scaleX) + "x" + std::to_string(im->height * im->scaleY) + "]\n";
+    } else if (const auto* n = std::get_if<Note>(&e)) {
+      static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic", "beep"};
+      if (n->kind == Note::Kind::Cut)
+        out += "[" + n->text + "]\n";
+      else
+        out += std::string("[") + kKinds[static_cast<int>(n->kind)] + "] " + n->text + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace tavrosim
