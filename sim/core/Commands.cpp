@@ -51,7 +51,7 @@ std::span<const CommandSpec> commandTable() {
     // images
     {GS, 'v', '0', rule(Rule::RasterBlock, 8), H, RUN(raster), "GS v 0 m xL xH yL yH …", "raster bit image, m 0-3 / 48-51 normal, double width, double height, both; dots beyond the paper are not kept; `[image W×H]` in the transcript"},
     {ESC, '*', -1, rule(Rule::ColumnBand, 5, 3), H, RUN(columnImage), "ESC * m nL nH …", "column bit image band, m 0/1 (8 dots) or 32/33 (24 dots), single density drawn two dots wide; printed by the next LF / ESC J / ESC d, bands printed without a gap join into one picture; dots beyond the paper are not kept"},
-    {GS, '(', 'L', rule(Rule::Count16, 5, 3), H, RUN(graphics), "GS ( L pL pH m fn …", "graphics: fn 112 store raster (monochrome, x/y scale 1-2), 50 print it, 49 dot density, 48/51/52 capacities, 67 define / 69 print / 64 list / 65 and 66 delete NV graphics"},
+    {GS, '(', 'L', rule(Rule::Count16, 5, 3), H, RUN(graphics), "GS ( L pL pH m fn …", "graphics: fn 112 store raster (monochrome, x/y scale 1-2), 50 print it, 49 dot density, 48/51/52 capacities, 67 define / 69 print / 65 and 66 delete NV graphics (the key code list, 64, is not answered)"},
     {GS, '8', 'L', rule(Rule::Count32, 7, 3), H, RUN(graphics), "GS 8 L p1 p2 p3 p4 m fn …", "GS ( L with a 32-bit length"},
     {FS, 'p', -1, fixed(4), H, RUN(storedLogo), "FS p n m", "stored logo n, m 0-3 / 48-51 normal, double width, double height, both; logos 1-5 built in"},
     // symbols
@@ -91,6 +91,9 @@ std::span<const CommandSpec> commandTable() {
     {FS, '-', -1, fixed(3), N, RUN(nothing), "FS - n", "Kanji underline"},
     {FS, 'S', -1, fixed(4), N, RUN(nothing), "FS S n1 n2", "Kanji spacing"},
     {FS, 'W', -1, fixed(3), N, RUN(nothing), "FS W n", "Kanji quadruple size"},
+    {FS, '(', 'A', rule(Rule::Count16, 5, 3), N, RUN(nothing), "FS ( A pL pH …", "Kanji character font"},
+    {FS, '(', 'C', rule(Rule::Count16, 5, 3), N, RUN(nothing), "FS ( C pL pH …", "Kanji character code"},
+    {ESC, 0x06, -1, fixed(3), N, RUN(nothing), "ESC ACK SOH", "another command set's status request (sent by clients probing the printer); not answered"},
     // read, skipped and reported
     {ESC, 'V', -1, fixed(3), S, RUN(notModelled), "ESC V n", "90° rotation"},
     {ESC, 'e', -1, fixed(3), S, RUN(notModelled), "ESC e n", "reverse feed"},
@@ -107,6 +110,24 @@ std::span<const CommandSpec> commandTable() {
   };
   // clang-format on
   return kTable;
+}
+
+std::span<const ControlSpec> controlTable() {
+  static constexpr ControlSpec kControls[] = {
+      {0x0A, RUN(lineFeed), "LF", "prints the line (an empty line feeds the line spacing)"},
+      {0x0D, RUN(nothing), "CR", "ignored (auto line feed is off)"},
+      {0x09, RUN(horizontalTab), "HT", "to the next tab stop (every 8 columns, or those ESC D set)"},
+      {0x0C, RUN(formFeed), "FF", "prints a pending line"},
+      {0x00, RUN(nothing), "NUL", "ignored"},
+      {0x18, RUN(nothing), "CAN", "ignored (page mode only)"},
+  };
+  return kControls;
+}
+
+const ControlSpec* findControl(uint8_t byte) {
+  for (const auto& c : controlTable())
+    if (c.byte == byte) return &c;
+  return nullptr;
 }
 
 #undef RUN

@@ -57,6 +57,17 @@ struct CommandSpec {
 
 // Every command this printer reads, in the order the support list shows them.
 std::span<const CommandSpec> commandTable();
+
+// The control bytes that are not introducers, as the interpreter takes them outside a command; any
+// other byte below 20 is ignored with a diagnostic.
+struct ControlSpec {
+  uint8_t byte;
+  Handler handler;
+  const char* syntax;
+  const char* notes;
+};
+std::span<const ControlSpec> controlTable();
+const ControlSpec* findControl(uint8_t byte);
 // The command a head begins with: the row for its introducer and code (and third byte once there).
 const CommandSpec* findCommand(const uint8_t* head, size_t n);
 // The name an introducer and code are known by ("ESC a", "GS ( k", "DLE EOT").

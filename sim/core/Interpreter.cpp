@@ -171,39 +171,35 @@ void Interpreter::text(const uint8_t* p, size_t n, uint64_t at) {
 
 void Interpreter::control(uint8_t b, uint64_t at) {
   commandStart_ = at;
-  switch (b) {
-    case 0x0A:
-      printLine();
-      break;
-    case 0x0D:
-    case 0x00:
-    case 0x18:  // CAN: page mode only
-      break;
-    case 0x0C:  // FF in standard mode: print the line
-      if (lineOpen()) printLine();
-      break;
-    case 0x09: {  // HT: to the next tab stop; none beyond the cursor, nothing
-      const int adv = std::max(advanceOf(modes_.style), 1);
-      const int col = cursor_ / adv;
-      int next = -1;
-      if (!modes_.customTabs) {
-        next = (col / 8 + 1) * 8;
-      } else {
-        for (int stop : modes_.tabStops)
-          if (stop > col) {
-            next = stop;
-            break;
-          }
+  if (const ControlSpec* c = findControl(b))
+    (this->*c->handler)();
+  else
+    diagnose("control byte " + hex(b) + " ignored");
+}
+
+void Interpreter::lineFeed() { printLine(); }
+
+void Interpreter::formFeed() {
+  if (lineOpen()) printLine();  // standard mode: the line is printed
+}
+
+void Interpreter::horizontalTab() {
+  // To the next tab stop; with none beyond the cursor, nothing.
+  const int adv = std::max(advanceOf(modes_.style), 1);
+  const int col = cursor_ / adv;
+  int next = -1;
+  if (!modes_.customTabs) {
+    next = (col / 8 + 1) * 8;
+  } else {
+    for (int stop : modes_.tabStops)
+      if (stop > col) {
+        next = stop;
+        break;
       }
-      if (next < 0) break;
-      const std::string spaces(static_cast<size_t>(next - col), ' ');
-      addText(reinterpret_cast<const uint8_t*>(spaces.data()), spaces.size());
-      break;
-    }
-    default:
-      diagnose("control byte " + hex(b) + " ignored");
-      break;
   }
+  if (next < 0) return;
+  const std::string spaces(static_cast<size_t>(next - col), ' ');
+  addText(reinterpret_cast<const uint8_t*>(spaces.data()), spaces.size());
 }
 
 void Interpreter::command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span& span, uint64_t at) {

@@ -73,6 +73,7 @@ class Interpreter final : private Framer::Sink {
 
  private:
   friend std::span<const CommandSpec> commandTable();
+  friend std::span<const ControlSpec> controlTable();
 
   enum class DataUse : uint8_t { None, Keep, Raster, ColumnImage, Graphics };
 
@@ -119,7 +120,10 @@ class Interpreter final : private Framer::Sink {
   void data(const uint8_t* p, size_t n) override;
   void dataEnd(Framer::DataEnd how) override;
 
-  // Handlers, one per row of the command table.
+  // Handlers, one per row of the command and control tables.
+  void lineFeed();
+  void horizontalTab();
+  void formFeed();
   void reset();
   void justification();
   void absolutePosition();

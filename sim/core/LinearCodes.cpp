@@ -234,8 +234,9 @@ std::optional<LinearData> prepareLinear(Symbology type, std::string_view s, std:
     case Symbology::DataBarOmni:
     case Symbology::DataBarTruncated:
     case Symbology::DataBarLimited: {
-      // The GTIN's 13 digits (the printer adds the check digit); AI 01 is implied.
-      auto d = withCheckDigit(s, 13, why);
+      // The GTIN's 13 digits (the printer adds the check digit); AI 01 is implied, and taken when given.
+      std::string_view gtin = s.size() == 16 && s.substr(0, 2) == "01" ? s.substr(2) : s;
+      auto d = withCheckDigit(gtin, 13, why);
       if (!d) return std::nullopt;
       if (type == Symbology::DataBarLimited && (*d)[0] > '1') {
         why = "GS1 DataBar Limited needs a GTIN beginning with 0 or 1";

@@ -17,13 +17,15 @@ std::string hex(uint8_t b) {
 }
 
 // One character per column. A run that follows the one before it continues where that ended; a run
-// placed elsewhere (ESC $, ESC \) stands at its column in its own character width, spaces between.
+// placed elsewhere (ESC $, ESC \) stands at its column, counted in its font's cell width (12 dots
+// for font A, whatever the character size), spaces between.
 std::string lineText(const TextLine& t) {
   std::vector<std::string> cells;
   int end = 0;  // dots where the last run ended
   for (const auto& run : t.runs) {
     const int adv = std::max(advanceOf(run.style), 1);
-    size_t col = run.x == end && !cells.empty() ? cells.size() : static_cast<size_t>(run.x / adv);
+    const int unit = std::max(cellOf(run.style.font).width + run.style.charSpacing, 1);
+    size_t col = run.x == end && !cells.empty() ? cells.size() : static_cast<size_t>(run.x / unit);
     for (unsigned char b : run.bytes) {
       std::string ch;
       appendUtf8(ch, decodeByte(run.style.codeTable, b));
