@@ -8,8 +8,10 @@
 
 #include "core/Interpreter.h"
 #include "render/Renderer.h"
+#include "support/ClientJob.h"
 #include "support/SampleReceipt.h"
 #include "support/SimProcess.h"
+#include "support/Sockets.h"
 
 using namespace tavrosim;
 
@@ -135,6 +137,66 @@ BENCHMARK(BM_LibraryTcpSimPng)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
+
+// A point-of-sale client's job of 200 receipts of about 4 kB each (text, EAN-13, CODE128, QR, PDF417, a
+// small image), sent in one go over TCP, until the last receipt's files are written.
+void BM_ClientJob200Receipts(benchmark::State& st) {
+  constexpr int kReceipts = 200;
+  const std::string job = simtest::clientJob(kReceipts);
+  simtest::SimProcess sim({"--listen", "127.0.23.2:9100", "--no-serial", "--quiet"});
+  if (!sim.waitReady()) {
+    st.SkipWithError("tavropos-sim did not start");
+    return;
+  }
+  int written = 0;
+  for (auto _ : st) {
+    const int fd = simtest::connectTo("127.0.23.2");
+    if (fd < 0 || !simtest::sendAll(fd, job)) {
+      st.SkipWithError("no connection");
+      break;
+    }
+    ::close(fd);
+    written += kReceipts;
+    char line[64];
+    std::snprintf(line, sizeof line, "receipt %04d written", written);
+    if (!sim.waitForLine(line, std::chrono::seconds(30))) {
+      st.SkipWithError("receipts missing");
+      break;
+    }
+  }
+  st.counters["receipts/s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+  st.counters["job bytes"] = static_cast<double>(job.size());
+  sim.stop();
+}
+BENCHMARK(BM_ClientJob200Receipts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Peak resident memory of the program fed `mib` MiB of ESC * bands 65535 columns wide (far wider than
+// the paper), each ended by LF, on one connection, and then one more receipt from the next client.
+void BM_HostileBandStreamPeakMemory(benchmark::State& st) {
+  const size_t bytes = static_cast<size_t>(st.range(0)) << 20;
+  using namespace std::string_literals;
+  const std::string band = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
+  long peakKb = 0;
+  for (auto _ : st) {
+    simtest::SimProcess sim({"--listen", "127.0.23.3:9100", "--no-serial", "--quiet"});
+    if (!sim.waitReady()) {
+      st.SkipWithError("tavropos-sim did not start");
+      return;
+    }
+    const int fd = simtest::connectTo("127.0.23.3");
+    for (size_t n = 0; n < bytes && fd >= 0; n += band.size())
+      if (!simtest::sendAll(fd, band)) break;
+    ::close(fd);
+    const int next = simtest::connectTo("127.0.23.3");
+    simtest::sendAll(next, "next\n\x1d\x56\x00"s);
+    ::close(next);
+    if (!sim.waitForLine("receipt 0002 written", std::chrono::seconds(120))) st.SkipWithError("next client not served");
+    peakKb = sim.procStatusKb("VmHWM");
+    sim.stop();
+  }
+  st.counters["peak MiB"] = static_cast<double>(peakKb) / 1024;
+}
+BENCHMARK(BM_HostileBandStreamPeakMemory)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

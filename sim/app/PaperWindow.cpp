@@ -149,13 +149,15 @@ class Window : public QMainWindow {
     client_->setText(peer.empty() ? QString("—") : QString::fromStdString(peer));
     const uint64_t rev = server_.revision(), rollRev = roll_.revision();
     if (rev == lastRev_ && rollRev == lastRollRev_) return;
+    std::vector<Receipt> openReceipts;
+    if (!server_.openReceipts(openReceipts)) return;  // a print thread is at work: the next tick
     lastRev_ = rev;
     uint64_t got = 0;
     std::vector<QImage> finished;
     for (const auto& img : roll_.copy(got)) finished.push_back(toQImage(img));
     lastRollRev_ = got;
     std::vector<QImage> open;
-    for (auto& r : server_.openReceipts()) {
+    for (auto& r : openReceipts) {
       // A long job without a cut: the live view shows its newest part only.
       constexpr size_t kTail = 400;
       if (r.elements.size() > kTail) r.elements.erase(r.elements.begin(), r.elements.end() - kTail);

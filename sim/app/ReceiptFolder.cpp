@@ -10,13 +10,9 @@ namespace tavrosim {
 
 namespace fs = std::filesystem;
 
-ReceiptFolder::ReceiptFolder(std::string dir, const Logos& logos) : dir_(std::move(dir)), renderer_(logos) {}
+ReceiptFolder::ReceiptFolder(std::string dir) : dir_(std::move(dir)) {}
 
 bool ReceiptFolder::prepare(std::string& error) {
-  if (!renderer_.ok()) {
-    error = renderer_.error();
-    return false;
-  }
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) {
@@ -31,31 +27,40 @@ bool ReceiptFolder::prepare(std::string& error) {
   return true;
 }
 
-WrittenReceipt ReceiptFolder::write(Receipt&& r, const std::string& rawFile, bool keepImage) {
+PreparedReceipt ReceiptFolder::make(Renderer& renderer, Receipt&& r, bool keepImage) {
+  PreparedReceipt p;
+  Rendering out = renderer.render(r);
+  p.text = transcript(r);
+  for (const auto& n : out.notes) p.text += "[render] " + n + "\n";
+  if (!r.cut) p.text += "[end of job without cut]\n";
+  p.diagnosed = !out.notes.empty();
+  for (const auto& e : r.elements)
+    if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) p.diagnosed = true;
+  r = Receipt{};  // the paper model goes before the picture is encoded
+  encodePng(out.image, p.png, p.error);
+  if (keepImage) p.image = std::move(out.image);
+  return p;
+}
+
+WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawFile) {
   std::lock_guard lock(mutex_);
   WrittenReceipt done;
+  done.error = std::move(p.error);
+  done.diagnosed = p.diagnosed;
+  if (!done.error.empty()) return done;
   char stem[32];
   std::snprintf(stem, sizeof stem, "receipt-%04d", next_);
   const fs::path base = fs::path(dir_) / stem;
-  Rendering out = renderer_.render(r);
-  std::string text = transcript(r);
-  for (const auto& n : out.notes) text += "[render] " + n + "\n";
-  if (!r.cut) text += "[end of job without cut]\n";
-  done.diagnosed = !out.notes.empty();
-  for (const auto& e : r.elements)
-    if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) done.diagnosed = true;
-  r = Receipt{};  // the paper model goes before the picture is encoded
   // Each file appears whole: written under a hidden name, then renamed. The text comes last, so a
   // reader that sees receipt-NNNN.txt finds the picture (and the bytes) there too.
   const fs::path png = base.string() + ".png", txt = base.string() + ".txt", bin = base.string() + ".bin";
   const fs::path tmpPng = fs::path(dir_) / ("." + std::string(stem) + ".png.tmp");
   const fs::path tmpTxt = fs::path(dir_) / ("." + std::string(stem) + ".txt.tmp");
-  if (!writePng(tmpPng.string(), out.image, done.error)) return done;
-  {
-    std::ofstream f(tmpTxt, std::ios::binary);
-    f << text;
+  for (const auto& [path, bytes] : {std::pair{&tmpPng, &p.png}, std::pair{&tmpTxt, &p.text}}) {
+    std::ofstream f(*path, std::ios::binary);
+    f.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
     if (!f) {
-      done.error = "cannot write " + tmpTxt.string();
+      done.error = "cannot write " + path->string();
       return done;
     }
   }
@@ -67,7 +72,7 @@ WrittenReceipt ReceiptFolder::write(Receipt&& r, const std::string& rawFile, boo
     done.error = ec.message();
     return done;
   }
-  if (keepImage) done.image = std::move(out.image);
+  done.image = std::move(p.image);
   done.number = next_++;
   return done;
 }
@@ -89,18 +94,38 @@ size_t receiptWeight(const Receipt& r) {
   return ink + dots * static_cast<size_t>(r.paperWidth + 2 * Renderer::kSideMargin);
 }
 
-ReceiptWriter::ReceiptWriter(ReceiptFolder& folder, bool keepImages, Done done, size_t limit)
-    : folder_(folder), keepImages_(keepImages), done_(std::move(done)), limit_(limit), thread_([this] { run(); }) {}
+ReceiptWriter::ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, Done done, int threads,
+                             size_t limit)
+    : folder_(folder), keepImages_(keepImages), done_(std::move(done)), limit_(limit) {
+  for (int i = 0; i < std::max(threads, 1); ++i) renderers_.push_back(std::make_unique<Renderer>(logos));
+  for (auto& r : renderers_) threads_.emplace_back([this, renderer = r.get()] { run(*renderer); });
+}
 
 ReceiptWriter::~ReceiptWriter() { finish(); }
+
+bool ReceiptWriter::ok(std::string& error) const {
+  for (const auto& r : renderers_) {
+    if (!r->ok()) {
+      error = r->error();
+      return false;
+    }
+  }
+  return true;
+}
 
 void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile) {
   const size_t weight = receiptWeight(r);
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return held_ == 0 || held_ + weight <= limit_; });
   held_ += weight;
-  jobs_.push_back(Job{std::move(r), std::move(endpoint), std::move(rawFile), weight});
+  jobs_.push_back(Job{std::move(r), std::move(endpoint), std::move(rawFile), weight, added_++});
   changed_.notify_all();
+}
+
+void ReceiptWriter::settle() {
+  std::unique_lock lock(mutex_);
+  const uint64_t target = added_;
+  changed_.wait(lock, [&] { return written_ >= target; });
 }
 
 void ReceiptWriter::finish() {
@@ -109,10 +134,11 @@ void ReceiptWriter::finish() {
     finishing_ = true;
   }
   changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
 }
 
-void ReceiptWriter::run() {
+void ReceiptWriter::run(Renderer& renderer) {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return !jobs_.empty() || finishing_; });
@@ -120,11 +146,17 @@ void ReceiptWriter::run() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    WrittenReceipt w = folder_.write(std::move(job.receipt), job.rawFile, keepImages_);
+    PreparedReceipt prepared = ReceiptFolder::make(renderer, std::move(job.receipt), keepImages_);
+    lock.lock();
+    // Numbered and stored in the order the receipts came.
+    changed_.wait(lock, [&] { return written_ == job.sequence; });
+    lock.unlock();
+    WrittenReceipt w = folder_.store(std::move(prepared), job.rawFile);
     if (w.number == 0 && !job.rawFile.empty()) std::remove(job.rawFile.c_str());
     if (done_) done_(job.endpoint, std::move(w));
     lock.lock();
     held_ -= job.weight;
+    ++written_;
     changed_.notify_all();
   }
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Paper.h"
 #include "render/Image.h"
@@ -15,25 +16,35 @@
 
 namespace tavrosim {
 
+// A receipt made ready for the folder: its picture encoded, its transcript written out.
+struct PreparedReceipt {
+  std::string png;
+  std::string text;
+  bool diagnosed = false;  // the transcript has a [diagnostic] or [render] line
+  Image image;             // the picture, when asked for
+  std::string error;       // not empty: the picture could not be made
+};
+
 struct WrittenReceipt {
   int number = 0;  // 0: not written (the reason in `error`)
   std::string error;
-  bool diagnosed = false;  // the transcript has a [diagnostic] or [render] line
-  Image image;             // the picture, when asked for
+  bool diagnosed = false;
+  Image image;
 };
 
 class ReceiptFolder {
  public:
-  ReceiptFolder(std::string dir, const Logos& logos);
+  explicit ReceiptFolder(std::string dir);
   bool prepare(std::string& error);
-  // Renders and writes `r` (released as soon as its picture and text are made). `rawFile`, when not
-  // empty, is renamed to receipt-NNNN.bin.
-  WrittenReceipt write(Receipt&& r, const std::string& rawFile = {}, bool keepImage = false);
   const std::string& dir() const { return dir_; }
+
+  // Renders `r` with `renderer` (one per thread) and releases it as soon as its picture and text are made.
+  static PreparedReceipt make(Renderer& renderer, Receipt&& r, bool keepImage);
+  // Gives `p` the next number and writes its files; `rawFile`, when not empty, becomes receipt-NNNN.bin.
+  WrittenReceipt store(PreparedReceipt&& p, const std::string& rawFile);
 
  private:
   std::string dir_;
-  Renderer renderer_;
   std::mutex mutex_;
   int next_ = 1;
 };
@@ -41,23 +52,31 @@ class ReceiptFolder {
 // Memory a receipt takes until it is written: its raster dots and the picture it renders to.
 size_t receiptWeight(const Receipt& r);
 
-// Receipts on their way to the folder: one writer thread behind the endpoints' print threads. It holds
-// at most `limit` bytes of receipts (receiptWeight), the one being written included, and always at
-// least one: a print thread with a receipt beyond that waits, so a fast client cannot fill memory.
+// Receipts on their way to the folder, behind the endpoints' print threads: `threads` writers render
+// and encode side by side, and the receipts are numbered and stored in the order they were added.
+// The writer holds at most `limit` bytes of receipts (receiptWeight), those being written included,
+// and always at least one: a print thread with a receipt beyond that waits, so a fast client cannot
+// fill memory.
 class ReceiptWriter {
  public:
   using Done = std::function<void(const std::string& endpoint, WrittenReceipt&&)>;
   static constexpr size_t kLimit = 96u << 20;
 
-  ReceiptWriter(ReceiptFolder& folder, bool keepImages, Done done, size_t limit = kLimit);
+  // `done` runs for each receipt in order, on a writer thread.
+  ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, Done done, int threads,
+                size_t limit = kLimit);
   ~ReceiptWriter();
   ReceiptWriter(const ReceiptWriter&) = delete;
   ReceiptWriter& operator=(const ReceiptWriter&) = delete;
 
   // Waits while the writer is full.
   void add(Receipt&& r, std::string endpoint, std::string rawFile);
-  // Writes what is queued and stops the thread.
+  // Returns once every receipt added before the call is written.
+  void settle();
+  // Writes what is queued and stops the threads.
   void finish();
+  // False when a writer has no fonts (the reason in `error`).
+  bool ok(std::string& error) const;
 
  private:
   struct Job {
@@ -65,19 +84,22 @@ class ReceiptWriter {
     std::string endpoint;
     std::string rawFile;
     size_t weight = 0;
+    uint64_t sequence = 0;
   };
-  void run();
+  void run(Renderer& renderer);
 
   ReceiptFolder& folder_;
   const bool keepImages_;
   const Done done_;
   const size_t limit_;
+  std::vector<std::unique_ptr<Renderer>> renderers_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
-  size_t held_ = 0;  // weight queued and being written
+  size_t held_ = 0;                   // weight queued and being written
+  uint64_t added_ = 0, written_ = 0;  // written_ is also the sequence number stored next
   bool finishing_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace tavrosim

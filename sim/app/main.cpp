@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "Options.h"
 #include "PaperRoll.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   state.paperOut = o.paperOut;
   state.drawerOpen = o.drawerOpen;
 
-  ReceiptFolder folder(o.outDir, logos);
+  ReceiptFolder folder(o.outDir);
   if (!folder.prepare(error)) {
     std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
     return 1;
@@ -66,20 +67,31 @@ int main(int argc, char** argv) {
   PaperRoll roll;
   const bool window = !o.headless;
 
-  // Written by the writer thread only; read after it has finished.
-  int written = 0;
+  // What --strict reports: receipts written, those with a diagnostic, and jobs (or their last part
+  // after a cut) that printed nothing but had one.
+  std::mutex strictMutex;
+  int written = 0, unprintedDiagnosed = 0;
   std::vector<int> diagnosed;
-  ReceiptWriter writer(folder, window, [&](const std::string& endpoint, WrittenReceipt&& w) {
-    if (w.number == 0) {
-      say("receipt not written: " + w.error);
-      return;
-    }
-    ++written;
-    if (w.diagnosed) diagnosed.push_back(w.number);
-    const std::string stem = "receipt-" + number(w.number);
-    say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
-    if (window) roll.add(std::move(w.image));
-  });
+  // Two writers render side by side where there is a second core.
+  const int writers = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  ReceiptWriter writer(
+      folder, logos, window,
+      [&](const std::string& endpoint, WrittenReceipt&& w) {
+        if (w.number == 0) {
+          say("receipt not written: " + w.error);
+          return;
+        }
+        ++written;
+        if (w.diagnosed) diagnosed.push_back(w.number);
+        const std::string stem = "receipt-" + number(w.number);
+        say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
+        if (window) roll.add(std::move(w.image));
+      },
+      writers);
+  if (!writer.ok(error)) {
+    std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
+    return 1;
+  }
 
   PrinterSettings settings;
   settings.paperWidth = o.width;
@@ -97,8 +109,22 @@ int main(int argc, char** argv) {
     if (!quiet) say(m);
   };
   callbacks.receipt = [&](Receipt&& r, Server::ReceiptInfo&& info) {
+    if (!r.printed()) {
+      // A printer detection, status requests, the line feeds after the last cut: no paper came out.
+      if (!info.rawFile.empty()) std::remove(info.rawFile.c_str());
+      for (const auto& e : r.elements) {
+        if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) {
+          std::lock_guard lock(strictMutex);
+          ++unprintedDiagnosed;
+          break;
+        }
+      }
+      if (!quiet) say(info.endpoint + ": nothing printed, no receipt");
+      return;
+    }
     writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile));
   };
+  callbacks.settle = [&] { writer.settle(); };
 
   Server server(state, settings, config, callbacks);
   if (!server.start(error)) {
@@ -131,11 +157,13 @@ int main(int argc, char** argv) {
   }
   writer.finish();
   if (o.strict) {
-    std::string list;
-    for (int n : diagnosed) list += (list.empty() ? ": " : ", ") + number(n);
-    say("[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
-        " receipts had a diagnostic" + list);
-    if (!diagnosed.empty() && rc == 0) rc = kStrictFailure;
+    std::string line = "[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
+                       " receipts had a diagnostic";
+    for (size_t i = 0; i < diagnosed.size(); ++i) line += (i ? ", " : ": ") + number(diagnosed[i]);
+    if (unprintedDiagnosed)
+      line += "; " + std::to_string(unprintedDiagnosed) + " job(s) that printed nothing had a diagnostic";
+    say(line);
+    if ((!diagnosed.empty() || unprintedDiagnosed) && rc == 0) rc = kStrictFailure;
   }
   return rc;
 }

@@ -67,6 +67,8 @@ class Interpreter final : private Framer::Sink {
   uint64_t revision() const { return revision_; }
   // Bytes read since the interpreter was made, over every job.
   uint64_t bytesSeen() const { return bytesSeen_; }
+  // Bytes of this job read so far; inside Events::receipt, the end of the command that ended it.
+  uint64_t jobOffset() const { return framer_.offset(); }
   const std::vector<std::string>& diagnostics() const { return diagnostics_; }
   size_t diagnosticCount() const { return diagnosticCount_; }
   PrinterSettings& settings() { return settings_; }

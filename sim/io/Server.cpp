@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -123,18 +124,18 @@ struct Server::Session {
   std::string name;
   ChunkQueue queue;
   std::thread printer;
-  std::mutex interpreterMutex;  // the print thread feeds under it; the live view copies under it
+  // The print thread feeds under it; the live view copies under it, waiting a little at most.
+  std::timed_mutex interpreterMutex;
   std::unique_ptr<Interpreter> interpreter;
 
   // The print thread's own.
   std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
-  std::vector<Receipt> finished;  // receipts the last feed ended, handed over outside the lock
+  std::vector<Receipt> finished;  // receipts the interpreter ended, not yet handed over
   std::vector<std::string> finishedRaw;
   // --raw: the job's bytes since its last receipt ended, in a file of their own.
   FILE* raw = nullptr;
   std::string rawPath;
   uint64_t rawCount = 0;
-  uint64_t jobBase = 0;  // interpreter->bytesSeen() when the job began
   uint64_t rawDone = 0;  // job offset up to which the bytes are in files
   const Chunk* feeding = nullptr;
   uint64_t feedingAt = 0;  // job offset of feeding's first byte
@@ -157,14 +158,16 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
   s->name = name;
   Session* raw = s.get();
   Interpreter::Events ev;
-  ev.reply = [raw](const uint8_t* p, size_t n) {
+  ev.reply = [this, raw](const uint8_t* p, size_t n) {
+    handOver(*raw);
+    if (callbacks_.settle) callbacks_.settle();
     if (raw->current) raw->current->send(p, n);
   };
   ev.receipt = [this, raw](Receipt&& r) {
     std::string file;
     if (raw->raw) {
       // This receipt's bytes end where the interpreter is now; the rest of the chunk is the next one's.
-      const uint64_t end = raw->interpreter->bytesSeen() - raw->jobBase;
+      const uint64_t end = raw->interpreter->jobOffset();
       if (raw->feeding && end > raw->rawDone) {
         const uint64_t from = std::max(raw->rawDone, raw->feedingAt) - raw->feedingAt;
         const uint64_t to = std::min<uint64_t>(end - raw->feedingAt, raw->feeding->bytes.size());
@@ -226,14 +229,24 @@ std::string Server::peer() const {
   return peer_;
 }
 
-std::vector<Receipt> Server::openReceipts() {
-  std::vector<Receipt> out;
+bool Server::openReceipts(std::vector<Receipt>& out) {
+  out.clear();
   for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
     if (!s) continue;
-    std::lock_guard lock(s->interpreterMutex);
+    std::unique_lock lock(s->interpreterMutex, std::chrono::milliseconds(20));
+    if (!lock.owns_lock()) return false;
     if (!s->interpreter->openReceipt().empty()) out.push_back(s->interpreter->openReceipt());
   }
-  return out;
+  return true;
+}
+
+void Server::handOver(Session& s) {
+  std::vector<Receipt> done;
+  std::vector<std::string> raw;
+  done.swap(s.finished);
+  raw.swap(s.finishedRaw);
+  for (size_t i = 0; i < done.size(); ++i)
+    if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
 }
 
 // Waits until `fd` has something (or hung up); false when the server stops first. The wake pipe is
@@ -266,11 +279,13 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
   };
   for (;;) {
     short revents = 0;
-    if (!waitReadable(link->fd, hungUp ? 20 : -1, revents)) return ReadEnd::Stopped;
+    const bool live = waitReadable(link->fd, hungUp ? 20 : -1, revents);
     hungUp = false;
+    // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
+    size_t budget = live ? SIZE_MAX : config_.readAhead;
     bool closed = false;
-    for (;;) {
-      const ssize_t n = ::read(link->fd, buf, sizeof buf);
+    while (budget > 0) {
+      const ssize_t n = ::read(link->fd, buf, std::min(sizeof buf, budget));
       if (n > 0) {
         if (!jobOpen) {
           jobOpen = true;
@@ -278,7 +293,8 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
         }
         scanner.feed(buf, static_cast<size_t>(n), answer);
         s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr}, stopping_);
-        if (static_cast<size_t>(n) < sizeof buf) break;
+        if (live && static_cast<size_t>(n) < sizeof buf) break;
+        if (!live) budget -= static_cast<size_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -286,6 +302,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
       closed = true;  // end of file, or EIO once the last holder of the terminal closed it
       break;
     }
+    if (!live) return ReadEnd::Stopped;
     if (serial && jobOpen) {
       const long speed = pty_->lineSpeed();
       if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
@@ -301,10 +318,15 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
 
 void Server::serveTcp() {
   Session& s = *tcpSession_;
-  while (!stopping_) {
+  for (;;) {
     short revents = 0;
-    if (!waitReadable(tcp_->fd(), -1, revents)) break;
-    if (!(revents & POLLIN)) continue;
+    if (!waitReadable(tcp_->fd(), -1, revents)) {
+      // Stopping: the clients already waiting in line still get what they sent printed.
+      pollfd p{tcp_->fd(), POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    } else if (!(revents & POLLIN)) {
+      continue;
+    }
     std::string peer;
     const int fd = tcp_->accept(peer);
     if (fd < 0) continue;
@@ -352,17 +374,6 @@ void Server::serveSerial() {
 }
 
 void Server::print(Session& s) {
-  auto handOver = [&] {
-    std::vector<Receipt> done;
-    std::vector<std::string> raw;
-    {
-      std::lock_guard lock(s.interpreterMutex);
-      done.swap(s.finished);
-      raw.swap(s.finishedRaw);
-    }
-    for (size_t i = 0; i < done.size(); ++i)
-      if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
-  };
   auto closeRaw = [&] {
     if (!s.raw) return;
     std::fclose(s.raw);
@@ -375,7 +386,6 @@ void Server::print(Session& s) {
       case Chunk::Kind::Begin: {
         std::lock_guard lock(s.interpreterMutex);
         s.current = std::move(c.link);
-        s.jobBase = s.interpreter->bytesSeen();
         s.rawDone = 0;
         s.feedingAt = 0;
         if (!config_.rawDir.empty()) {
@@ -397,18 +407,18 @@ void Server::print(Session& s) {
             s.rawDone = end;
           }
           s.feedingAt = end;
+          handOver(s);
         }
         ++revision_;
-        handOver();
         break;
       }
       case Chunk::Kind::End: {
         {
           std::lock_guard lock(s.interpreterMutex);
           s.interpreter->endOfJob();
+          handOver(s);
         }
         ++revision_;
-        handOver();
         closeRaw();
         s.current.reset();
         break;

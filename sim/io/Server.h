@@ -47,6 +47,9 @@ class Server {
   struct Callbacks {
     // Runs on the endpoint's print thread; it may take its time (the reader keeps answering status).
     std::function<void(Receipt&&, ReceiptInfo&&)> receipt;
+    // Returns once every receipt handed over so far has left the printer (is written). An in-order
+    // reply (GS r, ESC v, GS I) waits for it, so a host told "printed" finds its receipts there.
+    std::function<void()> settle;
     std::function<void(const std::string&)> log;
   };
 
@@ -68,9 +71,10 @@ class Server {
   long lineSpeed() const { return lineSpeed_; }
   std::string peer() const;
 
-  // For a live view: changes whenever an open receipt changes; copies of the open receipts.
+  // For a live view: changes whenever an open receipt changes; copies of the open receipts (false,
+  // and nothing, while a print thread holds its interpreter: ask again later).
   uint64_t revision() const { return revision_; }
-  std::vector<Receipt> openReceipts();
+  bool openReceipts(std::vector<Receipt>& out);
 
  private:
   struct Link;
@@ -86,6 +90,9 @@ class Server {
   enum class ReadEnd { Closed, HungUp, Stopped };
   ReadEnd readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen);
   void print(Session& s);
+  // Hands the receipts the interpreter has finished to Callbacks::receipt; the caller holds the
+  // session's interpreter lock.
+  void handOver(Session& s);
   void watchState();
   bool waitReadable(int fd, int timeoutMs, short& revents);
 

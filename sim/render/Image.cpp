@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -85,15 +86,11 @@ bool writePng(const std::string& path, const Image& image, std::string& error, i
 void packRow(const uint8_t* grey, int width, uint8_t* out) {
   int x = 0;
   for (; x + 8 <= width; x += 8, grey += 8) {
+    // The high bit of each of 8 dots gathered into one byte, the first dot in the top bit.
     uint64_t v;
     std::memcpy(&v, grey, 8);
-    if (v == ~uint64_t{0}) {
-      *out++ = 0xFF;
-      continue;
-    }
-    uint8_t b = 0;
-    for (int i = 0; i < 8; ++i) b = static_cast<uint8_t>((b << 1) | (grey[i] >> 7));
-    *out++ = b;
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    *out++ = static_cast<uint8_t>(((v & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
   }
   if (x < width) {
     uint8_t b = 0xFF;  // the padding bits are paper

@@ -1,11 +1,7 @@
 // tavropos-sim as a program: its endpoints, its output folder and its options, over raw sockets and
 // the pseudo-terminal (no library involved).
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +9,7 @@
 
 #include "render/Image.h"
 #include "support/SimProcess.h"
+#include "support/Sockets.h"
 
 using simtest::SimProcess;
 using namespace std::chrono_literals;
@@ -20,34 +17,10 @@ using namespace std::string_literals;
 
 namespace {
 
-int connectTo(const std::string& ip) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(9100);
-  ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using simtest::connectTo;
+using simtest::replies;
 
-void send(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
-
-// The reply bytes that arrive within `ms`.
-std::string replies(int fd, size_t want, int ms = 2000) {
-  std::string out;
-  while (out.size() < want) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) break;
-    char buf[64];
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
+void send(int fd, const std::string& s) { ASSERT_TRUE(simtest::sendAll(fd, s)); }
 
 const std::string kStatus = "\x10\x04\x01";
 
@@ -125,6 +98,31 @@ TEST(App, NarrowPaperAndLoadedLogos) {
   std::filesystem::remove_all(dir);
 }
 
+// The head prints a dot or none: the picture is 1-bit grey, and reads back dot for dot.
+TEST(App, ReceiptPicturesAreOneBitPerDot) {
+  tavrosim::Image img(77, 5, 255);  // a width that does not fill its last byte
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if ((x * 7 + y * 3) % 5 == 0 || x == 76) img.row(y)[x] = 0;
+  std::string png, err;
+  ASSERT_TRUE(tavrosim::encodePng(img, png, err)) << err;
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(png[24], 1);  // bit depth
+  EXPECT_EQ(png[25], 0);  // grey
+  char path[] = "/tmp/tavrosim-png-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(tavrosim::writePng(path, img, err)) << err;
+  tavrosim::Image back;
+  ASSERT_TRUE(tavrosim::readPng(path, back, err)) << err;
+  ::unlink(path);
+  EXPECT_EQ(back.width, img.width);
+  EXPECT_EQ(back.height, img.height);
+  EXPECT_EQ(back.pixels, img.pixels);
+}
+
 TEST(App, RefusesBadOptions) {
   for (std::vector<std::string> bad : {std::vector<std::string>{"--width", "500"},
                                        {"--listen", "nowhere"},
@@ -165,4 +163,83 @@ TEST(App, TheWindowShowsThePaperAndClosesOnSigterm) {
   ::close(fd);
   EXPECT_EQ(sim.receiptCount(), 2);
   EXPECT_EQ(sim.transcript(2), "still open\n[end of job without cut]\n");
+}
+
+// For a client's CI: --strict fails the run (exit status 3, a [strict] line) when anything printed or
+// sent had a diagnostic, a printer detection that printed nothing included; without a diagnostic it
+// passes.
+TEST(App, StrictFailsTheRunOnADiagnostic) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> jobs;
+    int receipts;
+    int exit;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"clean", {"clean\n\x1dV\x00"s}, 1, 0, "[strict] 0 of 1 receipts had a diagnostic"},
+      {"unknown command on the second receipt",
+       {"ok\n\x1dV\x00"s, "ab\x1b\x99"s + "cd\n\x1dV\x00"s},
+       2,
+       3,
+       "[strict] 1 of 2 receipts had a diagnostic: 0002"},
+      {"unknown command in a job that printed nothing",
+       {"\x1b\x99\x10\x04\x01"s},
+       0,
+       3,
+       "[strict] 0 of 0 receipts had a diagnostic; 1 job(s) that printed nothing had a diagnostic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimProcess sim({"--listen", "127.0.20.5:9100", "--no-serial", "--strict"});
+    ASSERT_TRUE(sim.waitReady()) << sim.log();
+    for (const auto& job : c.jobs) {
+      const int fd = connectTo("127.0.20.5");
+      ASSERT_GE(fd, 0);
+      send(fd, job);
+      ::close(fd);
+    }
+    if (c.receipts) {
+      ASSERT_TRUE(sim.waitReceipt(c.receipts)) << sim.log();
+    }
+    std::this_thread::sleep_for(100ms);  // the last job has ended on the printer's side
+    EXPECT_EQ(sim.stop(), c.exit) << sim.log();
+    EXPECT_TRUE(sim.waitForLine("tavropos-sim: " + c.summary, 1s)) << sim.log();
+    EXPECT_EQ(sim.receiptCount(), c.receipts);
+    EXPECT_FALSE(std::filesystem::exists(sim.receiptPath(1, "bin")));  // only with --raw
+  }
+}
+
+// --raw keeps the bytes that made each receipt beside it, and diagnostic offsets count from the start
+// of each job, so they point into the job's own bytes.
+TEST(App, RawKeepsTheBytesOfEachReceiptAndOffsetsCountPerJob) {
+  SimProcess sim({"--listen", "127.0.20.6:9100", "--no-serial", "--raw"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const std::vector<std::string> jobs = {"one\n\x1dV\x00two\n\x1dV\x01tail\n"s, "ab\x1b\x99"s + "cd\n\x1dV\x00\n\r"s};
+  for (const auto& job : jobs) {
+    const int fd = connectTo("127.0.20.6");
+    ASSERT_GE(fd, 0);
+    // In small pieces, so receipts end inside the pieces and across them.
+    for (size_t i = 0; i < job.size(); i += 3) {
+      send(fd, job.substr(i, 3));
+      std::this_thread::sleep_for(2ms);
+    }
+    ::close(fd);
+  }
+  ASSERT_TRUE(sim.waitReceipt(4)) << sim.log();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(sim.stop(), 0);
+  const std::string expected[] = {"one\n\x1dV\x00"s, "two\n\x1dV\x01"s, "tail\n"s, "ab\x1b\x99"s + "cd\n\x1dV\x00"s};
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(simtest::readFile(sim.receiptPath(n, "bin")), expected[n - 1]) << n;
+  EXPECT_NE(sim.transcript(4).find("at byte 2: "), std::string::npos) << sim.transcript(4);
+  // The LF CR after the last cut printed nothing: no fifth receipt, and no bytes left behind.
+  EXPECT_EQ(sim.receiptCount(), 4);
+  for (const auto& e : std::filesystem::directory_iterator(sim.outDir()))
+    EXPECT_EQ(e.path().filename().string().rfind("receipt-", 0), 0u) << e.path();
+}
+
+TEST(App, PrintsItsVersion) {
+  SimProcess sim({"--version"});
+  EXPECT_TRUE(sim.waitForLine("tavropos-sim " TAVROPOS_SIM_VERSION, 5s)) << sim.log();
+  EXPECT_EQ(sim.lines().size(), 1u) << sim.log();
 }

@@ -109,6 +109,16 @@ class SimProcess {
     return s;
   }
 
+  pid_t pid() const { return pid_; }
+  // A figure from /proc/PID/status in kB (VmHWM: the peak resident memory so far), or -1.
+  long procStatusKb(const std::string& field) const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+  }
+
   // The serial link the program made (a stable name for its pseudo-terminal).
   const std::string& serialLink() const { return link_; }
   const std::string& outDir() const { return out_; }

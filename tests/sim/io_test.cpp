@@ -1,0 +1,146 @@
+// tavropos-sim's endpoints under load, as a program over loopback TCP and its pseudo-terminal:
+// real-time requests answered on arrival from every endpoint however much print data is queued,
+// automatic status back, and memory held within bounds for a hostile stream.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/ClientJob.h"
+#include "support/SimProcess.h"
+#include "support/Sockets.h"
+
+using simtest::connectTo;
+using simtest::replies;
+using simtest::sendAll;
+using simtest::SimProcess;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kStatus = "\x10\x04\x01";
+
+// The client's side of the serial cable, raw.
+int openSerial(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
+
+TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
+  SimProcess sim({"--listen", "127.0.21.1:9100", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int serial = openSerial(sim.serialLink());
+  const int tcp = connectTo("127.0.21.1");
+  ASSERT_GE(serial, 0);
+  ASSERT_GE(tcp, 0);
+  // An idle TCP client holds the port: the serial endpoint answers all the same.
+  ASSERT_TRUE(sendAll(serial, kStatus));
+  EXPECT_EQ(replies(serial, 1, 1000), "\x16");
+
+  // A long job on TCP, then GS r 1 (answered in order, once printed) and DLE EOT 1 (answered at once).
+  constexpr int kReceipts = 400;
+  ASSERT_TRUE(sendAll(tcp, simtest::clientJob(kReceipts) + "\x1d\x72\x31" + kStatus));
+  EXPECT_EQ(replies(tcp, 1, 2000), "\x16");
+  const int writtenAtReply = sim.receiptCount();
+  ASSERT_TRUE(sendAll(serial, "\x10\x04\x04"s));
+  EXPECT_EQ(replies(serial, 1, 1000), "\x12");
+  EXPECT_LT(writtenAtReply, kReceipts) << "the status waited for the job";
+  EXPECT_EQ(replies(tcp, 1, 60000), std::string(1, '\0'));  // GS r 1, after the last receipt
+  EXPECT_EQ(sim.receiptCount(), kReceipts);
+  ::close(tcp);
+  ::close(serial);
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Io, RequestBytesInsideCommandDataAreData) {
+  SimProcess sim({"--listen", "127.0.21.2:9100", "--no-serial", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int fd = connectTo("127.0.21.2");
+  ASSERT_GE(fd, 0);
+  // 10 04 01 as QR data, as raster dots, and split over two writes inside a CODE128's data.
+  ASSERT_TRUE(sendAll(fd, simtest::gsParenK('1', 'P', "0\x10\x04\x01") +
+                              "\x1d\x76\x30\x00\x03\x00\x01\x00\x10\x04\x01"s + "\x1d\x6b\x49\x06{B\x10"s));
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(sendAll(fd, "\x04\x01Z"s + kStatus));
+  EXPECT_EQ(replies(fd, 2, 500), "\x16");  // one reply: for the request outside any data
+  ::close(fd);
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Io, AutomaticStatusGoesOutWhenAskedAndOnEveryStateChange) {
+  SimProcess sim({"--listen", "127.0.21.3:9100", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int serial = openSerial(sim.serialLink());
+  const int tcp = connectTo("127.0.21.3");
+  ASSERT_GE(serial, 0);
+  ASSERT_GE(tcp, 0);
+  const std::string online = "\x14\x00\x00\x00"s, drawerOpen = "\x10\x00\x00\x00"s;
+  ASSERT_TRUE(sendAll(serial, "\x1b@\x1d\x61\xff"s));
+  EXPECT_EQ(replies(serial, 4, 1000), online);
+  ASSERT_TRUE(sendAll(tcp, "\x1d\x61\x02"s));
+  EXPECT_EQ(replies(tcp, 4, 1000), online);
+  // A drawer pulse printed on TCP opens the drawer: both hosts that asked are told.
+  ASSERT_TRUE(sendAll(tcp, "\x1b\x70\x00\x19\x78"s));
+  EXPECT_EQ(replies(tcp, 4, 2000), drawerOpen);
+  EXPECT_EQ(replies(serial, 4, 2000), drawerOpen);
+  // Nothing more while nothing changes.
+  EXPECT_EQ(replies(serial, 1, 200), "");
+  ::close(tcp);
+  ::close(serial);
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+// 1B 2A 00 FF FF: a column image band of 65535 columns, 9 m wide, for a line 72 mm wide.
+TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
+  SimProcess sim({"--listen", "127.0.21.4:9100"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int flood = connectTo("127.0.21.4");
+  ASSERT_GE(flood, 0);
+  const std::string band = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
+  constexpr size_t kStream = 64u << 20;
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    for (size_t n = 0; n < kStream; n += band.size())
+      if (!sendAll(flood, band)) break;
+    sent = true;
+  });
+  // While the TCP client floods the printer, the serial endpoint answers at once.
+  const int serial = openSerial(sim.serialLink());
+  ASSERT_GE(serial, 0);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(sendAll(serial, kStatus));
+    EXPECT_EQ(replies(serial, 1, 1000), "\x16");
+    std::this_thread::sleep_for(20ms);
+  }
+  sender.join();
+  EXPECT_TRUE(sent);
+  ::close(flood);
+  ::close(serial);
+  const int next = connectTo("127.0.21.4");
+  ASSERT_GE(next, 0);
+  ASSERT_TRUE(sendAll(next, "after the flood\n\x1d\x56\x00"s));
+  ::close(next);
+  ASSERT_TRUE(sim.waitForLine("receipt 0002 written", 60s)) << sim.log();
+  EXPECT_EQ(sim.transcript(2), "after the flood\n[cut full]\n");
+  // The sanitizer's own shadow memory and quarantine come on top under AddressSanitizer.
+  const long peakKb = sim.procStatusKb("VmHWM");
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, (kSanitized ? 1024 : 300) * 1024) << "peak resident memory " << peakKb / 1024 << " MiB";
+  EXPECT_EQ(sim.stop(), 0);
+}
