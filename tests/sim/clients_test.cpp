@@ -279,12 +279,13 @@ TEST(Clients, CharacterTablesForRulesAccentsAndEuro) {
   };
   std::string job = "\x1b@"s;
   for (const auto& c : cases) job += "\x1bt"s + char(c.table) + c.bytes + "\n";
-  job += kCut;
+  // receipt-printer-encoder switches tables within a line, character by character.
+  job += "P\x1bt\x02\xC6o \x1bt\x10\x97 \x1bt\x13\xD5 \x1bt\x00\xC4\n"s + kCut;
   const Job run = runJob("127.0.30.4", job);
   ASSERT_EQ(run.receipts.size(), 1u);
   std::string want;
   for (const auto& c : cases) want += c.printed + "\n";
-  EXPECT_EQ(run.receipts[0], want + "[cut full]\n");
+  EXPECT_EQ(run.receipts[0], want + "Pão — € ─\n[cut full]\n");
 }
 
 // receiptio's handshake: GS a turns automatic status on, the 4-byte status comes at once and again when
