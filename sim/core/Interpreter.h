@@ -50,7 +50,9 @@ class Interpreter final : private Framer::Sink {
  public:
   struct Events {
     std::function<void(const uint8_t*, size_t)> reply;  // status bytes for the host
-    std::function<void(Receipt&&)> receipt;             // a receipt that has left the printer
+    // A receipt that has left the printer. One whose printed() is false (only blank paper and
+    // diagnostics: a client's printer detection, status requests) need not be written out.
+    std::function<void(Receipt&&)> receipt;
     std::function<void(const std::string&)> log;        // one-line messages for the operator
   };
 

@@ -242,7 +242,7 @@ std::optional<LinearData> prepareLinear(Symbology type, std::string_view s, std:
         why = "GS1 DataBar Limited needs a GTIN beginning with 0 or 1";
         return std::nullopt;
       }
-      return LinearData{d->substr(0, 13), "01" + *d};
+      return LinearData{d->substr(0, 13), *d};  // a reader gives the 14-digit GTIN
     }
     case Symbology::DataBarExpanded: {
       // Element strings: "(AI)data" text, or pieces separated by {1 (FNC1), each a two-digit AI and its data.

@@ -84,7 +84,7 @@ SymbolDots drawMaxiCode(const Symbol& s, int maxWidth) {
   z->symbology = BARCODE_MAXICODE;
   z->input_mode = DATA_MODE;
   z->option_1 = mode;
-  z->scale = 2.3f;
+  z->scale = 0.75f;  // about 300 dots at scale 1
   const int rc = ZBarcode_Encode_and_Buffer(z.get(), reinterpret_cast<const unsigned char*>(s.data.data()),
                                             static_cast<int>(s.data.size()), 0);
   if (rc >= ZINT_ERROR) {

@@ -51,6 +51,15 @@ constexpr char32_t kKatakanaGraphics[64] = {
     0x3012, 0x5E02, 0x533A, 0x753A, 0x6751, 0x4EBA, 0x2593, 0x0020,  // F8
 };
 
+// Where the printers' table has a character the system's conversion lacks: PC857 got the euro sign at
+// D5 (as PC858 has it) after glibc's table was made.
+struct Addition {
+  int table;
+  unsigned char byte;
+  char32_t cp;
+};
+constexpr Addition kAdditions[] = {{13, 0xD5, 0x20AC}};
+
 // One byte through the conversion; U+FFFD where the table has no character.
 char32_t convert(iconv_t cd, unsigned char byte) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -84,6 +93,8 @@ int main(int argc, char** argv) {
       char32_t cp = convert(cd, static_cast<unsigned char>(b));
       if (t.number == 1 && (b < 0xA0 || b >= 0xE0)) cp = kKatakanaGraphics[b < 0xA0 ? b - 0x80 : b - 0xE0 + 32];
       if (t.number == 1 && b == 0xA0) cp = 0x20;
+      for (const auto& a : kAdditions)
+        if (a.table == t.number && a.byte == b && cp == 0xFFFD) cp = a.cp;
       if (cp > 0xFFFF) cp = 0xFFFD;
       char buf[16];
       std::snprintf(buf, sizeof buf, "%s0x%04X,", b % 8 == 0 ? "\n    " : " ", static_cast<unsigned>(cp));

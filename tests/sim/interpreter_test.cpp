@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "core/Realtime.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
@@ -65,10 +66,10 @@ std::string dump(const std::vector<Receipt>& rs) {
         s += "line j" + std::to_string(int(t->place.justify)) + " u" + std::to_string(t->upsideDown) + " w" +
              std::to_string(t->width) + " h" + std::to_string(t->height) + ":";
         for (const auto& run : t->runs)
-          s += " [" + std::to_string(int(run.style.font)) + std::to_string(run.style.emphasis) +
-               std::to_string(run.style.underline) + std::to_string(run.style.widthMul) +
-               std::to_string(run.style.heightMul) + std::to_string(run.style.reverse) +
-               std::to_string(run.style.codeTable) + "]" + printable(run.bytes);
+          s += " @" + std::to_string(run.x) + "[" + std::to_string(int(run.style.font)) +
+               std::to_string(run.style.emphasis) + std::to_string(run.style.underline) +
+               std::to_string(run.style.widthMul) + std::to_string(run.style.heightMul) +
+               std::to_string(run.style.reverse) + std::to_string(run.style.codeTable) + "]" + printable(run.bytes);
       } else if (auto* f = std::get_if<Feed>(&e)) {
         s += "feed " + std::to_string(f->dots);
       } else if (auto* y = std::get_if<Symbol>(&e)) {
@@ -448,7 +449,11 @@ TEST(Interpreter, OneByteAtATimeGivesTheSamePaper) {
       fixture() + B({0x1D, 'Z', 0, 0x1B, 'Z', 3, 1, 2, 4, 0}) + "pdf!" + B({0x1B, '!', 0x30, 0x1D, 'B', 1}) + "big\n" +
       B({0x1D, 'v', '0', 1, 1, 0, 2, 0, 0xA5, 0x0F}) +
       B({0x1B, '3', 24, 0x1B, '*', 33, 2, 0, 1, 2, 3, 4, 5, 6, 0x0A, 0x1B, '*', 33, 2, 0, 9, 8, 7, 6, 5, 4, 0x0A}) +
-      B({0x12, 'T'});
+      B({0x12, 'T'}) + B({0x1B, '$', 0x20, 0x01}) + "placed" + B({0x1B, '\\', 0xE8, 0xFF}) + "x" +
+      B({0x1B, 'D', 3, 9, 0}) + "a\tb\n" + B({0x1B, 'B', 2, 2, 0x1D, 'k', 75, 13}) + "0123456789012" +
+      B({0x1D, '8', 'L', 14, 0, 0, 0, 0x30, 0x70, 0x30, 1, 1, 0x31, 16, 0, 2, 0, 0x10, 0x04, 0x01, 0xFF}) +
+      B({0x1D, '(', 'L', 2, 0, 0x30, 0x32, 0x1D, '(', 'k', 6, 0, 0x32, 0x50, 0x30, 'M', 'a', 'x'}) +
+      B({0x1D, '(', 'k', 3, 0, 0x32, 0x51, 0x30, 0x1D, 'V', 0});
   Printer whole;
   whole.feed(bytes);
   Printer bytewise;
@@ -460,7 +465,8 @@ TEST(Interpreter, OneByteAtATimeGivesTheSamePaper) {
     chunks.feed(std::string_view(bytes).substr(i, n));
     i += n;
   }
-  ASSERT_EQ(whole.receipts.size(), 2u);
+  ASSERT_EQ(whole.receipts.size(), 3u);
+  EXPECT_TRUE(whole.in->diagnostics().empty()) << whole.in->diagnostics().front();
   EXPECT_EQ(dump(bytewise.receipts), dump(whole.receipts));
   EXPECT_EQ(dump(chunks.receipts), dump(whole.receipts));
 }
@@ -536,4 +542,287 @@ TEST(Interpreter, ColumnImageBandsJoinIntoOnePicture) {
   EXPECT_EQ(p.text(), "[image 2x48]\n[image 4x8]\ntext\n");
   // The band at 30 dots of spacing leaves 22 dots of paper before the text.
   EXPECT_EQ(p.all<Feed>().at(0).dots, 22);
+}
+
+// ---- positions, tables, graphics, status: the commands clients send ------------------------------------
+
+struct PositionCase {
+  const char* name;
+  std::string bytes;
+  const char* transcript;
+};
+
+TEST(Interpreter, PositionsPlaceTextAtItsColumnWithinTheLine) {
+  const PositionCase cases[] = {
+      // A receiptline row: ESC $ 0, ESC \ +0, text; ESC $ 288, ESC \ +204 (dot 492, column 41), text.
+      {"absolute then relative",
+       B({0x1B, '$', 0, 0, 0x1B, '\\', 0, 0, 0x1B, 't', 0}) + "Caf\x82 expresso" +
+           B({0x1B, '$', 0x20, 0x01, 0x1B, '\\', 0xCC, 0}) + "R$ 4,50\n",
+       "Café expresso                            R$ 4,50\n"},
+      {"relative from the text's end", "AB" + B({0x1B, '\\', 24, 0}) + "CD\n", "AB  CD\n"},
+      {"beyond the line: ignored", "AB" + B({0x1B, '$', 0x58, 0x02}) + "CD" + B({0x1B, '\\', 0xBC, 0x02}) + "EF\n",
+       "ABCDEF\n"},
+      {"back over earlier text", "ABCD" + B({0x1B, '\\', 0xE8, 0xFF}) + "x\n", "ABxD\n"},
+      {"before the line's start: ignored", "AB" + B({0x1B, '\\', 0x00, 0xFF}) + "C\n", "ABC\n"},
+      {"double-size text counts in font A cells", B({0x1B, '\\', 0x90, 0, 0x1D, '!', 0x11}) + "Hi\n",
+       "            Hi\n"},
+      {"tab stops set by ESC D", B({0x1B, 'D', 4, 10, 0}) + "a\tb\tc\td\n", "a   b     cd\n"},
+      {"ESC D NUL: HT does nothing", B({0x1B, 'D', 0}) + "a\tb\n", "ab\n"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes);
+    EXPECT_EQ(p.text(), c.transcript) << c.name;
+    EXPECT_TRUE(p.in->diagnostics().empty()) << c.name << ": " << p.in->diagnostics().front();
+  }
+  // On paper the runs stand at their dots, measured from the print area (GS L 48).
+  Printer p;
+  p.feed(B({0x1D, 'L', 48, 0, 0x1B, '$', 96, 0}) + "x" + B({0x1B, '$', 0xEC, 0x01}) + "y\n");
+  auto lines = p.all<TextLine>();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].place.left, 48);
+  ASSERT_EQ(lines[0].runs.size(), 2u);
+  EXPECT_EQ(lines[0].runs[0].x, 96);
+  EXPECT_EQ(lines[0].runs[1].x, 492);
+  EXPECT_EQ(lines[0].width, 504);
+}
+
+TEST(Interpreter, EveryCharacterTableAClientSelects) {
+  const struct {
+    uint8_t table;
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {0, "\xC4\xC4\xC4 \xDA\xBF\xC0\xD9 \x87\x82", "─── ┌┐└┘ çé"},
+      {1, "\x95\x95\x95 \x9C\x95\x91\x95\x9D \x9E\x90\x9F \x96 \xB1\xB2", "─── ╭─┬─╮ ╰┴╯ │ ｱｲ"},
+      {2, "\xC6 \xE4 \x87 \xD5", "ã õ ç ı"},
+      {3, "\x84 \x94 \x87 \x80 \xC4", "ã õ ç Ç ─"},
+      {4, "\x85 \x8F \x98", "à § ¤"},
+      {5, "\x9B \x9D \xAF", "ø Ø ¤"},
+      {13, "\xD5 12,34 \x87 \xC6 \xE4 \x82 \xC4\xC4", "€ 12,34 ç ã õ é ──"},
+      {16, "\x80 \xE7 \xE3 \xF5 \x97", "€ ç ã õ —"},
+      {17, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
+      {18, "\xA5 \x9F \xA9", "ą č ę"},
+      {19, "\xD5 \xC6 \xE4 \xC4\xC4", "€ ã õ ──"},
+      {46, "\xCF\xF0\xE8", "При"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(B({0x1B, 't', c.table}) + c.bytes + "\n");
+    EXPECT_EQ(p.text(), std::string(c.text) + "\n") << "table " << int(c.table);
+  }
+  // The self-test page lists what the table list has, not a restatement of it.
+  Printer p;
+  p.feed(B({0x12, 'T'}));
+  const std::string t = p.text();
+  EXPECT_NE(t.find("Code tables: 0 PC437, 1 Katakana, 2 PC850"), std::string::npos) << t;
+  EXPECT_NE(t.find("19 PC858"), std::string::npos);
+}
+
+TEST(Interpreter, StatusAtOnceAutomaticStatusAndTheReadersShare) {
+  Printer bare;
+  bare.feed(B({0x1B, 'v'}));  // answered before any further byte arrives
+  EXPECT_EQ(bare.replies, B({0x00}));
+  bare.feed(B({0x00}) + "x\n");  // the parameter byte that follows is taken silently
+  EXPECT_EQ(bare.replies, B({0x00}));
+  EXPECT_EQ(bare.text(), "x\n");
+
+  Printer asb;
+  asb.feed(B({0x1B, '@', 0x1D, 'a', 0xFF, 0x1D, 'a', 0}));
+  EXPECT_EQ(asb.replies, B({0x14, 0, 0, 0}));
+
+  // With the endpoint reader answering real-time requests, the interpreter answers only the others.
+  PrinterSettings s;
+  s.realtimeAnsweredByReader = true;
+  Printer shared(s);
+  shared.feed(B({0x10, 4, 1, 0x1D, 'a', 0xFF, 0x10, 5, 2, 0x1D, 'r', 1, 0x1B, 'v', 1}));
+  EXPECT_EQ(shared.replies, B({0x00, 0x00}));
+  EXPECT_TRUE(shared.in->diagnostics().empty());
+}
+
+TEST(Interpreter, BuzzerAndJobsThatPrintNothing) {
+  Printer p;
+  p.feed(B({0x1B, 'B', 1, 1}) + "x\n" + B({0x1B, 'B', 2, 3, 0x1B, 'B', 0, 9}));
+  EXPECT_EQ(p.text(), "[beep] 1 time, 50 ms\nx\n[beep] 2 times, 150 ms\n");
+  EXPECT_TRUE(p.in->openReceipt().printed());
+
+  const std::string nothing[] = {
+      B({0x10, 4, 2, 0x1B, 6, 1, 0x1B, '@', 0x1D, 'I', 66, 0x1D, 'a', 0xFF}),  // a client's printer detection
+      B({0x1B, '@', 0x1B, 't', 16}) + "\n\r\n",                                // modes and blank paper
+      B({0x1B, 0x99}),                                                         // only a diagnostic
+  };
+  for (const auto& bytes : nothing) {
+    Printer q;
+    q.feed(bytes);
+    q.in->endOfJob();
+    for (const auto& r : q.receipts) EXPECT_FALSE(r.printed()) << printable(bytes);
+  }
+  Printer cut;
+  cut.feed(B({0x1D, 'V', 0}));
+  ASSERT_EQ(cut.receipts.size(), 1u);
+  EXPECT_TRUE(cut.receipts[0].printed());
+}
+
+// GS ( L / GS 8 L: m fn params, then rows.
+std::string graphics(bool eightL, std::initializer_list<int> params, const std::string& rows = {}) {
+  std::string body = B(params) + rows;
+  const size_t n = body.size();
+  if (eightL) return B({0x1D, '8', 'L', int(n & 255), int(n >> 8 & 255), int(n >> 16 & 255), 0}) + body;
+  return B({0x1D, '(', 'L', int(n & 255), int(n >> 8)}) + body;
+}
+
+TEST(Interpreter, GraphicsInThePrintBufferAndNvMemory) {
+  // A 12 × 2 picture: row 0 all black, row 1 only its last dot.
+  const std::string rows = B({0xFF, 0xF0, 0x00, 0x10});
+  Printer p;
+  p.feed(B({0x1B, 'a', 1}) + graphics(true, {0x30, 0x70, 0x30, 1, 1, 0x31, 12, 0, 2, 0}, rows) +
+         graphics(false, {0x30, 0x32}) + graphics(false, {0x30, 0x31, 0x32, 0x32}) +
+         graphics(false, {0x30, 0x70, 0x30, 2, 2, 0x31, 12, 0, 2, 0}, rows) + graphics(false, {0x30, 0x32}) +
+         graphics(false, {0x30, 0x32}));
+  auto r = p.all<Raster>();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(std::tuple(r[0].width, r[0].height, r[0].scaleX, r[0].scaleY), std::tuple(12, 2, 1, 1));
+  EXPECT_EQ(r[0].place.justify, Justify::Centre);
+  EXPECT_EQ(r[0].ink, (std::vector<uint8_t>(12, 1) + std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(std::tuple(r[1].scaleX, r[1].scaleY), std::tuple(2, 2));
+  // Printing clears the buffer: the third print has nothing to print.
+  EXPECT_EQ(p.in->diagnosticCount(), 1u);
+  EXPECT_NE(p.text().find("no graphics in the print buffer"), std::string::npos);
+
+  // NV graphics: define under "A1", print it twice as wide, delete it; key "01" reaches logo 1.
+  auto nv = std::make_shared<NvGraphics>();
+  PrinterSettings s;
+  s.nvGraphics = nv;
+  Printer q(s);
+  q.feed(graphics(false, {0x30, 0x43, 0x30, 'A', '1', 1, 12, 0, 2, 0, 0x31}, rows) +
+         graphics(false, {0x30, 0x45, 'A', '1', 2, 1}) + graphics(false, {0x30, 0x45, '0', '1', 1, 1}) +
+         graphics(false, {0x30, 0x42, 'A', '1'}) + graphics(false, {0x30, 0x45, 'A', '1', 1, 1}) +
+         graphics(false, {0x30, 0x30}) + graphics(false, {0x30, 0x33}));
+  auto printed = q.all<Raster>();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(std::tuple(printed[0].width, printed[0].scaleX), std::tuple(12, 2));
+  EXPECT_EQ(q.all<Logo>().size(), 1u);
+  EXPECT_NE(q.text().find("no NV graphics under key code 41 31"), std::string::npos);
+  EXPECT_EQ(q.replies, "\x37\x30" + std::to_string(NvGraphics::kCapacity) + std::string(1, '\0') + "\x37\x31" +
+                           std::to_string(NvGraphics::kCapacity) + std::string(1, '\0'));
+  EXPECT_TRUE(nv->keys().empty());
+}
+
+TEST(Interpreter, ImagesAreClippedToThePaperAsTheyAreRead) {
+  // The hostile band stream: 65535 single-density columns, far wider than the paper, many times over.
+  const std::string band = B({0x1B, '*', 0, 0xFF, 0xFF}) + std::string(65535, '\xFF') + "\n";
+  Printer p;
+  for (int i = 0; i < 40; ++i) p.feed(band);
+  p.feed("ok\n");
+  size_t dots = 0;
+  for (const auto& r : p.all<Raster>()) {
+    EXPECT_EQ(r.width, 576);
+    dots += r.ink.size();
+  }
+  EXPECT_EQ(dots, 40u * 576 * 8);
+  EXPECT_NE(p.text().find("ok\n"), std::string::npos);
+  EXPECT_TRUE(p.in->diagnostics().empty());
+
+  // A raster 8000 dots wide keeps its first 576 of each row; double width keeps 288.
+  std::string rows;
+  for (int y = 0; y < 3; ++y) rows += std::string(999, '\0') + "\x80";
+  for (int mode : {0, 1}) {
+    Printer q;
+    q.feed(B({0x1D, 'v', '0', mode, 0xE8, 0x03, 3, 0}) + std::string(1000 * 3, '\xAA') + "ok\n");
+    auto r = q.all<Raster>();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].width, mode ? 288 : 576);
+    EXPECT_EQ(r[0].ink.size(), size_t(r[0].width) * 3);
+    EXPECT_EQ(r[0].ink[0], 1);
+    EXPECT_EQ(r[0].ink[1], 0);
+    EXPECT_EQ(q.text(), std::string("[image 576x3]\nok\n"));
+  }
+}
+
+TEST(Interpreter, HugeCharactersAreCutAtTheReceiptBound) {
+  // 8 × 8 characters, 192 dots a line: a receipt ends at the roll limit and the next one begins.
+  Printer p;
+  std::string lines = B({0x1D, '!', 0x77});
+  for (int i = 0; i < 1100; ++i) lines += "W\n";
+  p.feed(lines);
+  ASSERT_EQ(p.receipts.size(), 2u);
+  for (const auto& r : p.receipts) EXPECT_NE(transcript(r).find("roll limit"), std::string::npos);
+}
+
+TEST(Interpreter, DataBarMaxiCodeAndTruncatedPdf417) {
+  const BarcodeCase cases[] = {
+      {B({0x1D, 'k', 75, 13}) + "0123456789012", "[GS1 DataBar] 01234567890128\n"},
+      {B({0x1D, 'k', 75, 16}) + "0101234567890128", "[GS1 DataBar] 01234567890128\n"},
+      {B({0x1D, 'k', 75, 14}) + "01234567890127", "wrong check digit (expected 8)"},
+      {B({0x1D, 'k', 76, 13}) + "0123456789012", "[GS1 DataBar Truncated] 01234567890128\n"},
+      {B({0x1D, 'k', 77, 13}) + "2123456789012", "beginning with 0 or 1"},
+      {B({0x1D, 'k', 78, 24}) + "{10109501101530003{110AB", "[GS1 DataBar Expanded] 0109501101530003\\x1D10AB\n"},
+      {B({0x1D, '(', 'k', 3, 0, 0x32, 0x41, 52, 0x1D, '(', 'k', 6, 0, 0x32, 0x50, 0x30}) + "123" +
+           B({0x1D, '(', 'k', 3, 0, 0x32, 0x51, 0x30}),
+       "[MaxiCode] 123\n"},
+      {B({0x1D, '(', 'k', 3, 0, 0x32, 0x51, 0x30}), "no MaxiCode data stored"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes);
+    EXPECT_NE(p.text().find(c.expected), std::string::npos) << printable(c.bytes) << " gave " << p.text();
+  }
+  Printer pdf;
+  pdf.feed(B({0x1D, '(', 'k', 3, 0, 0x30, 0x46, 1, 0x1D, '(', 'k', 7, 0, 0x30, 0x50, 0x30}) + "Test" +
+           B({0x1D, '(', 'k', 3, 0, 0x30, 0x51, 0x30}));
+  auto s = pdf.all<Symbol>();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_TRUE(s[0].truncated);
+  EXPECT_EQ(s[0].data, "Test");
+}
+
+TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
+  // A stream of every command in the table with random parameters and data full of 10 04 n, between
+  // text and real-time requests: the replies the interpreter leaves to the reader are exactly those for
+  // the requests the scanner finds.
+  std::mt19937 rng(99);
+  static constexpr uint8_t kParams[] = {0, 1, 2, 3, 4, 0x10, 0x30, 0x31, 0x32, 0x41, 0x45, 0x50, 0x51, 0x70, 0xFF};
+  static constexpr uint8_t kData[] = {0x10, 0x04, 0x01, 0x02, 0x1D, 'a', 0x00, 'x'};
+  const auto table = commandTable();
+  std::string bytes;
+  while (bytes.size() < 1 << 19) {
+    const int pick = static_cast<int>(rng() % 10);
+    if (pick < 2) {
+      bytes += "text " + std::to_string(rng()) + "\n";
+      continue;
+    }
+    if (pick < 4) {
+      bytes += B({0x10, 4, static_cast<int>(rng() % 6)});
+      continue;
+    }
+    const CommandSpec& c = table[rng() % table.size()];
+    std::string h = {static_cast<char>(c.intro), static_cast<char>(c.code)};
+    if (c.sub >= 0) h += static_cast<char>(c.sub);
+    Span span;
+    while ((span = measure(c.length, reinterpret_cast<const uint8_t*>(h.data()), h.size())).kind == Span::Kind::More)
+      h += static_cast<char>(kParams[rng() % sizeof kParams]);
+    if (span.kind == Span::Kind::Counted && span.data > 4000) continue;
+    std::string data;
+    const size_t n = span.kind == Span::Kind::Counted ? span.data : span.kind == Span::Kind::UntilNul ? rng() % 12 : 0;
+    for (size_t i = 0; i < n; ++i) data += static_cast<char>(kData[rng() % sizeof kData]);
+    if (span.kind == Span::Kind::UntilNul && rng() % 2) data += '\0';
+    bytes += h + data;
+  }
+  PrinterSettings byReader;
+  byReader.realtimeAnsweredByReader = true;
+  Printer alone, shared(byReader);
+  alone.feed(bytes);
+  shared.feed(bytes);
+  RealtimeScanner scanner;
+  PrinterState state;
+  size_t expected = 0, requests = 0;
+  for (size_t i = 0; i < bytes.size(); i += 1000)
+    scanner.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + i, std::min<size_t>(1000, bytes.size() - i),
+                 [&](const RealtimeRequest& r) {
+                   ++requests;
+                   if (r.kind == RealtimeRequest::Kind::Status) expected += realtimeReply(r, state).size();
+                   if (r.kind == RealtimeRequest::Kind::AutomaticStatus && r.n) expected += 4;
+                 });
+  EXPECT_GT(requests, 1000u);
+  EXPECT_EQ(alone.replies.size() - shared.replies.size(), expected);
 }

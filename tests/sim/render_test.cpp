@@ -130,6 +130,18 @@ TEST(Render, EverySymbologyDecodes) {
       {"PDF417", B({0x1D, 'Z', 0, 0x1B, 'Z', 10, 2, 3, 13, 0}) + "1234567890ABC", "PDF417", "1234567890ABC", nullptr},
       {"DataMatrix", B({0x1D, 'Z', 1, 0x1B, 'Z', 0, 0, 4, 13, 0}) + "1234567890ABC", "DataMatrix", "1234567890ABC",
        nullptr},
+      {"GS1 DataBar", B({0x1D, 'h', 80, 0x1D, 'k', 75, 13}) + "0123456789012", "DataBar", "01234567890128",
+       "DataBar:0101234567890128"},
+      {"GS1 DataBar Expanded", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 78, 18}) + "(01)09501101530003", nullptr,
+       "0109501101530003", "DataBar-Exp:0109501101530003"},
+      {"PDF417 truncated",
+       B({0x1D, '(', 'k', 3, 0, 0x30, 0x46, 1, 0x1D, '(', 'k', 16, 0, 0x30, 0x50, 0x30}) + "1234567890ABC" +
+           B({0x1D, '(', 'k', 3, 0, 0x30, 0x51, 0x30}),
+       "PDF417", "1234567890ABC", nullptr},
+      {"MaxiCode",
+       B({0x1D, '(', 'k', 3, 0, 0x32, 0x41, 52, 0x1D, '(', 'k', 16, 0, 0x32, 0x50, 0x30}) + "1234567890ABC" +
+           B({0x1D, '(', 'k', 3, 0, 0x32, 0x51, 0x30}),
+       "MaxiCode", "1234567890ABC", nullptr},
       {"DataMatrix 16x16", B({0x1D, 'Z', 1, 0x1B, 'Z', 16, 16, 3, 13, 0}) + "1234567890ABC", "DataMatrix",
        "1234567890ABC", nullptr},
   };
@@ -139,9 +151,11 @@ TEST(Render, EverySymbologyDecodes) {
     const Rendering r = render(p.open);
     EXPECT_TRUE(r.notes.empty()) << c.name << ": " << (r.notes.empty() ? "" : r.notes[0]);
     ASSERT_EQ(r.symbols.size(), 1u) << c.name;
-    const auto reads = simtest::zxingAll(r.image);
-    ASSERT_EQ(reads.size(), 1u) << c.name;
-    EXPECT_EQ(reads[0], (simtest::Read{c.zxingFormat, c.text})) << c.name;
+    if (c.zxingFormat) {  // nullptr: zxing-cpp 1.4 does not read it (zbar does)
+      const auto reads = simtest::zxingAll(r.image);
+      ASSERT_EQ(reads.size(), 1u) << c.name;
+      EXPECT_EQ(reads[0], (simtest::Read{c.zxingFormat, c.text})) << c.name << " read " << reads[0].text;
+    }
     if (c.zbar) {
       EXPECT_EQ(simtest::zbarAll(tempPng(r.image, c.name)), std::vector<std::string>{c.zbar}) << c.name;
     }
@@ -249,4 +263,35 @@ TEST(Render, RasterImagesAreDrawnDotForDot) {
     EXPECT_EQ(bottom[x0 + x], 0) << x;
   }
   EXPECT_EQ(bottom[x0 + 16], 255);
+}
+
+TEST(Render, GraphicsAndPlacedTextLandWhereTheyArePlaced) {
+  auto firstInk = [](const Image& img) {
+    int first = img.width;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (img.row(y)[x] < 128) first = std::min(first, x);
+    return first;
+  };
+  // GS 8 L function 112: a black 96 × 48 picture in the print buffer, printed centred by function 50.
+  const std::string rows(12 * 48, '\xFF');
+  const size_t n = 10 + rows.size();
+  const std::string picture =
+      B({0x1B, 'a', 1, 0x1D, '8', 'L', int(n & 255), int(n >> 8), 0, 0, 0x30, 0x70, 0x30, 1, 1, 0x31, 96, 0, 48, 0}) +
+      rows + B({0x1D, '(', 'L', 2, 0, 0x30, 0x32});
+  const Rendering g = render(interpret(picture).open);
+  EXPECT_EQ(inkColumns(g.image), 96);
+  EXPECT_EQ(inkRows(g.image), 48);
+  EXPECT_EQ(firstInk(g.image), Renderer::kSideMargin + (576 - 96) / 2);
+  // The same picture at double size (bx = by = 2) covers 192 × 96 dots.
+  std::string twice = picture;
+  twice[13] = 2;
+  twice[14] = 2;
+  const Rendering g2 = render(interpret(twice).open);
+  EXPECT_EQ(inkColumns(g2.image), 192);
+  EXPECT_EQ(inkRows(g2.image), 96);
+  // A character placed with ESC $ starts at its dot, counted from the left margin (GS L 48).
+  const Rendering t = render(interpret(B({0x1D, 'L', 48, 0, 0x1B, '$', 96, 0}) + "|\n").open);
+  EXPECT_GE(firstInk(t.image), Renderer::kSideMargin + 48 + 96);
+  EXPECT_LT(firstInk(t.image), Renderer::kSideMargin + 48 + 96 + 12);
 }
