@@ -493,15 +493,28 @@ TEST(Clients, DiagnosticOffsetsCountFromTheStartOfEachJob) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// One symbol of one format read from the whole picture (the band reader would cut a MaxiCode's rows apart).
+static std::string readOne(const tavrosim::Image& img, ZXing::BarcodeFormat format) {
+  ZXing::DecodeHints hints;
+  hints.setFormats(format);
+  hints.setTryHarder(true);
+  const auto r =
+      ZXing::ReadBarcode(ZXing::ImageView(img.pixels.data(), img.width, img.height, ZXing::ImageFormat::Lum), hints);
+  return r.isValid() ? r.text() : "(not read)";
+}
+
 // The symbols the encoders offer beyond the library's: GS1 DataBar (GS k 75), MaxiCode (GS ( k cn 50)
-// and the truncated PDF417 option.
+// and the truncated PDF417 option (function 70), which leaves out the right-hand columns.
 TEST(Clients, DataBarMaxiCodeAndTruncatedPdf417) {
+  const auto pdf417 = [](int truncated) {
+    return H("1D 28 6B 03 00 30 46") + char(truncated) + "\x1d(k" + le16(3 + 16) + "\x30\x50\x30" + "PDF417 Teste 123" +
+           H("1D 28 6B 03 00 30 51 30") + kCut;
+  };
   const std::string job = "\x1b@"s + H("1D 6B 4B 0D") + "0123456789012" + "\n" + kCut + H("1D 28 6B 03 00 32 41 34") +
                           "\x1d(k" + le16(3 + 12) + "\x32\x50\x30" + "MaxiCode 123" + H("1D 28 6B 03 00 32 51 30") +
-                          kCut + H("1D 28 6B 03 00 30 46 01") + "\x1d(k" + le16(3 + 16) + "\x30\x50\x30" +
-                          "PDF417 Teste 123" + H("1D 28 6B 03 00 30 51 30") + kCut;
-  const Job run = runJob("127.0.30.17", job, {}, 3);
-  ASSERT_EQ(run.receipts.size(), 3u);
+                          kCut + pdf417(0) + pdf417(1);
+  const Job run = runJob("127.0.30.17", job, {}, 4);
+  ASSERT_EQ(run.receipts.size(), 4u);
   for (const auto& t : run.receipts) EXPECT_FALSE(hasDiagnostic(t)) << t;
   EXPECT_NE(run.receipts[0].find("0123456789012"), std::string::npos) << run.receipts[0];
   const auto bar = simtest::zxingAll(run.pictures[0]);
@@ -509,8 +522,13 @@ TEST(Clients, DataBarMaxiCodeAndTruncatedPdf417) {
   EXPECT_EQ(bar[0].format, "DataBar");
   EXPECT_NE(bar[0].text.find("0123456789012"), std::string::npos) << bar[0].text;
   EXPECT_NE(run.receipts[1].find("] MaxiCode 123"), std::string::npos) << run.receipts[1];
-  EXPECT_NE(inkBox(run.pictures[1]).left, -1);
-  EXPECT_NE(run.receipts[2].find("] PDF417 Teste 123"), std::string::npos) << run.receipts[2];
+  EXPECT_EQ(readOne(run.pictures[1], ZXing::BarcodeFormat::MaxiCode), "MaxiCode 123");
+  for (int i : {2, 3}) {
+    EXPECT_NE(run.receipts[i].find("] PDF417 Teste 123"), std::string::npos) << run.receipts[i];
+    EXPECT_EQ(readOne(run.pictures[i], ZXing::BarcodeFormat::PDF417), "PDF417 Teste 123");
+  }
+  const Box standard = inkBox(run.pictures[2]), truncated = inkBox(run.pictures[3]);
+  EXPECT_LT(truncated.right - truncated.left, standard.right - standard.left) << "the truncated symbol is narrower";
 }
 
 // Every frame the library puts on the wire is a command stream this printer knows: no diagnostic. The
