@@ -493,6 +493,16 @@ TEST(Clients, DiagnosticOffsetsCountFromTheStartOfEachJob) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// escpos (node) sends its QR codes as GS Z 2 + ESC Z with the error level as a letter ('M').
+TEST(Clients, QrBySymbolSelectionWithTheLevelAsALetter) {
+  const std::string url = "https://example.com/r/123";
+  const Job run = runJob(
+      "127.0.30.18", "\x1b@"s + H("1D 5A 02 1B 5A 02 4D 06") + le16(static_cast<int>(url.size())) + url + "\n" + kCut);
+  ASSERT_EQ(run.receipts.size(), 1u);
+  EXPECT_FALSE(hasDiagnostic(run.receipts[0])) << run.receipts[0];
+  EXPECT_EQ(simtest::zxingAll(run.pictures[0]), (std::vector<simtest::Read>{{"QRCode", url}}));
+}
+
 // One symbol of one format read from the whole picture (the band reader would cut a MaxiCode's rows apart).
 static std::string readOne(const tavrosim::Image& img, ZXing::BarcodeFormat format) {
   ZXing::DecodeHints hints;
@@ -510,24 +520,26 @@ TEST(Clients, DataBarMaxiCodeAndTruncatedPdf417) {
     return H("1D 28 6B 03 00 30 46") + char(truncated) + "\x1d(k" + le16(3 + 16) + "\x30\x50\x30" + "PDF417 Teste 123" +
            H("1D 28 6B 03 00 30 51 30") + kCut;
   };
-  const std::string job = "\x1b@"s + H("1D 6B 4B 0D") + "0123456789012" + "\n" + kCut + H("1D 28 6B 03 00 32 41 34") +
-                          "\x1d(k" + le16(3 + 12) + "\x32\x50\x30" + "MaxiCode 123" + H("1D 28 6B 03 00 32 51 30") +
-                          kCut + pdf417(0) + pdf417(1);
-  const Job run = runJob("127.0.30.17", job, {}, 4);
-  ASSERT_EQ(run.receipts.size(), 4u);
+  // DataBar as printers take it (13 digits) and as receipt-printer-encoder passes a user's "01" + GTIN-14.
+  const std::string job = "\x1b@"s + H("1D 6B 4B 0D") + "0123456789012" + "\n" + kCut + H("1D 6B 4B 10") +
+                          "0101234567890128" + "\n" + kCut + H("1D 28 6B 03 00 32 41 34") + "\x1d(k" + le16(3 + 12) +
+                          "\x32\x50\x30" + "MaxiCode 123" + H("1D 28 6B 03 00 32 51 30") + kCut + pdf417(0) + pdf417(1);
+  const Job run = runJob("127.0.30.17", job, {}, 5);
+  ASSERT_EQ(run.receipts.size(), 5u);
   for (const auto& t : run.receipts) EXPECT_FALSE(hasDiagnostic(t)) << t;
   EXPECT_NE(run.receipts[0].find("0123456789012"), std::string::npos) << run.receipts[0];
   const auto bar = simtest::zxingAll(run.pictures[0]);
   ASSERT_EQ(bar.size(), 1u);
   EXPECT_EQ(bar[0].format, "DataBar");
-  EXPECT_NE(bar[0].text.find("0123456789012"), std::string::npos) << bar[0].text;
-  EXPECT_NE(run.receipts[1].find("] MaxiCode 123"), std::string::npos) << run.receipts[1];
-  EXPECT_EQ(readOne(run.pictures[1], ZXing::BarcodeFormat::MaxiCode), "MaxiCode 123");
-  for (int i : {2, 3}) {
+  EXPECT_NE(bar[0].text.find("01234567890128"), std::string::npos) << bar[0].text;  // with its check digit
+  EXPECT_EQ(simtest::zxingAll(run.pictures[1]), bar) << run.receipts[1];            // the same symbol
+  EXPECT_NE(run.receipts[2].find("] MaxiCode 123"), std::string::npos) << run.receipts[2];
+  EXPECT_EQ(readOne(run.pictures[2], ZXing::BarcodeFormat::MaxiCode), "MaxiCode 123");
+  for (int i : {3, 4}) {
     EXPECT_NE(run.receipts[i].find("] PDF417 Teste 123"), std::string::npos) << run.receipts[i];
     EXPECT_EQ(readOne(run.pictures[i], ZXing::BarcodeFormat::PDF417), "PDF417 Teste 123");
   }
-  const Box standard = inkBox(run.pictures[2]), truncated = inkBox(run.pictures[3]);
+  const Box standard = inkBox(run.pictures[3]), truncated = inkBox(run.pictures[4]);
   EXPECT_LT(truncated.right - truncated.left, standard.right - standard.left) << "the truncated symbol is narrower";
 }
 
