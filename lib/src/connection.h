@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "frame.h"
+#include "trace.h"
 #include "transport.h"
 
 namespace tavropos {
@@ -20,6 +22,9 @@ struct ConnectionState {
   bool tcpActive = false;  // alone decides where frames go: the socket while set, else the serial port
   TcpLink tcp;
   std::array<uint8_t, kReplyBufferSize> replyBuffer{};
+  // A status exchange on this link ran out of time: its reply may still come (see exchangeStatus).
+  bool serialReplyOwed = false;
+  bool tcpReplyOwed = false;
 };
 
 // Holds the process-wide lock for its lifetime and gives access to the connection state.
@@ -32,10 +37,13 @@ class LockedConnection {
 
   ConnectionState* operator->() { return &state(); }
 
-  // Hands n bytes to the active transport; true when every byte went out.
-  bool send(const uint8_t* bytes, size_t n);
+  // Hands n bytes to the active transport; true when every byte went out. Otherwise, with `explain`, the call's
+  // trace says why.
+  bool send(const uint8_t* bytes, size_t n, bool explain = true);
   // Drops waiting input, sends the 3-byte request and waits for the reply's first byte within the status time-out.
-  // False when nothing could be sent or no reply arrived (time-out, peer closed, no connection).
+  // False when nothing could be sent or no reply arrived (time-out, peer closed, no connection); the call's trace
+  // says which. After an exchange that ran out of time, the printer may still owe that reply: when it has not
+  // come by the next exchange, that one listens a little longer after the first byte and takes the last one.
   bool exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply);
 
  private:
@@ -44,18 +52,28 @@ class LockedConnection {
 
 // The send rule: 1 when every frame reached the active transport, 0 when one was incomplete (refused: then nothing
 // is sent), when no connection is open, or when a write or send failed. Several frames go out in order under one
-// hold of the lock, each even when an earlier one failed; a failed frame's bytes are cleared.
+// hold of the lock, each even when an earlier one failed; a failed frame's bytes are cleared. A frame that went
+// out only in part tears the link: every later frame and status query on it fails at once until it is reopened.
 template <size_t... Capacity>
 int32_t sendFrame(Frame<Capacity>&... frames) {
-  if (!(frames.complete() && ...)) return 0;
+  if (!(frames.complete() && ...)) {
+    trace::reason("refused: the data does not fit the frame");
+    return 0;
+  }
+  // Frames always go out inside a traced export call; one sent outside any gets a line of its own.
+  std::optional<trace::Call> own;
+  if (trace::on() && !trace::inCall()) own.emplace("sendFrame");
   LockedConnection connection;
-  auto sendOne = [&connection](auto& frame) {
-    if (connection.send(frame.data(), frame.size())) return true;
+  bool all = true;
+  // The first failure is the one the trace explains.
+  auto sendOne = [&connection, &all](auto& frame) {
+    trace::frame(frame.data(), frame.size());
+    if (connection.send(frame.data(), frame.size(), all)) return true;
     std::memset(frame.data(), 0, frame.size());
     return false;
   };
-  bool all = true;
   ((all = sendOne(frames) && all), ...);
+  if (own) own->result(all ? 1 : 0);
   return all ? 1 : 0;
 }
 

@@ -49,11 +49,15 @@ constexpr StatusQuery statusQueryFor(int32_t familyCode) {
 }
 
 int32_t ask(LockedConnection& connection, const StatusQuery& q, int32_t none) {
-  if (q.request == nullptr) return none;
+  if (q.request == nullptr) {
+    trace::reason("family code %d has no status request; nothing was asked", connection->familyCode);
+    return none;
+  }
   uint8_t reply = 0;
   if (!connection.exchangeStatus(*q.request, reply)) return none;
   for (size_t i = 0; i < q.codeCount; ++i)
     if (q.codes[i].reply == reply) return q.codes[i].code;
+  trace::reason("reply byte %02X decodes to nothing", reply);
   return none;
 }
 
@@ -65,13 +69,15 @@ using namespace tavropos;
 extern "C" {
 
 TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status(void) {
+  trace::Call call("_Le_Status");
   LockedConnection connection;
-  return ask(connection, statusQueryFor(connection->familyCode), kNoStatus);
+  return call.result(ask(connection, statusQueryFor(connection->familyCode), kNoStatus));
 }
 
 TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status_Gaveta(void) {
+  trace::Call call("_Le_Status_Gaveta");
   LockedConnection connection;
-  return ask(connection, query(kDrawerStatus, kDrawerCodes), kNoDrawerStatus);
+  return call.result(ask(connection, query(kDrawerStatus, kDrawerCodes), kNoDrawerStatus));
 }
 
 }  // extern "C"

@@ -1,17 +1,268 @@
-// Placeholder until the trace writer lands: the hooks exist and do nothing.
+// The call trace's writer. Where the lines go is decided once, when the library is loaded; each line is built in
+// its Call on the caller's stack and leaves in one write (O_APPEND, so lines from several threads or processes
+// never mix). Nothing here allocates on the heap: no stdio streams, no locale or time-zone look-ups, and the
+// per-thread pointer to the current call lives in static TLS (POSIX) or a Win32 TLS slot.
 #include "trace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
 
 namespace tavropos::trace {
 
-bool on() noexcept { return false; }
-Call::Call(const char* exportName) noexcept : name_(exportName), active_(false) {}
-Call::~Call() = default;
-void Call::arg(const char*, int32_t) noexcept {}
-void Call::arg(const char*, uint32_t) noexcept {}
-void Call::arg(const char*, const char*) noexcept {}
-void Call::arg(const char*, const void*) noexcept {}
-void Call::recordResult(const void*, size_t, bool) noexcept {}
-void reason(const char*, ...) noexcept {}
-void frame(const uint8_t*, size_t) noexcept {}
+namespace detail {
+bool enabled = false;
+}  // namespace detail
+
+namespace {
+
+constexpr size_t kTextShown = 40;   // bytes of a text argument shown
+constexpr size_t kFrameShown = 64;  // bytes of a frame shown in hex
+
+#if defined(_WIN32)
+enum class Sink { kNone, kHandle, kDebugger };
+Sink sink = Sink::kNone;
+HANDLE output = INVALID_HANDLE_VALUE;
+DWORD currentSlot = TLS_OUT_OF_INDEXES;
+
+Call* current() { return static_cast<Call*>(TlsGetValue(currentSlot)); }
+void setCurrent(Call* call) { TlsSetValue(currentSlot, call); }
+
+bool openSink() {
+  char where[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableA("TAVROPOS_TRACE", where, sizeof where);
+  if (n == 0 || n >= sizeof where) return false;
+  currentSlot = TlsAlloc();
+  if (currentSlot == TLS_OUT_OF_INDEXES) return false;
+  if (std::strcmp(where, "debug") == 0) {
+    sink = Sink::kDebugger;
+    return true;
+  }
+  if (std::strcmp(where, "stderr") == 0) {
+    output = GetStdHandle(STD_ERROR_HANDLE);
+  } else {
+    // Appending only: every write lands at the end, whoever else writes to the file.
+    output = CreateFileA(where, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (output == INVALID_HANDLE_VALUE || output == nullptr) return false;
+  sink = Sink::kHandle;
+  return true;
+}
+
+void writeLine(const char* line, size_t n) {
+  if (sink == Sink::kDebugger) {
+    OutputDebugStringA(line);
+    return;
+  }
+  DWORD written = 0;
+  (void)WriteFile(output, line, static_cast<DWORD>(n), &written, nullptr);
+}
+
+// Milliseconds since 1970-01-01 UTC.
+int64_t nowUtcMs() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const uint64_t ticks = (uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;  // 100 ns since 1601
+  return static_cast<int64_t>(ticks / 10000) - 11644473600000LL;
+}
+#else
+int output = -1;
+// Initial-exec: the slot is part of the static TLS block, so a thread's first call does not make the dynamic
+// loader allocate one (it would with the default model in a library loaded by dlopen).
+__thread Call* currentCall __attribute__((tls_model("initial-exec"))) = nullptr;
+
+Call* current() { return currentCall; }
+void setCurrent(Call* call) { currentCall = call; }
+
+bool openSink() {
+  // Not in set-user-ID programs: the variable must not let a user append to a file the program may write.
+  const char* where = ::secure_getenv("TAVROPOS_TRACE");
+  if (where == nullptr || *where == '\0') return false;
+  if (std::strcmp(where, "stderr") == 0) {
+    output = STDERR_FILENO;
+    return true;
+  }
+  output = ::open(where, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+  return output >= 0;
+}
+
+void writeLine(const char* line, size_t n) {
+  // One write: the line stays whole; a slow or full disk costs this write and nothing more.
+  const ssize_t ignored = ::write(output, line, n);
+  (void)ignored;
+}
+
+int64_t nowUtcMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+#endif
+
+// Read once, when the library is loaded.
+const bool started = (detail::enabled = openSink());
+
+// Civil date from days since 1970-01-01 (proleptic Gregorian), without the C library's time-zone machinery.
+void civil(int64_t days, int& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+void Call::append(const char* format, ...) noexcept {
+  if (lineLength_ >= kLineSize) return;
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(line_ + lineLength_, kLineSize - lineLength_, format, args);
+  va_end(args);
+  if (n > 0) lineLength_ += static_cast<size_t>(n);
+  if (lineLength_ >= kLineSize) lineLength_ = kLineSize - 1;  // truncated; vsnprintf kept the end in bounds
+}
+
+void Call::begin() noexcept {
+  (void)started;
+  outer_ = current();
+  setCurrent(this);
+  lineLength_ = 0;
+  reasonLength_ = 0;
+  framesLength_ = 0;
+  args_ = 0;
+  const int64_t ms = nowUtcMs();
+  const int64_t seconds = ms / 1000;
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  civil(seconds / 86400, year, month, day);
+  const int64_t inDay = seconds % 86400;
+  append("%04d-%02u-%02uT%02d:%02d:%02d.%03dZ %s(", year, month, day, static_cast<int>(inDay / 3600),
+         static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60), static_cast<int>(ms % 1000), name_);
+}
+
+void Call::end() noexcept {
+  setCurrent(outer_);
+  if (reasonLength_ > 0) append(" | %s", reason_);
+  if (framesLength_ > 0) append("%s", frames_);
+  if (lineLength_ > kLineSize - 2) lineLength_ = kLineSize - 2;
+  line_[lineLength_++] = '\n';
+  line_[lineLength_] = '\0';
+  writeLine(line_, lineLength_);
+}
+
+void Call::addInteger(const char* name, int32_t value) noexcept {
+  append("%s%s=%d", args_++ ? ", " : "", name, static_cast<int>(value));
+}
+
+void Call::addUnsigned(const char* name, uint32_t value) noexcept {
+  append("%s%s=%u", args_++ ? ", " : "", name, static_cast<unsigned>(value));
+}
+
+void Call::addPointer(const char* name, const void* pointer) noexcept {
+  if (pointer == nullptr)
+    append("%s%s=NULL", args_++ ? ", " : "", name);
+  else
+    append("%s%s=%p", args_++ ? ", " : "", name, pointer);
+}
+
+void Call::addText(const char* name, const char* text) noexcept {
+  if (text == nullptr) {
+    append("%s%s=NULL", args_++ ? ", " : "", name);
+    return;
+  }
+  // Printable ASCII as it is, everything else (accents in Windows-1252, control bytes) as \xNN.
+  char shown[kTextShown * 4 + 1];
+  size_t at = 0;
+  size_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (length >= kTextShown) continue;
+    const unsigned char c = static_cast<unsigned char>(text[length]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      shown[at++] = static_cast<char>(c);
+    } else {
+      static const char digits[] = "0123456789ABCDEF";
+      shown[at++] = '\\';
+      shown[at++] = 'x';
+      shown[at++] = digits[c >> 4];
+      shown[at++] = digits[c & 15];
+    }
+  }
+  shown[at] = '\0';
+  if (length > kTextShown)
+    append("%s%s=\"%s\"... (%zu bytes)", args_++ ? ", " : "", name, shown, length);
+  else
+    append("%s%s=\"%s\"", args_++ ? ", " : "", name, shown);
+}
+
+void Call::recordResult(const void* value, size_t size, bool pointer) noexcept {
+  if (pointer) {
+    const void* p = nullptr;
+    std::memcpy(&p, value, sizeof p < size ? sizeof p : size);
+    append(") = %p", p);
+    return;
+  }
+  int32_t v = 0;
+  std::memcpy(&v, value, size < sizeof v ? size : sizeof v);
+  append(") = %d", static_cast<int>(v));
+}
+
+void Call::setReason(const char* format, va_list args) noexcept {
+  const int n = std::vsnprintf(reason_, kReasonSize, format, args);
+  reasonLength_ = n <= 0 ? 0 : (static_cast<size_t>(n) < kReasonSize ? static_cast<size_t>(n) : kReasonSize - 1);
+}
+
+void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
+  // " | frame N bytes: " and up to 64 bytes as "1B 40 ..."; further frames of the call as room allows.
+  char piece[40 + kFrameShown * 3 + 8];
+  int at = std::snprintf(piece, sizeof piece, " | frame %zu bytes:", n);
+  static const char digits[] = "0123456789ABCDEF";
+  const size_t shown = n < kFrameShown ? n : kFrameShown;
+  for (size_t i = 0; i < shown && at > 0; ++i) {
+    piece[at++] = ' ';
+    piece[at++] = digits[bytes[i] >> 4];
+    piece[at++] = digits[bytes[i] & 15];
+  }
+  if (n > shown && at > 0) {
+    std::memcpy(piece + at, " ...", 4);
+    at += 4;
+  }
+  if (at <= 0 || framesLength_ + static_cast<size_t>(at) >= kFramesSize) return;
+  std::memcpy(frames_ + framesLength_, piece, static_cast<size_t>(at));
+  framesLength_ += static_cast<size_t>(at);
+  frames_[framesLength_] = '\0';
+}
+
+bool inCall() noexcept { return on() && current() != nullptr; }
+
+void reason(const char* format, ...) noexcept {
+  if (!on()) return;
+  Call* call = current();
+  if (call == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  call->setReason(format, args);
+  va_end(args);
+}
+
+void frameBytes(const uint8_t* bytes, size_t n) noexcept {
+  Call* call = current();
+  if (call != nullptr) call->addFrame(bytes, n);
+}
 
 }  // namespace tavropos::trace

@@ -1,51 +1,114 @@
 // The call trace a technician switches on to learn why a call returned 0. With TAVROPOS_TRACE naming a file (or
 // "stderr"; on Windows also "debug" for OutputDebugString), every export call appends one line: time, export,
-// arguments, result, the reason for a failure and the frame's bytes. The variable is read once. Off, every hook
-// below costs one predictable branch, and on or off nothing here allocates on the heap.
+// arguments, result, the reason for a failure and the frame's bytes. The variable is read once, when the library
+// is loaded. Off, every hook below costs one predictable branch, and on or off nothing here allocates on the heap:
+// a call's line is built in its Call, on the caller's stack, and written with one write.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__MINGW32__)
+// The C++ run-time formats with mingw's own C99 printf (%zu included), not with msvcrt's.
+#define TAVROPOS_PRINTF_LIKE(f, a) __attribute__((format(gnu_printf, f, a)))
+#define TAVROPOS_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#elif defined(__GNUC__)
+#define TAVROPOS_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#define TAVROPOS_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define TAVROPOS_PRINTF_LIKE(f, a)
+#define TAVROPOS_UNLIKELY(x) (x)
+#endif
+
 namespace tavropos::trace {
 
-// True when the trace is on (decided once, when the library is loaded or first called).
-bool on() noexcept;
+namespace detail {
+extern bool enabled;  // set once at load, never changed afterwards
+}  // namespace detail
+
+// True when the trace is on (decided once, when the library is loaded).
+inline bool on() noexcept { return TAVROPOS_UNLIKELY(detail::enabled); }
 
 // One export call. The export layer makes one on its stack for every call, gives it the arguments and the result;
 // its destructor writes the line. Nothing happens while the trace is off.
 class Call {
  public:
-  explicit Call(const char* exportName) noexcept;
-  ~Call();
+  explicit Call(const char* exportName) noexcept : name_(exportName), active_(on()) {
+    if (active_) begin();
+  }
+  ~Call() {
+    if (active_) end();
+  }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
-  void arg(const char* name, int32_t value) noexcept;
-  void arg(const char* name, uint32_t value) noexcept;
-  void arg(const char* name, const char* text) noexcept;  // shown shortened and escaped; NULL shown as such
-  void arg(const char* name, const void* pointer) noexcept;
+  void arg(const char* name, int32_t value) noexcept {
+    if (active_) addInteger(name, value);
+  }
+  void arg(const char* name, uint32_t value) noexcept {
+    if (active_) addUnsigned(name, value);
+  }
+  // Shown shortened and escaped; NULL shown as such.
+  void arg(const char* name, const char* text) noexcept {
+    if (active_) addText(name, text);
+  }
+  void arg(const char* name, const void* pointer) noexcept {
+    if (active_) addPointer(name, pointer);
+  }
   template <typename R>
   R result(R value) noexcept {
-    if (on()) recordResult(static_cast<const void*>(&value), sizeof(R), isPointer<R>());
+    if (active_) recordResult(static_cast<const void*>(&value), sizeof(R), isPointer<R>());
     return value;
   }
+
+  // Used by reason() and frame(): the call in progress on this thread.
+  void setReason(const char* format, va_list args) noexcept;
+  void addFrame(const uint8_t* bytes, size_t n) noexcept;
 
  private:
   template <typename R>
   static constexpr bool isPointer() {
     return std::is_pointer_v<R>;
   }
+  void begin() noexcept;
+  void end() noexcept;
+  void addInteger(const char* name, int32_t value) noexcept;
+  void addUnsigned(const char* name, uint32_t value) noexcept;
+  void addText(const char* name, const char* text) noexcept;
+  void addPointer(const char* name, const void* pointer) noexcept;
   void recordResult(const void* value, size_t size, bool pointer) noexcept;
+  void append(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(2, 3);
+
+  static constexpr size_t kLineSize = 1024;
+  static constexpr size_t kReasonSize = 240;
+  static constexpr size_t kFramesSize = 480;
+
   const char* name_;
   bool active_;
+  // Filled only while the trace is on; left uninitialised otherwise, so a call with the trace off pays nothing.
+  Call* outer_;
+  size_t lineLength_;
+  size_t reasonLength_;
+  size_t framesLength_;
+  int args_;
+  char line_[kLineSize];
+  char reason_[kReasonSize];
+  char frames_[kFramesSize];
 };
 
 // Why the current call fails, in words ("refused: posicao 5 is outside 0..2", "write timed out after 120 of 4344
 // bytes"); the last reason given in a call is the one its line shows. Ignored outside a call or with the trace off.
-void reason(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+// True while this thread is inside a traced call (always false with the trace off).
+bool inCall() noexcept;
+
+// Only failure paths give reasons, so this one is a plain call that returns at once with the trace off.
+void reason(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(1, 2);
 // The frame the current call hands over (its first 64 bytes are shown in hex, with its length).
-void frame(const uint8_t* bytes, size_t n) noexcept;
+void frameBytes(const uint8_t* bytes, size_t n) noexcept;
+inline void frame(const uint8_t* bytes, size_t n) noexcept {
+  if (on()) frameBytes(bytes, n);
+}
 
 }  // namespace tavropos::trace

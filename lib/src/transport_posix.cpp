@@ -1,4 +1,5 @@
-// Serial port (termios) and TCP link (BSD sockets) for POSIX systems.
+// Serial port (termios, or a plain character device or capture file) and TCP link (BSD sockets) for POSIX
+// systems.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -7,10 +8,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -44,45 +47,35 @@ int64_t writeDeadline(size_t n) {
 
 // Writes all n bytes to a non-blocking descriptor, continuing partial writes until the deadline.
 template <typename WriteOnce>
-bool writeAll(int fd, const uint8_t* bytes, size_t n, WriteOnce writeOnce) {
+Transfer writeAll(int fd, const uint8_t* bytes, size_t n, WriteOnce writeOnce) {
   const int64_t deadline = writeDeadline(n);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t w = writeOnce(fd, bytes + done, n - done);
+  Transfer t;
+  while (t.done < n) {
+    const ssize_t w = writeOnce(fd, bytes + t.done, n - t.done);
     if (w > 0) {
-      done += static_cast<size_t>(w);
+      t.done += static_cast<size_t>(w);
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!waitFor(fd, POLLOUT, deadline)) return false;
+      if (!waitFor(fd, POLLOUT, deadline)) {
+        t.outcome = Transfer::Outcome::kTimedOut;
+        return t;
+      }
       continue;
     }
-    return false;
+    t.outcome = Transfer::Outcome::kFailed;
+    t.error = w < 0 ? errno : EIO;
+    return t;
   }
-  return true;
+  t.outcome = Transfer::Outcome::kSent;
+  return t;
 }
 
 speed_t speedFor(int32_t baudRate) { return baudRate == 9600 ? B9600 : B115200; }
 
-}  // namespace
-
-// ---- Serial port --------------------------------------------------------------------------------------------
-
-SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate) {
-  // Non-blocking so that opening a line without carrier cannot hang; reads and writes wait with poll instead.
-  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenResult::kOpenFailed;
-  // Exclusive use: TIOCEXCL keeps other programs out, the advisory lock also keeps out root and ourselves.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return OpenResult::kOpenFailed;
-  }
-  (void)::ioctl(fd, TIOCEXCL);
-  handle_ = fd;
-
-  termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return OpenResult::kConfigFailed;
+// The settings a printer line needs, applied to what the line had.
+void makeRaw(termios& tio, int32_t baudRate) {
   // Raw 8N1, no parity, one stop bit, no hardware or software flow control, receiver on.
   tio.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
@@ -93,15 +86,88 @@ SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate) {
   // One status byte is awaited for at most 2000 ms.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = kStatusReadTimeoutMs / 100;
-  if (::cfsetispeed(&tio, speedFor(baudRate)) != 0 || ::cfsetospeed(&tio, speedFor(baudRate)) != 0)
-    return OpenResult::kConfigFailed;
-  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return OpenResult::kConfigFailed;
+  (void)::cfsetispeed(&tio, speedFor(baudRate));
+  (void)::cfsetospeed(&tio, speedFor(baudRate));
+}
+
+// tcsetattr succeeds when any part of the change took; a line that kept part of its old settings (a driver that
+// cannot do them, settings locked by the administrator) is no printer line of ours.
+bool sameLine(const termios& want, const termios& got) {
+  constexpr tcflag_t kInput = IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | INPCK;
+  constexpr tcflag_t kControl = CSIZE | PARENB | CSTOPB | CRTSCTS | CREAD;
+  constexpr tcflag_t kLocal = ECHO | ICANON | ISIG | IEXTEN;
+  return (want.c_iflag & kInput) == (got.c_iflag & kInput) && (want.c_oflag & OPOST) == (got.c_oflag & OPOST) &&
+         (want.c_cflag & kControl) == (got.c_cflag & kControl) && (want.c_lflag & kLocal) == (got.c_lflag & kLocal) &&
+         want.c_cc[VMIN] == got.c_cc[VMIN] && want.c_cc[VTIME] == got.c_cc[VTIME] &&
+         ::cfgetospeed(&want) == ::cfgetospeed(&got) && ::cfgetispeed(&want) == ::cfgetispeed(&got);
+}
+
+}  // namespace
+
+const char* systemErrorText(int error, char* buffer, size_t size) noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  // The untranslated text: no message catalogue is loaded, nothing is allocated.
+  if (const char* text = ::strerrordesc_np(error)) return text;
+  std::snprintf(buffer, size, "error %d", error);
+  return buffer;
+#else
+  if (::strerror_r(error, buffer, size) != 0) std::snprintf(buffer, size, "error %d", error);
+  return buffer;
+#endif
+}
+
+bool isConnectionReset(int error) noexcept { return error == ECONNRESET || error == EPIPE; }
+
+// ---- Serial port --------------------------------------------------------------------------------------------
+
+SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate, int& error) {
+  error = 0;
+  // Non-blocking so that opening a line without carrier cannot hang; reads and writes wait with poll instead.
+  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return OpenResult::kOpenFailed;
+  }
+  auto giveUp = [&](OpenResult result, int why) {
+    (void)::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+    error = why;
+    return result;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return giveUp(OpenResult::kOpenFailed, errno);
+  // A printer is a line, a device or a capture file; frames written to a disk or a pipe would go astray.
+  if (!S_ISCHR(st.st_mode) && !S_ISREG(st.st_mode)) return giveUp(OpenResult::kWrongKind, 0);
+  // Exclusive use: the advisory lock keeps out root and ourselves, TIOCEXCL (below) other programs on a line.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return giveUp(OpenResult::kOpenFailed, errno);
+
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) {
+    if (errno != ENOTTY && errno != EINVAL) return giveUp(OpenResult::kConfigFailed, errno);
+    // Not a terminal: a printer-class or parallel device takes the bytes as they are, a capture file keeps them
+    // after what it holds already.
+    if (S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, O_APPEND | O_NONBLOCK) != 0)
+      return giveUp(OpenResult::kOpenFailed, errno);
+    handle_ = fd;
+    kind_ = S_ISREG(st.st_mode) ? Kind::kCapture : Kind::kDevice;
+    torn_ = false;
+    return OpenResult::kOpened;
+  }
+  (void)::ioctl(fd, TIOCEXCL);
+  makeRaw(tio, baudRate);
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return giveUp(OpenResult::kConfigFailed, errno);
+  termios applied{};
+  if (::tcgetattr(fd, &applied) != 0) return giveUp(OpenResult::kConfigFailed, errno);
+  if (!sameLine(tio, applied)) return giveUp(OpenResult::kConfigFailed, EINVAL);
 
   // Drop DTR, then RTS; a line without modem signals (a pseudo-terminal) refuses, which is fine.
   int bits = TIOCM_DTR;
   (void)::ioctl(fd, TIOCMBIC, &bits);
   bits = TIOCM_RTS;
   (void)::ioctl(fd, TIOCMBIC, &bits);
+  handle_ = fd;
+  kind_ = Kind::kTerminal;
+  torn_ = false;
   return OpenResult::kOpened;
 }
 
@@ -109,94 +175,168 @@ bool SerialPort::close() {
   if (handle_ == kNoHandle) return false;
   const int fd = static_cast<int>(handle_);
   handle_ = kNoHandle;
-  (void)::ioctl(fd, TIOCNXCL);  // the exclusive mode outlives the descriptor on some lines
+  if (kind_ == Kind::kTerminal) {
+    // The torn frame's rest would otherwise go on to the printer, and the close would wait for it (up to the
+    // line's closing wait, 30 s on a serial port) while the printer takes nothing.
+    if (torn_) (void)::tcflush(fd, TCOFLUSH);
+    (void)::ioctl(fd, TIOCNXCL);  // the exclusive mode outlives the descriptor on some lines
+  }
+  torn_ = false;
   return ::close(fd) == 0;
 }
 
-bool SerialPort::write(const uint8_t* bytes, size_t n) {
-  if (handle_ == kNoHandle) return false;
-  return writeAll(static_cast<int>(handle_), bytes, n,
-                  [](int fd, const uint8_t* p, size_t len) { return ::write(fd, p, len); });
+Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
+  if (handle_ == kNoHandle) return {};
+  if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
+  Transfer t = writeAll(static_cast<int>(handle_), bytes, n,
+                        [](int fd, const uint8_t* p, size_t len) { return ::write(fd, p, len); });
+  if (!t.sent() && t.done > 0) torn_ = true;
+  return t;
 }
 
-void SerialPort::discardInput() {
-  if (handle_ != kNoHandle) (void)::tcflush(static_cast<int>(handle_), TCIFLUSH);
-}
-
-bool SerialPort::readByte(uint8_t& byte) {
-  if (handle_ == kNoHandle) return false;
+bool SerialPort::discardInput() {
+  if (handle_ == kNoHandle || torn_) return false;
   const int fd = static_cast<int>(handle_);
-  const int64_t deadline = nowMs() + kStatusReadTimeoutMs;
+  if (kind_ == Kind::kCapture) return false;
+  if (kind_ == Kind::kTerminal) {
+    int waiting = 0;
+    const bool some = ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    (void)::tcflush(fd, TCIFLUSH);
+    return some;
+  }
+  // A device has no input queue to flush: read off what is waiting, bounded, without waiting.
+  uint8_t scrap[512];
+  bool some = false;
+  for (int i = 0; i < 16; ++i) {
+    const ssize_t r = ::read(fd, scrap, sizeof scrap);
+    if (r <= 0) break;
+    some = true;
+  }
+  return some;
+}
+
+ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
+  if (handle_ == kNoHandle || torn_ || kind_ == Kind::kCapture) return ReplyRead::kCannotRead;
+  const int fd = static_cast<int>(handle_);
+  const int64_t deadline = nowMs() + timeoutMs;
   for (;;) {
-    if (!waitFor(fd, POLLIN, deadline)) return false;
+    if (!waitFor(fd, POLLIN, deadline)) return ReplyRead::kTimedOut;
     const ssize_t r = ::read(fd, &byte, 1);
-    if (r == 1) return true;
+    if (r == 1) return ReplyRead::kReceived;
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return false;  // end of file or a line error
+    return r == 0 ? ReplyRead::kEnded : ReplyRead::kCannotRead;  // end of file, or a device that cannot read
   }
 }
 
 // ---- TCP link -----------------------------------------------------------------------------------------------
 
-bool TcpLink::connect(const uint8_t (&address)[4]) {
+TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t port, int& error) {
+  error = 0;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = errno;
+    return ConnectResult::kFailed;
+  }
 
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
-  peer.sin_port = htons(kPrinterPort);
+  peer.sin_port = htons(port);
   std::memcpy(&peer.sin_addr.s_addr, address, 4);
 
-  bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-  if (!connected && errno == EINPROGRESS && waitFor(fd, POLLOUT, nowMs() + kConnectTimeoutMs)) {
-    int error = 0;
-    socklen_t len = sizeof error;
-    connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+  ConnectResult result = ConnectResult::kConnected;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    result = ConnectResult::kFailed;
+    error = errno;
+    if (errno == EINPROGRESS) {
+      if (waitFor(fd, POLLOUT, nowMs() + kConnectTimeoutMs)) {
+        socklen_t len = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        result = error == 0 ? ConnectResult::kConnected : ConnectResult::kFailed;
+      } else {
+        result = ConnectResult::kTimedOut;
+        error = ETIMEDOUT;
+      }
+    }
+    if (error == ECONNREFUSED) result = ConnectResult::kRefused;
   }
-  if (!connected) {
+  if (result != ConnectResult::kConnected) {
     ::close(fd);
-    return false;
+    return result;
   }
   // Frames and status requests are small and must leave at once.
   int on = 1;
   (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   handle_ = fd;
-  return true;
+  torn_ = false;
+  return result;
 }
 
 void TcpLink::close() {
   if (handle_ == kNoHandle) return;
   (void)::close(static_cast<int>(handle_));
   handle_ = kNoHandle;
+  torn_ = false;
 }
 
-bool TcpLink::send(const uint8_t* bytes, size_t n) {
-  if (handle_ == kNoHandle) return false;
+void TcpLink::tear() {
+  // Shut both ways at once: the printer sees the end of the job after the part it got, and drops that part
+  // instead of waiting for the rest. Frames that went out whole before it are still delivered.
+  torn_ = true;
+  (void)::shutdown(static_cast<int>(handle_), SHUT_RDWR);
+}
+
+Transfer TcpLink::send(const uint8_t* bytes, size_t n) {
+  if (handle_ == kNoHandle) return {};
+  if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
+  const int fd = static_cast<int>(handle_);
+  // A printer that hung up still lets the first sends through (its reset comes only as their answer): one look
+  // without waiting tells a closed connection (end of stream or a reset) from an open one.
+  uint8_t peek;
+  const ssize_t r = ::recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    const Transfer closed{r == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0, r == 0 ? 0 : errno};
+    tear();
+    return closed;
+  }
   // MSG_NOSIGNAL: a printer that went away makes the send fail instead of raising SIGPIPE in the host.
-  return writeAll(static_cast<int>(handle_), bytes, n,
-                  [](int fd, const uint8_t* p, size_t len) { return ::send(fd, p, len, MSG_NOSIGNAL); });
+  Transfer t =
+      writeAll(fd, bytes, n, [](int s, const uint8_t* p, size_t len) { return ::send(s, p, len, MSG_NOSIGNAL); });
+  if (t.outcome == Transfer::Outcome::kFailed || (!t.sent() && t.done > 0)) tear();
+  return t;
 }
 
-void TcpLink::discardInput() {
-  if (handle_ == kNoHandle) return;
+bool TcpLink::discardInput() {
+  if (handle_ == kNoHandle || torn_) return false;
   uint8_t scrap[512];
+  bool some = false;
   // Bounded, so a peer that never stops talking cannot hold the call.
   for (int i = 0; i < 256; ++i) {
     const ssize_t r = ::recv(static_cast<int>(handle_), scrap, sizeof scrap, MSG_DONTWAIT);
-    if (r <= 0) return;
+    if (r > 0) {
+      some = true;
+      continue;
+    }
+    if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) tear();  // the printer hung up
+    break;
   }
+  return some;
 }
 
-size_t TcpLink::receive(uint8_t* buffer, size_t capacity) {
-  if (handle_ == kNoHandle) return 0;
+ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {
+  got = 0;
+  if (handle_ == kNoHandle || torn_) return ReplyRead::kCannotRead;
   const int fd = static_cast<int>(handle_);
-  const int64_t deadline = nowMs() + kStatusReadTimeoutMs;
+  const int64_t deadline = nowMs() + timeoutMs;
   for (;;) {
-    if (!waitFor(fd, POLLIN, deadline)) return 0;
+    if (!waitFor(fd, POLLIN, deadline)) return ReplyRead::kTimedOut;
     const ssize_t r = ::recv(fd, buffer, capacity, 0);
-    if (r > 0) return static_cast<size_t>(r);
+    if (r > 0) {
+      got = static_cast<size_t>(r);
+      return ReplyRead::kReceived;
+    }
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return 0;  // the peer closed, or the receive failed
+    tear();  // the peer closed, or the receive failed: nothing more can come on this connection
+    return r == 0 ? ReplyRead::kEnded : ReplyRead::kCannotRead;
   }
 }
 

@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "transport.h"
@@ -44,18 +45,61 @@ bool waitFor(SOCKET s, bool forRead, int64_t deadlineMs) {
 
 }  // namespace
 
+const char* systemErrorText(int error, char* buffer, size_t size) noexcept {
+  // The system's text in a buffer of ours: FORMAT_MESSAGE_ALLOCATE_BUFFER is not asked for.
+  DWORD n =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error),
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, static_cast<DWORD>(size), nullptr);
+  while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' ' || buffer[n - 1] == '.'))
+    buffer[--n] = '\0';
+  if (n == 0) std::snprintf(buffer, size, "error %d", error);
+  return buffer;
+}
+
+bool isConnectionReset(int error) noexcept {
+  return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAESHUTDOWN;
+}
+
 // ---- Serial port --------------------------------------------------------------------------------------------
 
-SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate) {
+SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate, int& error) {
+  error = 0;
   // No sharing: while this handle is open nobody else gets the port.
   const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return OpenResult::kOpenFailed;
-  handle_ = reinterpret_cast<intptr_t>(h);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return OpenResult::kOpenFailed;
+  }
+  auto giveUp = [&](OpenResult result) {
+    error = static_cast<int>(GetLastError());
+    CloseHandle(h);
+    return result;
+  };
+  const DWORD type = GetFileType(h);
+  if (type == FILE_TYPE_DISK) {
+    // A capture file: the frames go after what it holds already.
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) return giveUp(OpenResult::kOpenFailed);
+    handle_ = reinterpret_cast<intptr_t>(h);
+    kind_ = Kind::kCapture;
+    torn_ = false;
+    return OpenResult::kOpened;
+  }
+  if (type != FILE_TYPE_CHAR) return giveUp(OpenResult::kWrongKind);
 
   DCB dcb;
   std::memset(&dcb, 0, sizeof dcb);
   dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(h, &dcb)) return OpenResult::kConfigFailed;
+  if (!GetCommState(h, &dcb)) {
+    // A character device that is no communications port (a parallel or printer-class port) takes the bytes as
+    // they are; a communications port whose settings cannot be read is no port of ours.
+    COMMPROP properties;
+    if (GetCommProperties(h, &properties)) return giveUp(OpenResult::kConfigFailed);
+    handle_ = reinterpret_cast<intptr_t>(h);
+    kind_ = Kind::kDevice;
+    torn_ = false;
+    return OpenResult::kOpened;
+  }
   // Raw 8N1 without any handshake; the fields not named here keep what the port had.
   dcb.BaudRate = static_cast<DWORD>(baudRate);
   dcb.ByteSize = 8;
@@ -74,20 +118,23 @@ SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate) {
   dcb.fNull = FALSE;
   dcb.fRtsControl = RTS_CONTROL_DISABLE;
   dcb.fAbortOnError = FALSE;
-  if (!SetCommState(h, &dcb)) return OpenResult::kConfigFailed;
+  if (!SetCommState(h, &dcb)) return giveUp(OpenResult::kConfigFailed);
 
   COMMTIMEOUTS timeouts;
-  if (!GetCommTimeouts(h, &timeouts)) return OpenResult::kConfigFailed;
+  if (!GetCommTimeouts(h, &timeouts)) return giveUp(OpenResult::kConfigFailed);
   timeouts.ReadIntervalTimeout = 0;  // no limit between bytes: the total bounds a status read
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = kStatusReadTimeoutMs;
   timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
   timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
-  if (!SetCommTimeouts(h, &timeouts)) return OpenResult::kConfigFailed;
+  if (!SetCommTimeouts(h, &timeouts)) return giveUp(OpenResult::kConfigFailed);
 
   // Drop DTR, then RTS; a line without modem signals refuses, which is fine.
   (void)EscapeCommFunction(h, CLRDTR);
   (void)EscapeCommFunction(h, CLRRTS);
+  handle_ = reinterpret_cast<intptr_t>(h);
+  kind_ = Kind::kTerminal;
+  torn_ = false;
   return OpenResult::kOpened;
 }
 
@@ -95,78 +142,129 @@ bool SerialPort::close() {
   if (handle_ == kNoHandle) return false;
   const HANDLE h = asHandle(handle_);
   handle_ = kNoHandle;
+  // The torn frame's rest would otherwise still go on to the printer.
+  if (torn_ && kind_ == Kind::kTerminal) (void)PurgeComm(h, PURGE_TXCLEAR | PURGE_TXABORT);
+  torn_ = false;
   return CloseHandle(h) != FALSE;
 }
 
-bool SerialPort::write(const uint8_t* bytes, size_t n) {
-  if (handle_ == kNoHandle) return false;
+Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
+  if (handle_ == kNoHandle) return {};
+  if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
   const HANDLE h = asHandle(handle_);
   // Each WriteFile is bounded by the port's write time-out; a partial write is continued within the same bound.
   const int64_t deadline = writeDeadline(n);
-  size_t done = 0;
-  while (done < n) {
+  Transfer t;
+  t.outcome = Transfer::Outcome::kSent;
+  while (t.done < n) {
     DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(n - done);
-    if (!WriteFile(h, bytes + done, chunk, &written, nullptr)) return false;
-    if (written == 0) return false;  // the port's write time-out ran out with nothing taken
-    done += written;
-    if (done < n && nowMs() >= deadline) return false;
+    const DWORD chunk = static_cast<DWORD>(n - t.done);
+    if (!WriteFile(h, bytes + t.done, chunk, &written, nullptr)) {
+      t.outcome = Transfer::Outcome::kFailed;
+      t.error = static_cast<int>(GetLastError());
+      break;
+    }
+    t.done += written;
+    if (t.done == n) break;
+    // The port's write time-out ran out with nothing taken, or the whole bound has passed.
+    if (written == 0 || nowMs() >= deadline) {
+      t.outcome = Transfer::Outcome::kTimedOut;
+      break;
+    }
   }
-  return true;
+  if (!t.sent() && t.done > 0) torn_ = true;
+  return t;
 }
 
-void SerialPort::discardInput() {
-  if (handle_ != kNoHandle) (void)PurgeComm(asHandle(handle_), PURGE_RXCLEAR);
+bool SerialPort::discardInput() {
+  if (handle_ == kNoHandle || torn_ || kind_ != Kind::kTerminal) return false;
+  DWORD errors = 0;
+  COMSTAT comstat;
+  const bool some = ClearCommError(asHandle(handle_), &errors, &comstat) && comstat.cbInQue > 0;
+  (void)PurgeComm(asHandle(handle_), PURGE_RXCLEAR);
+  return some;
 }
 
-bool SerialPort::readByte(uint8_t& byte) {
-  if (handle_ == kNoHandle) return false;
+ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
+  // A device other than a communications port has no read time-out to bound a read with: it is not asked.
+  if (handle_ == kNoHandle || torn_ || kind_ != Kind::kTerminal) return ReplyRead::kCannotRead;
+  const HANDLE h = asHandle(handle_);
+  COMMTIMEOUTS timeouts;
+  const bool shorter = timeoutMs != kStatusReadTimeoutMs && GetCommTimeouts(h, &timeouts);
+  if (shorter) {
+    COMMTIMEOUTS once = timeouts;
+    once.ReadTotalTimeoutConstant = static_cast<DWORD>(timeoutMs);
+    (void)SetCommTimeouts(h, &once);
+  }
   // Returns after ReadTotalTimeoutConstant with nothing read when no byte comes.
   DWORD got = 0;
-  return ReadFile(asHandle(handle_), &byte, 1, &got, nullptr) && got == 1;
+  const bool ok = ReadFile(h, &byte, 1, &got, nullptr) != FALSE;
+  if (shorter) (void)SetCommTimeouts(h, &timeouts);
+  if (!ok) return ReplyRead::kCannotRead;
+  return got == 1 ? ReplyRead::kReceived : ReplyRead::kTimedOut;
 }
 
 // ---- TCP link -----------------------------------------------------------------------------------------------
 // Every successful connect holds one start-up of the socket library until close(); a failed connect undoes its
 // own start-up, so the library's reference count is back where the host left it.
 
-bool TcpLink::connect(const uint8_t (&address)[4]) {
+TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t port, int& error) {
+  error = 0;
   WSADATA socketLibraryData;
-  if (WSAStartup(kSocketLibraryVersion, &socketLibraryData) != 0) return false;
+  if (const int started = WSAStartup(kSocketLibraryVersion, &socketLibraryData); started != 0) {
+    error = started;
+    return ConnectResult::kFailed;
+  }
 
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
+    error = WSAGetLastError();
     WSACleanup();
-    return false;
+    return ConnectResult::kFailed;
   }
   // Non-blocking, so that the connect, the sends and the receives wait with select under a bound.
   u_long nonBlocking = 1;
-  bool connected = ::ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+  ConnectResult result =
+      ::ioctlsocket(s, FIONBIO, &nonBlocking) == 0 ? ConnectResult::kConnected : ConnectResult::kFailed;
+  if (result != ConnectResult::kConnected) error = WSAGetLastError();
 
   sockaddr_in peer;
   std::memset(&peer, 0, sizeof peer);
   peer.sin_family = AF_INET;
-  peer.sin_port = htons(kPrinterPort);
+  peer.sin_port = htons(port);
   std::memcpy(&peer.sin_addr.s_addr, address, 4);
 
-  if (connected) {
-    connected = ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK && waitFor(s, false, nowMs() + kConnectTimeoutMs)) {
-      int error = 0;
-      int len = sizeof error;
-      connected = ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) == 0 && error == 0;
+  if (result == ConnectResult::kConnected && ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    error = WSAGetLastError();
+    result = ConnectResult::kFailed;
+    if (error == WSAEWOULDBLOCK) {
+      if (waitFor(s, false, nowMs() + kConnectTimeoutMs)) {
+        int len = sizeof error;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0)
+          error = WSAGetLastError();
+        result = error == 0 ? ConnectResult::kConnected : ConnectResult::kFailed;
+      } else {
+        // A refused connect shows as an error on the socket, not as writability.
+        int len = sizeof error;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0 || error == 0) {
+          error = WSAETIMEDOUT;
+          result = ConnectResult::kTimedOut;
+        }
+      }
     }
+    if (error == WSAECONNREFUSED) result = ConnectResult::kRefused;
   }
-  if (!connected) {
+  if (result != ConnectResult::kConnected) {
     ::closesocket(s);
     WSACleanup();
-    return false;
+    return result;
   }
   // Frames and status requests are small and must leave at once.
   BOOL on = TRUE;
   (void)::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   handle_ = static_cast<intptr_t>(s);
-  return true;
+  torn_ = false;
+  return result;
 }
 
 void TcpLink::close() {
@@ -174,50 +272,88 @@ void TcpLink::close() {
   // The socket goes before the library's clean-up: when the host uses Winsock too, the clean-up only counts down.
   (void)::closesocket(asSocket(handle_));
   handle_ = kNoHandle;
+  torn_ = false;
   WSACleanup();
 }
 
-bool TcpLink::send(const uint8_t* bytes, size_t n) {
-  if (handle_ == kNoHandle) return false;
+void TcpLink::tear() {
+  // Shut both ways at once: the printer sees the end of the job after the part it got, and drops that part.
+  torn_ = true;
+  (void)::shutdown(asSocket(handle_), SD_BOTH);
+}
+
+Transfer TcpLink::send(const uint8_t* bytes, size_t n) {
+  if (handle_ == kNoHandle) return {};
+  if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
   const SOCKET s = asSocket(handle_);
+  // A printer that hung up still lets the first sends through: one look without waiting (the socket never
+  // blocks) tells a closed connection from an open one.
+  char peek;
+  const int r = ::recv(s, &peek, 1, MSG_PEEK);
+  if (r == 0 || (r == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)) {
+    const Transfer closed{r == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0,
+                          r == 0 ? 0 : WSAGetLastError()};
+    tear();
+    return closed;
+  }
   const int64_t deadline = writeDeadline(n);
-  size_t done = 0;
-  while (done < n) {
-    const int chunk = static_cast<int>(n - done < INT_MAX ? n - done : INT_MAX);
-    const int sent = ::send(s, reinterpret_cast<const char*>(bytes + done), chunk, 0);
+  Transfer t;
+  t.outcome = Transfer::Outcome::kSent;
+  while (t.done < n) {
+    const int chunk = static_cast<int>(n - t.done < INT_MAX ? n - t.done : INT_MAX);
+    const int sent = ::send(s, reinterpret_cast<const char*>(bytes + t.done), chunk, 0);
     if (sent > 0) {
-      done += static_cast<size_t>(sent);
+      t.done += static_cast<size_t>(sent);
       continue;
     }
     if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-      if (!waitFor(s, false, deadline)) return false;
+      if (!waitFor(s, false, deadline)) {
+        t.outcome = Transfer::Outcome::kTimedOut;
+        break;
+      }
       continue;
     }
-    return false;
+    t.outcome = Transfer::Outcome::kFailed;
+    t.error = WSAGetLastError();
+    break;
   }
-  return true;
+  if (t.outcome == Transfer::Outcome::kFailed || (!t.sent() && t.done > 0)) tear();
+  return t;
 }
 
-void TcpLink::discardInput() {
-  if (handle_ == kNoHandle) return;
+bool TcpLink::discardInput() {
+  if (handle_ == kNoHandle || torn_) return false;
   char scrap[512];
+  bool some = false;
   // Bounded, so a peer that never stops talking cannot hold the call; the socket never blocks.
   for (int i = 0; i < 256; ++i) {
-    if (::recv(asSocket(handle_), scrap, sizeof scrap, 0) <= 0) return;
+    const int r = ::recv(asSocket(handle_), scrap, sizeof scrap, 0);
+    if (r > 0) {
+      some = true;
+      continue;
+    }
+    if (r == 0 || WSAGetLastError() != WSAEWOULDBLOCK) tear();  // the printer hung up
+    break;
   }
+  return some;
 }
 
-size_t TcpLink::receive(uint8_t* buffer, size_t capacity) {
-  if (handle_ == kNoHandle) return 0;
+ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {
+  got = 0;
+  if (handle_ == kNoHandle || torn_) return ReplyRead::kCannotRead;
   const SOCKET s = asSocket(handle_);
-  const int64_t deadline = nowMs() + kStatusReadTimeoutMs;
+  const int64_t deadline = nowMs() + timeoutMs;
   const int room = static_cast<int>(capacity < INT_MAX ? capacity : INT_MAX);
   for (;;) {
-    if (!waitFor(s, true, deadline)) return 0;
+    if (!waitFor(s, true, deadline)) return ReplyRead::kTimedOut;
     const int r = ::recv(s, reinterpret_cast<char*>(buffer), room, 0);
-    if (r > 0) return static_cast<size_t>(r);
+    if (r > 0) {
+      got = static_cast<size_t>(r);
+      return ReplyRead::kReceived;
+    }
     if (r == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
-    return 0;  // the peer closed, or the receive failed
+    tear();  // the peer closed, or the receive failed
+    return r == 0 ? ReplyRead::kEnded : ReplyRead::kCannotRead;
   }
 }
 

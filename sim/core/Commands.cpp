@@ -95,7 +95,7 @@ std::span<const CommandSpec> commandTable() {
     {FS, '(', 'C', rule(Rule::Count16, 5, 3), N, RUN(nothing), "FS ( C pL pH …", "Kanji character code"},
     {ESC, 0x06, -1, fixed(3), N, RUN(nothing), "ESC ACK SOH", "another command set's status request (sent by clients probing the printer); not answered"},
     // read, skipped and reported
-    {ESC, 'V', -1, fixed(3), S, RUN(notModelled), "ESC V n", "90° rotation"},
+    {ESC, 'V', -1, fixed(3), S, RUN(rotation), "ESC V n", "90° rotation (reported when turned on)"},
     {ESC, 'e', -1, fixed(3), S, RUN(notModelled), "ESC e n", "reverse feed"},
     {GS, ':', -1, fixed(2), S, RUN(notModelled), "GS :", "macro definition"},
     {GS, '^', -1, fixed(5), S, RUN(notModelled), "GS ^ r t m", "macro execution"},

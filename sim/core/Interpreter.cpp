@@ -7,6 +7,7 @@
 #include "LinearCodes.h"
 #include "Realtime.h"
 #include "SelfTest.h"
+#include "Symbologies.h"
 #include "Transcript.h"
 
 namespace tavrosim {
@@ -40,13 +41,6 @@ constexpr int oneOf(uint8_t n, std::initializer_list<uint8_t> values) {
 }
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// DataMatrix sizes (rows, columns), square and rectangular.
-constexpr std::pair<int, int> kDataMatrixSizes[] = {
-    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
-    {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
-    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
-};
 
 // GS ( L functions whose parameters are followed by raster rows: the parameter bytes (m fn … up to
 // the first colour's c) and where xL xH yL yH stand.
@@ -91,8 +85,7 @@ void Interpreter::resetModes() {
   lineStarted_ = false;
   cursor_ = 0;
   bandPending_ = false;
-  symbols_.clear();
-  bufferGraphics_.reset();
+  buffer_.clear();
 }
 
 void Interpreter::diagnose(std::string text) {
@@ -119,14 +112,28 @@ void Interpreter::emit(Element e) {
     if (discarded_++ == 0 && events_.log) events_.log("printer not ready (" + state_.describe() + "): nothing printed");
     return;
   }
-  if (const auto* t = std::get_if<TextLine>(&e))
-    receiptDots_ += t->height;
-  else if (const auto* f = std::get_if<Feed>(&e))
-    receiptDots_ += f->dots;
-  else if (const auto* s = std::get_if<Symbol>(&e))
-    receiptDots_ += isLinear(s->type) ? s->barHeight : 200;
-  else if (const auto* r = std::get_if<Raster>(&e))
-    receiptDots_ += r->height * r->scaleY;
+  // Every item counts at least one dot towards the receipt's bound, so no stream of empty lines,
+  // zero feeds or notes can grow one receipt without limit.
+  int dots = 1;
+  if (const auto* t = std::get_if<TextLine>(&e)) {
+    dots = t->height;
+  } else if (const auto* f = std::get_if<Feed>(&e)) {
+    dots = f->dots;
+  } else if (const auto* s = std::get_if<Symbol>(&e)) {
+    dots = isLinear(s->type) ? s->barHeight : 200;
+  } else if (const auto* r = std::get_if<Raster>(&e)) {
+    dots = r->height * r->scaleY;
+  } else if (const auto* l = std::get_if<Logo>(&e)) {
+    const int h = settings_.logoHeights[static_cast<size_t>(l->number) & 255];
+    dots = (h > 0 ? h : kUnknownLogoDots) * l->scaleY;
+  } else if (std::holds_alternative<Note>(e)) {
+    if (receiptNotes_ >= kMaxDiagnostics) {
+      ++notesDropped_;
+      return;
+    }
+    ++receiptNotes_;
+  }
+  receiptDots_ += std::max(dots, 1);
   bandJoinable_ = false;
   receipt_.elements.push_back(std::move(e));
   ++revision_;
@@ -138,6 +145,11 @@ void Interpreter::emit(Element e) {
 }
 
 void Interpreter::finishReceipt(bool byCut) {
+  if (notesDropped_)
+    receipt_.elements.insert(receipt_.elements.end() - (byCut ? 1 : 0),
+                             Note{Note::Kind::Diagnostic, std::to_string(notesDropped_) +
+                                                              " further notes (diagnostics, pulses, beeps) not kept"});
+  receiptNotes_ = notesDropped_ = 0;
   Receipt done = std::move(receipt_);
   done.cut = byCut;
   receipt_ = Receipt{};
@@ -558,14 +570,10 @@ void Interpreter::printerId() {
 
 // ---- handlers: what is read and skipped ---------------------------------------------------------------
 
-void Interpreter::notModelled() {
-  if (head_[0] == ESC && head_[1] == 'V') {
-    if (head_[2] & 1) bad("90-degree rotation is not modelled");
-    return;
-  }
-  if (head_[0] == ESC && head_[1] == 'e')
-    return diagnose(name() + ": horizontal/vertical positioning is not modelled; ignored");
-  diagnose(name() + ": not modelled; ignored");
+void Interpreter::notModelled() { diagnose(name() + ": not modelled; ignored"); }
+
+void Interpreter::rotation() {
+  if (head_[2] & 1) bad("90-degree rotation is not modelled");
 }
 
 void Interpreter::imageNotDrawn() {
@@ -757,10 +765,12 @@ void Interpreter::finishGraphics() {
     case 49:  // reference dot density: this head has one (203 dpi)
       return;
     case 50:  // print the print buffer's graphics
-      if (!bufferGraphics_) return diagnose(fname + ": no graphics in the print buffer; nothing printed");
-      printImage(std::move(*bufferGraphics_), bufferGraphics_->scaleX, bufferGraphics_->scaleY);
-      bufferGraphics_.reset();
-      return;
+    {
+      auto r = buffer_.takeGraphics();
+      if (!r) return diagnose(fname + ": no graphics in the print buffer; nothing printed");
+      const int sx = r->scaleX, sy = r->scaleY;
+      return printImage(std::move(*r), sx, sy);
+    }
     case 51:  // NV graphics capacity left
       if (needs(2)) answer(0x31, nv.remaining());
       return;
@@ -808,7 +818,7 @@ void Interpreter::finishGraphics() {
       if (!r) return;
       r->scaleX = scale(p[3]);
       r->scaleY = scale(p[4]);
-      bufferGraphics_ = std::move(*r);
+      buffer_.storeGraphics(std::move(*r));
       return;
     }
     default:
@@ -901,11 +911,11 @@ void Interpreter::finishSymbol() {
   const uint8_t cn = data_[0], fn = data_[1];
   switch (cn) {
     case 0x31:
-      return qrFunction(fn, data_.size());
+      return qrFunction(fn);
     case 0x30:
-      return pdf417Function(fn, data_.size());
+      return pdf417Function(fn);
     case 0x32:
-      return maxiCodeFunction(fn, data_.size());
+      return maxiCodeFunction(fn);
     default:
       return diagnose("GS ( k: symbol " + hex(cn) + " not supported; skipped");
   }
@@ -930,7 +940,7 @@ struct SymbolParams {
 
 void Interpreter::printStoredSymbol(Symbology type) {
   const uint8_t cn = static_cast<uint8_t>(data_[0]);
-  const std::string* stored = symbols_.find(cn);
+  const std::string* stored = buffer_.symbol(cn);
   if (lineOpen()) printLine();
   Symbol s;
   s.type = type;
@@ -957,7 +967,7 @@ void Interpreter::printStoredSymbol(Symbology type) {
   emit(std::move(s));
 }
 
-void Interpreter::qrFunction(uint8_t fn, size_t) {
+void Interpreter::qrFunction(uint8_t fn) {
   const SymbolParams k{data_, 0x31, fn, [this](std::string t) { diagnose(std::move(t)); }};
   switch (fn) {
     case 0x41:
@@ -977,11 +987,11 @@ void Interpreter::qrFunction(uint8_t fn, size_t) {
       return;
     case 0x50:
       if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
-      symbols_.store(0x31, data_.substr(3));
+      buffer_.storeSymbol(0x31, data_.substr(3));
       return;
     case 0x51:
       if (k.wrongLength(3)) return;
-      if (!symbols_.find(0x31)) return k.out("no QR data stored");
+      if (!buffer_.symbol(0x31)) return k.out("no QR data stored");
       return printStoredSymbol(modes_.qrModel == 0x33 ? Symbology::MicroQr : Symbology::Qr);
     case 0x52:
       if (k.wrongLength(3)) return;
@@ -991,7 +1001,7 @@ void Interpreter::qrFunction(uint8_t fn, size_t) {
   }
 }
 
-void Interpreter::pdf417Function(uint8_t fn, size_t) {
+void Interpreter::pdf417Function(uint8_t fn) {
   const SymbolParams k{data_, 0x30, fn, [this](std::string t) { diagnose(std::move(t)); }};
   switch (fn) {
     case 0x41:
@@ -1030,11 +1040,11 @@ void Interpreter::pdf417Function(uint8_t fn, size_t) {
     }
     case 0x50:
       if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
-      symbols_.store(0x30, data_.substr(3));
+      buffer_.storeSymbol(0x30, data_.substr(3));
       return;
     case 0x51:
       if (k.wrongLength(3)) return;
-      if (!symbols_.find(0x30)) return k.out("no PDF417 data stored");
+      if (!buffer_.symbol(0x30)) return k.out("no PDF417 data stored");
       return printStoredSymbol(Symbology::Pdf417);
     case 0x52:
       if (k.wrongLength(3)) return;
@@ -1044,7 +1054,7 @@ void Interpreter::pdf417Function(uint8_t fn, size_t) {
   }
 }
 
-void Interpreter::maxiCodeFunction(uint8_t fn, size_t) {
+void Interpreter::maxiCodeFunction(uint8_t fn) {
   const SymbolParams k{data_, 0x32, fn, [this](std::string t) { diagnose(std::move(t)); }};
   switch (fn) {
     case 0x41:
@@ -1054,11 +1064,11 @@ void Interpreter::maxiCodeFunction(uint8_t fn, size_t) {
       return;
     case 0x50:
       if (data_.size() < 3 || k.p(2) != 0x30) return k.out("store needs m = 30");
-      symbols_.store(0x32, data_.substr(3));
+      buffer_.storeSymbol(0x32, data_.substr(3));
       return;
     case 0x51:
       if (k.wrongLength(3)) return;
-      if (!symbols_.find(0x32)) return k.out("no MaxiCode data stored");
+      if (!buffer_.symbol(0x32)) return k.out("no MaxiCode data stored");
       return printStoredSymbol(Symbology::MaxiCode);
     case 0x52:
       if (k.wrongLength(3)) return;
@@ -1102,7 +1112,7 @@ void Interpreter::finishTwoDimensional() {
       s.type = Symbology::DataMatrix;
       s.rows = s.cols = 0;
       if (m != 0) {
-        for (auto [r, c] : kDataMatrixSizes) {
+        for (auto [r, c] : dataMatrixSizes()) {
           if (r == m && c == (n ? n : m)) {
             s.rows = r;
             s.cols = c;

@@ -3,6 +3,7 @@
 // means the same as one read; each table row names the handler that runs it here.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,11 @@
 namespace tavrosim {
 
 struct PrinterSettings {
-  int paperWidth = 576;                                // dots; 384 for a 58 mm roll
-  std::bitset<256> storedLogos{0x3E};                  // FS p numbers that hold an image (1..5 built in)
+  int paperWidth = 576;                // dots; 384 for a 58 mm roll
+  std::bitset<256> storedLogos{0x3E};  // FS p numbers that hold an image (1..5 built in)
+  // Heights in dots of the stored logos, for the receipt's length bound; 0 (unknown) counts as
+  // kUnknownLogoDots.
+  std::array<int, 256> logoHeights{};
   std::vector<std::string> selfTestInfo;               // extra lines for the self-test page (interfaces)
   std::function<std::vector<std::string>()> liveInfo;  // lines that change while running (line speed)
   // The endpoint reader answers DLE EOT, DLE ENQ and GS a on arrival (RealtimeScanner); the
@@ -43,8 +47,11 @@ constexpr int kMaxReceiptDots = 100000;
 // Largest bit image kept (GS v 0, GS ( L), in bytes of dots after clipping to the paper; larger
 // ones are skipped.
 constexpr size_t kMaxRasterBytes = 1 << 20;
-// Diagnostics kept per session; later ones are counted only.
+// Diagnostics kept per session; later ones are counted only. A receipt keeps as many notes
+// (diagnostics, drawer pulses, beeps); further ones are counted in one closing note.
 constexpr size_t kMaxDiagnostics = 1000;
+// What a logo of unknown height counts towards kMaxReceiptDots.
+constexpr int kUnknownLogoDots = 200;
 
 class Interpreter final : private Framer::Sink {
  public:
@@ -53,7 +60,7 @@ class Interpreter final : private Framer::Sink {
     // A receipt that has left the printer. One whose printed() is false (only blank paper and
     // diagnostics: a client's printer detection, status requests) need not be written out.
     std::function<void(Receipt&&)> receipt;
-    std::function<void(const std::string&)> log;        // one-line messages for the operator
+    std::function<void(const std::string&)> log;  // one-line messages for the operator
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);
@@ -173,6 +180,7 @@ class Interpreter final : private Framer::Sink {
   void printerId();
   void nothing() {}
   void notModelled();
+  void rotation();
   void imageNotDrawn();
   void notSupported();
 
@@ -185,9 +193,9 @@ class Interpreter final : private Framer::Sink {
   void finishColumnImage();
   void finishGraphics();
   void graphicsHeader();
-  void qrFunction(uint8_t fn, size_t len);
-  void pdf417Function(uint8_t fn, size_t len);
-  void maxiCodeFunction(uint8_t fn, size_t len);
+  void qrFunction(uint8_t fn);
+  void pdf417Function(uint8_t fn);
+  void maxiCodeFunction(uint8_t fn);
   void printStoredSymbol(Symbology type);
   void flushBand(int motion);
   bool lineOpen() const { return !line_.runs.empty() || bandPending_; }
@@ -241,8 +249,9 @@ class Interpreter final : private Framer::Sink {
   bool bandJoinable_ = false;
   Receipt receipt_;
   int receiptDots_ = 0;
-  SymbolStore symbols_;
-  std::optional<Raster> bufferGraphics_;  // GS ( L fn 112, printed by fn 50
+  size_t receiptNotes_ = 0;  // notes in the open receipt
+  size_t notesDropped_ = 0;  // notes beyond kMaxDiagnostics in the open receipt
+  BufferStore buffer_;       // GS ( k symbol data, GS ( L fn 112 graphics
   uint64_t revision_ = 0;
   uint64_t discarded_ = 0;
   std::vector<std::string> diagnostics_;

@@ -39,11 +39,13 @@ std::array<uint8_t, 4> automaticStatusBlock(const PrinterState& state) {
   if (!state.drawerOpen) printer |= 0x04;
   if (!state.ready()) printer |= 0x08;
   if (state.coverOpen) printer |= 0x20;
-  // Second byte: errors (none are modelled). Third: paper near end 03, paper end 0C. Fourth: reserved.
+  // Second byte: errors; the plain offline state reports bit 6, as DLE EOT 2 does. Third: paper near
+  // end 03, paper end 0C. Fourth: reserved.
+  const uint8_t error = state.offline && !state.coverOpen && !state.paperOut ? 0x40 : 0x00;
   uint8_t paper = 0;
   if (state.paperNearEnd || state.paperOut) paper |= 0x03;
   if (state.paperOut) paper |= 0x0C;
-  return {printer, 0x00, paper, 0x00};
+  return {printer, error, paper, 0x00};
 }
 
 std::optional<std::array<uint8_t, 4>> AutomaticStatus::enable(uint8_t n, const PrinterState& state) {

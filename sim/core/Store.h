@@ -1,5 +1,5 @@
-// What the printer keeps between commands: the data GS ( k stores for each symbol until it is printed,
-// and the NV graphics memory GS ( L defines images in by key code.
+// What the printer keeps between commands: the print buffer's stored symbol data and graphics, and
+// the NV graphics memory GS ( L defines images in by key code.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +13,30 @@
 
 namespace tavrosim {
 
-// GS ( k fn 80 data, one slot per symbol (cn 48 PDF417, 49 QR, 50 MaxiCode); kept for reprinting.
-class SymbolStore {
+// What GS ( k and GS ( L keep in the print buffer until they print it: the data of each symbol (cn 48
+// PDF417, 49 QR, 50 MaxiCode; kept for reprinting) and the picture of GS ( L function 112 (cleared when
+// printed). ESC @ clears it all.
+class BufferStore {
  public:
-  void store(uint8_t cn, std::string data) { data_[cn] = std::move(data); }
-  const std::string* find(uint8_t cn) const {
-    auto it = data_.find(cn);
-    return it == data_.end() || it->second.empty() ? nullptr : &it->second;
+  void storeSymbol(uint8_t cn, std::string data) { symbols_[cn] = std::move(data); }
+  const std::string* symbol(uint8_t cn) const {
+    auto it = symbols_.find(cn);
+    return it == symbols_.end() || it->second.empty() ? nullptr : &it->second;
   }
-  void clear() { data_.clear(); }
+  void storeGraphics(Raster r) { graphics_ = std::move(r); }
+  std::optional<Raster> takeGraphics() {
+    auto r = std::move(graphics_);
+    graphics_.reset();
+    return r;
+  }
+  void clear() {
+    symbols_.clear();
+    graphics_.reset();
+  }
 
  private:
-  std::map<uint8_t, std::string> data_;
+  std::map<uint8_t, std::string> symbols_;
+  std::optional<Raster> graphics_;
 };
 
 // Images defined by GS ( L fn 67 under a two-byte key code; they outlive jobs and are shared by every

@@ -31,6 +31,15 @@ std::span<const SymbologyRow> symbologies() {
   return kRows;
 }
 
+std::span<const std::pair<int, int>> dataMatrixSizes() {
+  static constexpr std::pair<int, int> kSizes[] = {
+      {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
+      {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
+      {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
+  };
+  return kSizes;
+}
+
 const SymbologyRow& symbologyRow(Symbology s) { return symbologies()[static_cast<size_t>(s)]; }
 
 const char* symbologyName(Symbology s) { return symbologyRow(s).name; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "Paper.h"
 
@@ -25,6 +26,8 @@ struct SymbologyRow {
 
 std::span<const SymbologyRow> symbologies();
 const SymbologyRow& symbologyRow(Symbology s);
+// The DataMatrix sizes (rows, columns), square then rectangular, in the encoder's size-index order.
+std::span<const std::pair<int, int>> dataMatrixSizes();
 // The system of GS k m (function A or B); nothing for an unknown m.
 std::optional<Symbology> linearSystem(uint8_t m);
 

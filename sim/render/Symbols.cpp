@@ -15,15 +15,11 @@ struct ZintDeleter {
 };
 using Zint = std::unique_ptr<zint_symbol, ZintDeleter>;
 
-// zint's size index for a DataMatrix of rows × columns (its option_2 numbering).
-constexpr std::pair<int, int> kDataMatrixSizes[] = {
-    {10, 10},   {12, 12},   {14, 14},   {16, 16},   {18, 18}, {20, 20}, {22, 22}, {24, 24}, {26, 26}, {32, 32},
-    {36, 36},   {40, 40},   {44, 44},   {48, 48},   {52, 52}, {64, 64}, {72, 72}, {80, 80}, {88, 88}, {96, 96},
-    {104, 104}, {120, 120}, {132, 132}, {144, 144}, {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36}, {16, 48},
-};
+// zint's size index for a DataMatrix of rows × columns: its option_2 numbers them in the order of the list.
 int dataMatrixIndex(int rows, int cols) {
-  for (size_t i = 0; i < std::size(kDataMatrixSizes); ++i)
-    if (kDataMatrixSizes[i].first == rows && kDataMatrixSizes[i].second == cols) return static_cast<int>(i) + 1;
+  const auto sizes = dataMatrixSizes();
+  for (size_t i = 0; i < sizes.size(); ++i)
+    if (sizes[i].first == rows && sizes[i].second == cols) return static_cast<int>(i) + 1;
   return 0;
 }
 

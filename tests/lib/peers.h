@@ -81,6 +81,7 @@ class Pty {
 
   const std::string& path() const { return path_; }
   int master() const { return master_; }
+  int slave() const { return holder_; }
   // The line settings the library applied (the master reports the slave's).
   termios settings() const {
     termios t{};
@@ -115,10 +116,13 @@ class Pty {
 // A printer's raw port: listens on address:9100 and serves one client at a time.
 class Listener {
  public:
-  explicit Listener(const std::string& address, uint16_t port = 9100) : address_(address) {
+  // receiveBuffer: a small receive window (0 keeps the system's), so that a printer that stops reading stalls the
+  // sender soon.
+  explicit Listener(const std::string& address, uint16_t port = 9100, int receiveBuffer = 0) : address_(address) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (receiveBuffer > 0) ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -147,6 +151,29 @@ class Listener {
   void closeClient() {
     if (client_ >= 0) ::close(client_);
     client_ = -1;
+  }
+  // Hangs up with a reset instead of an orderly close.
+  void resetClient() {
+    if (client_ < 0) return;
+    const linger abort{1, 0};
+    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    closeClient();
+  }
+  // Everything until the library's end of the connection; `ended` tells whether that end came within the time.
+  Bytes readToEnd(bool& ended, int quietMs = 3000) const {
+    Bytes out;
+    uint8_t buffer[16384];
+    ended = false;
+    while (waitReadable(client_, quietMs)) {
+      const ssize_t r = ::recv(client_, buffer, sizeof buffer, 0);
+      if (r == 0) {
+        ended = true;
+        break;
+      }
+      if (r < 0) break;
+      out.insert(out.end(), buffer, buffer + r);
+    }
+    return out;
   }
   Bytes read(size_t count, int timeoutMs = 2000) const { return readBytes(client_, count, timeoutMs); }
   Bytes drain(int quietMs = 100) const { return peers::drain(client_, quietMs); }

@@ -137,6 +137,31 @@ TEST_P(Status, LateReplyOfAnEarlierQueryIsNotTakenForThisOne) {
   EXPECT_EQ(answer(*printer, kRealTime, {0x16}, _Le_Status), 24);
 }
 
+TEST_P(Status, ReplyLaterThanItsBoundIsNotTakenForTheNextQuery) {
+  auto printer = connect(GetParam(), 1);
+  std::thread side([&] {
+    EXPECT_EQ(printer->read(3), kRealTime);
+    // The next request comes once the first query has given up; only then does the late reply (offline) go out,
+    // followed by the answer to the second request (online).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(printer->read(3), kRealTime);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    printer->write({0x1E});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    printer->write({0x16});
+  });
+  EXPECT_EQ(_Le_Status(), 1);
+  EXPECT_EQ(_Le_Status(), 24) << "the late reply was taken for the answer";
+  side.join();
+}
+
+TEST_P(Status, PrinterThatNeverSentItsLateReplyIsReadNormally) {
+  auto printer = connect(GetParam(), 1);
+  EXPECT_EQ(answer(*printer, kRealTime, {}, _Le_Status), 1);
+  EXPECT_EQ(answer(*printer, kRealTime, {0x12}, _Le_Status), 32);
+  EXPECT_EQ(answer(*printer, kDrawer, {0x01}, _Le_Status_Gaveta), 2);
+}
+
 TEST_P(Status, OnlyTheFirstReplyByteCounts) {
   auto printer = connect(GetParam(), 1);
   EXPECT_EQ(answer(*printer, kRealTime, {0x12, 0x16, 0x1E}, _Le_Status), 32);

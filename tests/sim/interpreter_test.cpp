@@ -826,3 +826,20 @@ TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
   EXPECT_GT(requests, 1000u);
   EXPECT_EQ(alone.replies.size() - shared.replies.size(), expected);
 }
+
+TEST(Interpreter, FloodsOfEmptyItemsKeepEachReceiptBounded) {
+  // Zero-height lines (ESC 3 0, as receiptline sets it), zero feeds and notes all count towards the bound.
+  Printer lines;
+  lines.feed(B({0x1B, '3', 0}) + std::string(250000, '\n'));
+  ASSERT_GE(lines.receipts.size(), 2u);
+  for (const auto& r : lines.receipts) EXPECT_LE(r.elements.size(), size_t(kMaxReceiptDots) + 2);
+
+  Printer notes;
+  notes.feed(std::string(200000, '\x07') + B({0x1B, 'B', 1, 1, 0x1D, 'V', 0}));
+  ASSERT_EQ(notes.receipts.size(), 1u);
+  const auto& r = notes.receipts[0];
+  EXPECT_EQ(r.elements.size(), kMaxDiagnostics + 2);
+  EXPECT_NE(transcript(r).find("199001 further notes (diagnostics, pulses, beeps) not kept\n[cut full]\n"),
+            std::string::npos);
+  EXPECT_EQ(notes.in->diagnosticCount(), 200000u);
+}

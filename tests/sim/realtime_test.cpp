@@ -101,7 +101,7 @@ struct ReplyCase {
 TEST(Realtime, RepliesAndTheAutomaticStatusBlockFollowTheState) {
   const ReplyCase cases[] = {
       {"online", [](PrinterState&) {}, 0x16, 0x12, 0x12, 0x12, {0x14, 0, 0, 0}},
-      {"offline", [](PrinterState& s) { s.offline = true; }, 0x1E, 0x52, 0x12, 0x12, {0x1C, 0, 0, 0}},
+      {"offline", [](PrinterState& s) { s.offline = true; }, 0x1E, 0x52, 0x12, 0x12, {0x1C, 0x40, 0, 0}},
       {"cover open", [](PrinterState& s) { s.coverOpen = true; }, 0x1E, 0x16, 0x12, 0x12, {0x3C, 0, 0, 0}},
       {"offline, cover open",
        [](PrinterState& s) { s.offline = s.coverOpen = true; },

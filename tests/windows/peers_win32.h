@@ -154,13 +154,14 @@ inline bool sendAll(SOCKET s, const void* data, size_t n) {
 class Listener {
  public:
   // receiveBuffer: a small receive window (0 keeps the system's), so that senders have to wait for the reader.
-  explicit Listener(const std::string& address, int backlog = 4, int receiveBuffer = 0) : address_(address) {
+  explicit Listener(const std::string& address, int backlog = 4, int receiveBuffer = 0, uint16_t port = 9100)
+      : address_(address) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     BOOL on = TRUE;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
     if (receiveBuffer > 0)
       ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
-    const sockaddr_in a = addressOf(address, 9100);
+    const sockaddr_in a = addressOf(address, port);
     listening_ =
         ::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && ::listen(listen_, backlog) == 0;
   }
@@ -185,6 +186,29 @@ class Listener {
   void closeClient() {
     if (client_ != INVALID_SOCKET) ::closesocket(client_);
     client_ = INVALID_SOCKET;
+  }
+  // Hangs up with a reset instead of an orderly close.
+  void resetClient() {
+    if (client_ == INVALID_SOCKET) return;
+    const linger abort{1, 0};
+    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    closeClient();
+  }
+  // Everything until the library's end of the connection; `ended` tells whether that end came within the time.
+  Bytes readToEnd(bool& ended, int quietMs = 3000) const {
+    Bytes out;
+    char buffer[16384];
+    ended = false;
+    while (waitReadable(client_, quietMs)) {
+      const int r = ::recv(client_, buffer, sizeof buffer, 0);
+      if (r == 0) {
+        ended = true;
+        break;
+      }
+      if (r < 0) break;
+      out.insert(out.end(), buffer, buffer + r);
+    }
+    return out;
   }
   Bytes read(size_t count, int timeoutMs = 2000) const { return readBytes(client_, count, timeoutMs); }
   Bytes drain(int quietMs = 150) const { return readBytes(client_, static_cast<size_t>(-1), quietMs); }

@@ -7,11 +7,13 @@
 //   wine_test tcp-status ADDRESS
 //   wine_test tcp-rules ADDRESS UNUSED_ADDRESS CROWDED_ADDRESS
 //   wine_test tcp-threads ADDRESS
+//   wine_test tcp-hostile ADDRESS
 //   wine_test serial-vectors COMn          (under wine_harness)
 //   wine_test serial-status COMn           (under wine_harness)
 //   wine_test serial-rules COMn ADDRESS    (under wine_harness)
 //
 // Exit status 0 when every check held.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -500,6 +502,88 @@ int tcpRulesCase(peers::SocketLibrary& ownStartUp, const std::string& address, c
   return 0;
 }
 
+// Printers that misbehave: one that stops reading mid-frame (the torn frame, nothing after it, the connection
+// shut, reopening works), one that hangs up or resets before a frame; and addresses that name their port.
+int tcpHostileCase(const std::string& address) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  TAVROPOS_BIND(_ImprimeTexto);
+  TAVROPOS_BIND(_Le_Status);
+  const Bytes cut{0x1D, 0x56, 0x00};
+  const std::string header("\x1B\x40\x1B\x61\x00\x1B\x33\x20\x1B\x74\x10\x1B\x45\x00\x1B\x4D\x00", 17);
+  auto atOnce = [](const std::function<void()>& call, const std::string& what) {
+    const int64_t start = peers::nowMs();
+    call();
+    const int64_t took = peers::nowMs() - start;
+    expect(took < 500, what + " took " + std::to_string(took) + " ms instead of failing at once");
+  };
+
+  {
+    peers::Listener printer(address, 4, 2048);
+    if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+    if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
+      return 1;
+    // The printer reads nothing: numbered frames until one fails.
+    Bytes whole;
+    Bytes torn;
+    int32_t result = 1;
+    for (int i = 0; i < 4000 && result == 1; ++i) {
+      std::string text = "frame " + std::to_string(i) + " ";
+      text.resize(1000, static_cast<char>('a' + i % 26));
+      result = _ImprimeTexto(text.c_str(), 0, 0, 0, 0);
+      const std::string frame = header + text + "\n";
+      (result == 1 ? whole : torn).insert((result == 1 ? whole : torn).end(), frame.begin(), frame.end());
+    }
+    if (!expectEq(result, 0, "a frame to a printer that stopped reading")) return 1;
+    atOnce([&] { expectEq(_AcionaGuilhotina(), 0, "a frame after the torn one"); }, "a frame after the tear");
+    atOnce([&] { expectEq(_Le_Status(), 1, "status after the tear"); }, "status after the tear");
+    bool ended = false;
+    const Bytes arrived = printer.readToEnd(ended);
+    const bool wholeFirst = arrived.size() >= whole.size() && std::equal(whole.begin(), whole.end(), arrived.begin());
+    expect(wholeFirst, "the frames reported as sent all arrived");
+    if (wholeFirst) {
+      const Bytes rest(arrived.begin() + static_cast<std::ptrdiff_t>(whole.size()), arrived.end());
+      expect(!rest.empty() && rest.size() < torn.size() && std::equal(rest.begin(), rest.end(), torn.begin()),
+             "then a part of the torn frame and nothing else (" + std::to_string(rest.size()) + " bytes)");
+    }
+    expect(ended, "the connection was shut at the tear");
+    expectEq(_FechaSocket(), 1, "_FechaSocket after the tear");
+    expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket again");
+    expect(printer.accept(), "connected again");
+    expectEq(_AcionaGuilhotina(), 1, "a frame after reopening");
+    expectEq(hex(printer.read(3)), hex(cut), "the cut after reopening");
+    expectEq(_FechaSocket(), 1, "_FechaSocket");
+
+    // Hung up (orderly, or with a reset) before a frame: not one frame is taken for sent.
+    for (bool reset : {false, true}) {
+      const std::string how = reset ? "reset" : "closed";
+      if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
+        return 1;
+      reset ? printer.resetClient() : printer.closeClient();
+      Sleep(100);
+      expectEq(_AcionaGuilhotina(), 0, "the first frame after the printer " + how + " the connection");
+      atOnce([&] { expectEq(_AcionaGuilhotina(), 0, "the next frame"); }, "a frame after the printer " + how);
+      expectEq(_FechaSocket(), 1, "_FechaSocket");
+    }
+  }
+
+  // An address may name its port; anything else after the address is refused.
+  peers::Listener other(address, 4, 0, 9101);
+  peers::Listener standard(address);
+  if (!expect(other.listening() && standard.listening(), "listening on ports 9100 and 9101")) return 1;
+  expectEq(_AbreSocket((address + ":9101").c_str(), 1), 1, "_AbreSocket with :9101");
+  expect(other.accept(), "connected on port 9101");
+  expectEq(_AcionaGuilhotina(), 1, "a frame on port 9101");
+  expectEq(hex(other.read(3)), hex(cut), "the cut on port 9101");
+  expectEq(_FechaSocket(), 1, "_FechaSocket");
+  for (const char* bad : {":0", ":65536", ":", ":9101x", ": 9101", ":+9101", ":-1", ":9101:1", "::9101"})
+    expectEq(_AbreSocket((address + bad).c_str(), 1), 0, "_AbreSocket(\"" + address + bad + "\")");
+  expectEq(_AbreSocket("localhost:9101", 1), 0, "_AbreSocket(\"localhost:9101\")");
+  expect(!other.hasPendingConnection(100) && !standard.hasPendingConnection(100), "no refused address connected");
+  return 0;
+}
+
 // Calls from several threads: eight printing at once deliver every frame whole and unmixed, and a status
 // exchange is not interrupted by another thread's frame (the process-wide lock).
 struct Printer {
@@ -603,6 +687,7 @@ int main(int argc, char** argv) {
   if (mode == "tcp-status") status = tcpStatusCase(arg(2));
   if (mode == "tcp-rules") status = tcpRulesCase(ownStartUp, arg(2), arg(3), arg(4));
   if (mode == "tcp-threads") status = tcpThreadsCase(arg(2));
+  if (mode == "tcp-hostile") status = tcpHostileCase(arg(2));
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));
   if (mode == "serial-rules") status = serialRulesCase(harness, arg(2), arg(3));
