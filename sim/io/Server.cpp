@@ -249,8 +249,8 @@ void Server::handOver(Session& s) {
     if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
 }
 
-// Waits until `fd` has something (or hung up); false when the server stops first. The wake pipe is
-// never drained, so once stopping every waiter sees it.
+// Waits until `fd` has something (or hung up), or `timeoutMs` passed (`fd` -1: only the time); false
+// when the server stops first. The wake pipe is never drained, so once stopping every waiter sees it.
 bool Server::waitReadable(int fd, int timeoutMs, short& revents) {
   for (;;) {
     if (stopping_) return false;
@@ -279,7 +279,9 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
   };
   for (;;) {
     short revents = 0;
-    const bool live = waitReadable(link->fd, hungUp ? 20 : -1, revents);
+    // While nobody holds the terminal its master reports a hang-up at once: then look again every
+    // 20 ms instead of polling it.
+    const bool live = waitReadable(hungUp ? -1 : link->fd, hungUp ? 20 : -1, revents);
     hungUp = false;
     // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
     size_t budget = live ? SIZE_MAX : config_.readAhead;

@@ -6,6 +6,8 @@
 #include <termios.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/ClientJob.h"
@@ -43,10 +45,10 @@ constexpr bool kSanitized = false;
 }  // namespace
 
 TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
-  SimProcess sim({"--listen", "127.0.21.1:9100", "--quiet"});
+  SimProcess sim({"--listen", "127.0.24.1:9100", "--quiet"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   const int serial = openSerial(sim.serialLink());
-  const int tcp = connectTo("127.0.21.1");
+  const int tcp = connectTo("127.0.24.1");
   ASSERT_GE(serial, 0);
   ASSERT_GE(tcp, 0);
   // An idle TCP client holds the port: the serial endpoint answers all the same.
@@ -69,9 +71,9 @@ TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
 }
 
 TEST(Io, RequestBytesInsideCommandDataAreData) {
-  SimProcess sim({"--listen", "127.0.21.2:9100", "--no-serial", "--quiet"});
+  SimProcess sim({"--listen", "127.0.24.2:9100", "--no-serial", "--quiet"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
-  const int fd = connectTo("127.0.21.2");
+  const int fd = connectTo("127.0.24.2");
   ASSERT_GE(fd, 0);
   // 10 04 01 as QR data, as raster dots, and split over two writes inside a CODE128's data.
   ASSERT_TRUE(sendAll(fd, simtest::gsParenK('1', 'P', "0\x10\x04\x01") +
@@ -84,10 +86,10 @@ TEST(Io, RequestBytesInsideCommandDataAreData) {
 }
 
 TEST(Io, AutomaticStatusGoesOutWhenAskedAndOnEveryStateChange) {
-  SimProcess sim({"--listen", "127.0.21.3:9100", "--quiet"});
+  SimProcess sim({"--listen", "127.0.24.3:9100", "--quiet"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   const int serial = openSerial(sim.serialLink());
-  const int tcp = connectTo("127.0.21.3");
+  const int tcp = connectTo("127.0.24.3");
   ASSERT_GE(serial, 0);
   ASSERT_GE(tcp, 0);
   const std::string online = "\x14\x00\x00\x00"s, drawerOpen = "\x10\x00\x00\x00"s;
@@ -106,19 +108,55 @@ TEST(Io, AutomaticStatusGoesOutWhenAskedAndOnEveryStateChange) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// CPU time the process has used, in clock ticks.
+long cpuTicks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// Once the last holder of the serial line has closed it, the reader waits for the next without
+// spinning, and serves the next holder.
+TEST(Io, AClosedSerialLineIsWatchedWithoutSpinning) {
+  SimProcess sim({"--no-tcp", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  int fd = openSerial(sim.serialLink());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "first\n"s));
+  ::close(fd);
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  const long before = cpuTicks(sim.pid());
+  std::this_thread::sleep_for(1s);
+  const long used = cpuTicks(sim.pid()) - before;
+  EXPECT_LT(used, ::sysconf(_SC_CLK_TCK) / 2) << "ticks of CPU in a second with nobody on the line";
+  fd = openSerial(sim.serialLink());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "second\n"s + kStatus));
+  EXPECT_EQ(replies(fd, 1, 1000), "\x16");
+  ::close(fd);
+  ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
+  EXPECT_EQ(sim.transcript(2), "second\n[end of job without cut]\n");
+  EXPECT_EQ(sim.stop(), 0);
+}
+
 // 1B 2A 00 FF FF: a column image band of 65535 columns, 9 m wide, for a line 72 mm wide.
 TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
-  SimProcess sim({"--listen", "127.0.21.4:9100"});
+  SimProcess sim({"--listen", "127.0.24.4:9100"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
-  const int flood = connectTo("127.0.21.4");
+  const int flood = connectTo("127.0.24.4");
   ASSERT_GE(flood, 0);
   const std::string band = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
   constexpr size_t kStream = 64u << 20;
-  std::atomic<bool> sent{false};
+  std::atomic<size_t> sent{0};
   std::thread sender([&] {
-    for (size_t n = 0; n < kStream; n += band.size())
-      if (!sendAll(flood, band)) break;
-    sent = true;
+    while (sent < kStream && sendAll(flood, band)) sent += band.size();
   });
   // While the TCP client floods the printer, the serial endpoint answers at once.
   const int serial = openSerial(sim.serialLink());
@@ -129,10 +167,10 @@ TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
     std::this_thread::sleep_for(20ms);
   }
   sender.join();
-  EXPECT_TRUE(sent);
+  EXPECT_GE(sent, kStream);
   ::close(flood);
   ::close(serial);
-  const int next = connectTo("127.0.21.4");
+  const int next = connectTo("127.0.24.4");
   ASSERT_GE(next, 0);
   ASSERT_TRUE(sendAll(next, "after the flood\n\x1d\x56\x00"s));
   ::close(next);
