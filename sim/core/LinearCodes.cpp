@@ -245,7 +245,7 @@ std::optional<LinearData> prepareLinear(Symbology type, std::string_view s, std:
       return LinearData{d->substr(0, 13), *d};  // a reader gives the 14-digit GTIN
     }
     case Symbology::DataBarExpanded: {
-      // Element strings: "(AI)data" text, or pieces separated by {1 (FNC1), each a two-digit AI and its data.
+      // Element strings: "(AI)data" text, or AIs and their data with {1 (FNC1) after variable-length fields.
       std::string content;
       for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '{' && i + 1 < s.size() && s[i + 1] == '1') {

@@ -25,21 +25,50 @@ int dataMatrixIndex(int rows, int cols) {
 
 bool isSet(const zint_symbol* z, int row, int col) { return (z->encoded_data[row][col >> 3] >> (col & 7)) & 1; }
 
-// GS1-128 data as zint takes it: element strings in brackets. Data written with parentheses is passed
-// on as it is; otherwise each FNC1-separated piece is taken as two AI digits and their data.
+// GS1 application identifiers: how many digits the AI has (by its first two digits), and how long the
+// data of the predefined-length ones is (those need no FNC1 after them). From the GS1 general
+// specifications' tables.
+struct AiPrefix {
+  char first, second;
+  int digits;     // digits of the AI
+  int dataFixed;  // data length, 0 when variable (ended by FNC1 or the end)
+};
+constexpr AiPrefix kAiPrefixes[] = {
+    {'0', '0', 2, 18}, {'0', '1', 2, 14}, {'0', '2', 2, 14}, {'0', '3', 2, 14}, {'0', '4', 2, 16}, {'1', '1', 2, 6},
+    {'1', '2', 2, 6},  {'1', '3', 2, 6},  {'1', '4', 2, 6},  {'1', '5', 2, 6},  {'1', '6', 2, 6},  {'1', '7', 2, 6},
+    {'1', '8', 2, 6},  {'1', '9', 2, 6},  {'2', '0', 2, 2},  {'2', '3', 3, 0},  {'2', '4', 3, 0},  {'2', '5', 3, 0},
+    {'3', '1', 4, 6},  {'3', '2', 4, 6},  {'3', '3', 4, 6},  {'3', '4', 4, 6},  {'3', '5', 4, 6},  {'3', '6', 4, 6},
+    {'3', '9', 4, 0},  {'4', '0', 3, 0},  {'4', '1', 3, 13}, {'4', '2', 3, 0},  {'4', '3', 4, 0},  {'7', '0', 4, 0},
+    {'7', '1', 3, 0},  {'7', '2', 4, 0},  {'8', '0', 4, 0},  {'8', '1', 4, 0},  {'8', '2', 4, 0},
+};
+AiPrefix aiPrefix(const std::string& s, size_t at) {
+  for (const auto& p : kAiPrefixes)
+    if (s[at] == p.first && s[at + 1] == p.second) return p;
+  return {s[at], s[at + 1], 2, 0};  // 10, 21, 22, 30, 37, 90-99 and the rest: two digits, variable data
+}
+
+// GS1 data as zint takes it: element strings in brackets. Data written with parentheses is passed on
+// as it is; otherwise the AIs are read from the digits, FNC1 (1D) ending each variable-length field.
 std::string gs1Input(const std::string& content, int& mode) {
   if (content.find('(') != std::string::npos) {
     mode |= GS1PARENS_MODE;
     return content;
   }
   std::string out;
-  size_t start = 0;
-  while (start <= content.size()) {
-    size_t end = content.find('\x1D', start);
+  size_t i = 0;
+  while (i + 2 <= content.size()) {
+    if (content[i] == '\x1D') {
+      ++i;
+      continue;
+    }
+    const AiPrefix ai = aiPrefix(content, i);
+    const size_t digits = std::min(static_cast<size_t>(ai.digits), content.size() - i);
+    out += "[" + content.substr(i, digits) + "]";
+    i += digits;
+    size_t end = ai.dataFixed ? std::min(content.size(), i + ai.dataFixed) : content.find('\x1D', i);
     if (end == std::string::npos) end = content.size();
-    std::string piece = content.substr(start, end - start);
-    if (piece.size() >= 2) out += "[" + piece.substr(0, 2) + "]" + piece.substr(2);
-    start = end + 1;
+    out += content.substr(i, end - i);
+    i = end;
   }
   return out;
 }

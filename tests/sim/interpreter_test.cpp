@@ -781,7 +781,8 @@ TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
   // text and real-time requests: the replies the interpreter leaves to the reader are exactly those for
   // the requests the scanner finds.
   std::mt19937 rng(99);
-  static constexpr uint8_t kParams[] = {0, 1, 2, 3, 4, 0x10, 0x30, 0x31, 0x32, 0x41, 0x45, 0x50, 0x51, 0x70, 0xFF};
+  static constexpr uint8_t kParams[] = {0,    1,    2,    3,    4,    0x10, 0x30, 0x31,
+                                        0x32, 0x41, 0x43, 0x45, 0x50, 0x51, 0x70, 0xFF};
   static constexpr uint8_t kData[] = {0x10, 0x04, 0x01, 0x02, 0x1D, 'a', 0x00, 'x'};
   const auto table = commandTable();
   std::string bytes;
@@ -825,6 +826,15 @@ TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
                  });
   EXPECT_GT(requests, 1000u);
   EXPECT_EQ(alone.replies.size() - shared.replies.size(), expected);
+  // The same stream in random pieces gives the same paper.
+  Printer pieces;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - i, rng() % 300 + 1);
+    pieces.feed(std::string_view(bytes).substr(i, n));
+    i += n;
+  }
+  EXPECT_EQ(dump(pieces.receipts), dump(alone.receipts));
+  EXPECT_EQ(pieces.replies, alone.replies);
 }
 
 TEST(Interpreter, FloodsOfEmptyItemsKeepEachReceiptBounded) {

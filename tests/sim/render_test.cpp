@@ -130,6 +130,13 @@ TEST(Render, EverySymbologyDecodes) {
       {"PDF417", B({0x1D, 'Z', 0, 0x1B, 'Z', 10, 2, 3, 13, 0}) + "1234567890ABC", "PDF417", "1234567890ABC", nullptr},
       {"DataMatrix", B({0x1D, 'Z', 1, 0x1B, 'Z', 0, 0, 4, 13, 0}) + "1234567890ABC", "DataMatrix", "1234567890ABC",
        nullptr},
+      // AIs read from the digits: 01 has 14 digits of data and needs no FNC1 after it, 3103 has four digits.
+      {"GS1-128", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 74, 35}) + "{10109501101530003" + "10ABC{13103000123",
+       "Code128",
+       "0109501101530003"
+       "10ABC\x1D"
+       "3103000123",
+       nullptr},
       {"GS1 DataBar", B({0x1D, 'h', 80, 0x1D, 'k', 75, 13}) + "0123456789012", "DataBar", "01234567890128",
        "DataBar:0101234567890128"},
       {"GS1 DataBar Expanded", B({0x1D, 'w', 2, 0x1D, 'h', 80, 0x1D, 'k', 78, 18}) + "(01)09501101530003", nullptr,
