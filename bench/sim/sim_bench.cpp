@@ -170,12 +170,24 @@ void BM_ClientJob200Receipts(benchmark::State& st) {
 }
 BENCHMARK(BM_ClientJob200Receipts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Peak resident memory of the program fed `mib` MiB of ESC * bands 65535 columns wide (far wider than
-// the paper), each ended by LF, on one connection, and then one more receipt from the next client.
-void BM_HostileBandStreamPeakMemory(benchmark::State& st) {
-  const size_t bytes = static_cast<size_t>(st.range(0)) << 20;
+// Peak resident memory of the program fed a stream on one connection, then one more receipt from the
+// next client. Streams: 0, `mib` MiB of ESC * bands 65535 columns wide (far wider than the paper), each
+// ended by LF; 1, `mib` MiB of full-width GS v 0 rasters of noise (576 x 8000 dots each), the heaviest
+// receipts there are (each ends at the 100000-dot receipt bound).
+void BM_StreamPeakMemory(benchmark::State& st) {
   using namespace std::string_literals;
-  const std::string band = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
+  const size_t bytes = static_cast<size_t>(st.range(1)) << 20;
+  std::string unit;
+  if (st.range(0) == 0) {
+    unit = "\x1b\x2a\x00\xff\xff"s + std::string(65535, '\xff') + "\n";
+  } else {
+    unit = "\x1d\x76\x30\x00\x48\x00\x40\x1f"s;
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 72 * 8000; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      unit += static_cast<char>(x);
+    }
+  }
   long peakKb = 0;
   for (auto _ : st) {
     simtest::SimProcess sim({"--listen", "127.0.23.3:9100", "--no-serial", "--quiet"});
@@ -184,19 +196,35 @@ void BM_HostileBandStreamPeakMemory(benchmark::State& st) {
       return;
     }
     const int fd = simtest::connectTo("127.0.23.3");
-    for (size_t n = 0; n < bytes && fd >= 0; n += band.size())
-      if (!simtest::sendAll(fd, band)) break;
+    for (size_t n = 0; n < bytes && fd >= 0; n += unit.size())
+      if (!simtest::sendAll(fd, unit)) break;
     ::close(fd);
     const int next = simtest::connectTo("127.0.23.3");
     simtest::sendAll(next, "next\n\x1d\x56\x00"s);
     ::close(next);
-    if (!sim.waitForLine("receipt 0002 written", std::chrono::seconds(120))) st.SkipWithError("next client not served");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    bool served = false;
+    while (!served && std::chrono::steady_clock::now() < until) {
+      for (const auto& l : sim.lines())
+        if (l.find("receipt ") != std::string::npos && l.find(" written") != std::string::npos &&
+            simtest::readFile(sim.outDir() + "/" + l.substr(l.find("receipt-"), 12) + ".txt") == "next\n[cut full]\n")
+          served = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!served) st.SkipWithError("the next client was not served");
     peakKb = sim.procStatusKb("VmHWM");
     sim.stop();
   }
   st.counters["peak MiB"] = static_cast<double>(peakKb) / 1024;
 }
-BENCHMARK(BM_HostileBandStreamPeakMemory)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StreamPeakMemory)
+    ->ArgNames({"rasters", "MiB"})
+    ->Args({0, 60})
+    ->Args({0, 200})
+    ->Args({1, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 
