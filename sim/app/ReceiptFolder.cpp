@@ -27,15 +27,18 @@ bool ReceiptFolder::prepare(std::string& error) {
   return true;
 }
 
-PreparedReceipt ReceiptFolder::make(Renderer& renderer, Receipt&& r, bool keepImage) {
+PreparedReceipt ReceiptFolder::make(Renderer& renderer, Receipt&& r, bool keepImage, bool strict) {
   PreparedReceipt p;
   Rendering out = renderer.render(r);
   p.text = transcript(r);
   for (const auto& n : out.notes) p.text += "[render] " + n + "\n";
   if (!r.cut) p.text += "[end of job without cut]\n";
-  p.diagnosed = !out.notes.empty();
+  size_t diagnostics = out.notes.size();
   for (const auto& e : r.elements)
-    if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) p.diagnosed = true;
+    if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) ++diagnostics;
+  p.diagnosed = diagnostics > 0;
+  if (strict && p.diagnosed)
+    p.text += "[strict] " + std::to_string(diagnostics) + (diagnostics == 1 ? " diagnostic" : " diagnostics") + "\n";
   r = Receipt{};  // the paper model goes before the picture is encoded
   encodePng(out.image, p.png, p.error);
   if (keepImage) p.image = std::move(out.image);
@@ -94,9 +97,9 @@ size_t receiptWeight(const Receipt& r) {
   return ink + dots * static_cast<size_t>(r.paperWidth + 2 * Renderer::kSideMargin);
 }
 
-ReceiptWriter::ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, Done done, int threads,
-                             size_t limit)
-    : folder_(folder), keepImages_(keepImages), done_(std::move(done)), limit_(limit) {
+ReceiptWriter::ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, bool strict, Done done,
+                             int threads, size_t limit)
+    : folder_(folder), keepImages_(keepImages), strict_(strict), done_(std::move(done)), limit_(limit) {
   for (int i = 0; i < std::max(threads, 1); ++i) renderers_.push_back(std::make_unique<Renderer>(logos));
   for (auto& r : renderers_) threads_.emplace_back([this, renderer = r.get()] { run(*renderer); });
 }
@@ -146,7 +149,7 @@ void ReceiptWriter::run(Renderer& renderer) {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    PreparedReceipt prepared = ReceiptFolder::make(renderer, std::move(job.receipt), keepImages_);
+    PreparedReceipt prepared = ReceiptFolder::make(renderer, std::move(job.receipt), keepImages_, strict_);
     lock.lock();
     // Numbered and stored in the order the receipts came.
     changed_.wait(lock, [&] { return written_ == job.sequence; });

@@ -39,7 +39,8 @@ class ReceiptFolder {
   const std::string& dir() const { return dir_; }
 
   // Renders `r` with `renderer` (one per thread) and releases it as soon as its picture and text are made.
-  static PreparedReceipt make(Renderer& renderer, Receipt&& r, bool keepImage);
+  // `strict`: a transcript with diagnostics ends with a [strict] line that counts them.
+  static PreparedReceipt make(Renderer& renderer, Receipt&& r, bool keepImage, bool strict = false);
   // Gives `p` the next number and writes its files; `rawFile`, when not empty, becomes receipt-NNNN.bin.
   WrittenReceipt store(PreparedReceipt&& p, const std::string& rawFile);
 
@@ -63,7 +64,7 @@ class ReceiptWriter {
   static constexpr size_t kLimit = 96u << 20;
 
   // `done` runs for each receipt in order, on a writer thread.
-  ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, Done done, int threads,
+  ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, bool strict, Done done, int threads,
                 size_t limit = kLimit);
   ~ReceiptWriter();
   ReceiptWriter(const ReceiptWriter&) = delete;
@@ -90,6 +91,7 @@ class ReceiptWriter {
 
   ReceiptFolder& folder_;
   const bool keepImages_;
+  const bool strict_;
   const Done done_;
   const size_t limit_;
   std::vector<std::unique_ptr<Renderer>> renderers_;

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   // Two writers render side by side where there is a second core.
   const int writers = std::thread::hardware_concurrency() > 1 ? 2 : 1;
   ReceiptWriter writer(
-      folder, logos, window,
+      folder, logos, window, o.strict,
       [&](const std::string& endpoint, WrittenReceipt&& w) {
         if (w.number == 0) {
           say("receipt not written: " + w.error);

@@ -207,6 +207,12 @@ TEST(App, StrictFailsTheRunOnADiagnostic) {
     EXPECT_TRUE(sim.waitForLine("tavropos-sim: " + c.summary, 1s)) << sim.log();
     EXPECT_EQ(sim.receiptCount(), c.receipts);
     EXPECT_FALSE(std::filesystem::exists(sim.receiptPath(1, "bin")));  // only with --raw
+    // The receipt that had one says so on its last line.
+    for (int n = 1; n <= c.receipts; ++n) {
+      const std::string text = sim.transcript(n);
+      const bool diagnosed = text.find("[diagnostic]") != std::string::npos;
+      EXPECT_EQ(text.ends_with("[strict] 1 diagnostic\n"), diagnosed) << text;
+    }
   }
 }
 
