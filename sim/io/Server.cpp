@@ -434,9 +434,10 @@ void Server::print(Session& s) {
 void Server::watchState() {
   uint64_t seen = state_.generation();
   while (!stopping_) {
-    const uint64_t now = state_.waitForChange(seen, std::chrono::milliseconds(100));
-    if (now == seen) continue;
-    seen = now;
+    // Woken by a change, or every 100 ms: each connection's block is compared with the one it was
+    // sent last, so looking without a change costs little and no change is missed, not even one made
+    // before this thread first looked.
+    seen = state_.waitForChange(seen, std::chrono::milliseconds(100));
     std::vector<std::shared_ptr<Link>> links;
     {
       std::lock_guard lock(linksMutex_);
