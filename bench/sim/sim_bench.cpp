@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "core/Interpreter.h"
 #include "render/Renderer.h"
@@ -169,6 +170,33 @@ void BM_ClientJob200Receipts(benchmark::State& st) {
   sim.stop();
 }
 BENCHMARK(BM_ClientJob200Receipts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// DLE EOT 1 sent right behind a 1000-receipt job (4 MB) on the same connection: the time until its
+// reply, while the receipts are still being written.
+void BM_StatusBehindA1000ReceiptJob(benchmark::State& st) {
+  using namespace std::string_literals;
+  const std::string job = simtest::clientJob(1000);
+  for (auto _ : st) {
+    st.PauseTiming();
+    simtest::SimProcess sim({"--listen", "127.0.23.4:9100", "--no-serial", "--quiet"});
+    if (!sim.waitReady()) {
+      st.SkipWithError("tavropos-sim did not start");
+      return;
+    }
+    const int fd = simtest::connectTo("127.0.23.4");
+    std::thread sender([&] { simtest::sendAll(fd, job); });
+    sender.join();
+    st.ResumeTiming();
+    simtest::sendAll(fd, "\x10\x04\x01"s);
+    if (simtest::replies(fd, 1, 30000).size() != 1) st.SkipWithError("no reply");
+    st.PauseTiming();
+    st.counters["receipts written at the reply"] = sim.receiptCount();
+    ::close(fd);
+    sim.stop();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StatusBehindA1000ReceiptJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Peak resident memory of the program fed a stream on one connection, then one more receipt from the
 // next client. Streams: 0, `mib` MiB of ESC * bands 65535 columns wide (far wider than the paper), each

@@ -27,7 +27,7 @@ namespace tavrosim {
 class Server {
  public:
   // Bytes a connection's reader reads ahead of its print thread before it waits for it.
-  static constexpr size_t kReadAhead = 4 << 20;
+  static constexpr size_t kReadAhead = 8 << 20;
 
   struct Config {
     bool tcp = true;

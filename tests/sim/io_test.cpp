@@ -63,11 +63,19 @@ TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
   ASSERT_TRUE(sendAll(serial, "\x10\x04\x04"s));
   EXPECT_EQ(replies(serial, 1, 1000), "\x12");
   EXPECT_LT(writtenAtReply, kReceipts) << "the status waited for the job";
+  // The serial endpoint prints meanwhile too: its receipt comes out among the TCP job's.
+  ASSERT_TRUE(sendAll(serial, "serial meanwhile\n\x1dV\x00"s));
   EXPECT_EQ(replies(tcp, 1, 60000), std::string(1, '\0'));  // GS r 1, after the last receipt
-  EXPECT_EQ(sim.receiptCount(), kReceipts);
+  EXPECT_GE(sim.receiptCount(), kReceipts);
   ::close(tcp);
   ::close(serial);
   EXPECT_EQ(sim.stop(), 0);
+  ASSERT_EQ(sim.receiptCount(), kReceipts + 1);
+  int serialReceipt = 0;
+  for (int n = 1; n <= kReceipts + 1 && !serialReceipt; ++n)
+    if (sim.transcript(n) == "serial meanwhile\n[cut full]\n") serialReceipt = n;
+  EXPECT_GT(serialReceipt, 0);
+  EXPECT_LE(serialReceipt, kReceipts) << "the serial job waited for the whole TCP job";
 }
 
 TEST(Io, RequestBytesInsideCommandDataAreData) {
