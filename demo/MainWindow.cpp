@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QStringList>
 #include <array>
@@ -108,7 +110,7 @@ const std::array<TextLimit, 8> kTextLimits{{
     {&Ui::Form1::txbQRCode, 4344 - 49},    // _ImprimeQRCODE_M1, the tighter of the two QR exports
     {&Ui::Form1::txbPDF, 4344 - 15},       // _ImprimePDF417_M2
     {&Ui::Form1::txbDMX, 4344 - 15},       // _ImprimeDataMatrix_M2
-    {&Ui::Form1::txbIP, 15},               // a dotted IPv4 address
+    {&Ui::Form1::txbIP, 21},               // a dotted IPv4 address with its port, 255.255.255.255:65535
 }};
 
 QStringList entryTexts(const Entries& entries) {
@@ -128,7 +130,7 @@ QString windowCaption() {
   return QStringLiteral("Exemplo - TavroPos.dll - 32 bits - ") + QString::fromLatin1(TAVROPOS_PLATFORM_TAG);
 }
 
-MainWindow::MainWindow(MessageSink messages, std::string libraryFileName)
+MainWindow::MainWindow(MessageSink messages, std::string libraryFileName, const PortSearch& ports)
     : ui_(std::make_unique<Ui::Form1>()),
       messages_(messages ? std::move(messages) : modalMessageBox(this)),
       binding_(std::move(libraryFileName), [this](const QString& message) { messages_(MessageIcon::Error, message); }),
@@ -156,7 +158,8 @@ MainWindow::MainWindow(MessageSink messages, std::string libraryFileName)
   receipt_ = std::make_unique<SampleReceipt>(ReceiptControls{u.txbCod128C, u.txbQRCode}, library_);
 
   // Start-up: no library call here; the library is loaded by the first button that needs it.
-  fillLists();
+  fillLists(ports);
+  matchListsCaseSensitively();
   limitTexts();
   showTextsFromTheStart();
   connection_->show(ConnectionPanel::State::NoConnection);
@@ -178,12 +181,32 @@ void MainWindow::showTextsFromTheStart() {
   for (QLineEdit* box : findChildren<QLineEdit*>()) box->setCursorPosition(0);
 }
 
-void MainWindow::fillLists() {
+void MainWindow::fillLists(const PortSearch& ports) {
   for (const ListFill& fill : kListFills) {
     QComboBox* list = (*ui_).*fill.list;
-    list->addItems(entryTexts(fill.entries));
-    list->setCurrentIndex(fill.defaultPosition);
+    const QStringList fixed = entryTexts(fill.entries);
+    const QStringList present = list == ui_->cbSerial ? presentPorts(ports) : QStringList();
+    if (present.isEmpty()) {
+      list->addItems(fixed);
+      list->setCurrentIndex(fill.defaultPosition);
+    } else {
+      // The ports present come first, and the first of them is shown: the one the operator most likely wants.
+      list->addItems(portEntries(present, fixed));
+      list->setCurrentIndex(0);
+    }
   }
+  // A path longer than the list's text field shows whole in the drop-down and in the tool tip.
+  QComboBox* serial = ui_->cbSerial;
+  serial->view()->setMinimumWidth(serial->view()->sizeHintForColumn(0) + serial->view()->frameWidth() * 2);
+  auto showWhole = [serial](const QString& text) { serial->setToolTip(text); };
+  showWhole(serial->currentText());
+  connect(serial, &QComboBox::currentTextChanged, this, showWhole);
+}
+
+void MainWindow::matchListsCaseSensitively() {
+  // A list's text counts only as typed: its own completer would otherwise take "kr3-b" for the entry "KR3-B"
+  // when the operator leaves the list, and the call would carry that entry's code.
+  for (QComboBox* list : findChildren<QComboBox*>()) list->completer()->setCaseSensitivity(Qt::CaseSensitive);
 }
 
 void MainWindow::limitTexts() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "DevicePorts.h"
 #include "LibraryBinding.h"
 #include "Messages.h"
 
@@ -28,13 +29,15 @@ class MainWindow : public QWidget {
 
  public:
   // Messages go to `messages`, or to modal boxes over this window when it is empty; the library is
-  // looked up as `libraryFileName`.
-  explicit MainWindow(MessageSink messages = {}, std::string libraryFileName = kLibraryFileName);
+  // looked up as `libraryFileName`; the ports present are looked for as `ports` says.
+  explicit MainWindow(MessageSink messages = {}, std::string libraryFileName = kLibraryFileName,
+                      const PortSearch& ports = PortSearch::system());
   ~MainWindow() override;
 
  private:
   void fitFontToLayout();
-  void fillLists();
+  void fillLists(const PortSearch& ports);
+  void matchListsCaseSensitively();
   void showTextsFromTheStart();
   void limitTexts();
   void connectButtons();

@@ -1,16 +1,25 @@
 // Library benchmarks: the cost of a print call over TCP against a bare send() of the same bytes on the same
-// socket, frame assembly without I/O for the sample receipt, and heap allocations per export call.
+// socket, a status round trip against a bare send() and recv() of the same request on a socket of its own, frame
+// assembly without I/O for the sample receipt, and heap allocations per export call with the trace off and on
+// (the trace is decided when the library loads, so the figure with the trace on comes from a second run of this
+// program, started with TAVROPOS_TRACE naming a scratch file).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -42,19 +51,20 @@ extern "C" void* realloc(void* p, size_t n) {
 namespace {
 
 constexpr const char* kSinkAddress = "127.0.9.1";
+constexpr const char* kAnswererAddress = "127.0.9.2";
 const char kPanelText[] = "Teste de Impress\xE3o. Comando imprimeTx";  // the panel's default line, 37 bytes
 
 // A printer that takes everything and prints nothing.
 class Sink {
  public:
-  Sink() {
+  explicit Sink(const char* address = kSinkAddress) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, kSinkAddress, &a.sin_addr);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
     if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 1) != 0) std::abort();
     reader_ = std::thread([this] {
       const int c = ::accept(listen_, nullptr, nullptr);
@@ -73,6 +83,55 @@ class Sink {
  private:
   int listen_ = -1;
   std::thread reader_;
+};
+
+// A printer that answers every 3-byte status request with 12 (online, drawer signal low), on each connection.
+class Answerer {
+ public:
+  Answerer() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in a = address();
+    if (::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0)
+      std::abort();
+    for (auto& t : servers_) {
+      t = std::thread([this] {
+        const int c = ::accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        int on = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        char request[3];
+        size_t have = 0;
+        for (;;) {
+          const ssize_t r = ::recv(c, request + have, sizeof request - have, 0);
+          if (r <= 0) break;
+          have += static_cast<size_t>(r);
+          if (have < sizeof request) continue;
+          have = 0;
+          const char reply = 0x12;
+          if (::send(c, &reply, 1, MSG_NOSIGNAL) != 1) break;
+        }
+        ::close(c);
+      });
+    }
+  }
+  ~Answerer() {
+    ::shutdown(listen_, SHUT_RDWR);
+    for (auto& t : servers_) t.join();
+    ::close(listen_);
+  }
+  static sockaddr_in address() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, kAnswererAddress, &a.sin_addr);
+    return a;
+  }
+
+ private:
+  int listen_ = -1;
+  std::thread servers_[2];  // the library's connection and the bare one
 };
 
 // The library's own socket: the one connected to the sink.
@@ -109,6 +168,20 @@ void BM_RawSend_SameSocket(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 55);
 }
 BENCHMARK(BM_RawSend_SameSocket)->Repetitions(15)->ReportAggregatesOnly(true);
+
+// The floor of a send that first looks whether the printer hung up: one poll without waiting, then the send.
+void BM_RawPollAndSend_SameSocket(benchmark::State& state) {
+  const int fd = librarySocket();
+  const auto frame = panelTextFrame();
+  if (fd < 0) state.SkipWithError("library socket not found");
+  for (auto _ : state) {
+    pollfd p{fd, POLLRDHUP, 0};
+    benchmark::DoNotOptimize(::poll(&p, 1, 0));
+    benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 55);
+}
+BENCHMARK(BM_RawPollAndSend_SameSocket)->Repetitions(15)->ReportAggregatesOnly(true);
 
 // The sample receipt's seven calls, with no connection open: frame assembly alone.
 struct Receipt {
@@ -177,18 +250,107 @@ long allocationsDuringCalls(int& calls) {
     _ImprimeTexto(kPanelText, 0, 0, 0, 0);
     _Le_VersaoDLL();
   }
-  // The sink never answers, so each status read also runs out its time-out.
+  // The sink never answers, so each status read also runs out its time-out (and the trace says so).
   _Le_Status();
   _Le_Status_Gaveta();
+  // Calls that fail and give their reason: refused address, refused connection, no port.
+  _AbreSocket("127.0.9.1:0", 0);
+  _AbrePortaSerial("/dev/tavropos-bench-no-such-port", 0);
   counting = false;
-  calls = kRounds * 9 + 2;
+  calls = kRounds * 9 + 4;
   return allocations.load();
+}
+
+// The median over interleaved rounds of (time of `a` / time of `b`), each round `n` calls of either: both
+// figures see the same state of a shared machine.
+double pairedRatio(const std::function<void()>& a, const std::function<void()>& b, int n, int rounds = 21) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) a();
+    const auto t1 = Clock::now();
+    for (int i = 0; i < n; ++i) b();
+    const auto t2 = Clock::now();
+    ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
+int rawStatusSocket = -1;
+
+// Runs after the sink's benchmarks: the library's connection moves to the answering printer, once.
+void BM_LeStatus_RoundTrip(benchmark::State& state) {
+  static const bool connected = (_FechaSocket(), _AbreSocket(kAnswererAddress, 1) == 1);
+  if (!connected) state.SkipWithError("no connection to the answering printer");
+  for (auto _ : state)
+    if (_Le_Status() != 32) state.SkipWithError("no status from the answering printer");
+}
+BENCHMARK(BM_LeStatus_RoundTrip)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void rawStatus() {
+  const char request[3] = {0x10, 0x04, 0x01};
+  char reply = 0;
+  benchmark::DoNotOptimize(::send(rawStatusSocket, request, sizeof request, MSG_NOSIGNAL));
+  benchmark::DoNotOptimize(::recv(rawStatusSocket, &reply, 1, 0));
+}
+
+void BM_RawStatus_OwnSocket(benchmark::State& state) {
+  for (auto _ : state) rawStatus();
+}
+BENCHMARK(BM_RawStatus_OwnSocket)->Repetitions(15)->ReportAggregatesOnly(true);
+
+// Started again with the trace on: counts the allocations and prints them, nothing else.
+int traceOnChild() {
+  constexpr const char* kChildSinkAddress = "127.0.9.3";  // the parent's sink is still listening
+  Sink theSink(kChildSinkAddress);
+  if (_AbreSocket(kChildSinkAddress, 0) != 1) return 1;
+  int calls = 0;
+  const long allocated = allocationsDuringCalls(calls);
+  std::printf("heap allocations with the trace on: %ld in %d export calls over TCP (%.3f per call)\n", allocated, calls,
+              static_cast<double>(allocated) / calls);
+  return 0;
+}
+
+// Runs this program again with TAVROPOS_TRACE naming a scratch file, and shows how much it wrote there.
+void runTraceOnChild(const char* self) {
+  char path[] = "/tmp/tavropos-bench-trace-XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd < 0) return;
+  ::close(fd);
+  const std::string traceVar = std::string("TAVROPOS_TRACE=") + path;
+  char* const argv[] = {const_cast<char*>(self), nullptr};
+  char* const envp[] = {const_cast<char*>(traceVar.c_str()), const_cast<char*>("TAVROPOS_BENCH_TRACE_CHILD=1"),
+                        nullptr};
+  std::fflush(stdout);
+  pid_t child = 0;
+  if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp) == 0) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  std::FILE* f = std::fopen(path, "r");
+  long lines = 0;
+  for (int c; f && (c = std::fgetc(f)) != EOF;) lines += c == '\n';
+  if (f) std::fclose(f);
+  std::printf("(the trace wrote %ld lines)\n", lines);
+  ::unlink(path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("TAVROPOS_BENCH_TRACE_CHILD")) return traceOnChild();
   benchmark::Initialize(&argc, argv);
+  Answerer answerer;
+  rawStatusSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = Answerer::address();
+  int on = 1;
+  ::setsockopt(rawStatusSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (::connect(rawStatusSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    std::fprintf(stderr, "no connection to the answering printer\n");
+    return 1;
+  }
   Sink theSink;
   sink = &theSink;
   if (_AbreSocket(kSinkAddress, 0) != 1) {
@@ -197,14 +359,56 @@ int main(int argc, char** argv) {
   }
   int calls = 0;
   const long allocated = allocationsDuringCalls(calls);
-  std::printf("heap allocations: %ld in %d export calls over TCP (%.3f per call)\n", allocated, calls,
-              static_cast<double>(allocated) / calls);
+  std::printf("heap allocations with the trace off: %ld in %d export calls over TCP (%.3f per call)\n", allocated,
+              calls, static_cast<double>(allocated) / calls);
+  runTraceOnChild(argv[0]);
+
+  const int fd = librarySocket();
+  const auto frame = panelTextFrame();
+  const double sendRatio =
+      fd < 0 ? 0.0
+             : pairedRatio([] { benchmark::DoNotOptimize(_ImprimeTexto(kPanelText, 0, 0, 0, 0)); },
+                           [&] { benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL)); }, 200,
+                           101);
+
+  // The closed-peer look alone, and the export against a bare send that also looks first.
+  auto pollThenSend = [&] {
+    pollfd p{fd, POLLRDHUP, 0};
+    benchmark::DoNotOptimize(::poll(&p, 1, 0));
+    benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL));
+  };
+  const double lookRatio =
+      fd < 0 ? 0.0
+             : pairedRatio(
+                   pollThenSend,
+                   [&] { benchmark::DoNotOptimize(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL)); }, 200, 101);
+  const double exportOverLook =
+      fd < 0 ? 0.0
+             : pairedRatio([] { benchmark::DoNotOptimize(_ImprimeTexto(kPanelText, 0, 0, 0, 0)); }, pollThenSend, 200,
+                           101);
+
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto lib = reporter.medians.find("BM_ImprimeTexto_Loopback");
-  const auto raw = reporter.medians.find("BM_RawSend_SameSocket");
-  if (lib != reporter.medians.end() && raw != reporter.medians.end())
-    std::printf("median _ImprimeTexto / median raw send: %.3f (target <= 1.05)\n", lib->second / raw->second);
+  auto ratioOf = [&](const char* a, const char* b) {
+    const auto x = reporter.medians.find(a);
+    const auto y = reporter.medians.find(b);
+    return x != reporter.medians.end() && y != reporter.medians.end() ? x->second / y->second : 0.0;
+  };
+  std::printf("median _ImprimeTexto / median raw send: %.3f (target <= 1.05)\n",
+              ratioOf("BM_ImprimeTexto_Loopback", "BM_RawSend_SameSocket"));
+  std::printf("_ImprimeTexto / raw send, interleaved rounds: %.3f (target <= 1.05)\n", sendRatio);
+  std::printf("raw poll + send / raw send, interleaved rounds: %.3f (the closed-peer look alone)\n", lookRatio);
+  std::printf("_ImprimeTexto / raw poll + send, interleaved rounds: %.3f (the export beyond the look)\n",
+              exportOverLook);
+  std::printf("median _Le_Status / median raw send + recv: %.3f (target <= 1.05)\n",
+              ratioOf("BM_LeStatus_RoundTrip", "BM_RawStatus_OwnSocket"));
+  if (_Le_Status() == 32) {
+    const double statusRatio = pairedRatio([] { benchmark::DoNotOptimize(_Le_Status()); }, rawStatus, 500);
+    std::printf("_Le_Status / raw send + recv on its own socket, interleaved rounds: %.3f (target <= 1.05)\n",
+                statusRatio);
+  }
+  _FechaSocket();
+  ::close(rawStatusSocket);
   benchmark::Shutdown();
   return 0;
 }

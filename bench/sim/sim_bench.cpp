@@ -18,7 +18,7 @@ using namespace tavrosim;
 
 namespace {
 
-std::string fixture() { return simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin"); }
+std::string fixture() { return samplereceipt::wire(); }
 
 Receipt sampleReceipt() {
   PrinterState state;

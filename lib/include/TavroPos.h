@@ -1,35 +1,74 @@
-/*
- * TavroPos — driver library for ESC/POS-style thermal receipt printers.
+/**
+ * @file TavroPos.h
+ * @brief TavroPos: driver library for ESC/POS-style thermal receipt printers.
  *
- * One printer connection per process: a serial port or a TCP link to the
- * printer's raw port 9100. Open it with _AbrePortaSerial or _AbreSocket,
- * call any print, action or status export, close it with _FechaPortaSerial
- * or _FechaSocket. Every print call sends one complete command frame in one
- * write.
+ * @section connection Connection model
+ * The library keeps one printer connection per process: a serial line (or a
+ * printer-class device or capture file opened the same way) and a TCP link
+ * to the printer's raw printing port, 9100 unless the address names another.
+ * Open it with _AbrePortaSerial() or _AbreSocket(), passing the printer
+ * family code (TAVROPOS_FAMILY_*), call any print, action or status export,
+ * and close it with _FechaPortaSerial() or _FechaSocket(). While a TCP link
+ * is open every frame goes to it, even when a serial port is open too; when
+ * it closes, frames go to the serial port again. Every print and action call
+ * builds its whole command in one frame and hands it over in one write.
  *
- * Results
- *   - Print and action exports return 1 when their whole frame was handed to
- *     the open connection, 0 when no connection is open, when the write or
- *     send failed or timed out, or when the call was refused (an argument
- *     code outside its table, data too long for the frame, a malformed
- *     decimal list). A refused call sends nothing.
- *   - Open and close exports return 1 on success, 0 on failure.
- *   - _Le_Status returns 24, 32, 9 or 5 (see below), or 1 when no status
- *     could be read; _Le_Status_Gaveta returns 1 (drawer open), 2 (closed)
- *     or 0 when no drawer status could be read.
+ * @section results Results
+ * - Print and action exports return 1 when their whole frame was handed to
+ *   the open connection, and 0 when the call was refused (a missing text or
+ *   list, an argument code outside its table, data longer than the frame
+ *   holds, a list value that is no decimal number; then nothing is sent),
+ *   when no connection is open, or when the write or send failed or timed
+ *   out.
+ * - A frame that went out only in part (the printer stopped reading) tears
+ *   the link: the rest of that frame would be read as the start of the next
+ *   command, so nothing more is sent on it. Every later print and status call
+ *   fails at once until the link is reopened; a torn TCP link is shut at the
+ *   moment of the tear, so that the printer drops the torn job. The close
+ *   exports still return 1 for a torn link.
+ * - Open and close exports return 1 on success and 0 on failure.
+ * - _Le_Status() returns a TAVROPOS_STATUS_* code, _Le_Status_Gaveta() a
+ *   TAVROPOS_DRAWER_* code.
  *
- * Text is sent as its bytes: the text exports select character table 16
- * (Windows-1252), so pass Windows-1252 text.
+ * @section bounds Bounds
+ * No call blocks without a bound: a TCP connect waits at most 3000 ms, a
+ * status reply 2000 ms, a write of n bytes 1000 + n ms. Each export's frame
+ * has a fixed capacity; the longest text, code and list each export takes are
+ * the TAVROPOS_*_MAX constants below. The library never ends, pauses or
+ * signals the host process and allocates nothing on the heap.
  *
- * Calls are serialised by one process-wide lock; no call blocks without a
- * bound (serial status reads wait at most 2000 ms, TCP connects 3000 ms).
- * The library never ends, pauses or signals the host process and allocates
- * nothing on the heap.
+ * @section text Text
+ * Text is sent as its bytes, up to its first NUL: the text exports select
+ * character table 16 (Windows-1252), so pass Windows-1252 text. Every print
+ * frame starts with ESC @, so no setting carries over from one call to the
+ * next; the cut, drawer and status commands do not reset the printer.
+ *
+ * @section threads Threads
+ * Any thread may call any export. Calls are serialised by one process-wide
+ * lock, so frames never interleave on the wire and a status reply is read by
+ * the call that asked for it. A call waits for the one before it, which is
+ * bounded as above.
+ *
+ * @section trace Trace
+ * With the environment variable TAVROPOS_TRACE set to a file path (or to
+ * "stderr"; on Windows also "debug" for OutputDebugString), every export call
+ * appends one line to it: time, export, arguments (texts shortened), result,
+ * for a failure the reason in words ("refused: posicao 5 is outside 0..2",
+ * "no status reply within 2000 ms", "write timed out after 120 of 4344
+ * bytes") and the first 64 bytes of each frame with its length. The variable
+ * is read once, when the library is loaded. Unset or empty, nothing is
+ * opened or written. The trace never changes a result.
+ *
+ * @section bytes Bytes
+ * Bytes are written in hexadecimal. "n" stands for a byte taken from an
+ * argument, "d..." for the bytes of a text or list.
  */
 #ifndef TAVROPOS_H
 #define TAVROPOS_H
 
 #include <stdint.h>
+
+#include "TavroPosVersion.h"
 
 #if defined(_WIN32)
 #define TAVROPOS_CALL __cdecl
@@ -40,122 +79,565 @@
 #if defined(TAVROPOS_BUILDING) && !defined(_WIN32)
 #define TAVROPOS_API __attribute__((visibility("default")))
 #else
-/* On Windows the export list lives in TavroPos.def. */
+/* On Windows the export list is the .def file the build writes. */
 #define TAVROPOS_API
 #endif
+
+/**
+ * @defgroup limits Limits
+ * Each export builds its whole command in one frame of fixed capacity; a
+ * text, code or list that does not fit beside the frame's own command bytes
+ * is refused (result 0, nothing sent). Lengths count the bytes before the
+ * text's NUL.
+ * @{
+ */
+#define TAVROPOS_TEXT_FRAME_CAPACITY 8192   /**< Frame of the five text exports. */
+#define TAVROPOS_COMMAND_FRAME_CAPACITY 100 /**< Frame of _ComandoTx(). */
+#define TAVROPOS_BARCODE_FRAME_CAPACITY 100 /**< Each linear-barcode frame. */
+#define TAVROPOS_CODE2D_FRAME_CAPACITY 4344 /**< Frame of the two-dimensional codes. */
+
+#define TAVROPOS_IMPRIMETEXTO_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 18)          /**< 8174: _ImprimeTexto() */
+#define TAVROPOS_IMPRIMETEXTOLF_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 20)        /**< 8172: _ImprimeTextoLF() */
+#define TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 18) /**< 8174: _ImprimeTextoInvertido() */
+#define TAVROPOS_IMPRIMETEXTO180_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 21)       /**< 8171: _ImprimeTexto180() */
+#define TAVROPOS_IMPRIMETXFORMATADO_MAX (TAVROPOS_TEXT_FRAME_CAPACITY - 15)    /**< 8177: _ImprimeTxFormatado() */
+/** 8171: the longest texto every text export takes (that of _ImprimeTexto180()). */
+#define TAVROPOS_TEXT_MAX TAVROPOS_IMPRIMETEXTO180_MAX
+
+/** 97: command bytes _ComandoTx() sends between its ESC @ and its LF. */
+#define TAVROPOS_COMANDOTX_MAX (TAVROPOS_COMMAND_FRAME_CAPACITY - 3)
+
+/** 81: longest codigo of _ImprimeCodigoBarras() and _ImprimeCodigoBarras_C(). */
+#define TAVROPOS_BARCODE_MAX (TAVROPOS_BARCODE_FRAME_CAPACITY - 19)
+/** 79: CODE128 through _ImprimeCodigoBarras() when codigo selects no code set
+ *  of its own ("{A", "{B", "{C"): "{B" is put in front of it. */
+#define TAVROPOS_CODE128_AUTO_SET_MAX (TAVROPOS_BARCODE_MAX - 2)
+/** 22: values the CODE128 code set C exports read from their list (a
+ *  44-digit key as digit pairs); _ImprimeCode128_C() prints 11 in each of
+ *  its two symbols. */
+#define TAVROPOS_CODE128C_VALUES 22
+
+/** 4295: longest texto of _ImprimeQRCODE_M1(). */
+#define TAVROPOS_QRCODE_M1_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 49)
+/** 4329: longest texto of the three ESC Z exports (_ImprimeQRCODE_M2(),
+ *  _ImprimePDF417_M2(), _ImprimeDataMatrix_M2()). */
+#define TAVROPOS_CODE2D_M2_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 15)
+/** 4295: the longest texto both QR exports take. */
+#define TAVROPOS_QRCODE_MAX TAVROPOS_QRCODE_M1_MAX
+/** @} */
+
+/**
+ * @defgroup families Printer family codes
+ * The `modelo` argument of _AbrePortaSerial() and _AbreSocket(). It decides
+ * the serial line speed and the request _Le_Status() sends. Any other value
+ * runs the line at 115200 bit/s and reads no status.
+ * @{
+ */
+#define TAVROPOS_FAMILY_KR4 0  /**< KR4-A, KR4-B, KR4-C, KR6-C, KR7-C, KR0-C: 115200 bit/s, DLE EOT 1. */
+#define TAVROPOS_FAMILY_KR5 1  /**< KR1-A, KR2-A, KR5, KM5: 115200 bit/s, DLE EOT 1. */
+#define TAVROPOS_FAMILY_KR4D 2 /**< KR4-D: 115200 bit/s, paper sensor status ESC v 1. */
+#define TAVROPOS_FAMILY_KR3B 3 /**< KR1-B, KR3-B: 9600 bit/s, DLE EOT 1. */
+/** @} */
+
+/**
+ * @defgroup status Status results
+ * @{
+ */
+#define TAVROPOS_STATUS_ONLINE 24            /**< Online, drawer connector signal high (DLE EOT 1 reply 16). */
+#define TAVROPOS_STATUS_ONLINE_DRAWER_LOW 32 /**< Online, drawer connector signal low (reply 12). */
+#define TAVROPOS_STATUS_OFFLINE 9            /**< Offline (cover open, paper out), signal high (reply 1E). */
+#define TAVROPOS_STATUS_OFFLINE_DRAWER_LOW 5 /**< Offline, signal low (reply 1A). */
+#define TAVROPOS_STATUS_PAPER_PRESENT 24     /**< Family 2: paper sensor clear (ESC v 1 reply 00). */
+#define TAVROPOS_STATUS_PAPER_SENSOR 9       /**< Family 2: paper sensor set, paper near its end or out (reply 04). */
+#define TAVROPOS_STATUS_NONE 1               /**< No status could be read. */
+
+#define TAVROPOS_DRAWER_OPEN 1   /**< GS r 2 reply 00: connector signal low, the drawer is open. */
+#define TAVROPOS_DRAWER_CLOSED 2 /**< GS r 2 reply 01: connector signal high, the drawer is closed. */
+#define TAVROPOS_DRAWER_NONE 0   /**< No drawer status could be read. */
+/** @} */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* ---- Connection ---------------------------------------------------------
- * modelo is the printer family code: 3 runs the serial line at 9600 bit/s,
- * every other value at 115200; 0, 1 and 3 read status with DLE EOT 1, 2 with
- * ESC v 1.                                                                  */
+/* ---- Connection --------------------------------------------------------- */
 
-/* Opens serial device `porta` (its name is used unchanged, e.g. "/dev/ttyUSB0"
- * or "COM4") for exclusive use, 8N1, no flow control. A port already open is
- * closed first. 1 when open and configured, 0 otherwise. */
+/**
+ * @brief Opens a serial port, printer-class device or capture file.
+ *
+ * A port already open is closed first, also when this open then fails.
+ * The device is opened for exclusive use. A terminal (a serial line, a
+ * USB serial adapter) is set to 8 data bits, no parity, one stop bit, no
+ * flow control, DTR and RTS low, at the family's line speed. A device that
+ * is not a terminal is used as it is, without line settings: a printer-class
+ * or parallel device (/dev/usb/lp0) or another character device, or an
+ * existing regular file, to which the frames are appended (a capture).
+ *
+ * @param porta  Device name, used unchanged: "/dev/ttyUSB0", "/dev/usb/lp0",
+ *               a capture file's path, or "COM4" on Windows. NULL is refused.
+ * @param modelo Printer family code (TAVROPOS_FAMILY_*): 3 runs the line at
+ *               9600 bit/s, every other value at 115200. Kept for
+ *               _Le_Status() whatever the outcome of this call.
+ * @return 1 when the device is open (and a terminal configured);
+ *         0 when porta is NULL, the device cannot be opened, its line
+ *         settings cannot be applied (it is closed again) or it is neither a
+ *         terminal, a character device nor a regular file (closed again).
+ *
+ * Sends nothing.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _AbrePortaSerial(const char* porta, int32_t modelo);
-/* 1 when an open port was closed, 0 when none was open. */
+
+/**
+ * @brief Closes the serial port, device or capture file.
+ *
+ * Frames keep going to the TCP link if one is open.
+ *
+ * @return 1 when an open port was closed (a torn one too); 0 when none was
+ *         open or the close failed.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _FechaPortaSerial(void);
-/* Connects to `ip` (dotted IPv4 text), port 9100, within 3000 ms. 1 when
- * connected; 0 when already connected, when `ip` is not a dotted IPv4
- * address or when the connection failed. While connected, every frame goes
- * to the socket even if a serial port is open too. */
+
+/**
+ * @brief Connects to a printer's raw printing port over TCP.
+ *
+ * The connection is made within 3000 ms. While it is open, every frame goes
+ * to it, even if a serial port is open too.
+ *
+ * @param ip     Dotted IPv4 address, "192.168.0.50", optionally with a port
+ *               of 1 to 65535, "192.168.0.50:9101"; without one, port 9100.
+ *               Names are refused (a name lookup cannot be bounded), as are
+ *               port 0, ports above 65535, anything after the digits, and
+ *               NULL.
+ * @param modelo Printer family code (TAVROPOS_FAMILY_*), kept for
+ *               _Le_Status() whatever the outcome of this call.
+ * @return 1 when connected; 0 when a TCP connection is already open, when ip
+ *         is refused, or when the connection was refused, failed or timed
+ *         out.
+ *
+ * Sends nothing.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _AbreSocket(const char* ip, int32_t modelo);
-/* 1 when a TCP connection was shut, 0 when none was active. Frames go to the
- * serial port again if one is open. */
+
+/**
+ * @brief Shuts the TCP link.
+ *
+ * Frames go to the serial port again if one is open.
+ *
+ * @return 1 when a TCP link was shut (a torn one too); 0 when none was open.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _FechaSocket(void);
 
-/* ---- Frame routines and raw commands --------------------------------- */
+/* ---- Frame routines and raw commands ------------------------------------ */
 
-/* Copies qtdOrigem bytes of origem to destino, then qtdExtra bytes of extra
- * right after them, front to back; returns destino. Unbounded: destino must
- * hold qtdOrigem + qtdExtra bytes. */
+/**
+ * @brief Appends two byte runs, front to back.
+ *
+ * Copies qtdOrigem bytes of origem to destino, then qtdExtra bytes of extra
+ * right after them, one byte at a time from the front, so a frame may be
+ * its own origem (destino == origem) to have extra appended to it.
+ *
+ * @param destino   Where the bytes go; must hold qtdOrigem + qtdExtra bytes
+ *                  (not checked).
+ * @param origem    First run; may be NULL when qtdOrigem is 0.
+ * @param qtdOrigem Its length.
+ * @param extra     Second run; may be NULL when qtdExtra is 0.
+ * @param qtdExtra  Its length.
+ * @return destino.
+ *
+ * Sends nothing.
+ */
 TAVROPOS_API uint8_t* TAVROPOS_CALL _concat(uint8_t* destino, const uint8_t* origem, uint32_t qtdOrigem,
                                             const uint8_t* extra, uint32_t qtdExtra);
-/* Number of bytes before the first NUL. */
+
+/**
+ * @brief Length of a text.
+ *
+ * @param texto NUL-terminated text, or NULL.
+ * @return The number of bytes before the first NUL; 0 for NULL.
+ *
+ * Sends nothing.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _strlen1(const char* texto);
-/* Splits the comma-separated decimal list in place (commas become NUL) and
- * stores token i in valores[i]; returns the number of non-empty tokens. A
- * token that is not a decimal 32-bit number counts but leaves its element
- * unchanged. valores must hold one element per token. */
+
+/**
+ * @brief Splits a comma-separated list of decimal numbers in place.
+ *
+ * Every comma that ends a token becomes a NUL byte. Runs of commas count as
+ * one separator; leading and trailing commas give no token. Token i (of the
+ * non-empty ones) is stored in valores[i] when it is a decimal 32-bit number
+ * (white space and a sign allowed); a token that is not still counts but
+ * leaves its element as it was. The caller's own strtok position is left
+ * alone.
+ *
+ * @param lista   The list; NULL is refused.
+ * @param valores One element per token (not checked); NULL is refused, and
+ *                then the list is left as it was.
+ * @return The number of non-empty tokens; 0 when refused.
+ *
+ * Sends nothing.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _separa(char* lista, int32_t* valores);
-/* Sends ESC @, the low bytes of the listed values up to the first zero byte
- * (at most 97), then LF. Splits `lista` in place. */
+
+/**
+ * @brief Sends raw command bytes written as a decimal list.
+ *
+ * The values of the list are taken as their low bytes, up to the first that
+ * is zero (a zero byte cannot be sent this way; values after it are checked
+ * but not sent). The list is split in place, as by _separa().
+ *
+ * @param lista Comma-separated decimal numbers, "27,105". At most
+ *              TAVROPOS_COMANDOTX_MAX (97) bytes before the first zero.
+ *              Refused: NULL, a value that is not a decimal 32-bit number,
+ *              more than 97 bytes.
+ * @return 1 when the frame was handed to the connection; 0 when refused, no
+ *         connection is open, or the write failed.
+ *
+ * Sends 1B 40 d... 0A (ESC @, the bytes, LF). "27,105" sends 1B 40 1B 69 0A.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ComandoTx(char* lista);
 
-/* ---- Text ---------------------------------------------------------------
- * posicao 0 left, 1 centre, 2 right; fonte 0 A, 1 B; negrito 0 off, 1 on;
- * espaco 0..6 → line spacing 32, 40, 48, 53, 64, 69, 21 dots.               */
+/* ---- Text ----------------------------------------------------------------
+ * The five text exports share these arguments:
+ *   posicao  justification: 0 left, 1 centre, 2 right
+ *   fonte    0 font A, 1 font B
+ *   espaco   line spacing: 0..6 are 32, 40, 48, 53, 64, 69 and 21 dots
+ *            (ESC 3 20, 28, 30, 35, 40, 45, 15)
+ *   negrito  0 regular, 1 bold
+ * A value outside its range refuses the call (0, nothing sent), as do a NULL
+ * texto and a texto longer than the export's TAVROPOS_*_MAX. Each returns 1
+ * when its frame was handed to the connection, 0 when refused, when no
+ * connection is open or when the write failed. Each frame starts with the
+ * header 1B 40 1B 61 a 1B 33 s 1B 74 10 (ESC @, ESC a, ESC 3, ESC t 16).    */
 
+/**
+ * @brief Prints a line of text.
+ *
+ * @param texto   Windows-1252 text, at most TAVROPOS_IMPRIMETEXTO_MAX (8174) bytes.
+ * @param posicao Justification, 0..2.
+ * @param fonte   Font, 0..1.
+ * @param espaco  Line spacing code, 0..6.
+ * @param negrito Bold, 0..1.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1B 45 b 1B 4D f d... 0A (bold, font, text, LF).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                                  int32_t negrito);
-/* As _ImprimeTexto, then feeds `avanco` lines (its low byte). */
+
+/**
+ * @brief Prints text, then feeds lines.
+ *
+ * @param texto   Windows-1252 text, at most TAVROPOS_IMPRIMETEXTOLF_MAX (8172) bytes.
+ * @param posicao Justification, 0..2.
+ * @param fonte   Font, 0..1.
+ * @param espaco  Line spacing code, 0..6.
+ * @param negrito Bold, 0..1.
+ * @param avanco  Lines to feed after printing; its low byte is sent (256 feeds none).
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1B 45 b 1B 4D f d... 1B 64 n (text, ESC d: print and feed n lines).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                                    int32_t negrito, int32_t avanco);
-/* White on black. */
+
+/**
+ * @brief Prints text white on black.
+ *
+ * @param texto   Windows-1252 text, at most TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX (8174) bytes.
+ * @param posicao Justification, 0..2.
+ * @param fonte   Font, 0..1.
+ * @param espaco  Line spacing code, 0..6.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1B 4D f 1D 42 01 d... 0A (font, GS B 1 reverse printing, text, LF).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte,
                                                           int32_t espaco);
-/* Upside down. */
+
+/**
+ * @brief Prints text upside down.
+ *
+ * @param texto   Windows-1252 text, at most TAVROPOS_IMPRIMETEXTO180_MAX (8171) bytes.
+ * @param posicao Justification, 0..2.
+ * @param fonte   Font, 0..1.
+ * @param espaco  Line spacing code, 0..6.
+ * @param negrito Bold, 0..1.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1B 45 b 1B 4D f 1B 7B 01 d... 0A (bold, font, ESC { 1, text, LF).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                                     int32_t negrito);
-/* formato 1..6 → ESC ! 01, 02, 08, 10, 30, 80 (font B, -, bold, double
- * height, double height and width, underline). */
+
+/**
+ * @brief Prints text in a print mode.
+ *
+ * @param texto   Windows-1252 text, at most TAVROPOS_IMPRIMETXFORMATADO_MAX (8177) bytes.
+ * @param posicao Justification, 0..2.
+ * @param espaco  Line spacing code, 0..6.
+ * @param formato Print mode, 1..6: font B, (bit 1), bold, double height,
+ *                double height and width, underline (ESC ! 01, 02, 08, 10,
+ *                30, 80).
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1B 21 m d... 0A (ESC ! m, text, LF).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco,
                                                        int32_t formato);
 
-/* ---- Status ------------------------------------------------------------
- * _Le_Status: 24 online (drawer signal high) or paper present, 32 online
- * (drawer signal low), 9 offline (signal high) or paper sensor set,
- * 5 offline (signal low), 1 no status.                                      */
+/* ---- Status ------------------------------------------------------------- */
 
+/**
+ * @brief Reads the printer status.
+ *
+ * Input already waiting is dropped, the family's request is sent and the
+ * first byte of the reply, read within 2000 ms, is decoded.
+ *
+ * Late replies: a printer that answers later than 2000 ms is reported as
+ * TAVROPOS_STATUS_NONE, and its late reply is not taken for the next
+ * answer when it arrives before the next request (it is dropped with the
+ * waiting input) or when the next answer follows it within 250 ms (after a
+ * request that ran out of time, the next one takes the later of two bytes
+ * that arrive within 250 ms of each other). Only a late reply that arrives
+ * after the next request and more than 250 ms before its answer is read as
+ * that answer.
+ *
+ * @return By the family code of the last open call:
+ *         - 0, 1 and 3 send DLE EOT 1 (10 04 01): reply 16 gives
+ *           TAVROPOS_STATUS_ONLINE (24), 12 TAVROPOS_STATUS_ONLINE_DRAWER_LOW
+ *           (32), 1E TAVROPOS_STATUS_OFFLINE (9), 1A
+ *           TAVROPOS_STATUS_OFFLINE_DRAWER_LOW (5);
+ *         - 2 sends ESC v 1 (1B 76 01): reply 00 gives
+ *           TAVROPOS_STATUS_PAPER_PRESENT (24), 04
+ *           TAVROPOS_STATUS_PAPER_SENSOR (9);
+ *         - TAVROPOS_STATUS_NONE (1) for any other reply byte, no reply
+ *           within 2000 ms, a printer that closed the connection, a device
+ *           that cannot answer (a capture file, a printer-class device that
+ *           does not read back: at once), no connection, a torn link, or a
+ *           family code with no request (then nothing is sent).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status(void);
+
+/**
+ * @brief Reads the cash drawer connector status.
+ *
+ * The same exchange as _Le_Status(), with the request GS r 2 (1D 72 02)
+ * whatever the family code.
+ *
+ * @return TAVROPOS_DRAWER_OPEN (1) for reply 00, TAVROPOS_DRAWER_CLOSED (2)
+ *         for reply 01, TAVROPOS_DRAWER_NONE (0) for any other reply or when
+ *         no reply could be read (the same cases as TAVROPOS_STATUS_NONE).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _Le_Status_Gaveta(void);
 
-/* ---- Device actions ---------------------------------------------------- */
+/* ---- Device actions ----------------------------------------------------- */
 
+/**
+ * @brief Cuts the paper.
+ * @return 1 sent; 0 no connection, or the write failed.
+ *
+ * Sends 1D 56 00 (GS V 0, full cut); no reset in front.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _AcionaGuilhotina(void);
+
+/**
+ * @brief Opens the cash drawer.
+ * @return 1 sent; 0 no connection, or the write failed.
+ *
+ * Sends 1B 70 00 3C 78 (ESC p: a pulse on connector pin 2, 120 ms on, 240 ms
+ * off); no reset in front.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _Abre_Gaveta(void);
+
+/**
+ * @brief Prints the printer's self-test page.
+ * @return 1 sent; 0 no connection, or the write failed.
+ *
+ * Sends 1B 40 12 54 (ESC @, DC2 T).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeAutoTeste(void);
-/* Prints stored logo `numero` (low byte); tamanho 0 normal, 1 double width,
- * 2 double height, 3 both (low byte). */
+
+/**
+ * @brief Prints a logo stored in the printer.
+ *
+ * Every argument is sent as its low byte, unchecked.
+ *
+ * @param numero  Logo number, as stored in the printer.
+ * @param posicao Justification: 0 left, 1 centre, 2 right.
+ * @param tamanho 0 normal, 1 double width, 2 double height, 3 both.
+ * @return 1 sent; 0 no connection, or the write failed.
+ *
+ * Sends 1B 40 1B 61 a 1C 70 n m (ESC @, ESC a, FS p n m).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho);
-/* "1.2.0.0"; the text belongs to the library and stays valid while it is
- * loaded. */
+
+/**
+ * @brief The library's version.
+ * @return TAVROPOS_VERSION_TEXT ("1.2.0.0"). The text belongs to the library
+ *         and stays at the same address while it is loaded.
+ *
+ * Sends nothing.
+ */
 TAVROPOS_API const char* TAVROPOS_CALL _Le_VersaoDLL(void);
 
-/* ---- Linear barcodes ---------------------------------------------------
- * altura 0, 1, 2 → 32, 50, 80 dots; largura 0..3 → module 3, 1, 2, 3;
- * leitura 0 no digits, 1 above, 2 below, 3 both.                            */
+/* ---- Linear barcodes -----------------------------------------------------
+ * Shared arguments:
+ *   posicao  justification: 0 left, 1 centre, 2 right
+ *   altura   bar height: 0, 1, 2 are 32, 50, 80 dots (GS h 20, 32, 50)
+ *   largura  module width: 0..3 are 3, 1, 2, 3 (GS w)
+ *   leitura  human-readable digits: 0 none, 1 above, 2 below, 3 both (GS H)
+ * A value outside its range refuses the call (0, nothing sent), as do a NULL
+ * codigo or lista and data longer than the frame holds. Each frame starts
+ * with 1B 40 1B 61 a 1D 77 w 1D 68 h 1D 48 r (ESC @, ESC a, GS w, GS h,
+ * GS H).                                                                     */
 
-/* tipo 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 CODE39, 5 ITF, 6 CODABAR,
- * 7 CODE93, 8 CODE128 ("{B" is put in front when the data selects no code
- * set), 9 GS1-128. codigo at most 81 bytes. */
+/**
+ * @brief Prints a linear barcode.
+ *
+ * @param posicao Justification, 0..2.
+ * @param tipo    Symbology, 0..9: 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8,
+ *                4 CODE39, 5 ITF, 6 CODABAR (NUL-ended form, GS k 0..6),
+ *                7 CODE93, 8 CODE128, 9 GS1-128 (length-prefixed form, GS k
+ *                48..4A). A CODE128 codigo that does not start with "{A",
+ *                "{B" or "{C" gets "{B" put in front.
+ * @param altura  Bar height, 0..2.
+ * @param largura Module width, 0..3.
+ * @param leitura Digits, 0..3.
+ * @param codigo  The data, at most TAVROPOS_BARCODE_MAX (81) bytes;
+ *                TAVROPOS_CODE128_AUTO_SET_MAX (79) when "{B" is put in front.
+ *                The printer checks that it suits the symbology.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1D 6B m d... 00 0A for tipo 0..6, header 1D 6B m n d... 0A
+ * for 7..9 (n the data length).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
                                                         int32_t leitura, const char* codigo);
-/* Same systems, always in the length-prefixed form; data used as given. */
+
+/**
+ * @brief Prints a linear barcode, always in the length-prefixed form.
+ *
+ * @param posicao Justification, 0..2.
+ * @param tipo    Symbology, 0..9 as for _ImprimeCodigoBarras(), sent as GS k
+ *                41..4A; codigo is used as given (no code set is added).
+ * @param altura  Bar height, 0..2.
+ * @param largura Module width, 0..3.
+ * @param leitura Digits, 0..3.
+ * @param codigo  The data, at most TAVROPOS_BARCODE_MAX (81) bytes.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1D 6B m n d... 0A.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura,
                                                           int32_t largura, int32_t leitura, const char* codigo);
-/* CODE128 code set C from the first 22 values of a comma-separated list
- * (a 44-digit key as digit pairs). Splits `lista` in place. */
+
+/**
+ * @brief Prints a CODE128 code set C symbol of a 44-digit key.
+ *
+ * The module width is 2 and no digits are printed.
+ *
+ * @param lista   Comma-separated decimal list of TAVROPOS_CODE128C_VALUES
+ *                (22) digit pairs, "35,15,...". Each is sent as its low byte;
+ *                values after the 22nd are split off and ignored. Refused:
+ *                NULL, fewer than 22 values, one of the first 22 not a
+ *                decimal 32-bit number. Split in place, as by _separa().
+ * @param posicao Justification, 0..2.
+ * @param altura  Bar height, 0..2.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends header 1D 6B 49 18 7B 43 d1...d22 0D 0A (CODE128, 24 bytes: "{C"
+ * and the pairs; CR LF).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128C(char* lista, int32_t posicao, int32_t altura);
-/* The same 22 values as two CODE128 symbols of 11 values each. */
+
+/**
+ * @brief Prints a 44-digit key as two CODE128 symbols of 11 digit pairs.
+ *
+ * @param lista   As for _ImprimeCode128C(): 22 values.
+ * @param posicao Justification, 0..2.
+ * @param altura  Bar height, 0..2.
+ * @param largura Module width, 0..3.
+ * @return 1 when both frames were sent; 0 refused, no connection, or a
+ *         write failed (the second frame is tried even when the first
+ *         failed, unless that tore the link).
+ *
+ * Sends two frames: header 1D 6B 49 0F 7B 42 7B 43 d1...d11 0D 0A, then the
+ * same with d12...d22 ("{B{C" and 11 pairs each).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeCode128_C(char* lista, int32_t posicao, int32_t altura, int32_t largura);
 
-/* ---- Two-dimensional codes --------------------------------------------- */
+/* ---- Two-dimensional codes -----------------------------------------------
+ * posicao is the justification, 0 left, 1 centre, 2 right. A value outside
+ * its range refuses the call (0, nothing sent), as do a NULL texto and a
+ * texto longer than the export's limit. The symbol data is texto up to its
+ * first NUL, so it cannot hold a NUL byte. Each returns 1 when its frame was
+ * handed to the connection, 0 when refused, when no connection is open or
+ * when the write failed.                                                     */
 
-/* QR with GS ( k: modeloQR 1|2, tamanho 1..7 dots, nivel 0..3 = L, M, Q, H. */
+/**
+ * @brief Prints a QR code with the GS ( k functions.
+ *
+ * @param posicao  Justification, 0..2.
+ * @param modeloQR QR model, 1 or 2 (function 165: 31, 32).
+ * @param tamanho  Module size in dots, 1..7 (function 167).
+ * @param nivel    Error correction, 0..3: L, M, Q, H (function 169: 30..33).
+ * @param texto    The data, at most TAVROPOS_QRCODE_M1_MAX (4295) bytes.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends 1B 40 1B 61 a, 1D 28 6B 04 00 31 41 m 00, 1D 28 6B 03 00 31 43 s,
+ * 1D 28 6B 03 00 31 45 e, 1D 28 6B pL pH 31 50 30 d... (store; pL pH = data
+ * length + 3, low byte first), 1D 28 6B 03 00 31 51 30 (print), 00 00 0A.
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
                                                      const char* texto);
-/* QR with GS Z / ESC Z: modeloQR 1|2|3, tamanho 1..7, nivel 0..3. */
+
+/**
+ * @brief Prints a QR code with GS Z / ESC Z.
+ *
+ * Takes the same arguments in the same order as _ImprimeQRCODE_M1().
+ *
+ * @param posicao  Justification, 0..2.
+ * @param modeloQR 1, 2 or 3 (ESC Z m: 31, 32, 00).
+ * @param tamanho  Module size, 1..7.
+ * @param nivel    Error correction, 0..3: L, M, Q, H (sent as the letters 4C, 4D, 51, 48).
+ * @param texto    The data, at most TAVROPOS_CODE2D_M2_MAX (4329) bytes.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends 1B 40 1B 61 a 1D 5A 02 1B 5A m n k dL dH d... (GS Z 2 QR code, ESC Z
+ * with m = model, n = level, k = size, the data length low byte first).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
                                                      const char* texto);
-/* PDF417: colunas 1..30, relacaoXY 1..6, nivel 0..8. */
+
+/**
+ * @brief Prints a PDF417 symbol with GS Z / ESC Z.
+ *
+ * @param posicao   Justification, 0..2.
+ * @param colunas   Data columns, 1..30.
+ * @param relacaoXY Height-to-width ratio code, 1..6.
+ * @param nivel     Error correction level, 0..8.
+ * @param texto     The data, at most TAVROPOS_CODE2D_M2_MAX (4329) bytes.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends 1B 40 1B 61 a 1D 5A 00 1B 5A m n k dL dH d... (GS Z 0 PDF417, ESC Z
+ * with m = colunas, n = nivel, k = relacaoXY).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel,
                                                      const char* texto);
-/* DataMatrix: altura 0..4, largura 0..4, tamanho 1..7. */
+
+/**
+ * @brief Prints a DataMatrix symbol with GS Z / ESC Z.
+ *
+ * @param posicao Justification, 0..2.
+ * @param altura  Height code, 0..4 (sent as 00..04).
+ * @param largura Width code, 0..4 (sent as 00, 08, 09, 0A, 0B).
+ * @param tamanho Module size, 1..7.
+ * @param texto   The data, at most TAVROPOS_CODE2D_M2_MAX (4329) bytes.
+ * @return 1 sent; 0 refused, no connection, or the write failed.
+ *
+ * Sends 1B 40 1B 61 a 1D 5A 01 1B 5A m n k dL dH d... (GS Z 1 DataMatrix,
+ * ESC Z with m = altura, n = largura code, k = tamanho).
+ */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura,
                                                          int32_t tamanho, const char* texto);
 

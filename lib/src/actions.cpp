@@ -1,53 +1,48 @@
-// Device actions: fixed commands with at most three patched bytes, and the version text.
+// Device actions: the cut, the drawer pulse, the self-test page and a stored logo, and the version text.
 #include "TavroPos.h"
+#include "commands.h"
 #include "connection.h"
+#include "exports.h"
 #include "frame.h"
 
 namespace tavropos {
 namespace {
 
-constexpr std::array<uint8_t, 3> kCut{0x1D, 0x56, 0x00};                      // GS V 0, full cut
-constexpr std::array<uint8_t, 5> kDrawerPulse{0x1B, 0x70, 0x00, 0x3C, 0x78};  // ESC p: pin 2, 120 ms on, 240 ms off
-constexpr std::array<uint8_t, 4> kSelfTest{0x1B, 0x40, 0x12, 0x54};           // ESC @, DC2 T
-//                                            ESC @       ESC a n           FS p n m
-constexpr std::array<uint8_t, 9> kStoredLogo{0x1B, 0x40, 0x1B, 0x61, 0x00, 0x1C, 0x70, 0x00, 0x00};
-constexpr size_t kLogoAlignmentAt = 4;
-constexpr size_t kLogoNumberAt = 7;
-constexpr size_t kLogoModeAt = 8;
+using namespace cmd;
 
-constexpr char kVersion[] = "1.2.0.0";  // the same version as the library's file version
-char versionText[sizeof kVersion] = "1.2.0.0";
+constexpr char kVersion[] = TAVROPOS_VERSION_TEXT;  // the same version as the library's file version
+char versionText[sizeof kVersion] = TAVROPOS_VERSION_TEXT;
 
-template <size_t N>
-int32_t sendCommand(const std::array<uint8_t, N>& command) {
-  Frame<N> frame;
-  frame << command;
+// A frame of exactly the command's own length.
+template <size_t... N>
+int32_t sendCommand(const Bytes<N>&... commands) {
+  Frame<(N + ...)> frame;
+  (frame << ... << commands);
   return sendFrame(frame);
 }
 
 }  // namespace
 }  // namespace tavropos
 
-using namespace tavropos;
+namespace tavropos::impl {
 
-extern "C" {
+using namespace cmd;
 
-TAVROPOS_API int32_t TAVROPOS_CALL _AcionaGuilhotina(void) { return sendCommand(kCut); }
+// The cut and the drawer pulse do not reset the printer: they act on what was printed before.
+int32_t _AcionaGuilhotina(void) { return sendCommand(fullCut()); }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _Abre_Gaveta(void) { return sendCommand(kDrawerPulse); }
+// Pin 2, 120 ms on, 240 ms off.
+int32_t _Abre_Gaveta(void) { return sendCommand(drawerPulse(0x00, 0x3C, 0x78)); }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeAutoTeste(void) { return sendCommand(kSelfTest); }
+int32_t _ImprimeAutoTeste(void) { return sendCommand(reset(), selfTest()); }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
+int32_t _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
   // Every argument goes in as its low byte, unmapped.
-  auto command = kStoredLogo;
-  command[kLogoAlignmentAt] = static_cast<uint8_t>(posicao);
-  command[kLogoNumberAt] = static_cast<uint8_t>(numero);
-  command[kLogoModeAt] = static_cast<uint8_t>(tamanho);
-  return sendCommand(command);
+  return sendCommand(reset(), align(static_cast<uint8_t>(posicao)),
+                     printStoredLogo(static_cast<uint8_t>(numero), static_cast<uint8_t>(tamanho)));
 }
 
-TAVROPOS_API const char* TAVROPOS_CALL _Le_VersaoDLL(void) {
+const char* _Le_VersaoDLL(void) {
   // The text is restored should a caller have written into it; otherwise it is left alone, so that threads reading
   // it never see a write.
   LockedConnection lock;
@@ -56,4 +51,4 @@ TAVROPOS_API const char* TAVROPOS_CALL _Le_VersaoDLL(void) {
   return versionText;
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

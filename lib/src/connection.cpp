@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "TavroPos.h"
+#include "exports.h"
+#include "family.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -33,8 +35,6 @@ class ProcessLock {
 
 ProcessLock processLock;
 ConnectionState connectionState;
-
-constexpr int32_t kSlowLineFamily = 3;  // the only family whose serial line runs at 9600 bit/s
 
 // Dotted-quad IPv4 text, four decimal parts of 0 to 255, optionally followed by ":port" with a port of 1 to
 // 65535; nothing else is taken for an address (a name would need a lookup, which cannot be bounded).
@@ -147,7 +147,7 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
       explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, request.size(), true);
       return false;
     }
-    const Transfer t = link.send(request.data(), request.size());
+    const Transfer t = link.send(request.data(), request.size(), false);
     if (!t.sent()) {
       explain(t, request.size(), link.isTorn() && !tornBefore);
       return false;
@@ -201,11 +201,9 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
 
 }  // namespace tavropos
 
-using namespace tavropos;
+namespace tavropos::impl {
 
-namespace {
-
-int32_t openSerial(const char* porta, int32_t modelo) {
+int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
   LockedConnection connection;
   connection->familyCode = modelo;
   // Opening again releases the port held so far, so no handle leaks and no port stays locked.
@@ -215,10 +213,9 @@ int32_t openSerial(const char* porta, int32_t modelo) {
     trace::reason("refused: porta is missing");
     return 0;
   }
-  const int32_t baudRate = modelo == kSlowLineFamily ? 9600 : 115200;
   int error = 0;
   char text[128];
-  switch (connection->serial.open(porta, baudRate, error)) {
+  switch (connection->serial.open(porta, familyOf(modelo).lineSpeed, error)) {
     case SerialPort::OpenResult::kOpened:
       return 1;
     case SerialPort::OpenResult::kOpenFailed:
@@ -235,7 +232,7 @@ int32_t openSerial(const char* porta, int32_t modelo) {
   return 0;
 }
 
-int32_t closeSerial() {
+int32_t _FechaPortaSerial(void) {
   LockedConnection connection;
   if (!connection->serial.isOpen()) {
     trace::reason("no serial port is open");
@@ -247,7 +244,7 @@ int32_t closeSerial() {
   return 0;
 }
 
-int32_t openSocket(const char* ip, int32_t modelo) {
+int32_t _AbreSocket(const char* ip, int32_t modelo) {
   LockedConnection connection;
   connection->familyCode = modelo;
   if (connection->tcpActive) {
@@ -284,7 +281,7 @@ int32_t openSocket(const char* ip, int32_t modelo) {
   return 0;
 }
 
-int32_t closeSocket() {
+int32_t _FechaSocket(void) {
   LockedConnection connection;
   if (!connection->tcpActive) {
     trace::reason("no TCP connection is open");
@@ -295,32 +292,4 @@ int32_t closeSocket() {
   return 1;
 }
 
-}  // namespace
-
-extern "C" {
-
-TAVROPOS_API int32_t TAVROPOS_CALL _AbrePortaSerial(const char* porta, int32_t modelo) {
-  trace::Call call("_AbrePortaSerial");
-  call.arg("porta", porta);
-  call.arg("modelo", modelo);
-  return call.result(openSerial(porta, modelo));
-}
-
-TAVROPOS_API int32_t TAVROPOS_CALL _FechaPortaSerial(void) {
-  trace::Call call("_FechaPortaSerial");
-  return call.result(closeSerial());
-}
-
-TAVROPOS_API int32_t TAVROPOS_CALL _AbreSocket(const char* ip, int32_t modelo) {
-  trace::Call call("_AbreSocket");
-  call.arg("ip", ip);
-  call.arg("modelo", modelo);
-  return call.result(openSocket(ip, modelo));
-}
-
-TAVROPOS_API int32_t TAVROPOS_CALL _FechaSocket(void) {
-  trace::Call call("_FechaSocket");
-  return call.result(closeSocket());
-}
-
-}  // extern "C"
+}  // namespace tavropos::impl

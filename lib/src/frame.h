@@ -7,45 +7,66 @@
 #include <cstdint>
 #include <cstring>
 
+#include "TavroPos.h"
+
 namespace tavropos {
 
-// Capacities of the frames each family of exports builds.
-inline constexpr size_t kTextFrameCapacity = 8192;
-inline constexpr size_t kCommandFrameCapacity = 100;
-inline constexpr size_t kBarcodeFrameCapacity = 100;
-inline constexpr size_t kCode2dFrameCapacity = 4344;
+// Capacities of the frames each family of exports builds, as the library publishes them.
+inline constexpr size_t kTextFrameCapacity = TAVROPOS_TEXT_FRAME_CAPACITY;
+inline constexpr size_t kCommandFrameCapacity = TAVROPOS_COMMAND_FRAME_CAPACITY;
+inline constexpr size_t kBarcodeFrameCapacity = TAVROPOS_BARCODE_FRAME_CAPACITY;
+inline constexpr size_t kCode2dFrameCapacity = TAVROPOS_CODE2D_FRAME_CAPACITY;
 
-// A frame lives on the caller's stack; appending past its capacity fails and leaves the frame unusable,
-// so nothing is ever written past its end.
-template <size_t Capacity>
-class Frame {
+// The bytes of one frame, whatever its capacity: commands are composed onto it front to back. Appending past the
+// capacity fails and leaves the frame unusable, so nothing is ever written past its end.
+class FrameBuffer {
  public:
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+
   template <size_t N>
-  Frame& operator<<(const std::array<uint8_t, N>& piece) {
+  FrameBuffer& operator<<(const std::array<uint8_t, N>& piece) {
     return append(piece.data(), N);
   }
-  Frame& operator<<(uint8_t byte) { return append(&byte, 1); }
+  FrameBuffer& operator<<(uint8_t byte) { return append(&byte, 1); }
 
-  Frame& append(const void* bytes, size_t n) {
-    if (overflowed_ || n > Capacity - size_) {
+  FrameBuffer& append(const void* bytes, size_t n) {
+    if (overflowed_ || n > capacity_ - size_) {
       overflowed_ = true;
       return *this;
     }
-    if (n != 0) std::memcpy(bytes_.data() + size_, bytes, n);
+    if (n != 0) std::memcpy(bytes_ + size_, bytes, n);
     size_ += n;
     return *this;
   }
 
   // True while every piece fitted.
   bool complete() const { return !overflowed_; }
-  const uint8_t* data() const { return bytes_.data(); }
-  uint8_t* data() { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_; }
+  uint8_t* data() { return bytes_; }
   size_t size() const { return size_; }
 
+ protected:
+  FrameBuffer(uint8_t* bytes, size_t capacity) : bytes_(bytes), capacity_(capacity) {}
+  ~FrameBuffer() = default;
+
  private:
-  std::array<uint8_t, Capacity> bytes_;  // not cleared: only the first size_ bytes are ever read
+  uint8_t* bytes_;
+  size_t capacity_;
   size_t size_ = 0;
   bool overflowed_ = false;
+};
+
+template <size_t Capacity>
+struct FrameStorage {
+  std::array<uint8_t, Capacity> bytes;  // not cleared: only the first size() bytes are ever read
+};
+
+// A frame lives on the caller's stack, with room for Capacity bytes.
+template <size_t Capacity>
+class Frame : private FrameStorage<Capacity>, public FrameBuffer {
+ public:
+  Frame() : FrameBuffer(FrameStorage<Capacity>::bytes.data(), Capacity) {}
 };
 
 // Splits a comma-separated list of decimal numbers in place, as the callers' lists are written: every comma that

@@ -1,93 +1,119 @@
-// Text exports: header (reset, alignment, line spacing, character table 16), style block, text, trailer.
-#include <cstring>
-
+// Text exports: reset, justification, line spacing and character table 16, the export's style, the text, and the
+// line feed (or feed) that prints it.
 #include "TavroPos.h"
+#include "checks.h"
 #include "codes.h"
+#include "commands.h"
 #include "connection.h"
+#include "exports.h"
 #include "frame.h"
 
 namespace tavropos {
 namespace {
 
-using Bytes3 = std::array<uint8_t, 3>;
-using Bytes6 = std::array<uint8_t, 6>;
-using Bytes9 = std::array<uint8_t, 9>;
+using namespace cmd;
 
-//                                         ESC @       ESC a n           ESC 3 n           ESC t 16
-constexpr std::array<uint8_t, 11> kHeader{0x1B, 0x40, 0x1B, 0x61, 0x00, 0x1B, 0x33, 0x00, 0x1B, 0x74, 0x10};
-constexpr size_t kAlignmentAt = 4;
-constexpr size_t kLineSpacingAt = 7;
-constexpr std::array<uint8_t, 1> kLineFeed{0x0A};
-
-template <typename Style, typename Trailer>
-int32_t printText(const char* texto, int32_t posicao, int32_t espaco, const Style& style, const Trailer& trailer) {
-  const auto alignment = kAlignment[posicao];
-  const auto spacing = kLineSpacing[espaco];
-  if (texto == nullptr || !allMapped(alignment, spacing)) return 0;
-  auto header = kHeader;
-  header[kAlignmentAt] = *alignment;
-  header[kLineSpacingAt] = *spacing;
-
-  Frame<kTextFrameCapacity> frame;
-  frame << header << style;
-  frame.append(texto, ::strnlen(texto, kTextFrameCapacity + 1)) << trailer;
-  return sendFrame(frame);
+// The settings every text frame starts with.
+void textHeader(FrameBuffer& frame, uint8_t alignment, uint8_t spacing) {
+  frame << reset() << align(alignment) << lineSpacing(spacing) << characterTable(kWindows1252);
 }
+constexpr size_t kTextHeaderSize = reset().size() + align(0).size() + lineSpacing(0).size() + characterTable(0).size();
+
+// Each export's published text limit is its frame less its own command bytes.
+template <typename... Pieces>
+constexpr size_t ownBytes(const Pieces&... pieces) {
+  return kTextHeaderSize + (pieces.size() + ...);
+}
+static_assert(ownBytes(emphasis(0), font(0), lineFeed()) + TAVROPOS_IMPRIMETEXTO_MAX == kTextFrameCapacity);
+static_assert(ownBytes(emphasis(0), font(0), printAndFeed(0)) + TAVROPOS_IMPRIMETEXTOLF_MAX == kTextFrameCapacity);
+static_assert(ownBytes(font(0), whiteOnBlack(1), lineFeed()) + TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX ==
+              kTextFrameCapacity);
+static_assert(ownBytes(emphasis(0), font(0), upsideDown(1), lineFeed()) + TAVROPOS_IMPRIMETEXTO180_MAX ==
+              kTextFrameCapacity);
+static_assert(ownBytes(printMode(0), lineFeed()) + TAVROPOS_IMPRIMETXFORMATADO_MAX == kTextFrameCapacity);
+
+// The checks all five share: the text is there and fits, the justification and line spacing codes are known.
+struct TextArguments {
+  std::optional<uint8_t> alignment;
+  std::optional<uint8_t> spacing;
+  size_t length = 0;
+  bool textFits = false;
+
+  TextArguments(const char* texto, int32_t posicao, int32_t espaco, size_t limit)
+      : alignment(mapCode(kAlignment, "posicao", posicao)), spacing(mapCode(kLineSpacing, "espaco", espaco)) {
+    textFits = present(texto, "texto") && fits(texto, "texto", limit, length);
+  }
+  template <typename... Styles>
+  bool accepted(const Styles&... styles) const {
+    return textFits && allMapped(alignment, spacing, styles...);
+  }
+};
 
 }  // namespace
 }  // namespace tavropos
 
-using namespace tavropos;
+namespace tavropos::impl {
 
-extern "C" {
+using namespace cmd;
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
-                                                 int32_t negrito) {
-  const auto font = kFont[fonte];
-  const auto bold = kEmphasis[negrito];
-  if (!allMapped(font, bold)) return 0;
-  //                  ESC E n               ESC M n
-  const Bytes6 style{0x1B, 0x45, *bold, 0x1B, 0x4D, *font};
-  return printText(texto, posicao, espaco, style, kLineFeed);
+int32_t _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
+  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTO_MAX);
+  const auto typeface = mapCode(kFont, "fonte", fonte);
+  const auto bold = mapCode(kEmphasis, "negrito", negrito);
+  if (!text.accepted(typeface, bold)) return 0;
+  Frame<kTextFrameCapacity> frame;
+  textHeader(frame, *text.alignment, *text.spacing);
+  frame << emphasis(*bold) << font(*typeface);
+  frame.append(texto, text.length) << lineFeed();
+  return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
-                                                   int32_t negrito, int32_t avanco) {
-  const auto font = kFont[fonte];
-  const auto bold = kEmphasis[negrito];
-  if (!allMapped(font, bold)) return 0;
-  const Bytes6 style{0x1B, 0x45, *bold, 0x1B, 0x4D, *font};
-  // ESC d n: print, then feed n lines; the feed count is taken as its low byte.
-  const Bytes3 feed{0x1B, 0x64, static_cast<uint8_t>(avanco)};
-  return printText(texto, posicao, espaco, style, feed);
+int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito,
+                        int32_t avanco) {
+  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOLF_MAX);
+  const auto typeface = mapCode(kFont, "fonte", fonte);
+  const auto bold = mapCode(kEmphasis, "negrito", negrito);
+  if (!text.accepted(typeface, bold)) return 0;
+  Frame<kTextFrameCapacity> frame;
+  textHeader(frame, *text.alignment, *text.spacing);
+  frame << emphasis(*bold) << font(*typeface);
+  // Print, then feed `avanco` lines, taken as its low byte.
+  frame.append(texto, text.length) << printAndFeed(static_cast<uint8_t>(avanco));
+  return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte,
-                                                          int32_t espaco) {
-  const auto font = kFont[fonte];
-  if (!font) return 0;
-  //                  ESC M n               GS B 1 (white on black)
-  const Bytes6 style{0x1B, 0x4D, *font, 0x1D, 0x42, 0x01};
-  return printText(texto, posicao, espaco, style, kLineFeed);
+int32_t _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco) {
+  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX);
+  const auto typeface = mapCode(kFont, "fonte", fonte);
+  if (!text.accepted(typeface)) return 0;
+  Frame<kTextFrameCapacity> frame;
+  textHeader(frame, *text.alignment, *text.spacing);
+  frame << font(*typeface) << whiteOnBlack(1);
+  frame.append(texto, text.length) << lineFeed();
+  return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
-                                                    int32_t negrito) {
-  const auto font = kFont[fonte];
-  const auto bold = kEmphasis[negrito];
-  if (!allMapped(font, bold)) return 0;
-  //                  ESC E n               ESC M n               ESC { 1 (upside down)
-  const Bytes9 style{0x1B, 0x45, *bold, 0x1B, 0x4D, *font, 0x1B, 0x7B, 0x01};
-  return printText(texto, posicao, espaco, style, kLineFeed);
+int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
+  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTO180_MAX);
+  const auto typeface = mapCode(kFont, "fonte", fonte);
+  const auto bold = mapCode(kEmphasis, "negrito", negrito);
+  if (!text.accepted(typeface, bold)) return 0;
+  Frame<kTextFrameCapacity> frame;
+  textHeader(frame, *text.alignment, *text.spacing);
+  frame << emphasis(*bold) << font(*typeface) << upsideDown(1);
+  frame.append(texto, text.length) << lineFeed();
+  return sendFrame(frame);
 }
 
-TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco,
-                                                       int32_t formato) {
-  const auto mode = kPrintMode[formato];
-  if (!mode) return 0;
-  //                  ESC ! n
-  const Bytes3 style{0x1B, 0x21, *mode};
-  return printText(texto, posicao, espaco, style, kLineFeed);
+int32_t _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco, int32_t formato) {
+  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETXFORMATADO_MAX);
+  const auto mode = mapCode(kPrintMode, "formato", formato);
+  if (!text.accepted(mode)) return 0;
+  Frame<kTextFrameCapacity> frame;
+  textHeader(frame, *text.alignment, *text.spacing);
+  frame << printMode(*mode);
+  frame.append(texto, text.length) << lineFeed();
+  return sendFrame(frame);
 }
 
-}  // extern "C"
+}  // namespace tavropos::impl

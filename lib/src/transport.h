@@ -93,7 +93,8 @@ class TcpLink {
   // First one cheap look whether the printer has already closed the connection: then nothing is sent. A send
   // that stopped after part of the bytes, or that failed, tears the link: the connection is shut at once (so the
   // printer drops the torn job) and later sends and receives fail at once until the link is connected again.
-  Transfer send(const uint8_t* bytes, size_t n);
+  // `checkPeer` false skips the look, for a send right after discardInput, which has just looked.
+  Transfer send(const uint8_t* bytes, size_t n, bool checkPeer = true);
   bool isTorn() const { return torn_; }
   // Drops input that is already waiting; true when something was dropped. A closed peer tears the link.
   bool discardInput();
@@ -102,6 +103,8 @@ class TcpLink {
 
  private:
   void tear();
+  // True when the printer has closed or reset the connection; `error` is the reset's error number, 0 for a close.
+  bool peerGone(int& error);
   static constexpr intptr_t kNoHandle = -1;
   intptr_t handle_ = kNoHandle;
   bool torn_ = false;

@@ -48,7 +48,8 @@ int64_t writeDeadline(size_t n) {
 // Writes all n bytes to a non-blocking descriptor, continuing partial writes until the deadline.
 template <typename WriteOnce>
 Transfer writeAll(int fd, const uint8_t* bytes, size_t n, WriteOnce writeOnce) {
-  const int64_t deadline = writeDeadline(n);
+  // The clock is read only when the write has to wait: a frame the system takes at once costs no more.
+  int64_t deadline = -1;
   Transfer t;
   while (t.done < n) {
     const ssize_t w = writeOnce(fd, bytes + t.done, n - t.done);
@@ -58,6 +59,7 @@ Transfer writeAll(int fd, const uint8_t* bytes, size_t n, WriteOnce writeOnce) {
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (deadline < 0) deadline = writeDeadline(n);
       if (!waitFor(fd, POLLOUT, deadline)) {
         t.outcome = Transfer::Outcome::kTimedOut;
         return t;
@@ -243,6 +245,7 @@ TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t po
   peer.sin_port = htons(port);
   std::memcpy(&peer.sin_addr.s_addr, address, 4);
 
+  // Non-blocking while connecting, so that the connect waits with poll under its bound.
   ConnectResult result = ConnectResult::kConnected;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
     result = ConnectResult::kFailed;
@@ -258,6 +261,16 @@ TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t po
       }
     }
     if (error == ECONNREFUSED) result = ConnectResult::kRefused;
+  }
+  // Connected, the socket blocks again: sends ask for no waiting each (MSG_DONTWAIT) and wait with poll under
+  // their bound, and a status reply is awaited in the receive itself, bounded by the receive time-out, which
+  // saves a poll per status round trip.
+  const timeval replyBound{kStatusReadTimeoutMs / 1000, (kStatusReadTimeoutMs % 1000) * 1000};
+  if (result == ConnectResult::kConnected &&
+      (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &replyBound, sizeof replyBound) != 0)) {
+    result = ConnectResult::kFailed;
+    error = errno;
   }
   if (result != ConnectResult::kConnected) {
     ::close(fd);
@@ -285,28 +298,41 @@ void TcpLink::tear() {
   (void)::shutdown(static_cast<int>(handle_), SHUT_RDWR);
 }
 
-Transfer TcpLink::send(const uint8_t* bytes, size_t n) {
+bool TcpLink::peerGone(int& error) {
+  // A printer that hung up still lets the first sends through (its reset comes only as their answer). One poll
+  // without waiting sees the end of its stream or a reset; it takes no socket lock, unlike a peeking receive.
+  pollfd p{static_cast<int>(handle_), POLLRDHUP, 0};
+  error = 0;
+  if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return false;
+  if (p.revents & POLLERR) {
+    socklen_t len = sizeof error;
+    if (::getsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error == 0)
+      error = ECONNRESET;
+  }
+  return true;
+}
+
+Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
   if (handle_ == kNoHandle) return {};
   if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
   const int fd = static_cast<int>(handle_);
-  // A printer that hung up still lets the first sends through (its reset comes only as their answer): one look
-  // without waiting tells a closed connection (end of stream or a reset) from an open one.
-  uint8_t peek;
-  const ssize_t r = ::recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    const Transfer closed{r == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0, r == 0 ? 0 : errno};
+  int error = 0;
+  if (checkPeer && peerGone(error)) {
     tear();
-    return closed;
+    return {error == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0, error};
   }
   // MSG_NOSIGNAL: a printer that went away makes the send fail instead of raising SIGPIPE in the host.
-  Transfer t =
-      writeAll(fd, bytes, n, [](int s, const uint8_t* p, size_t len) { return ::send(s, p, len, MSG_NOSIGNAL); });
+  Transfer t = writeAll(
+      fd, bytes, n, [](int s, const uint8_t* p, size_t len) { return ::send(s, p, len, MSG_NOSIGNAL | MSG_DONTWAIT); });
   if (t.outcome == Transfer::Outcome::kFailed || (!t.sent() && t.done > 0)) tear();
   return t;
 }
 
 bool TcpLink::discardInput() {
   if (handle_ == kNoHandle || torn_) return false;
+  int error = 0;
+  pollfd p{static_cast<int>(handle_), POLLIN | POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;  // nothing waiting: the usual case costs this one poll
   uint8_t scrap[512];
   bool some = false;
   // Bounded, so a peer that never stops talking cannot hold the call.
@@ -316,9 +342,9 @@ bool TcpLink::discardInput() {
       some = true;
       continue;
     }
-    if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) tear();  // the printer hung up
     break;
   }
+  if (peerGone(error)) tear();  // the printer hung up
   return some;
 }
 
@@ -327,14 +353,24 @@ ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int ti
   if (handle_ == kNoHandle || torn_) return ReplyRead::kCannotRead;
   const int fd = static_cast<int>(handle_);
   const int64_t deadline = nowMs() + timeoutMs;
+  // The full bound is the socket's own receive time-out; a shorter wait, or what is left after a signal, is
+  // waited for with poll.
+  bool waitInReceive = timeoutMs == kStatusReadTimeoutMs;
   for (;;) {
-    if (!waitFor(fd, POLLIN, deadline)) return ReplyRead::kTimedOut;
-    const ssize_t r = ::recv(fd, buffer, capacity, 0);
+    if (!waitInReceive && !waitFor(fd, POLLIN, deadline)) return ReplyRead::kTimedOut;
+    const ssize_t r = ::recv(fd, buffer, capacity, waitInReceive ? 0 : MSG_DONTWAIT);
     if (r > 0) {
       got = static_cast<size_t>(r);
       return ReplyRead::kReceived;
     }
-    if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (waitInReceive) return ReplyRead::kTimedOut;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) {
+      waitInReceive = false;
+      continue;
+    }
     tear();  // the peer closed, or the receive failed: nothing more can come on this connection
     return r == 0 ? ReplyRead::kEnded : ReplyRead::kCannotRead;
   }

@@ -282,19 +282,25 @@ void TcpLink::tear() {
   (void)::shutdown(asSocket(handle_), SD_BOTH);
 }
 
-Transfer TcpLink::send(const uint8_t* bytes, size_t n) {
-  if (handle_ == kNoHandle) return {};
-  if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
-  const SOCKET s = asSocket(handle_);
+bool TcpLink::peerGone(int& error) {
   // A printer that hung up still lets the first sends through: one look without waiting (the socket never
   // blocks) tells a closed connection from an open one.
   char peek;
-  const int r = ::recv(s, &peek, 1, MSG_PEEK);
-  if (r == 0 || (r == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)) {
-    const Transfer closed{r == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0,
-                          r == 0 ? 0 : WSAGetLastError()};
+  error = 0;
+  const int r = ::recv(asSocket(handle_), &peek, 1, MSG_PEEK);
+  if (r > 0 || (r == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)) return false;
+  if (r == SOCKET_ERROR) error = WSAGetLastError();
+  return true;
+}
+
+Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
+  if (handle_ == kNoHandle) return {};
+  if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
+  const SOCKET s = asSocket(handle_);
+  int error = 0;
+  if (checkPeer && peerGone(error)) {
     tear();
-    return closed;
+    return {error == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0, error};
   }
   const int64_t deadline = writeDeadline(n);
   Transfer t;

@@ -85,10 +85,12 @@ std::vector<Call> StandIn::calls() {
   return calls;
 }
 
-Panel::Panel(StandInState standIn)
-    : window_(std::make_unique<MainWindow>([this](MessageIcon icon, const QString& text) {
-        messages.push_back({icon, text});
-      })) {
+Panel::Panel(StandInState standIn, const PortSearch& ports)
+    : window_(std::make_unique<MainWindow>(
+          [this](MessageIcon icon, const QString& text) {
+            messages.push_back({icon, text});
+          },
+          kLibraryFileName, ports)) {
   window_->show();
   if (standIn == StandInState::Cleared) StandIn::reset();
 }
@@ -104,6 +106,20 @@ void Panel::type(const char* name, const QString& text) {
   } else {
     qFatal("no list or text box %s", name);
   }
+}
+
+void Panel::typeKeys(const char* name, const QString& text) {
+  // Keyboard focus moves, as on a desktop, only within the active window.
+  if (!window_->isActiveWindow()) {
+    window_->activateWindow();
+    if (!QTest::qWaitForWindowActive(window_.get())) qFatal("the window never became active");
+  }
+  auto* list = control<QComboBox>(name);
+  list->setFocus(Qt::OtherFocusReason);
+  if (!list->hasFocus()) qFatal("%s takes no keyboard focus", name);
+  list->lineEdit()->selectAll();
+  QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
+  QTest::keyClicks(list->lineEdit(), text);
 }
 
 void Panel::press(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }

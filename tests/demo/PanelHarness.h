@@ -47,7 +47,9 @@ class StandIn {
 class Panel {
  public:
   enum class StandInState { Cleared, Untouched };
-  explicit Panel(StandInState standIn = StandInState::Cleared);
+  // The window finds the ports `ports` names: by default none, so the port list holds its fixed entries
+  // whatever devices the machine running the tests has.
+  explicit Panel(StandInState standIn = StandInState::Cleared, const PortSearch& ports = {});
   ~Panel();
 
   MainWindow& window() { return *window_; }
@@ -59,6 +61,8 @@ class Panel {
   }
   // Types into a list's text field or sets a text box's text.
   void type(const char* control, const QString& text);
+  // Types `text` key by key into a list, as an operator does, replacing what it showed.
+  void typeKeys(const char* list, const QString& text);
   void press(const char* button);
 
   std::vector<Shown> messages;

@@ -19,7 +19,7 @@ struct Result {
 };
 
 struct Case {
-  const char* name;
+  std::string name;
   std::vector<Edit> edits;
   const char* button;
   std::vector<Result> results;  // what the stand-in returns, when not 1
@@ -37,8 +37,15 @@ const std::string kConsultation =
 
 Shown plain(const char* utf8) { return {MessageIcon::None, QString::fromUtf8(utf8)}; }
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table{
+// The symbology list's texts and the codes they give, one case each.
+const struct {
+  const char* text;
+  int32_t code;
+} kSymbologyCodes[] = {{"UPC-A", 0},  {"UPC-E", 1},   {"EAN-13", 2}, {"EAN-8", 3},   {"CODE39", 4},
+                       {"ITF-25", 5}, {"CODABAR", 6}, {"CODE93", 7}, {"CODE128", 8}, {"EAN128", 9}};
+
+std::vector<Case> buildCases() {
+  std::vector<Case> table{
       // ---- text panel ------------------------------------------------------------------------------------
       {"ImprimeTexto defaults", {}, "btImprimeTexto", {}, {{"_ImprimeTexto", {kLine, 0, 0, 0, 0}}}, {}},
       {"ImprimeTexto centre, font B, spacing 3, bold",
@@ -272,60 +279,6 @@ const std::vector<Case>& cases() {
        {},
        {{"_ImprimeCodigoBarras", {1, 2, 2, 2, 2, std::string("123456789012")}}},
        {}},
-      {"ImprimeCodigoBarras UPC-A",
-       {{"cbModCod", "UPC-A"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 0, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras UPC-E",
-       {{"cbModCod", "UPC-E"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 1, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras EAN-8 is 3",
-       {{"cbModCod", "EAN-8"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 3, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras CODABAR is 6",
-       {{"cbModCod", "CODABAR"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 6, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras CODE39 is 4",
-       {{"cbModCod", "CODE39"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 4, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras CODE93 is 7",
-       {{"cbModCod", "CODE93"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 7, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras ITF-25 is 5",
-       {{"cbModCod", "ITF-25"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 5, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras CODE128 is 8",
-       {{"cbModCod", "CODE128"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 8, 2, 2, 2, std::string("123456789012")}}},
-       {}},
-      {"ImprimeCodigoBarras EAN128 is 9",
-       {{"cbModCod", "EAN128"}},
-       "Command16",
-       {},
-       {{"_ImprimeCodigoBarras", {1, 9, 2, 2, 2, std::string("123456789012")}}},
-       {}},
       {"ImprimeCodigoBarras other lists",
        {{"cbPosCodBarras", "Direita"},
         {"cbAltCod", "1"},
@@ -413,6 +366,95 @@ const std::vector<Case>& cases() {
       // ---- buttons without an action ---------------------------------------------------------------------
       {"the indicator does nothing", {}, "Command9", {}, {}, {}},
   };
+  for (const auto& s : kSymbologyCodes)
+    table.push_back({std::string("ImprimeCodigoBarras ") + s.text + " is " + std::to_string(s.code),
+                     {{"cbModCod", s.text}},
+                     "Command16",
+                     {},
+                     {{"_ImprimeCodigoBarras", {1, s.code, 2, 2, 2, std::string("123456789012")}}},
+                     {}});
+  return table;
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = buildCases();
+  return table;
+}
+
+// A list text typed key by key, then left as an operator leaves it: the list keeps the text as typed, in its
+// letter case, and the call carries that text's code (0 when only another case matches).
+enum class Leave { Tab, Return, ClickTheButton };
+struct Typed {
+  const char* name;
+  const char* list;
+  const char* text;
+  Leave leave;
+  std::vector<Edit> edits;
+  const char* button;
+  Call call;
+};
+
+const std::vector<Typed>& typedCases() {
+  static const std::vector<Typed> table{
+      {"model kr3-b, Tab",
+       "cbModImp",
+       "kr3-b",
+       Leave::Tab,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 0}}},
+      {"model kr3-b, Return",
+       "cbModImp",
+       "kr3-b",
+       Leave::Return,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 0}}},
+      {"model kr3-b, click",
+       "cbModImp",
+       "kr3-b",
+       Leave::ClickTheButton,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 0}}},
+      {"model KR3-B as listed, Tab",
+       "cbModImp",
+       "KR3-B",
+       Leave::Tab,
+       {{"txbIP", "127.0.0.44"}},
+       "Command7",
+       {"_AbreSocket", {std::string("127.0.0.44"), 3}}},
+      {"model km5, serial open",
+       "cbModImp",
+       "km5",
+       Leave::ClickTheButton,
+       {{"cbSerial", "/dev/pts/9"}},
+       "Command1",
+       {"_AbrePortaSerial", {std::string("/dev/pts/9"), 0}}},
+      {"alignment centro",
+       "cbPosTexto",
+       "centro",
+       Leave::ClickTheButton,
+       {},
+       "btImprimeTexto",
+       {"_ImprimeTexto", {kLine, 0, 0, 0, 0}}},
+      {"bold sim", "cbNegrito", "sim", Leave::Tab, {}, "btImprimeTexto", {"_ImprimeTexto", {kLine, 0, 0, 0, 0}}},
+      {"symbology ean-8",
+       "cbModCod",
+       "ean-8",
+       Leave::Return,
+       {},
+       "Command16",
+       {"_ImprimeCodigoBarras", {1, 0, 2, 2, 2, std::string("123456789012")}}},
+      {"QR level h-30%",
+       "cbNCQR",
+       "h-30%",
+       Leave::ClickTheButton,
+       {},
+       "btImpQR_M2",
+       {"_ImprimeQRCODE_M2", {1, 2, 4, 0, kConsultation}}},
+      {"logo size 2X ALTURA", "cbTam", "2X ALTURA", Leave::Tab, {}, "Command13", {"_ImprimeLogoNV", {1, 1, 0}}},
+  };
   return table;
 }
 
@@ -424,7 +466,7 @@ class ButtonCalls : public QObject {
  private slots:
   void button_data() {
     QTest::addColumn<int>("row");
-    for (size_t i = 0; i < cases().size(); ++i) QTest::newRow(cases()[i].name) << int(i);
+    for (size_t i = 0; i < cases().size(); ++i) QTest::newRow(cases()[i].name.c_str()) << int(i);
   }
 
   void button() {
@@ -441,6 +483,39 @@ class ButtonCalls : public QObject {
     QVERIFY2(
         panel.messages == c.messages,
         qPrintable(QStringLiteral("messages:\n%1\nexpected:\n%2").arg(describe(panel.messages), describe(c.messages))));
+  }
+
+  void typedText_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < typedCases().size(); ++i) QTest::newRow(typedCases()[i].name) << int(i);
+  }
+
+  void typedText() {
+    QFETCH(int, row);
+    const Typed& c = typedCases()[size_t(row)];
+    Panel panel;
+    for (const Edit& e : c.edits) panel.type(e.control, QString::fromUtf8(e.text));
+    panel.typeKeys(c.list, QString::fromUtf8(c.text));
+    auto* list = panel.control<QComboBox>(c.list);
+    switch (c.leave) {
+      case Leave::Tab:
+        QTest::keyClick(list->lineEdit(), Qt::Key_Tab);
+        QVERIFY(!list->hasFocus());
+        break;
+      case Leave::Return:
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        break;
+      case Leave::ClickTheButton:
+        break;
+    }
+    panel.press(c.button);
+    QVERIFY(!list->hasFocus());
+
+    const std::vector<Call> calls = StandIn::calls();
+    const std::vector<Call> expected{c.call};
+    QVERIFY2(calls == expected,
+             qPrintable(QStringLiteral("calls:\n%1\nexpected:\n%2").arg(describe(calls), describe(expected))));
+    QCOMPARE(list->currentText(), QString::fromUtf8(c.text));
   }
 };
 

@@ -2,6 +2,7 @@
 // them (Windows-1252), their line counts and the 64-column lines.
 #include <QtTest>
 
+#include "../vectors/sample_receipt.h"
 #include "PanelHarness.h"
 
 using namespace tavropos::demo;
@@ -9,86 +10,14 @@ using namespace tavropos::demo::test;
 
 namespace {
 
-const std::string kSeparator(64, '-');
-const std::string kKeyGroups = "4316 0736 5129 4700 0158 6503 0000 0223 3510 0022 3359";
-const std::string kKeyPairs = "43,16,07,36,51,29,47,00,01,58,65,03,00,00,02,23,35,10,00,22,33,59";
-const std::string kConsultation =
-    "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359"
-    "&nVersao=100&tpAmb=2&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22"
-    "&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526";
+const std::string& kKeyPairs = samplereceipt::kKeyList;
+const std::string& kConsultation = samplereceipt::kQr;
 
-std::string item(const char* number) {
-  return std::string("7894051627381 ACETONA VALE BRISA") + number + "               1 UN 3,20  3,20";
-}
-
-std::string lines(std::initializer_list<std::string> each) {
-  std::string block;
-  for (const std::string& line : each) block += line + "\n";
-  return block;
-}
-
-const std::string kBlock1 = lines({
-    "QUENTARA COMERCIO DE COSMETICOS LTDA",
-    "CNPJ: 36.512.947/0001-58 Inscri\xE7\xE3o Estadual: 2870314950",
-    "Rua: RUA ARVOREDOS, N\xFAmero: 315 Bairro: CENTRO",
-    "Cidade: ALVORADA - RS Fone: (00)0000-0000",
-    kSeparator,
-    "DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR ELETRONICA",
-    kSeparator,
-    "---CODIGO---- DESCRICAO                        QNT UN UNIT TOTAL",
-    std::string(64, '_'),
-    item(" 1"),
-    item(" 2"),
-    item(" 3"),
-    item(" 4"),
-    item(" 5"),
-    item(" 6"),
-    item(" 7"),
-    item(" 8"),
-    item(" 9"),
-    item("10"),
-    kSeparator,
-    "QTD. TOTAL DE ITENS                                           10",
-    "VALOR TOTAL R$                                             32,00",
-    "",
-    "FORMA DE PAGAMENTO                                    Valor Pago",
-    "Dinheiro                                                   32,00",
-    kSeparator,
-    "EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
-    kSeparator,
-    "Numero: 22335 Serie: 30 Emissao: 07/07/2016 13:40:17",
-    "Via Consumidor",
-    "Consulte pela Chave de Acesso em:",
-    "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx",
-    kKeyGroups,
-    "Protocolo de Autorizacao: 143160000418207 07/07/2016 13:40:54",
-});
-const std::string kBlock2 = lines({kSeparator, "CONSUMIDOR NAO IDENTIFICADO", kSeparator});
-const std::string kBlock3 = lines({
-    kSeparator,
-    "PROCON: AV. DOS IPES ROXOS, N\xB0 170",
-    "B. CAMPO REAL II, CAMPO VERDE-MT",
-    "TELEFONE: (66) 0000 - 0000",
-    "Ope: 01 - ODALINE",
-    kSeparator,
-    "Operador: 1 - ODALINE                         Emp: 001  PDV: 030",
-    kSeparator,
-    "",
-    "",
-    "",
-    "",
-});
-
+// The seven calls the shared sample receipt lists, with the panel's two symbol texts.
 std::vector<Call> receiptCalls(const std::string& keyPairs, const std::string& qr) {
-  return {
-      {"_ImprimeTexto", {kBlock1, 1, 1, 6, 0}},
-      {"_ImprimeTexto", {kKeyGroups, 1, 1, 6, 0}},
-      {"_ImprimeCode128C", {keyPairs, 1, 1}},
-      {"_ImprimeTexto", {kBlock2, 1, 1, 6, 0}},
-      {"_ImprimeQRCODE_M1", {1, 2, 4, 0, qr}},
-      {"_ImprimeTexto", {kBlock3, 1, 1, 6, 0}},
-      {"_AcionaGuilhotina", {}},
-  };
+  std::vector<Call> out;
+  for (const auto& c : samplereceipt::calls(keyPairs, qr)) out.push_back({c.name, c.args});
+  return out;
 }
 
 std::vector<std::string> splitLines(const std::string& block) {

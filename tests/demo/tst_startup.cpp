@@ -28,7 +28,7 @@ struct Control {
 const Control kControls[] = {
     {"Frame1", Kind::Frame, "Form1", "Tipos de Conexão", 120, 120, 5895, 2415},
     {"Frame3", Kind::Frame, "Frame1", " Conexão Serial ", 120, 240, 1695, 1935},
-    {"cbSerial", Kind::List, "Frame3", "", 120, 360, 1455, 315},
+    {"cbSerial", Kind::List, "Frame3", "", 60, 360, 1575, 315},  // the frame's whole width, for device paths
     {"Command1", Kind::Button, "Frame3", "AbrePortaSerial", 120, 840, 1455, 375},
     {"Command2", Kind::Button, "Frame3", "FechaPortaSerial", 120, 1320, 1455, 375},
     {"Frame4", Kind::Frame, "Frame1", " Conexão Ethernet ", 2040, 240, 1815, 1935},
@@ -211,7 +211,7 @@ const std::vector<ListStart>& listStarts() {
 // The longest text each box takes: the library's frame limits for the exports it feeds.
 const std::pair<const char*, int> kTextLimits[] = {
     {"txbImpTexto", 8171}, {"txbCodigo", 81}, {"txbCod128C", 200}, {"txbComandoTx", 388},
-    {"txbQRCode", 4295},   {"txbPDF", 4329},  {"txbDMX", 4329},    {"txbIP", 15},
+    {"txbQRCode", 4295},   {"txbPDF", 4329},  {"txbDMX", 4329},    {"txbIP", 21},
 };
 
 QString captionOf(QWidget* w) {

@@ -19,13 +19,9 @@ using simtest::SimProcess;
 
 namespace {
 
-const std::string kKey = "43160736512947000158650300000223351000223359";
-const std::string kKeyList = "43,16,07,36,51,29,47,00,01,58,65,03,00,00,02,23,35,10,00,22,33,59";
-const std::string kHost = "https://www.sefaz.rs.gov.br";
-const std::string kQr = kHost +
-                        "/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100&tpAmb=2"
-                        "&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22"
-                        "&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526";
+const std::string& kKey = samplereceipt::kKey;
+const std::string& kKeyList = samplereceipt::kKeyList;
+const std::string& kQr = samplereceipt::kQr;
 
 enum class Via { Tcp, Serial };
 const char* name(Via v) { return v == Via::Tcp ? "tcp" : "serial"; }
@@ -315,7 +311,7 @@ std::string fixtureTranscript() {
   tavrosim::Interpreter::Events ev;
   ev.receipt = [&](tavrosim::Receipt&& r) { t += tavrosim::transcript(r); };
   tavrosim::Interpreter in(state, {}, ev);
-  in.feed(simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin"));
+  in.feed(samplereceipt::wire());
   return t;
 }
 

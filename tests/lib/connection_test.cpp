@@ -219,6 +219,10 @@ TEST_F(Connection, SerialWriteThatCannotCompleteGivesUp) {
   pty.fillOutput();
   // The line takes nothing more: the write must give up after its bound and say so, not hang or claim success.
   EXPECT_EQ(_AcionaGuilhotina(), 0);
+  // Not a byte of it went out, so the link is not torn: once the printer reads again, frames go through.
+  pty.drain();
+  EXPECT_EQ(_AcionaGuilhotina(), 1);
+  EXPECT_EQ(pty.read(3), kCut);
 }
 
 }  // namespace

@@ -59,8 +59,12 @@ TEST(Exports, SonameAndRuntimeNeeds) {
 }
 
 TEST(Exports, VersionText) {
+  // One version: the text is the project's major.minor.patch and a build number of 0, as the header publishes it.
+  const std::string composed = std::to_string(TAVROPOS_VERSION_MAJOR) + "." + std::to_string(TAVROPOS_VERSION_MINOR) +
+                               "." + std::to_string(TAVROPOS_VERSION_PATCH) + ".0";
+  EXPECT_EQ(composed, TAVROPOS_VERSION_TEXT);
   const char* first = _Le_VersaoDLL();
-  EXPECT_STREQ(first, "1.2.0.0");
+  EXPECT_STREQ(first, TAVROPOS_VERSION_TEXT);
   EXPECT_EQ(_Le_VersaoDLL(), first) << "the text must stay where it is";
 }
 
@@ -101,6 +105,18 @@ TEST(FrameRoutines, SeparaSplitsInPlace) {
   int32_t untouched[1] = {77};
   EXPECT_EQ(_separa(empty, untouched), 0);
   EXPECT_EQ(untouched[0], 77);
+}
+
+TEST(FrameRoutines, SeparaRefusesMissingPointers) {
+  // No place for the values: refused with 0 (it used to crash the host), and the list is left as it was.
+  char list[] = "1,2,3";
+  EXPECT_EQ(_separa(list, nullptr), 0);
+  EXPECT_STREQ(list, "1,2,3");
+  char empty[] = "";
+  EXPECT_EQ(_separa(empty, nullptr), 0);
+  int32_t values[1] = {77};
+  EXPECT_EQ(_separa(nullptr, values), 0);
+  EXPECT_EQ(values[0], 77);
 }
 
 TEST(FrameRoutines, SeparaTokens) {

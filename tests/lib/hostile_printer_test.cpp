@@ -214,22 +214,20 @@ TEST_F(Hostile, TcpPrinterThatResetsMidSend) {
 TEST_F(Hostile, SerialPrinterThatStopsReadingMidFrameGetsNothingMore) {
   peers::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
-  // The line is full; the printer takes a little, then stops again: the next frame fits only in part (some 3.5 KB
-  // of its 5018 bytes on a pseudo-terminal).
+  // The line is full; the printer takes a little, then stops again: the frames fill what it took, and one of them
+  // fits only in part (on a pseudo-terminal the first, some 3.5 KB of its 5018 bytes).
   pty.fillOutput();
   const Bytes filler = pty.read(1000);
   ASSERT_EQ(filler.size(), 1000u);
-  Stall s;
-  const std::string text = numberedText(1, 5000);
-  s.torn = textFrame(text);
-  s.result = _ImprimeTexto(text.c_str(), 0, 0, 0, 0);
+  const Stall s = printUntilStalled(5000, 64);
   ASSERT_EQ(s.result, 0);
   expectTornLink();
 
   // The printer reads again: what the line held, part of the torn frame, and nothing after it.
   Bytes arrived = pty.drain(300);
-  const auto frameStart = std::search(arrived.begin(), arrived.end(), s.torn.begin(), s.torn.begin() + 17);
-  ASSERT_NE(frameStart, arrived.end()) << "no part of the torn frame arrived";
+  const Bytes& first = s.whole.empty() ? s.torn : s.whole;
+  const auto frameStart = std::search(arrived.begin(), arrived.end(), first.begin(), first.begin() + 17);
+  ASSERT_NE(frameStart, arrived.end()) << "no frame arrived";
   EXPECT_TRUE(std::all_of(arrived.begin(), frameStart, [](uint8_t b) { return b == 'x'; }));
   expectWholeThenPart(Bytes(frameStart, arrived.end()), s);
 
@@ -269,7 +267,8 @@ TEST_F(Hostile, SerialLineThatRefusesItsSettingsIsNotKept) {
 class Directory {
  public:
   Directory() {
-    char name[] = "/tmp/tavropos-devices-XXXXXX";
+    // In the working directory (the build tree), not /tmp: a /tmp mounted nodev would not open device nodes.
+    char name[] = "tavropos-devices-XXXXXX";
     if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
     path_ = name;
   }
@@ -293,6 +292,10 @@ TEST_F(Hostile, CharacterDeviceThatIsNotATerminalOpensWithoutLineSettings) {
   const std::string zero = dir / "lp1";
   if (::mknod(lp.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 || ::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)))
     GTEST_SKIP() << "making device nodes needs root";
+  if (const int probe = ::open(lp.c_str(), O_RDWR); probe >= 0)
+    ::close(probe);
+  else
+    GTEST_SKIP() << "device nodes do not open on this file system (mounted nodev)";
 
   ASSERT_EQ(_AbrePortaSerial(lp.c_str(), 1), 1);
   EXPECT_EQ(_AcionaGuilhotina(), 1);

@@ -1,5 +1,7 @@
 // Status queries over both transports: the request each printer family gets, every reply byte's result,
 // no reply, a peer that closes, and stale input from an earlier query.
+#include "status.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,41 +78,16 @@ int32_t answer(Printer& printer, const Bytes& expectedRequest, const Bytes& repl
   return result;
 }
 
-struct StatusCase {
-  int32_t familyCode;
-  Bytes request;
-  uint8_t reply;
-  int32_t status;
-};
-
-const StatusCase kStatusCases[] = {
-    {0, kRealTime, 0x16, 24},   {0, kRealTime, 0x12, 32},   {0, kRealTime, 0x1E, 9},     {0, kRealTime, 0x1A, 5},
-    {1, kRealTime, 0x16, 24},   {1, kRealTime, 0x12, 32},   {1, kRealTime, 0x1E, 9},     {1, kRealTime, 0x1A, 5},
-    {3, kRealTime, 0x16, 24},   {3, kRealTime, 0x12, 32},   {3, kRealTime, 0x1E, 9},     {3, kRealTime, 0x1A, 5},
-    {0, kRealTime, 0x00, 1},    {1, kRealTime, 0x04, 1},    {2, kPaperSensor, 0x00, 24}, {2, kPaperSensor, 0x04, 9},
-    {2, kPaperSensor, 0x0C, 1}, {2, kPaperSensor, 0x16, 1},
-};
-
 class Status : public ::testing::TestWithParam<Transport> {};
 
-TEST_P(Status, EveryReplyByteOfEveryFamily) {
-  for (const auto& c : kStatusCases) {
-    SCOPED_TRACE("family " + std::to_string(c.familyCode) + " reply " + peers::hex({c.reply}));
-    auto printer = connect(GetParam(), c.familyCode);
-    EXPECT_EQ(answer(*printer, c.request, {c.reply}, _Le_Status), c.status);
-  }
-}
-
-TEST_P(Status, DrawerReplies) {
-  const struct {
-    int32_t familyCode;
-    uint8_t reply;
-    int32_t result;
-  } cases[] = {{0, 0x00, 1}, {1, 0x01, 2}, {2, 0x00, 1}, {3, 0x01, 2}, {7, 0x01, 2}, {1, 0x02, 0}, {1, 0x16, 0}};
+TEST_P(Status, EveryReplyOfTheTable) {
+  // The request of each family and the result of each reply, as status.txt lists them for every build.
+  const auto cases = statusvectors::load(TAVROPOS_STATUS_FILE);
+  ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
-    SCOPED_TRACE("family " + std::to_string(c.familyCode) + " reply " + peers::hex({c.reply}));
+    SCOPED_TRACE(c.describe());
     auto printer = connect(GetParam(), c.familyCode);
-    EXPECT_EQ(answer(*printer, kDrawer, {c.reply}, _Le_Status_Gaveta), c.result);
+    EXPECT_EQ(answer(*printer, c.request, c.reply, c.drawer ? _Le_Status_Gaveta : _Le_Status), c.result);
   }
 }
 
@@ -160,11 +137,6 @@ TEST_P(Status, PrinterThatNeverSentItsLateReplyIsReadNormally) {
   EXPECT_EQ(answer(*printer, kRealTime, {}, _Le_Status), 1);
   EXPECT_EQ(answer(*printer, kRealTime, {0x12}, _Le_Status), 32);
   EXPECT_EQ(answer(*printer, kDrawer, {0x01}, _Le_Status_Gaveta), 2);
-}
-
-TEST_P(Status, OnlyTheFirstReplyByteCounts) {
-  auto printer = connect(GetParam(), 1);
-  EXPECT_EQ(answer(*printer, kRealTime, {0x12, 0x16, 0x1E}, _Le_Status), 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Status, ::testing::Values(Transport::kSerial, Transport::kTcp),

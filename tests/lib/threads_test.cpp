@@ -87,7 +87,7 @@ TEST(Threads, ConcurrentCallsKeepFramesWholeAndRepliesPaired) {
     callers.emplace_back([t, &failures] {
       for (int f = 0; f < kCallsPerThread; ++f) {
         if (_ImprimeTexto(textOf(t, f).c_str(), 0, 0, 0, 0) != 1) ++failures[t];
-        if (std::string(_Le_VersaoDLL()) != "1.2.0.0") ++failures[t];
+        if (std::string(_Le_VersaoDLL()) != TAVROPOS_VERSION_TEXT) ++failures[t];
       }
     });
   }

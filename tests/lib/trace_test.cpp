@@ -94,6 +94,21 @@ TEST_F(Trace, TornFrameShowsHowFarItGotAndItsBytes) {
   line(R"(_FechaSocket\(\) = 1)");
 }
 
+TEST_F(Trace, ResetMidSendNamesTheSystemsError) {
+  peers::Listener printer("127.0.13.3", 9100, 4096);
+  ASSERT_EQ(_AbreSocket("127.0.13.3", 1), 1);
+  ASSERT_TRUE(printer.accept());
+  std::thread sending([] {
+    for (int i = 0; i < 4000 && _ImprimeTexto(std::string(8000, 'R').c_str(), 0, 0, 0, 0) == 1; ++i) {
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the window is full and a send is waiting
+  printer.resetClient();
+  sending.join();
+  line(R"(\w+\(.*\) = 0 \| connection reset by the printer after \d+ of 8018 bytes \((Connection reset by peer|Broken )"
+       R"(pipe)\); the link is torn until it is reopened \| frame 8018 bytes: 1B 40 .*)");
+}
+
 TEST_F(Trace, StatusWithoutAnAnswerableReply) {
   peers::Listener printer("127.0.13.2");
   ASSERT_EQ(_AbreSocket("127.0.13.2", 1), 1);

@@ -40,7 +40,8 @@ namespace {
 using peers::Bytes;
 using wirevectors::Vector;
 
-void* lookup(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
+// The exports as linked in, so that a static build runs the same vectors.
+void* lookup(const char* name) { return wirevectors::linkedExport(name); }
 
 int32_t invokeRecording(const Vector& v, std::vector<size_t>& calls) {
   handedOver.clear();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "../vectors/sample_receipt.h"
 #include "render/Image.h"
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
@@ -154,7 +155,7 @@ TEST(App, TheWindowShowsThePaperAndClosesOnSigterm) {
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   int fd = connectTo("127.0.20.4");
   ASSERT_GE(fd, 0);
-  send(fd, simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin") + "still open\n");
+  send(fd, samplereceipt::wire() + "still open\n");
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
   std::this_thread::sleep_for(300ms);  // the window's live view redraws the open receipt meanwhile
   send(fd, kStatus);

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "../vectors/sample_receipt.h"
 #include "core/Realtime.h"
 #include "support/SimProcess.h"
 
@@ -90,7 +91,7 @@ std::string dump(const std::vector<Receipt>& rs) {
   return s;
 }
 
-std::string fixture() { return simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin"); }
+std::string fixture() { return samplereceipt::wire(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "../vectors/sample_receipt.h"
 #include "core/Interpreter.h"
 #include "render/Renderer.h"
 #include "support/Decoders.h"
@@ -19,11 +20,8 @@ std::string B(std::initializer_list<int> v) {
   return s;
 }
 
-const std::string kKey = "43160736512947000158650300000223351000223359";
-const std::string kQr =
-    "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx?chNFe=43160736512947000158650300000223351000223359&nVersao=100"
-    "&tpAmb=2&dhEmi=323031362D30372D30375431333A34303A31372D30333A3030&vNF=3.20&vICMS=0.22"
-    "&digVal=4D6450533936736971684E466A39504E55574B4D6735596432526";
+const std::string& kKey = samplereceipt::kKey;
+const std::string& kQr = samplereceipt::kQr;
 
 struct Paper {
   std::vector<Receipt> receipts;
@@ -79,7 +77,7 @@ int inkColumns(const Image& img) {
 }  // namespace
 
 TEST(Render, SampleReceiptDecodesToTheAccessKeyAndTheConsultationAddress) {
-  const Paper p = interpret(simtest::readFile(TAVROPOS_SIM_FIXTURES "/sample-receipt.bin"));
+  const Paper p = interpret(samplereceipt::wire());
   ASSERT_EQ(p.receipts.size(), 1u);
   EXPECT_TRUE(p.open.empty());
   ASSERT_EQ(kQr.size(), 255u);

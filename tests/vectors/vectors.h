@@ -17,42 +17,19 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "TavroPos.h"
 
 namespace wirevectors {
 
-// The library's exports, every one of them.
+// The library's exports, every one of them, from the library's own list.
 inline constexpr const char* kExportNames[] = {
-    "_AbrePortaSerial",
-    "_FechaPortaSerial",
-    "_AbreSocket",
-    "_FechaSocket",
-    "_concat",
-    "_strlen1",
-    "_separa",
-    "_ComandoTx",
-    "_ImprimeTexto",
-    "_ImprimeTextoLF",
-    "_ImprimeTextoInvertido",
-    "_ImprimeTexto180",
-    "_ImprimeTxFormatado",
-    "_Le_Status",
-    "_Le_Status_Gaveta",
-    "_AcionaGuilhotina",
-    "_Abre_Gaveta",
-    "_ImprimeAutoTeste",
-    "_ImprimeLogoNV",
-    "_Le_VersaoDLL",
-    "_ImprimeCodigoBarras",
-    "_ImprimeCodigoBarras_C",
-    "_ImprimeCode128C",
-    "_ImprimeCode128_C",
-    "_ImprimeQRCODE_M1",
-    "_ImprimeQRCODE_M2",
-    "_ImprimePDF417_M2",
-    "_ImprimeDataMatrix_M2",
+#define TAVROPOS_EXPORT(Result, name, parameters, arguments) #name,
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
 };
 
 // Bytes as spaced hex, for messages; past `limit` bytes only the count is shown.
@@ -204,44 +181,68 @@ inline std::vector<Vector> load(const std::string& path) {
   return out;
 }
 
-// The calling shapes of the exports that put frames on the wire.
-using FnVoid = int32_t(TAVROPOS_CALL*)();
-using FnS = int32_t(TAVROPOS_CALL*)(char*);
-using FnSII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t);
-using FnSIII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t, int32_t);
-using FnSIIII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t, int32_t, int32_t);
-using FnSIIIII = int32_t(TAVROPOS_CALL*)(char*, int32_t, int32_t, int32_t, int32_t, int32_t);
-using FnIII = int32_t(TAVROPOS_CALL*)(int32_t, int32_t, int32_t);
-using FnIIIIS = int32_t(TAVROPOS_CALL*)(int32_t, int32_t, int32_t, int32_t, char*);
-using FnIIIIIS = int32_t(TAVROPOS_CALL*)(int32_t, int32_t, int32_t, int32_t, int32_t, char*);
+// Calling an export with a vector's arguments, typed from its declaration in TavroPos.h: an integer parameter takes
+// a number, a text parameter (char* or const char*) a writable copy of a string. Exports with other parameters or
+// results (_concat, _separa, _Le_VersaoDLL) are not called from vectors.
+template <typename T>
+inline constexpr bool kVectorParameter =
+    std::is_same_v<T, int32_t> || std::is_same_v<T, char*> || std::is_same_v<T, const char*>;
+
+template <typename Function>
+struct Caller;
+
+template <typename Result, typename... Parameter>
+struct Caller<Result(TAVROPOS_CALL*)(Parameter...)> {
+  static constexpr bool kCallable = std::is_same_v<Result, int32_t> && (kVectorParameter<Parameter> && ...);
+
+  static int32_t call(void* fn, const Vector& v, std::vector<std::vector<char>>& texts) {
+    if constexpr (kCallable) {
+      if (v.args.size() != sizeof...(Parameter)) throw std::runtime_error("wrong argument count: " + v.describe());
+      const auto f = reinterpret_cast<Result(TAVROPOS_CALL*)(Parameter...)>(fn);
+      return [&]<size_t... I>(std::index_sequence<I...>) { return f(argument<Parameter>(v, I, texts)...); }
+      (std::index_sequence_for<Parameter...>{});
+    } else {
+      (void)fn;
+      (void)texts;
+      throw std::runtime_error("not callable from a vector: " + v.exportName);
+    }
+  }
+
+  template <typename T>
+  static T argument(const Vector& v, size_t i, std::vector<std::vector<char>>& texts) {
+    if constexpr (std::is_same_v<T, int32_t>) {
+      if (v.args[i].isText) throw std::runtime_error("a number expected: " + v.describe());
+      return v.args[i].number;
+    } else {
+      if (!v.args[i].isText) throw std::runtime_error("a text expected: " + v.describe());
+      return texts[i].data();
+    }
+  }
+};
 
 struct Shape {
   const char* exportName;
-  const char* args;  // 's' text, 'i' integer, in call order
+  int32_t (*call)(void* fn, const Vector& v, std::vector<std::vector<char>>& texts);
 };
 
 inline constexpr Shape kShapes[] = {
-    {"_ComandoTx", "s"},
-    {"_ImprimeTexto", "siiii"},
-    {"_ImprimeTextoLF", "siiiii"},
-    {"_ImprimeTextoInvertido", "siii"},
-    {"_ImprimeTexto180", "siiii"},
-    {"_ImprimeTxFormatado", "siii"},
-    {"_AcionaGuilhotina", ""},
-    {"_Abre_Gaveta", ""},
-    {"_ImprimeAutoTeste", ""},
-    {"_ImprimeLogoNV", "iii"},
-    {"_ImprimeCodigoBarras", "iiiiis"},
-    {"_ImprimeCodigoBarras_C", "iiiiis"},
-    {"_ImprimeCode128C", "sii"},
-    {"_ImprimeCode128_C", "siii"},
-    {"_ImprimeQRCODE_M1", "iiiis"},
-    {"_ImprimeQRCODE_M2", "iiiis"},
-    {"_ImprimePDF417_M2", "iiiis"},
-    {"_ImprimeDataMatrix_M2", "iiiis"},
+#define TAVROPOS_EXPORT(Result, name, parameters, arguments) {#name, &Caller<decltype(&::name)>::call},
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
 };
 
-// Calls the vector's export, found through `lookup` (dlsym, GetProcAddress or a direct table).
+// The address of an export of a library linked into the program (shared or static), by name; nullptr for a name
+// that is no export. Only programs that link the library may call it (the Windows test program loads the DLL by
+// name and uses GetProcAddress instead).
+inline void* linkedExport(const char* name) {
+#define TAVROPOS_EXPORT(Result, exportName, parameters, arguments) \
+  if (std::strcmp(name, #exportName) == 0) return reinterpret_cast<void*>(&::exportName);
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
+  return nullptr;
+}
+
+// Calls the vector's export, found through `lookup` (dlsym, GetProcAddress or linkedExport).
 // Text arguments are passed as writable copies, as a caller of the library would.
 template <typename Lookup>
 int32_t invoke(const Vector& v, Lookup lookup) {
@@ -249,7 +250,6 @@ int32_t invoke(const Vector& v, Lookup lookup) {
   for (const auto& s : kShapes)
     if (v.exportName == s.exportName) shape = &s;
   if (!shape) throw std::runtime_error("unknown export " + v.exportName);
-  if (std::strlen(shape->args) != v.args.size()) throw std::runtime_error("wrong argument count: " + v.describe());
   void* fn = lookup(v.exportName.c_str());
   if (!fn) throw std::runtime_error("export not found: " + v.exportName);
 
@@ -259,19 +259,7 @@ int32_t invoke(const Vector& v, Lookup lookup) {
     copy.push_back('\0');
     texts.push_back(std::move(copy));
   }
-  auto s = [&](size_t i) { return texts[i].data(); };
-  auto n = [&](size_t i) { return v.args[i].number; };
-  const std::string args = shape->args;
-  if (args.empty()) return reinterpret_cast<FnVoid>(fn)();
-  if (args == "s") return reinterpret_cast<FnS>(fn)(s(0));
-  if (args == "sii") return reinterpret_cast<FnSII>(fn)(s(0), n(1), n(2));
-  if (args == "siii") return reinterpret_cast<FnSIII>(fn)(s(0), n(1), n(2), n(3));
-  if (args == "siiii") return reinterpret_cast<FnSIIII>(fn)(s(0), n(1), n(2), n(3), n(4));
-  if (args == "siiiii") return reinterpret_cast<FnSIIIII>(fn)(s(0), n(1), n(2), n(3), n(4), n(5));
-  if (args == "iii") return reinterpret_cast<FnIII>(fn)(n(0), n(1), n(2));
-  if (args == "iiiis") return reinterpret_cast<FnIIIIS>(fn)(n(0), n(1), n(2), n(3), s(4));
-  if (args == "iiiiis") return reinterpret_cast<FnIIIIIS>(fn)(n(0), n(1), n(2), n(3), n(4), s(5));
-  throw std::runtime_error("unhandled shape " + args);
+  return shape->call(fn, v, texts);
 }
 
 }  // namespace wirevectors

@@ -1,8 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks TavroPos.dll with objdump -p: its export table holds exactly the 28 names of the library (each once,
-# leading underscore included, no decorated or undecorated twin), it is a 32-bit image, and it imports nothing but
-# Windows' own DLLs.
-# cmake -DOBJDUMP=... -DDLL=.../TavroPos.dll -DNAMES=.../lib/exports.map -P check_exports.cmake
+# leading underscore included, no decorated or undecorated twin), it is an image of the wanted word size (BITS 32:
+# PE32 for i386; 64: PE32+ for x86-64), and it imports nothing but Windows' own DLLs.
+# cmake -DOBJDUMP=... -DDLL=.../TavroPos.dll -DBITS=32|64 -DNAMES=<build>/lib/exports.map -P check_exports.cmake
+if(NOT BITS MATCHES "^(32|64)$")
+  message(FATAL_ERROR "BITS must be 32 or 64, not \"${BITS}\"")
+endif()
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
@@ -52,8 +55,15 @@ foreach(name IN LISTS exported)
   endif()
 endforeach()
 
-if(NOT dump MATCHES "Magic[ \t]+010b")
-  string(APPEND failures "not a 32-bit (PE32) image\n")
+if(BITS EQUAL 64)
+  set(format "pei-x86-64")
+  set(magic "020b")
+else()
+  set(format "pei-i386")
+  set(magic "010b")
+endif()
+if(NOT dump MATCHES "file format ${format}\n" OR NOT dump MATCHES "Magic[ \t]+${magic}")
+  string(APPEND failures "not a ${BITS}-bit image (${format}, magic ${magic})\n")
 endif()
 
 # Imports: Windows system DLLs only (no libgcc, libstdc++ or winpthread DLLs at run time).
@@ -79,4 +89,4 @@ if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
 list(LENGTH exported exported_count)
-message(STATUS "${exported_count} exports; imports: ${imports}")
+message(STATUS "${format}: ${exported_count} exports; imports: ${imports}")

@@ -8,6 +8,8 @@
 //   wine_test tcp-rules ADDRESS UNUSED_ADDRESS CROWDED_ADDRESS
 //   wine_test tcp-threads ADDRESS
 //   wine_test tcp-hostile ADDRESS
+//   wine_test devices
+//   wine_test trace ADDRESS                 (switches the trace on, into a file, before loading the DLL)
 //   wine_test serial-vectors COMn          (under wine_harness)
 //   wine_test serial-status COMn           (under wine_harness)
 //   wine_test serial-rules COMn ADDRESS    (under wine_harness)
@@ -23,6 +25,7 @@
 
 #include "TavroPos.h"
 #include "peers_win32.h"
+#include "status.h"
 #include "vectors.h"
 
 namespace {
@@ -129,21 +132,10 @@ const Bytes kPaperSensor{0x1B, 0x76, 0x01};
 const Bytes kDrawerRequest{0x1D, 0x72, 0x02};
 
 std::vector<StatusCase> statusCases() {
+  // The reply table every build reads, then what only timing shows.
   std::vector<StatusCase> cases;
-  for (int32_t family : {0, 1, 3}) {
-    for (auto [reply, result] : {std::pair{0x16, 24}, {0x12, 32}, {0x1E, 9}, {0x1A, 5}, {0x00, 1}, {0x0C, 1}})
-      cases.push_back({false, family, kRealTime, {static_cast<uint8_t>(reply)}, result});
-  }
-  cases.push_back({false, 1, kRealTime, {0x12, 0x16, 0x1E}, 32});  // several bytes: the first one counts
-  cases.push_back({false, 2, kPaperSensor, {0x00}, 24});
-  cases.push_back({false, 2, kPaperSensor, {0x04}, 9});
-  cases.push_back({false, 2, kPaperSensor, {0x0C}, 1});
-  cases.push_back({false, 2, kPaperSensor, {0x16}, 1});
-  for (int32_t family : {0, 2, 7}) {
-    cases.push_back({true, family, kDrawerRequest, {0x00}, 1});
-    cases.push_back({true, family, kDrawerRequest, {0x01}, 2});
-    cases.push_back({true, family, kDrawerRequest, {0x16}, 0});
-  }
+  for (const auto& c : statusvectors::load(TAVROPOS_STATUS_FILE))
+    cases.push_back({c.drawer, c.familyCode, c.request, c.reply, c.result});
   // A slow printer: a reply well within the time-out still counts.
   cases.push_back({false, 0, kRealTime, {0x16}, 24, 1200});
   cases.push_back({true, 0, kDrawerRequest, {0x01}, 2, 1200});
@@ -218,7 +210,7 @@ int exportsCase() {
 
   TAVROPOS_BIND(_Le_VersaoDLL);
   const std::string version = _Le_VersaoDLL();
-  expectEq(version, std::string("1.2.0.0"), "_Le_VersaoDLL");
+  expectEq(version, std::string(TAVROPOS_VERSION_TEXT), "_Le_VersaoDLL");
 
   // The file version resource says the same.
   char path[MAX_PATH];
@@ -251,6 +243,27 @@ int exportsCase() {
   int32_t values[3] = {};
   expectEq(_separa(list, values), 3, "_separa count");
   expect(values[0] == 27 && values[1] == 105 && values[2] == 3, "_separa values");
+  char untouched[] = "1,2";
+  expectEq(_separa(untouched, nullptr), 0, "_separa without values");
+
+  // Pointers cross the boundary whole: the same routines on memory at the top of the address space, which for a
+  // 64-bit program lies above 4 GiB, as does the 64-bit DLL's own text (a pointer cut to 32 bits would miss both).
+  auto* high =
+      static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE));
+  if (!expect(high != nullptr, "VirtualAlloc at the top of the address space")) return 1;
+  if constexpr (sizeof(void*) == 8) {
+    constexpr uint64_t k4GiB = uint64_t{1} << 32;
+    expect(reinterpret_cast<uintptr_t>(high) >= k4GiB, "memory at the top lies above 4 GiB");
+    expect(reinterpret_cast<uintptr_t>(_Le_VersaoDLL()) >= k4GiB, "_Le_VersaoDLL's text lies above 4 GiB");
+  }
+  char* highList = reinterpret_cast<char*>(high + 1024);
+  auto* highValues = reinterpret_cast<int32_t*>(high + 2048);
+  expect(_concat(high, a, 3, b, 2) == high && Bytes(high, high + 6) == Bytes{1, 2, 3, 4, 5, 0}, "_concat up high");
+  std::strcpy(highList, "27,105,,3");
+  expectEq(_strlen1(highList), 9, "_strlen1 up high");
+  expectEq(_separa(highList, highValues), 3, "_separa count up high");
+  expect(highValues[0] == 27 && highValues[1] == 105 && highValues[2] == 3, "_separa values up high");
+  VirtualFree(high, 0, MEM_RELEASE);
   return 0;
 }
 
@@ -584,6 +597,81 @@ int tcpHostileCase(const std::string& address) {
   return 0;
 }
 
+// Files read back whole, for the capture and trace checks.
+std::string fileText(const std::string& path) {
+  std::string out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+std::string scratchPath(const char* name) {
+  char directory[MAX_PATH];
+  GetTempPathA(sizeof directory, directory);
+  return std::string(directory) + name + std::to_string(GetCurrentProcessId());
+}
+
+// Through the serial open: an existing file is a capture of the frames, a character device other than a COM port
+// takes them as they are; neither gives a status, and neither makes the call wait for one.
+int devicesCase() {
+  TAVROPOS_BIND(_AbrePortaSerial);
+  TAVROPOS_BIND(_FechaPortaSerial);
+  TAVROPOS_BIND(_AcionaGuilhotina);
+  TAVROPOS_BIND(_Le_Status);
+  const std::string capture = scratchPath("tavropos-capture-");
+  expectEq(_AbrePortaSerial(capture.c_str(), 1), 0, "a capture file that does not exist");
+  if (std::FILE* f = std::fopen(capture.c_str(), "wb")) {
+    std::fputs("kept", f);
+    std::fclose(f);
+  }
+  expectEq(_AbrePortaSerial(capture.c_str(), 1), 1, "_AbrePortaSerial of a capture file");
+  expectEq(_AcionaGuilhotina(), 1, "a frame to the capture file");
+  const int64_t start = peers::nowMs();
+  expectEq(readStatus(false), 1, "status of a capture file");
+  expect(peers::nowMs() - start < 500, "a capture file's status came at once");
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial of the capture file");
+  const std::string captured = fileText(capture);
+  expectEq(hex(Bytes(captured.begin(), captured.end())), hex({'k', 'e', 'p', 't', 0x1D, 0x56, 0x00, 0x10, 0x04, 0x01}),
+           "the capture after what it held");
+  DeleteFileA(capture.c_str());
+
+  expectEq(_AbrePortaSerial("NUL", 1), 1, "_AbrePortaSerial of a character device that is no COM port");
+  expectEq(_AcionaGuilhotina(), 1, "a frame to it");
+  expectEq(_Le_Status(), 1, "its status");
+  expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial of it");
+  return 0;
+}
+
+// The trace file's lines for a refused address, a refused connection and a status without a reply.
+int traceCase(const std::string& address, const std::string& path) {
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_FechaSocket);
+  TAVROPOS_BIND(_Le_Status);
+  expectEq(_AbreSocket((address + ":0").c_str(), 1), 0, "_AbreSocket with port 0");
+  expectEq(_AbreSocket(address.c_str(), 1), 0, "_AbreSocket with nobody listening");
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  expectEq(_AbreSocket(address.c_str(), 2), 1, "_AbreSocket");
+  expect(printer.accept(), "connected");
+  expectEq(_Le_Status(), 1, "_Le_Status without a reply");
+  expectEq(_FechaSocket(), 1, "_FechaSocket");
+  const std::string text = fileText(path);
+  for (const std::string& want :
+       {"Z _AbreSocket(ip=\"" + address + ":0\", modelo=1) = 0 | refused: ip is not a dotted IPv4 address",
+        "Z _AbreSocket(ip=\"" + address + "\", modelo=1) = 0 | connection refused by " + address + ":9100 (",
+        std::string("Z _Le_Status() = 1 | no status reply within 2000 ms\r\n") + "",
+        std::string("Z _FechaSocket() = 1")}) {
+    std::string needle = want;
+    if (needle.size() > 2 && needle.compare(needle.size() - 2, 2, "\r\n") == 0) needle.resize(needle.size() - 2);
+    expect(text.find(needle) != std::string::npos, "the trace has \"" + needle + "\"\n  trace:\n" + text);
+  }
+  DeleteFileA(path.c_str());
+  return 0;
+}
+
 // Calls from several threads: eight printing at once deliver every frame whole and unmixed, and a status
 // exchange is not interrupted by another thread's frame (the process-wide lock).
 struct Printer {
@@ -669,6 +757,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   auto arg = [&](int i) { return argc > i ? std::string(argv[i]) : std::string(); };
 
+  // The trace is read when the library loads.
+  const std::string tracePath = scratchPath("tavropos-trace-");
+  if (mode == "trace") SetEnvironmentVariableA("TAVROPOS_TRACE", tracePath.c_str());
   library = LoadLibraryA("TavroPos.dll");
   if (!library) {
     std::printf("FAILED: LoadLibraryA(\"TavroPos.dll\"): error %lu\n", GetLastError());
@@ -688,6 +779,8 @@ int main(int argc, char** argv) {
   if (mode == "tcp-rules") status = tcpRulesCase(ownStartUp, arg(2), arg(3), arg(4));
   if (mode == "tcp-threads") status = tcpThreadsCase(arg(2));
   if (mode == "tcp-hostile") status = tcpHostileCase(arg(2));
+  if (mode == "devices") status = devicesCase();
+  if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));
   if (mode == "serial-rules") status = serialRulesCase(harness, arg(2), arg(3));

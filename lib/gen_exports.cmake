@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+# Writes the linker's export lists from the one list of exports, lib/include/TavroPos.exports.inc:
+# the version script for Linux (exports.map) and the module-definition file for Windows (TavroPos.def).
+# cmake -DLIST=.../TavroPos.exports.inc -DMAP=.../exports.map -DDEF=.../TavroPos.def -P gen_exports.cmake
+file(READ ${LIST} text)
+string(REGEX MATCHALL "TAVROPOS_EXPORT\\([^,]+, *_[A-Za-z0-9_]+" entries "${text}")
+set(names "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*, *(_[A-Za-z0-9_]+)$" "\\1" name "${entry}")
+  list(APPEND names ${name})
+endforeach()
+list(LENGTH names count)
+if(NOT count EQUAL 28)
+  message(FATAL_ERROR "${LIST} lists ${count} exports, not 28")
+endif()
+
+set(map "/* Written by the build from TavroPos.exports.inc: only these names leave the library. */\n{\n  global:\n")
+set(def "; Written by the build from TavroPos.exports.inc. The functions are cdecl (caller pops); ld matches each name\n"
+        "; to its C symbol, which on i686 carries one more leading underscore in the object file (on x86-64 none).\n"
+        "LIBRARY TavroPos.dll\nEXPORTS\n")
+foreach(name IN LISTS names)
+  string(APPEND map "    ${name};\n")
+  string(APPEND def "  ${name}\n")
+endforeach()
+string(APPEND map "  local: *;\n};\n")
+
+file(WRITE ${MAP} "${map}")
+file(WRITE ${DEF} "${def}")

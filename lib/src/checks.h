@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The refusal rules every export applies before it builds a frame: a missing text or list, an argument code outside
+// its table, data longer than the frame holds. Each check that fails gives the trace its reason, naming the rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "codes.h"
+#include "trace.h"
+
+namespace tavropos {
+
+// The byte of `code` in `table`; none (and the reason) when the code is outside it.
+template <size_t N>
+std::optional<uint8_t> mapCode(const CodeTable<N>& table, const char* argument, int32_t code) {
+  const auto byte = table[code];
+  if (!byte)
+    trace::reason("refused: %s %d is outside %d..%d", argument, static_cast<int>(code),
+                  static_cast<int>(table.firstCode), static_cast<int>(table.firstCode + int32_t{N} - 1));
+  return byte;
+}
+
+// False (and the reason) when the caller passed no text or list.
+inline bool present(const void* pointer, const char* argument) {
+  if (pointer != nullptr) return true;
+  trace::reason("refused: %s is missing", argument);
+  return false;
+}
+
+// Reads the length of `text` without looking further than one byte past `limit`; false (and the reason, with the
+// text's whole length) when it is longer than `limit`.
+inline bool fits(const char* text, const char* argument, size_t limit, size_t& length) {
+  length = ::strnlen(text, limit + 1);
+  if (length <= limit) return true;
+  if (trace::on())
+    trace::reason("refused: %s of %lu bytes is longer than the %lu this frame holds", argument,
+                  static_cast<unsigned long>(std::strlen(text)), static_cast<unsigned long>(limit));
+  return false;
+}
+
+}  // namespace tavropos

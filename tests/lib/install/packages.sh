@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Debian packages of scripts/package, unpacked into a scratch root (dpkg -x: the system stays untouched):
+# their dependencies, then the C program built against the unpacked header and library with find_package, with
+# pkg-config and, from libtavropos-dev alone, statically with `pkg-config --static`; the tools' programs, menu
+# entries, icons and the menu launcher of the virtual printer.
+# Usage: packages.sh DIR   (DIR holds libtavropos1_*.deb, libtavropos-dev_*.deb, tavropos-tools_*.deb)
+set -euo pipefail
+debs=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+sim=""
+trap '[[ -n $sim ]] && kill "$sim" 2>/dev/null; rm -rf "$work"' EXIT
+fail() {
+  echo "packages: $*" >&2
+  exit 1
+}
+
+deb() {
+  local found=("$debs"/"$1"_*.deb)
+  [[ -f ${found[0]} ]] || fail "no $1 package in $debs"
+  echo "${found[0]}"
+}
+lib=$(deb libtavropos1)
+dev=$(deb libtavropos-dev)
+tools=$(deb tavropos-tools)
+version=$(dpkg-deb -f "$lib" Version)
+
+echo "== dependencies"
+depends() { dpkg-deb -f "$1" Depends; }
+depends "$lib" | grep -q 'libc6' || fail "libtavropos1 does not depend on libc6: $(depends "$lib")"
+depends "$lib" | grep -q 'libstdc++6' || fail "libtavropos1 does not depend on libstdc++6: $(depends "$lib")"
+depends "$dev" | grep -qF "libtavropos1 (= $version)" || fail "libtavropos-dev: $(depends "$dev")"
+depends "$tools" | grep -qF "libtavropos1 (= $version)" || fail "tavropos-tools: $(depends "$tools")"
+depends "$tools" | grep -q 'libqt6widgets6' || fail "tavropos-tools does not depend on Qt: $(depends "$tools")"
+dpkg-deb -I "$lib" shlibs | grep -q '^libTavroPos 1 libtavropos1' || fail "libtavropos1 has no shlibs entry"
+
+root=$work/root
+for p in "$lib" "$dev" "$tools"; do dpkg -x "$p" "$root"; done
+pc=$(find "$root/usr/lib" -name TavroPos.pc)
+libdir=$(dirname "$(dirname "$pc")")
+grep -qx 'prefix=/usr' "$pc" || fail "TavroPos.pc: $(cat "$pc")"
+grep -qx 'includedir=${prefix}/include' "$pc" || fail "TavroPos.pc: $(cat "$pc")"
+
+echo "== find_package(TavroPos) in the unpacked root"
+cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+LD_LIBRARY_PATH="$libdir" "$work/cmake/consumer"
+
+echo "== pkg-config TavroPos in the unpacked root"
+export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_PATH=$libdir/pkgconfig
+cflags=$(pkg-config --cflags TavroPos)
+test "${cflags% }" = "-I$root/usr/include" || fail "cflags: $cflags"
+# shellcheck disable=SC2046
+cc -o "$work/pc-consumer" "$here/consumer/main.c" $(pkg-config --cflags --libs TavroPos)
+LD_LIBRARY_PATH="$libdir" "$work/pc-consumer"
+
+echo "== pkg-config --static with libtavropos-dev alone"
+static=$work/static-root
+dpkg -x "$dev" "$static"
+static_libdir=$static/${libdir#"$root"/}
+test -f "$static_libdir/libTavroPos.a" || fail "libtavropos-dev holds no libTavroPos.a"
+rm "$static_libdir/libTavroPos.so"  # leads to libtavropos1, not unpacked here
+export PKG_CONFIG_SYSROOT_DIR=$static PKG_CONFIG_PATH=$static_libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -o "$work/static-consumer" "$here/consumer/main.c" $(pkg-config --static --cflags --libs TavroPos)
+"$work/static-consumer"
+unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_PATH
+
+echo "== tavropos-tools"
+for program in tavropos-sim TavroPosExemplo; do
+  test -x "$root/usr/bin/$program" || fail "no /usr/bin/$program"
+  ! readelf -d "$root/usr/bin/$program" | grep -qE 'R(UN)?PATH' || fail "$program carries a library search path"
+done
+for entry in "$root"/usr/share/applications/*.desktop; do
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  program=${exec_line%% *}
+  [[ $program == /* ]] && program=$root$program || program=$root/usr/bin/$program
+  test -x "$program" || fail "$(basename "$entry"): Exec $exec_line is not in the package"
+  test -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" || fail "$(basename "$entry"): no icon $icon"
+done
+test "$(ls "$root"/usr/share/applications/*.desktop | wc -l)" -eq 2 || fail "expected two menu entries"
+
+# The menu launcher: receipts in the user's data folder, the serial link in the run-time folder.
+launcher=$root/usr/libexec/tavropos/tavropos-sim-menu
+sed "s|\"/usr/bin/|\"$root/usr/bin/|g" "$launcher" >"$work/launcher"
+mkdir -p "$work/home" "$work/run"
+HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME="" \
+  sh "$work/launcher" --headless --no-tcp >"$work/sim.log" 2>&1 &
+sim=$!
+for _ in $(seq 100); do
+  grep -q 'ready' "$work/sim.log" && break
+  kill -0 "$sim" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q 'ready' "$work/sim.log" || fail "the launched virtual printer did not start: $(cat "$work/sim.log")"
+test -d "$work/home/.local/share/tavropos-sim/receipts" || fail "no receipts folder in the user's data folder"
+test -L "$work/run/ttyTavroPos" || fail "no serial link in the run-time folder"
+echo "packages install, link and run from a scratch root"
