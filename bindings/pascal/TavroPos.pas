@@ -2,8 +2,8 @@
 { TavroPos for Delphi and Free Pascal: the driver library's 28 exports.
 
   Every export is declared by its own name, cdecl, with PAnsiChar texts and 32-bit Integer arguments and
-  results, bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; a 32-bit
-  DLL, so build a 32-bit program), libTavroPos.so.1 on Linux (ld.so's search: LD_LIBRARY_PATH, the rpath,
+  results, bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; the 32-bit
+  or the 64-bit DLL, as the program is built), libTavroPos.so.1 on Linux (ld.so's search: LD_LIBRARY_PATH, the rpath,
   /etc/ld.so.cache; Free Pascal links it at build time, so pass -Fl<folder of the library>).
 
   Texts go to the printer as Windows-1252 bytes: pass PAnsiChar(ToWindows1252(S)), which turns any string
