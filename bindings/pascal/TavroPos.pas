@@ -29,6 +29,13 @@ const
   TAVROPOS_STATUS_OFFLINE = 9;             { offline (drawer signal high), or a paper sensor set }
   TAVROPOS_STATUS_ONLINE = 24;             { online (drawer signal high), or paper present }
   TAVROPOS_STATUS_ONLINE_DRAWER_LOW = 32;
+  TAVROPOS_STATUS_PAPER_PRESENT = 24;      { family 2: paper sensor clear }
+  TAVROPOS_STATUS_PAPER_SENSOR = 9;        { family 2: paper sensor set, paper near its end or out }
+
+  { _Le_Status_Gaveta results }
+  TAVROPOS_DRAWER_NONE = 0;
+  TAVROPOS_DRAWER_OPEN = 1;
+  TAVROPOS_DRAWER_CLOSED = 2;
 
 { ---- Connection ---- }
 function _AbrePortaSerial(porta: PAnsiChar; modelo: Integer): Integer; cdecl;
