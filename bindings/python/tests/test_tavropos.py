@@ -43,10 +43,9 @@ class Declarations(unittest.TestCase):
         for enum_type, group in ((tavropos.Status, "STATUS"), (tavropos.DrawerStatus, "DRAWER")):
             defines = header_defines(HEADER, group)
             self.assertTrue(defines, group)
-            for member in enum_type:
-                name = "NONE" if member.name == "NO_STATUS" else member.name
-                with self.subTest(member=member):
-                    self.assertEqual(defines.get(name), member.value)
+            for name, member in enum_type.__members__.items():  # aliases too
+                with self.subTest(name=name):
+                    self.assertEqual(defines.get("NONE" if name == "NO_STATUS" else name), member.value)
 
 
     def test_the_28_exports_match_the_header(self):
