@@ -76,7 +76,9 @@ void explain(const Transfer& t, size_t n, bool tornNow) {
       trace::reason("no connection is open");
       return;
     case Transfer::Outcome::kTorn:
-      trace::reason("torn link: an earlier frame went out only in part, nothing more is sent until it is reopened");
+      trace::reason(
+          "torn link: an earlier frame went out only in part or the printer hung up, nothing more is sent until it is "
+          "reopened");
       return;
     case Transfer::Outcome::kPeerClosed:
       trace::reason("the printer had closed the connection; nothing was sent, the link is shut");

@@ -88,8 +88,9 @@ TEST_F(Trace, TornFrameShowsHowFarItGotAndItsBytes) {
     EXPECT_GT(std::stoi(m[1]), 0);
     EXPECT_LT(std::stoi(m[1]), 1018);
   }
-  line(R"(_Le_Status\(\) = 1 \| torn link: an earlier frame went out only in part, nothing more is sent until it )"
-       R"(is reopened)");
+  line(
+      R"(_Le_Status\(\) = 1 \| torn link: an earlier frame went out only in part or the printer hung up, nothing more is sent until it )"
+      R"(is reopened)");
   EXPECT_EQ(_FechaSocket(), 1);
   line(R"(_FechaSocket\(\) = 1)");
 }
