@@ -3,17 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "AnsiText.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-#define TAVROPOS_CALL __cdecl
 #else
 #include <dlfcn.h>
-#define TAVROPOS_CALL
 #endif
 
 namespace tavropos::demo {
@@ -66,113 +63,114 @@ void LibraryBinding::fail(const QString& message) {
   std::_Exit(kBindingFailureStatus);
 }
 
-template <Export E, typename Result, typename... Args>
-Result PrinterLibrary::call(Args... args) {
-  using Entry = std::conditional_t<std::is_pointer_v<Result>, Result, int32_t>(TAVROPOS_CALL*)(Args...);
+template <Export E, typename... Args>
+auto PrinterLibrary::call(Args... args) {
+  using Entry = typename ExportEntry<E>::Type;
   Entry function;
   void* address = binding_.entry(E);
+  static_assert(sizeof function == sizeof address);
   std::memcpy(&function, &address, sizeof function);
-  if constexpr (std::is_pointer_v<Result>) {
-    return function(args...);
-  } else {
-    // Results are read as their low 16 bits, signed.
-    return static_cast<int16_t>(function(args...));
-  }
+  return function(args...);
 }
+
+namespace {
+// Results are read as their low 16 bits, signed.
+int16_t low16(int32_t result) { return static_cast<int16_t>(result); }
+}  // namespace
 
 int16_t PrinterLibrary::AbrePortaSerial(const QString& porta, int32_t modelo) {
   AnsiText text(porta);
-  return call<Export::AbrePortaSerial, int16_t>(text.data(), modelo);
+  return low16(call<Export::k_AbrePortaSerial>(text.data(), modelo));
 }
-int16_t PrinterLibrary::FechaPortaSerial() { return call<Export::FechaPortaSerial, int16_t>(); }
+int16_t PrinterLibrary::FechaPortaSerial() { return low16(call<Export::k_FechaPortaSerial>()); }
 int16_t PrinterLibrary::AbreSocket(const QString& ip, int32_t modelo) {
   AnsiText text(ip);
-  return call<Export::AbreSocket, int16_t>(text.data(), modelo);
+  return low16(call<Export::k_AbreSocket>(text.data(), modelo));
 }
-int16_t PrinterLibrary::FechaSocket() { return call<Export::FechaSocket, int16_t>(); }
+int16_t PrinterLibrary::FechaSocket() { return low16(call<Export::k_FechaSocket>()); }
 
-int16_t PrinterLibrary::Le_Status() { return call<Export::Le_Status, int16_t>(); }
-int16_t PrinterLibrary::Le_Status_Gaveta() { return call<Export::Le_Status_Gaveta, int16_t>(); }
+int16_t PrinterLibrary::Le_Status() { return low16(call<Export::k_Le_Status>()); }
+int16_t PrinterLibrary::Le_Status_Gaveta() { return low16(call<Export::k_Le_Status_Gaveta>()); }
 
-int16_t PrinterLibrary::AcionaGuilhotina() { return call<Export::AcionaGuilhotina, int16_t>(); }
-int16_t PrinterLibrary::Abre_Gaveta() { return call<Export::Abre_Gaveta, int16_t>(); }
-int16_t PrinterLibrary::ImprimeAutoTeste() { return call<Export::ImprimeAutoTeste, int16_t>(); }
+int16_t PrinterLibrary::AcionaGuilhotina() { return low16(call<Export::k_AcionaGuilhotina>()); }
+int16_t PrinterLibrary::Abre_Gaveta() { return low16(call<Export::k_Abre_Gaveta>()); }
+int16_t PrinterLibrary::ImprimeAutoTeste() { return low16(call<Export::k_ImprimeAutoTeste>()); }
 int16_t PrinterLibrary::ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
-  return call<Export::ImprimeLogoNV, int16_t>(numero, posicao, tamanho);
+  return low16(call<Export::k_ImprimeLogoNV>(numero, posicao, tamanho));
 }
-const char* PrinterLibrary::Le_VersaoDLL() { return call<Export::Le_VersaoDLL, const char*>(); }
+const char* PrinterLibrary::Le_VersaoDLL() { return call<Export::k_Le_VersaoDLL>(); }
 
 int16_t PrinterLibrary::ComandoTx(const QString& lista) {
   AnsiText text(lista);
-  return call<Export::ComandoTx, int16_t>(text.data());
+  return low16(call<Export::k_ComandoTx>(text.data()));
 }
 int16_t PrinterLibrary::strlen1(const QString& texto) {
   AnsiText text(texto);
-  return call<Export::strlen1, int16_t>(text.data());
+  return low16(call<Export::k_strlen1>(text.data()));
 }
 
 int16_t PrinterLibrary::ImprimeTexto(const QString& texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                      int32_t negrito) {
   AnsiText text(texto);
-  return call<Export::ImprimeTexto, int16_t>(text.data(), posicao, fonte, espaco, negrito);
+  return low16(call<Export::k_ImprimeTexto>(text.data(), posicao, fonte, espaco, negrito));
 }
 int16_t PrinterLibrary::ImprimeTextoLF(const QString& texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                        int32_t negrito, int32_t avanco) {
   AnsiText text(texto);
-  return call<Export::ImprimeTextoLF, int16_t>(text.data(), posicao, fonte, espaco, negrito, avanco);
+  return low16(call<Export::k_ImprimeTextoLF>(text.data(), posicao, fonte, espaco, negrito, avanco));
 }
 int16_t PrinterLibrary::ImprimeTextoInvertido(const QString& texto, int32_t posicao, int32_t fonte, int32_t espaco) {
   AnsiText text(texto);
-  return call<Export::ImprimeTextoInvertido, int16_t>(text.data(), posicao, fonte, espaco);
+  return low16(call<Export::k_ImprimeTextoInvertido>(text.data(), posicao, fonte, espaco));
 }
 int16_t PrinterLibrary::ImprimeTexto180(const QString& texto, int32_t posicao, int32_t fonte, int32_t espaco,
                                         int32_t negrito) {
   AnsiText text(texto);
-  return call<Export::ImprimeTexto180, int16_t>(text.data(), posicao, fonte, espaco, negrito);
+  return low16(call<Export::k_ImprimeTexto180>(text.data(), posicao, fonte, espaco, negrito));
 }
 int16_t PrinterLibrary::ImprimeTxFormatado(const QString& texto, int32_t posicao, int32_t espaco, int32_t formato) {
   AnsiText text(texto);
-  return call<Export::ImprimeTxFormatado, int16_t>(text.data(), posicao, espaco, formato);
+  return low16(call<Export::k_ImprimeTxFormatado>(text.data(), posicao, espaco, formato));
 }
 
 int16_t PrinterLibrary::ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
                                             int32_t leitura, const QString& codigo) {
   AnsiText text(codigo);
-  return call<Export::ImprimeCodigoBarras, int16_t>(posicao, tipo, altura, largura, leitura, text.data());
+  return low16(call<Export::k_ImprimeCodigoBarras>(posicao, tipo, altura, largura, leitura, text.data()));
 }
 int16_t PrinterLibrary::ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
                                               int32_t leitura, const QString& codigo) {
   AnsiText text(codigo);
-  return call<Export::ImprimeCodigoBarras_C, int16_t>(posicao, tipo, altura, largura, leitura, text.data());
+  return low16(call<Export::k_ImprimeCodigoBarras_C>(posicao, tipo, altura, largura, leitura, text.data()));
 }
 int16_t PrinterLibrary::ImprimeCode128C(const QString& lista, int32_t posicao, int32_t altura) {
   AnsiText text(lista);
-  return call<Export::ImprimeCode128C, int16_t>(text.data(), posicao, altura);
+  return low16(call<Export::k_ImprimeCode128C>(text.data(), posicao, altura));
 }
 int16_t PrinterLibrary::ImprimeCode128_C(const QString& lista, int32_t posicao, int32_t altura, int32_t largura) {
   AnsiText text(lista);
-  return call<Export::ImprimeCode128_C, int16_t>(text.data(), posicao, altura, largura);
+  return low16(call<Export::k_ImprimeCode128_C>(text.data(), posicao, altura, largura));
 }
 
 int16_t PrinterLibrary::ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
                                          const QString& texto) {
   AnsiText text(texto);
-  return call<Export::ImprimeQRCODE_M1, int16_t>(posicao, modeloQR, tamanho, nivel, text.data());
+  return low16(call<Export::k_ImprimeQRCODE_M1>(posicao, modeloQR, tamanho, nivel, text.data()));
 }
 int16_t PrinterLibrary::ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
                                          const QString& texto) {
   AnsiText text(texto);
-  return call<Export::ImprimeQRCODE_M2, int16_t>(posicao, modeloQR, tamanho, nivel, text.data());
+  return low16(call<Export::k_ImprimeQRCODE_M2>(posicao, modeloQR, tamanho, nivel, text.data()));
 }
 int16_t PrinterLibrary::ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel,
                                          const QString& texto) {
   AnsiText text(texto);
-  return call<Export::ImprimePDF417_M2, int16_t>(posicao, colunas, relacaoXY, nivel, text.data());
+  return low16(call<Export::k_ImprimePDF417_M2>(posicao, colunas, relacaoXY, nivel, text.data()));
 }
 int16_t PrinterLibrary::ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho,
                                              const QString& texto) {
   AnsiText text(texto);
-  return call<Export::ImprimeDataMatrix_M2, int16_t>(posicao, altura, largura, tamanho, text.data());
+  return low16(call<Export::k_ImprimeDataMatrix_M2>(posicao, altura, largura, tamanho, text.data()));
 }
 
 }  // namespace tavropos::demo

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "TavroPos.h"
+
 namespace tavropos::demo {
 
 #if defined(_WIN32)
@@ -23,47 +25,31 @@ inline constexpr char kLibraryFileName[] = "libTavroPos.so.1";
 // Exit status of the program after a binding failure.
 inline constexpr int kBindingFailureStatus = 1;
 
-// The exports the panel declares, in the order of their names below.
+// Every export of the library, from the library's own list, in its order.
 enum class Export : size_t {
-  AbrePortaSerial,
-  FechaPortaSerial,
-  AbreSocket,
-  FechaSocket,
-  Le_Status,
-  Le_Status_Gaveta,
-  AcionaGuilhotina,
-  Abre_Gaveta,
-  ImprimeAutoTeste,
-  ImprimeLogoNV,
-  Le_VersaoDLL,
-  ComandoTx,
-  strlen1,
-  ImprimeTexto,
-  ImprimeTextoLF,
-  ImprimeTextoInvertido,
-  ImprimeTexto180,
-  ImprimeTxFormatado,
-  ImprimeCodigoBarras,
-  ImprimeCodigoBarras_C,
-  ImprimeCode128C,
-  ImprimeCode128_C,
-  ImprimeQRCODE_M1,
-  ImprimeQRCODE_M2,
-  ImprimePDF417_M2,
-  ImprimeDataMatrix_M2,
+#define TAVROPOS_EXPORT(result, name, parameters, arguments) k##name,
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
   Count
 };
 
 inline constexpr std::array<std::string_view, size_t(Export::Count)> kExportNames{
-    "_AbrePortaSerial",  "_FechaPortaSerial",     "_AbreSocket",          "_FechaSocket",
-    "_Le_Status",        "_Le_Status_Gaveta",     "_AcionaGuilhotina",    "_Abre_Gaveta",
-    "_ImprimeAutoTeste", "_ImprimeLogoNV",        "_Le_VersaoDLL",        "_ComandoTx",
-    "_strlen1",          "_ImprimeTexto",         "_ImprimeTextoLF",      "_ImprimeTextoInvertido",
-    "_ImprimeTexto180",  "_ImprimeTxFormatado",   "_ImprimeCodigoBarras", "_ImprimeCodigoBarras_C",
-    "_ImprimeCode128C",  "_ImprimeCode128_C",     "_ImprimeQRCODE_M1",    "_ImprimeQRCODE_M2",
-    "_ImprimePDF417_M2", "_ImprimeDataMatrix_M2",
+#define TAVROPOS_EXPORT(result, name, parameters, arguments) #name,
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
 };
-static_assert(!kExportNames.back().empty(), "one name for every export");
+
+// The entry point of each export, typed as TavroPos.h declares it (the declaration only: nothing of the library is
+// linked), so that the compiler checks every call the panel makes against the library's own interface.
+template <Export E>
+struct ExportEntry;
+#define TAVROPOS_EXPORT(result, name, parameters, arguments) \
+  template <>                                                \
+  struct ExportEntry<Export::k##name> {                      \
+    using Type = decltype(&::name);                          \
+  };
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
 
 class LibraryBinding {
  public:
@@ -133,8 +119,8 @@ class PrinterLibrary {
   int16_t ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho, const QString& texto);
 
  private:
-  template <Export E, typename Result, typename... Args>
-  Result call(Args... args);
+  template <Export E, typename... Args>
+  auto call(Args... args);
 
   LibraryBinding& binding_;
 };

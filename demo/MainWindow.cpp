@@ -95,22 +95,22 @@ const std::array<ListFill, 27> kListFills{{
     {&Ui::Form1::cbTamDMX, NumberEntries{1, 7}, 5},
 }};
 
-// The longest text each box may hold: what the library accepts in the frame of the export it feeds (the frame's
-// capacity less the export's own command bytes), so a typed text is never refused for its length.
+// The longest text each box may hold: what the library accepts in the frame of the export it feeds (its published
+// limits), so a typed text is never refused for its length.
 struct TextLimit {
   QLineEdit* Ui::Form1::*box;
   int maxLength;
 };
 
 const std::array<TextLimit, 8> kTextLimits{{
-    {&Ui::Form1::txbImpTexto, 8192 - 21},  // the tightest of its five exports, _ImprimeTexto180
-    {&Ui::Form1::txbCodigo, 100 - 19},     // _ImprimeCodigoBarras
-    {&Ui::Form1::txbCod128C, 200},         // the decimal list of _ImprimeCode128C
-    {&Ui::Form1::txbComandoTx, 97 * 4},    // 97 command bytes, each up to three digits and a comma
-    {&Ui::Form1::txbQRCode, 4344 - 49},    // _ImprimeQRCODE_M1, the tighter of the two QR exports
-    {&Ui::Form1::txbPDF, 4344 - 15},       // _ImprimePDF417_M2
-    {&Ui::Form1::txbDMX, 4344 - 15},       // _ImprimeDataMatrix_M2
-    {&Ui::Form1::txbIP, 21},               // a dotted IPv4 address with its port, 255.255.255.255:65535
+    {&Ui::Form1::txbImpTexto, TAVROPOS_TEXT_MAX},            // what all five text exports take
+    {&Ui::Form1::txbCodigo, TAVROPOS_BARCODE_MAX},           // _ImprimeCodigoBarras
+    {&Ui::Form1::txbCod128C, 200},                           // the decimal list of _ImprimeCode128C
+    {&Ui::Form1::txbComandoTx, TAVROPOS_COMANDOTX_MAX * 4},  // each command byte up to three digits and a comma
+    {&Ui::Form1::txbQRCode, TAVROPOS_QRCODE_MAX},            // what both QR exports take
+    {&Ui::Form1::txbPDF, TAVROPOS_CODE2D_M2_MAX},            // _ImprimePDF417_M2
+    {&Ui::Form1::txbDMX, TAVROPOS_CODE2D_M2_MAX},            // _ImprimeDataMatrix_M2
+    {&Ui::Form1::txbIP, 21},  // a dotted IPv4 address with its port, 255.255.255.255:65535
 }};
 
 QStringList entryTexts(const Entries& entries) {

@@ -73,7 +73,7 @@ class PaperView : public QWidget {
 class Window : public QMainWindow {
  public:
   Window(Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll, const Options& o)
-      : server_(server), state_(state), roll_(roll), renderer_(logos) {
+      : server_(server), roll_(roll), renderer_(logos) {
     setWindowTitle("tavropos-sim — virtual receipt printer");
     auto* central = new QWidget;
     auto* row = new QHBoxLayout(central);
@@ -169,7 +169,6 @@ class Window : public QMainWindow {
   }
 
   Server& server_;
-  PrinterState& state_;
   PaperRoll& roll_;
   Renderer renderer_;
   QScrollArea* scroll_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -124,8 +125,10 @@ struct Server::Session {
   std::string name;
   ChunkQueue queue;
   std::thread printer;
-  // The print thread feeds under it; the live view copies under it, waiting a little at most.
-  std::timed_mutex interpreterMutex;
+  // The print thread feeds under it; the live view copies under it, waiting a little at most. A
+  // plain mutex tried in turns rather than a timed one: the timed wait (pthread_mutex_clocklock) is
+  // invisible to ThreadSanitizer, which then cannot check what the lock guards.
+  std::mutex interpreterMutex;
   std::unique_ptr<Interpreter> interpreter;
 
   // The print thread's own.
@@ -144,6 +147,8 @@ struct Server::Session {
 Server::Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks)
     : state_(state), settings_(std::move(settings)), config_(std::move(config)), callbacks_(std::move(callbacks)) {
   settings_.realtimeAnsweredByReader = true;
+  // One NV graphics memory for the printer, which every endpoint's interpreter defines in and prints from.
+  if (!settings_.nvGraphics) settings_.nvGraphics = std::make_shared<NvGraphics>();
 }
 
 Server::~Server() {
@@ -233,7 +238,11 @@ bool Server::openReceipts(std::vector<Receipt>& out) {
   out.clear();
   for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
     if (!s) continue;
-    std::unique_lock lock(s->interpreterMutex, std::chrono::milliseconds(20));
+    std::unique_lock lock(s->interpreterMutex, std::try_to_lock);
+    for (int tries = 0; !lock.owns_lock() && tries < 20; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lock.try_lock();
+    }
     if (!lock.owns_lock()) return false;
     if (!s->interpreter->openReceipt().empty()) out.push_back(s->interpreter->openReceipt());
   }

@@ -208,10 +208,16 @@ const std::vector<ListStart>& listStarts() {
   return lists;
 }
 
-// The longest text each box takes: the library's frame limits for the exports it feeds.
+// The longest text each box takes: the library's published limits for the exports it feeds.
 const std::pair<const char*, int> kTextLimits[] = {
-    {"txbImpTexto", 8171}, {"txbCodigo", 81}, {"txbCod128C", 200}, {"txbComandoTx", 388},
-    {"txbQRCode", 4295},   {"txbPDF", 4329},  {"txbDMX", 4329},    {"txbIP", 21},
+    {"txbImpTexto", TAVROPOS_IMPRIMETEXTO180_MAX},
+    {"txbCodigo", TAVROPOS_BARCODE_MAX},
+    {"txbCod128C", 200},
+    {"txbComandoTx", TAVROPOS_COMANDOTX_MAX * 4},
+    {"txbQRCode", TAVROPOS_QRCODE_M1_MAX},
+    {"txbPDF", TAVROPOS_CODE2D_M2_MAX},
+    {"txbDMX", TAVROPOS_CODE2D_M2_MAX},
+    {"txbIP", 21},  // 255.255.255.255:65535
 };
 
 QString captionOf(QWidget* w) {

@@ -190,3 +190,33 @@ TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
   EXPECT_LT(peakKb, (kSanitized ? 1024 : 300) * 1024) << "peak resident memory " << peakKb / 1024 << " MiB";
   EXPECT_EQ(sim.stop(), 0);
 }
+
+// The NV graphics memory is the printer's, not a connection's: a picture defined over the serial
+// line prints from TCP while the serial host keeps using it, each endpoint's print thread in turn.
+TEST(Io, NvGraphicsAreSharedByEveryEndpoint) {
+  SimProcess sim({"--listen", "127.0.24.5:9100", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int serial = openSerial(sim.serialLink());
+  ASSERT_GE(serial, 0);
+  // GS ( L fn 67: a 12 × 2 picture under key code "A1"; GS r 1 answers once it is stored.
+  const std::string define =
+      "\x1d(L\x0f\x00\x30\x43\x30"
+      "A1\x01\x0c\x00\x02\x00\x31\xff\xf0\x00\x10"s;
+  const std::string print =
+      "\x1d(L\x06\x00\x30\x45"
+      "A1\x01\x01"s;
+  ASSERT_TRUE(sendAll(serial, define + "\x1d\x72\x31"s));
+  ASSERT_EQ(replies(serial, 1, 5000), std::string(1, '\0'));
+  const int tcp = connectTo("127.0.24.5");
+  ASSERT_GE(tcp, 0);
+  std::string job;
+  for (int i = 0; i < 20; ++i) job += print + "\x1dV\x00"s;
+  std::thread serialJob([&] { EXPECT_TRUE(sendAll(serial, job)); });
+  ASSERT_TRUE(sendAll(tcp, job));
+  serialJob.join();
+  ::close(tcp);
+  ::close(serial);
+  ASSERT_TRUE(sim.waitReceipt(40, 30s)) << sim.log();
+  EXPECT_EQ(sim.stop(), 0);
+  for (int n = 1; n <= 40; ++n) EXPECT_EQ(sim.transcript(n), "[image 12x2]\n[cut full]\n") << n;
+}

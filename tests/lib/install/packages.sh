@@ -37,6 +37,9 @@ dpkg-deb -I "$lib" shlibs | grep -q '^libTavroPos 1 libtavropos1' || fail "libta
 
 root=$work/root
 for p in "$lib" "$dev" "$tools"; do dpkg -x "$p" "$root"; done
+for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc; do
+  test -f "$root/usr/include/$header" || fail "libtavropos-dev holds no /usr/include/$header"
+done
 pc=$(find "$root/usr/lib" -name TavroPos.pc)
 libdir=$(dirname "$(dirname "$pc")")
 grep -qx 'prefix=/usr' "$pc" || fail "TavroPos.pc: $(cat "$pc")"
@@ -73,6 +76,7 @@ for program in tavropos-sim TavroPosExemplo; do
   ! readelf -d "$root/usr/bin/$program" | grep -qE 'R(UN)?PATH' || fail "$program carries a library search path"
 done
 for entry in "$root"/usr/share/applications/*.desktop; do
+  desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid menu entry"
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
   icon=$(sed -n 's/^Icon=//p' "$entry")
   program=${exec_line%% *}
