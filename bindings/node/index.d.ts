@@ -73,6 +73,8 @@ export const Status: Readonly<{
   Offline: 9;
   Online: 24;
   OnlineDrawerLow: 32;
+  PaperPresent: 24;
+  PaperSensor: 9;
 }>;
 export type StatusCode = (typeof Status)[keyof typeof Status];
 

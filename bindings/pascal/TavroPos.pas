@@ -2,8 +2,8 @@
 { TavroPos for Delphi and Free Pascal: the driver library's 28 exports.
 
   Every export is declared by its own name, cdecl, with PAnsiChar texts and 32-bit Integer arguments and
-  results, bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; a 32-bit
-  DLL, so build a 32-bit program), libTavroPos.so.1 on Linux (ld.so's search: LD_LIBRARY_PATH, the rpath,
+  results, bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; the 32-bit
+  or the 64-bit DLL, as the program is built), libTavroPos.so.1 on Linux (ld.so's search: LD_LIBRARY_PATH, the rpath,
   /etc/ld.so.cache; Free Pascal links it at build time, so pass -Fl<folder of the library>).
 
   Texts go to the printer as Windows-1252 bytes: pass PAnsiChar(ToWindows1252(S)), which turns any string
@@ -29,6 +29,13 @@ const
   TAVROPOS_STATUS_OFFLINE = 9;             { offline (drawer signal high), or a paper sensor set }
   TAVROPOS_STATUS_ONLINE = 24;             { online (drawer signal high), or paper present }
   TAVROPOS_STATUS_ONLINE_DRAWER_LOW = 32;
+  TAVROPOS_STATUS_PAPER_PRESENT = 24;      { family 2: paper sensor clear }
+  TAVROPOS_STATUS_PAPER_SENSOR = 9;        { family 2: paper sensor set, paper near its end or out }
+
+  { _Le_Status_Gaveta results }
+  TAVROPOS_DRAWER_NONE = 0;
+  TAVROPOS_DRAWER_OPEN = 1;
+  TAVROPOS_DRAWER_CLOSED = 2;
 
 { ---- Connection ---- }
 function _AbrePortaSerial(porta: PAnsiChar; modelo: Integer): Integer; cdecl;

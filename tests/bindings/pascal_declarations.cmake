@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Compares the exports declared by bindings/pascal/TavroPos.pas with the prototypes of TavroPos.h: the same 28
-# names, the same number of arguments, each cdecl and bound by its own name.
+# names, the same number of arguments, each cdecl and bound by its own name; and each TAVROPOS_STATUS_ and
+# TAVROPOS_DRAWER_ constant of the unit with the header's #define of that name.
 # cmake -DHEADER=lib/include/TavroPos.h -DUNIT=bindings/pascal/TavroPos.pas -P pascal_declarations.cmake
 string(ASCII 1 open)
 string(ASCII 2 close)
@@ -8,6 +9,11 @@ string(ASCII 3 sc)  # stands for ";", which would split CMake lists
 
 # ---- the header: name → argument count, comments and preprocessor lines skipped ----
 file(READ "${HEADER}" h)
+string(REGEX MATCHALL "#define[ \t]+TAVROPOS_(STATUS|DRAWER)_[A-Z_]+[ \t]+[0-9]+" defines "${h}")
+foreach(d IN LISTS defines)
+  string(REGEX MATCH "(TAVROPOS_[A-Z_]+)[ \t]+([0-9]+)" _ "${d}")
+  set(define_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
 string(REPLACE "/*" "${open}" h "${h}")
 string(REPLACE "*/" "${close}" h "${h}")
 string(REGEX REPLACE "${open}[^${close}]*${close}" " " h "${h}")
@@ -44,6 +50,18 @@ string(SUBSTRING "${u}" 0 ${stop} u)
 string(REPLACE ";" "${sc}" u "${u}")
 string(REGEX MATCHALL "function[ \t\n]+_[A-Za-z0-9_]+[ \t\n]*(\\([^)]*\\))?[^${sc}]*${sc}[^${sc}]*${sc}[^${sc}]*${sc}" decls "${u}")
 set(errors)
+string(REGEX MATCHALL "TAVROPOS_(STATUS|DRAWER)_[A-Z_]+[ \t]*=[ \t]*[0-9]+" consts "${u}")
+if(NOT consts)
+  list(APPEND errors "no TAVROPOS_STATUS_ constants in the unit")
+endif()
+foreach(c IN LISTS consts)
+  string(REGEX MATCH "(TAVROPOS_[A-Z_]+)[ \t]*=[ \t]*([0-9]+)" _ "${c}")
+  if(NOT DEFINED define_${CMAKE_MATCH_1})
+    list(APPEND errors "${CMAKE_MATCH_1} is not #defined in the header")
+  elseif(NOT define_${CMAKE_MATCH_1} EQUAL CMAKE_MATCH_2)
+    list(APPEND errors "${CMAKE_MATCH_1} is ${CMAKE_MATCH_2} in the unit, ${define_${CMAKE_MATCH_1}} in the header")
+  endif()
+endforeach()
 set(unit_names)
 foreach(d IN LISTS decls)
   string(REGEX MATCH "^function[ \t\n]+(_[A-Za-z0-9_]+)" _ "${d}")

@@ -13,6 +13,8 @@ namespace TavroPos
         Offline = 9,           // offline (drawer signal high), or a paper sensor set (family 2)
         Online = 24,           // online (drawer signal high), or paper present (family 2)
         OnlineDrawerLow = 32,  // online, drawer connector signal low
+        PaperPresent = 24,     // family 2 (ESC v 1): paper sensor clear, the same code as Online
+        PaperSensor = 9,       // family 2: paper sensor set, paper near its end or out; the code of Offline
     }
 
     /// <summary>Results of _Le_Status_Gaveta.</summary>

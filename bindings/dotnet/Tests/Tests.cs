@@ -100,6 +100,27 @@ static class Tests
         Expect(version != null && version.ReturnType == typeof(string), "_Le_VersaoDLL() returns a string");
     }
 
+    // The Status and DrawerStatus values are the header's TAVROPOS_STATUS_ and TAVROPOS_DRAWER_ codes.
+    static void StatusCodes(string header)
+    {
+        string text = File.ReadAllText(header);
+        foreach (var pair in new[] { Tuple.Create(typeof(Status), "STATUS"), Tuple.Create(typeof(DrawerStatus), "DRAWER") })
+        {
+            var defines = new Dictionary<string, int>();
+            foreach (Match m in Regex.Matches(text, @"#define\s+TAVROPOS_" + pair.Item2 + @"_([A-Z_]+)\s+(\d+)"))
+                defines[m.Groups[1].Value] = int.Parse(m.Groups[2].Value);
+            Expect(defines.Count > 0, "TAVROPOS_" + pair.Item2 + "_ codes in the header");
+            foreach (string name in Enum.GetNames(pair.Item1))
+            {
+                string suffix = name == "NoStatus" ? "NONE" : Regex.Replace(name, "([a-z])([A-Z])", "$1_$2").ToUpperInvariant();
+                int value = (int)Enum.Parse(pair.Item1, name);
+                int want;
+                Expect(defines.TryGetValue(suffix, out want) && want == value,
+                       pair.Item1.Name + "." + name + " = " + value + " is TAVROPOS_" + pair.Item2 + "_" + suffix);
+            }
+        }
+    }
+
     static string Hex(byte[] b)
     {
         return b == null ? "null" : BitConverter.ToString(b);
@@ -184,6 +205,7 @@ static class Tests
             return 2;
         }
         Declarations(args[0]);
+        StatusCodes(args[0]);
         Encoding();
         try
         {

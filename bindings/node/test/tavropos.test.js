@@ -50,6 +50,19 @@ test('the 28 declarations match the header', () => {
   }
 });
 
+test('the status codes match the header', () => {
+  const text = fs.readFileSync(HEADER, 'utf8');
+  for (const [codes, group] of [[tp.Status, 'STATUS'], [tp.DrawerStatus, 'DRAWER']]) {
+    const defines = Object.fromEntries([...text.matchAll(new RegExp(`#define\\s+TAVROPOS_${group}_([A-Z_]+)\\s+(\\d+)`, 'g'))]
+      .map((m) => [m[1], Number(m[2])]));
+    assert.ok(Object.keys(defines).length > 0, group);
+    for (const [name, value] of Object.entries(codes)) {
+      const suffix = name === 'NoStatus' ? 'NONE' : name.replace(/([a-z])([A-Z])/g, '$1_$2').toUpperCase();
+      assert.strictEqual(defines[suffix], value, `${group} ${name}`);
+    }
+  }
+});
+
 test('texts are encoded to Windows-1252, "?" for what it lacks', () => {
   const cases = [
     ['Impressão ÁÉÍ', [0x49, 0x6d, 0x70, 0x72, 0x65, 0x73, 0x73, 0xe3, 0x6f, 0x20, 0xc1, 0xc9, 0xcd]],

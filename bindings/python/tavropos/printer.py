@@ -13,6 +13,8 @@ class Status(enum.IntEnum):
     OFFLINE = 9                     # offline (drawer signal high), or a paper sensor set (family 2)
     ONLINE = 24                     # online (drawer signal high), or paper present (family 2)
     ONLINE_DRAWER_LOW = 32          # online, drawer connector signal low
+    PAPER_PRESENT = 24              # family 2 (ESC v 1): paper sensor clear — the same code as ONLINE
+    PAPER_SENSOR = 9                # family 2: paper sensor set, paper near its end or out — the code of OFFLINE
 
 
 class DrawerStatus(enum.IntEnum):

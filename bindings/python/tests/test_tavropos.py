@@ -31,7 +31,23 @@ def header_exports(path):
     return exports
 
 
+def header_defines(path, group):
+    """{suffix: value} of the header's #define TAVROPOS_<group>_<suffix> <number>."""
+    with open(path, encoding="utf-8") as f:
+        return {m.group(1): int(m.group(2))
+                for m in re.finditer(r"#define\s+TAVROPOS_%s_([A-Z_]+)\s+(\d+)" % group, f.read())}
+
+
 class Declarations(unittest.TestCase):
+    def test_status_codes_match_the_header(self):
+        for enum_type, group in ((tavropos.Status, "STATUS"), (tavropos.DrawerStatus, "DRAWER")):
+            defines = header_defines(HEADER, group)
+            self.assertTrue(defines, group)
+            for name, member in enum_type.__members__.items():  # aliases too
+                with self.subTest(name=name):
+                    self.assertEqual(defines.get("NONE" if name == "NO_STATUS" else name), member.value)
+
+
     def test_the_28_exports_match_the_header(self):
         want = header_exports(HEADER)
         self.assertEqual(len(want), 28, HEADER)
