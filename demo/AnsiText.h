@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The 8-bit form in which the panel hands text to the library: a private, writable, NUL-terminated
 // Windows-1252 copy of a control's text, made for one call. The library may write into it (the decimal-list
 // exports split it in place); the copy is dropped when the call returns.

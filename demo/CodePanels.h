@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The symbol frames: linear barcode, CODE128 subset C, QR code (both command sets), PDF417 and DataMatrix.
 #pragma once
 

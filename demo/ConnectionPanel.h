@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The connection frame: opens and closes the serial port or the TCP link with the family code of the chosen
 // printer model, and keeps the connection buttons, the inputs and the indicator in step with the connection.
 #pragma once

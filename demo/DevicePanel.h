@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The "Outros Comandos" frame: cut, drawer pulse, printer and drawer status, self-test, stored logo and raw
 // command bytes.
 #pragma once

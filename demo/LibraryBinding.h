@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Run-time binding of the TavroPos library. Nothing is loaded at start-up: the first call of any export loads
 // the library by its file name (found beside the program through the RUNPATH $ORIGIN, or by the platform's
 // ordinary search), and the first call of each export looks it up by its exact name and keeps the entry

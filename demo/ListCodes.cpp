@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ListCodes.h"
 
 #include <QLatin1String>

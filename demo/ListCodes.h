@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // List text → argument code: the panel's tables, as data. A list's shown text is compared exactly and
 // case-sensitively with the table's texts; the first equal text gives the code, no equal text gives 0.
 // Codes are the values of the tables, never list positions.

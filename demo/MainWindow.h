@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The panel's one window, Form1: the controls of MainWindow.ui, the start-up that fills every list and picks
 // its default entry, and the wiring of each button to its handler.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The panel's one way of telling the operator something: a modal box with OK as its only button, titled with
 // the application title, with an information icon, an error icon or none. Every handler reports through a
 // MessageSink, so a test can take the messages instead of a person.

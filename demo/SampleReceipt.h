@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The sample consumer receipt (the auxiliary document of an NFC-e in the test environment), laid out for the
 // 64 columns of font B: three text blocks, the access key, its CODE128 subset C symbol, the QR code of the
 // consultation address and the cut. Only the symbol data come from the window.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The text frame: prints the typed line in the library's five text styles and shows its length in bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TavroPosExemplo: the test panel of the TavroPos library.
 #include <QApplication>
 

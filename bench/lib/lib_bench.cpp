@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library benchmarks: the cost of a print call over TCP against a bare send() of the same bytes on the same
 // socket, a status round trip against a bare send() and recv() of the same request on a socket of its own, frame
 // assembly without I/O for the sample receipt, and heap allocations per export call with the trace off and on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavropos-sim figures: interpretation throughput, rendering the sample receipt, and the whole path
 // library -> TCP -> virtual printer -> PNG.
 #include <benchmark/benchmark.h>

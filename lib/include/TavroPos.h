@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /**
  * @file TavroPos.h
  * @brief TavroPos: driver library for ESC/POS-style thermal receipt printers.

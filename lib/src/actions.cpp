@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device actions: the cut, the drawer pulse, the self-test page and a stored logo, and the version text.
 #include "TavroPos.h"
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linear barcode exports: GS k in function A (NUL-ended data) and function B (length-prefixed data), and the
 // CODE128 code set C symbols of a 44-digit key given as 22 decimal digit pairs.
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Argument code → command byte tables. A code outside its table has no byte: the export refuses the call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two-dimensional code exports: QR with the GS ( k functions, and QR, PDF417 and DataMatrix with GS Z / ESC Z.
 #include "TavroPos.h"
 #include "checks.h"

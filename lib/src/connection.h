@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one printer connection of the process: which transport is active, the send rule every print export ends
 // with, the status exchange, and the lock that serialises every export call.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Frames: the fixed-capacity buffer in which an export assembles its command bytes, and the decimal-list reader
 // shared by the raw-command and CODE128 exports.
 #pragma once

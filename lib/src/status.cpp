@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Status exports: one request, one reply byte, decoded by the request's table (family.h).
 #include "TavroPos.h"
 #include "connection.h"

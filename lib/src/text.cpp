@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text exports: reset, justification, line spacing and character table 16, the export's style, the text, and the
 // line feed (or feed) that prints it.
 #include "TavroPos.h"

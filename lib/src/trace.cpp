@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The call trace's writer. Where the lines go is decided once, when the library is loaded; each line is built in
 // its Call on the caller's stack and leaves in one write (O_APPEND, so lines from several threads or processes
 // never mix). Nothing here allocates on the heap: no stdio streams, no locale or time-zone look-ups, and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The call trace a technician switches on to learn why a call returned 0. With TAVROPOS_TRACE naming a file (or
 // "stderr"; on Windows also "debug" for OutputDebugString), every export call appends one line: time, export,
 // arguments, result, the reason for a failure and the frame's bytes. The variable is read once, when the library

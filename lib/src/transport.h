@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The two ways bytes reach a printer. A transport knows bytes and time-outs, never commands.
 // Each platform implements these classes in its own file (transport_posix.cpp, transport_win32.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial port (termios, or a plain character device or capture file) and TCP link (BSD sockets) for POSIX
 // systems.
 #include <arpa/inet.h>

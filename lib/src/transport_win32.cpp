@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial port (Win32 communications functions) and TCP link (Windows Sockets 2) for Windows.
 // Winsock 2 comes before windows.h, which would otherwise bring in the old winsock.h.
 // clang-format off

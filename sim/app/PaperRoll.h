@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Finished receipts on their way to the window, handed over from the I/O thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The live window: the paper roll as bytes arrive (newest at the bottom), the endpoints, and the
 // printer's state controls.
 #pragma once

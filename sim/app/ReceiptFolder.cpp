@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReceiptFolder.h"
 
 #include <cstdio>

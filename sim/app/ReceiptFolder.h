@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where finished receipts go: receipt-NNNN.png and receipt-NNNN.txt (and receipt-NNNN.bin with the
 // bytes that made it, when kept), numbered after any already there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavropos-sim: the virtual receipt printer.
 #include <csignal>
 #include <cstdio>

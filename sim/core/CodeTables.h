@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Character code tables: bytes 80..FF of each supported ESC t table as Unicode.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The printer's command set as one table: each command's introducer and code, how long it is, what
 // the interpreter does with it and how well it is supported. The interpreter, the real-time scanner
 // of the endpoint readers and the support list of sim/README.md all come from this table.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Splits a byte stream into text, control bytes and commands by the command table's length rules,
 // keeping its place across reads (any chunking gives the same pieces). The interpreter and the
 // real-time scanner both read through it, so they always agree on which bytes are a command's data.

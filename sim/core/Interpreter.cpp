@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Interpreter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The streaming command interpreter: bytes in any chunking in, paper model and status replies out.
 // It reads through the Framer by the command table (Commands.h), so a command split over many reads
 // means the same as one read; each table row names the handler that runs it here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LinearCodes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // GS k data rules: which bytes each barcode system takes, how a real printer completes them (check
 // digits, UPC-E zero suppression, CODE128 code-set escapes), and what a reader decodes from the result.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The paper model: what the interpreter has put on the roll, element by element, in the order the
 // paper leaves the printer. It knows dots and data, never pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PrinterState.h"
 
 namespace tavrosim {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The mechanism's state as the status commands report it. Shared by every endpoint's session and by the
 // window's controls, so each flag is atomic, and every change is announced (automatic status back).
 #pragma once

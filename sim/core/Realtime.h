@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Real-time commands found as the bytes arrive, before the interpreter reaches them.
 //
 // A printer answers DLE EOT n (and takes DLE ENQ n and GS a n) the moment they arrive, however much

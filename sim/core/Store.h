@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the printer keeps between commands: the print buffer's stored symbol data and graphics, and
 // the NV graphics memory GS ( L defines images in by key code.
 #pragma once

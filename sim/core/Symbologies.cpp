@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Symbologies.h"
 
 #include <zint.h>  // the encoder's symbology numbers only; the core does not link the encoder

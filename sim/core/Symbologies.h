@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Every barcode system the printer draws, one row each: its name, its GS k codes (function A and B),
 // the encoder's type for it and the data it takes. The interpreter, the renderer and the support list
 // read this table; nothing else lists symbologies.

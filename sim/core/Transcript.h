@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The text form of a receipt: the printed lines (UTF-8), text placed on a line at its column, one
 // line per symbol with its type and data, and the drawer pulses, beeps, cuts and diagnostics, each in
 // brackets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Endpoints.h"
 
 #include <arpa/inet.h>

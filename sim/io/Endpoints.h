@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The two ways in: a TCP listener like the printer's raw port 9100, and a pseudo-terminal standing in
 // for the serial cable. They know bytes and file descriptors, never commands.
 #pragma once

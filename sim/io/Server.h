@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The printer's interfaces at work. Each endpoint has a reader thread that reads ahead of the
 // printing, answers real-time requests (DLE EOT, DLE ENQ, GS a) the moment they arrive, and queues the
 // bytes for that endpoint's print thread, which runs its interpreter behind it. All share the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Glyphs.h"
 
 #include <ft2build.h>

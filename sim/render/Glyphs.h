@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // DejaVu Sans Mono glyphs fitted to the printer's 12 × 24 and 9 × 17 cells, regular and bold, hinted
 // to the dot grid one bit per dot, rendered once each and kept.
 #pragma once

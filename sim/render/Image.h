@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A page of dots, one byte each: 255 is bare paper, 0 ink (the renderer draws nothing in between).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Logos.h"
 
 #include <algorithm>

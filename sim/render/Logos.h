@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The images stored in the printer's non-volatile memory: five built in, any number loaded from PNG.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Paper model to image: text in DejaVu Sans Mono, symbols through zint, logos from the store.
 // Needs no display.
 #pragma once

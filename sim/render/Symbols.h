@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // zint wrapped once: a symbol of the paper model to its dots. All symbology knowledge of the drawing
 // side lives here.
 #pragma once

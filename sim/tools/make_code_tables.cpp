@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the printer's character tables (ESC t n, bytes 80..FF) as a C++ source, each table taken
 // from the system's iconv so no row is typed by hand. Run by the build; a table iconv does not have
 // on the build machine is left out (ESC t then reports it as not installed).

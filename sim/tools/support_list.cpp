@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The support list of sim/README.md, made from the command table, the symbology rows and the
 // character tables. `--check README.md` fails (exit 1) when the README's list differs from the
 // tables (a CTest runs it); `--write README.md` puts the current list in; no argument prints it.

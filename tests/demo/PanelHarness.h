@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the panel's in-process tests share: the window under test with its messages taken instead of shown, and
 // the calls the stand-in library recorded, reached through the library the panel itself loaded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program, run as its own process: the window opens without the library, and the first press that
 // needs a missing library or export shows one error box naming it and ends the program with a non-zero status.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each button's library call: the export, its arguments in order and the messages shown, for the starting
 // selections and for the edge cases of the list-text tables, the trimming rules and the symbology codes.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection panel: the family code of every model text, the three states and the transitions between
 // them for the library's results 0, 1 and 2 (and results read as 16 bits), and the four messages.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's pure pieces: the Windows-1252 copy, the list-text lookups, the space trimming and the line-feed
 // count.
 #include <QtTest>

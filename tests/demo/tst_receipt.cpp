@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Exemplo Cupom": the seven library calls in order, with the three blocks byte for byte as the library gets
 // them (Windows-1252), their line counts and the 64-column lines.
 #include <QtTest>

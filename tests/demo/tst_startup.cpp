@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window right after start-up: every control with its kind, frame, caption or text, place and size (in
 // twips, 15 to the pixel), every list's entries and shown text, the enabled states, the caption, the text
 // limits; the library is not loaded yet. Writes a screenshot of the window to the build folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every print export through the real library to tavropos-sim over TCP and over the pseudo-terminal:
 // the transcript must be what was printed, every symbol in the PNG must decode to its data, and status
 // must round-trip for every printer state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connection state and transports: line settings, where frames go in each state, exclusive serial use, the
 // bounded TCP connect and what happens when the printer goes away.
 #include <gtest/gtest.h>

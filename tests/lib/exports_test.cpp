@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's face: exactly the 28 exports in its dynamic symbol table, its SONAME and run-time needs, and the
 // exported frame routines.
 #include <gtest/gtest.h>

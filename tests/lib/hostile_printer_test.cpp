@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printers that misbehave as real ones do: one that stops reading in the middle of a frame (paper out, cover
 // open), one that hangs up or resets before or during a frame, a serial line that refuses its settings. And the
 // other devices a shop connects through the serial open: a printer-class character device and a capture file.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The far ends of the library's two transports, as a printer would present them: a pseudo-terminal standing in
 // for the serial cable and a TCP listener on a loopback address, port 9100.
 #pragma once

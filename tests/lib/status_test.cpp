@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Status queries over both transports: the request each printer family gets, every reply byte's result,
 // no reply, a peer that closes, and stale input from an earlier query.
 #include "status.h"

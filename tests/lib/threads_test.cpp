@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight threads printing and asking for status at once through one connection: every frame arrives whole and
 // unmixed, and every status query gets its own answer.
 #include <gtest/gtest.h>

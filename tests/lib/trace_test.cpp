@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The call trace, switched on for this program by TAVROPOS_TRACE (set by the test's environment to the file in
 // TAVROPOS_TRACE_FILE): one line per call with its arguments, its result and, for a failure, the reason in words
 // and the frame's bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every wire vector, over the serial line (a pseudo-terminal) and over TCP (a loopback listener): the export's
 // result and exactly the bytes that reach the printer, frame by frame; nothing at all for a refused call.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavropos-sim as a program: its endpoints, its output folder and its options, over raw sockets and
 // the pseudo-terminal (no library involved).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the ESC/POS client programs of point-of-sale developers send, on small fixtures written for this
 // printer: their layout commands, graphics, character tables, status handshakes and printer detection,
 // checked on the paper (transcript and picture) and on the replies, through the running program.

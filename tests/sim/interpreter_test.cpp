@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte input to paper model and replies, table by table, including chunked, malformed and random input.
 #include "core/Interpreter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavropos-sim's endpoints under load, as a program over loopback TCP and its pseudo-terminal:
 // real-time requests answered on arrival from every endpoint however much print data is queued,
 // automatic status back, and memory held within bounds for a hostile stream.

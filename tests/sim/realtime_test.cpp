@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The endpoint readers' real-time scanner: requests found where the interpreter would find them,
 // never inside a command's data, in any chunking; the replies and the automatic status block.
 #include "core/Realtime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paper model to pixels, checked by independent decoders (zxing-cpp for all symbols, zbar where it reads).
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reader for the wire vectors in wire.txt and a caller that runs one vector against any build of the library.
 // Header-only, standard C++ only, so the native tests and the Windows test program share it.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Checks TavroPos.dll with objdump -p: its export table holds exactly the 28 names of the library (each once,
 # leading underscore included, no decorated or undecorated twin), it is an image of the wanted word size (BITS 32:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The far ends of TavroPos.dll's transports, seen from a Windows test program running under wine: a TCP listener
 // on a loopback address, port 9100 (wine uses the host's sockets), and the control line to the native harness that
 // holds the pseudo-terminal behind the COM port. Also the small checking kit the test program reports with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Native Linux side of the Windows tests: runs the test program under wine and, for the serial cases, is the far
 // end of its COM port.
 //

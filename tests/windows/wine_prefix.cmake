@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the private wine prefix of the Windows tests (once; later runs reuse it) and starts its wineserver.
 # cmake -DWINE=... -DWINESERVER=... -DPREFIX=... -DWINEARCH=win32|win64 -P wine_prefix.cmake, with WINEPREFIX=PREFIX,
 # WINEARCH, WINEDEBUG and WINEDLLOVERRIDES="mscoree,mshtml=" in the environment (without the last, wineboot waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TavroPos.dll as a point-of-sale program uses it: loaded by name with LoadLibraryA, every export looked up with
 // GetProcAddress, called with the caller-pops convention. Each case checks what reaches the printer over the real
 // Windows transports (Winsock, and a COM port that wine maps to a pseudo-terminal held by wine_harness).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the real TavroPosExemplo program from inside, for the tests that must run it as its own process:
 // preloaded into it, this waits for the window, reports it, presses the button named by
 // TAVROPOS_DRIVER_PRESS, and answers every message box, reporting its title, icon and text on stdout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReceiptBytes.h"
 
 namespace tavropos::demo::test {

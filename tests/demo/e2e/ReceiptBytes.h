@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the real library puts on the wire for the panel's sample receipt, frame by frame, as the printer's
 // command set has it: three text frames around the access key, its CODE128 subset C symbol, the QR code and
 // the cut.

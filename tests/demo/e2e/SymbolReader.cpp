@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SymbolReader.h"
 
 #include <algorithm>

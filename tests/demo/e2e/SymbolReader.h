@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reads the symbols on a rendered receipt with two independent decoders, zxing-cpp and zbar.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zbar in a unit of its own: zxing-cpp's error macros clash with its C++ headers.
 #include <zbar.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zxing-cpp in a unit of its own: its error macros clash with zbar's C++ headers.
 #define ZX_USE_UTF8 1  // Result::text() as UTF-8
 #include <ZXing/ReadBarcode.h>

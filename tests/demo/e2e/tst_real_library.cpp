@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel with the real library, over a loopback TCP listener and over a pseudo-terminal typed into the port
 // list: the binding finds the library beside the program, the connection panel opens and closes both
 // transports, and "Exemplo Cupom" puts its seven frames on the wire byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end: the panel, the real library and the virtual printer. The panel connects over TCP on a loopback
 // address and over the printer's pseudo-terminal typed into the port list, prints the sample receipt, and the
 // rendered paper is read back with two independent decoders.

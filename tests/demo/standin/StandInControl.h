@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The stand-in TavroPos library's own interface, next to the 28 export names it shares with the real library:
 // the calls it recorded and the results it is told to give. Tests reach it through dlsym on the library the
 // panel has loaded, so the panel's binding path stays the one under test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in TavroPos library for the panel's tests: the same export names as the real one, each recording its
 // name and arguments and returning what the test asked for. The decimal-list exports split their text in place
 // as the real ones do, so a panel that passed anything but a private writable copy would be caught.

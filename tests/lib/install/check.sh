@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the library into a fresh prefix and builds a C program against it with find_package and with pkg-config.
 # A static build (libTavroPos.a, -DBUILD_SHARED_LIBS=OFF) links with `pkg-config --static`, and its program carries
 # the library inside. The pkg-config file names the prefix it was installed under, without any `..`.

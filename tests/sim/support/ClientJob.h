@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A point-of-sale client's receipt of about 4 kB, as such programs send it: a centred double-size
 // title, 48-column item lines, an EAN-13, a CODE128, a QR code, a PDF417, a small raster image (128 × 64) and a
 // cut. Receipt `n` differs from the others in its numbers.

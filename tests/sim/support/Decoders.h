@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Independent readers for the rendered paper: zxing-cpp for every symbology, zbar for those it reads.
 #pragma once
 

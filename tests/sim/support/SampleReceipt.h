@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The test panel's sample receipt ("Exemplo Cupom") printed through the library: its seven calls, as the shared
 // fixture tests/vectors/sample_receipt.h lists them.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Starts the built tavropos-sim headless with a private output folder, reads its log, and stops it.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Raw loopback sockets for the program's tests: connect, send, and the reply bytes that arrive in time.
 #pragma once
 

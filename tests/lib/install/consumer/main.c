@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A plain C program built against an installed TavroPos. */
 #include <TavroPos.h>
 #include <stdio.h>
