@@ -295,6 +295,9 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     hungUp = false;
     // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
     size_t budget = live ? SIZE_MAX : config_.readAhead;
+    // After a hang-up the rest of what the client wrote may still be waiting: it belongs to this job, so read
+    // on until the end instead of stopping at the first short read.
+    const bool hangUpSeen = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     bool closed = false;
     while (budget > 0) {
       const ssize_t n = ::read(link->fd, buf, std::min(sizeof buf, budget));
@@ -305,7 +308,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
         }
         scanner.feed(buf, static_cast<size_t>(n), answer);
         s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr}, stopping_);
-        if (live && static_cast<size_t>(n) < sizeof buf) break;
+        if (live && !hangUpSeen && static_cast<size_t>(n) < sizeof buf) break;
         if (!live) budget -= static_cast<size_t>(n);
         continue;
       }
@@ -320,7 +323,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
       if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
         callbacks_.log("serial: line set to " + std::to_string(speed) + " bit/s " + pty_->framing());
     }
-    if (closed || (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (closed || hangUpSeen) {
       if (!serial) return ReadEnd::Closed;
       hungUp = true;
       if (jobOpen) return ReadEnd::HungUp;

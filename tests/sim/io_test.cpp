@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -152,6 +153,30 @@ TEST(Io, AClosedSerialLineIsWatchedWithoutSpinning) {
   ::close(fd);
   ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
   EXPECT_EQ(sim.transcript(2), "second\n[end of job without cut]\n");
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+// A client that writes its whole job and hangs up before the printer reads a byte: the hang-up arrives with the
+// job still waiting in the line, and all of it is the one job (a short read must not end it early).
+TEST(Io, AJobWrittenBeforeTheHangUpIsReadWhole) {
+  SimProcess sim({"--no-tcp", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  std::string job;
+  for (int i = 0; i < 300; ++i) job += "line " + std::to_string(i) + " of one job\n";
+  job += "\x1D\x56\x00"s;        // GS V 0: the cut ends the job's one receipt
+  ASSERT_LT(job.size(), 8000u);  // fits the line's buffer, so the writes never wait for the printer
+  ::kill(sim.pid(), SIGSTOP);
+  const int fd = openSerial(sim.serialLink());
+  const bool sent = fd >= 0 && sendAll(fd, job);
+  if (fd >= 0) ::close(fd);
+  ::kill(sim.pid(), SIGCONT);
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sim.receiptCount(), 1) << sim.log();
+  const std::string t = sim.transcript(1);
+  EXPECT_NE(t.find("line 299 of one job\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("[cut full]"), std::string::npos) << t;
   EXPECT_EQ(sim.stop(), 0);
 }
 
