@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "frame.h"
 #include "trace.h"
@@ -61,9 +60,6 @@ int32_t sendFrame(Frame<Capacity>&... frames) {
     trace::reason("refused: the data does not fit the frame");
     return 0;
   }
-  // Frames always go out inside a traced export call; one sent outside any gets a line of its own.
-  std::optional<trace::Call> own;
-  if (trace::on() && !trace::inCall()) own.emplace("sendFrame");
   LockedConnection connection;
   bool all = true;
   // The first failure is the one the trace explains.
@@ -74,7 +70,6 @@ int32_t sendFrame(Frame<Capacity>&... frames) {
     return false;
   };
   ((all = sendOne(frames) && all), ...);
-  if (own) own->result(all ? 1 : 0);
   return all ? 1 : 0;
 }
 

@@ -249,8 +249,6 @@ void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
   frames_[framesLength_] = '\0';
 }
 
-bool inCall() noexcept { return on() && current() != nullptr; }
-
 void reason(const char* format, ...) noexcept {
   if (!on()) return;
   Call* call = current();

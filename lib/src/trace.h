@@ -101,9 +101,6 @@ class Call {
 
 // Why the current call fails, in words ("refused: posicao 5 is outside 0..2", "write timed out after 120 of 4344
 // bytes"); the last reason given in a call is the one its line shows. Ignored outside a call or with the trace off.
-// True while this thread is inside a traced call (always false with the trace off).
-bool inCall() noexcept;
-
 // Only failure paths give reasons, so this one is a plain call that returns at once with the trace off.
 void reason(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(1, 2);
 // The frame the current call hands over (its first 64 bytes are shown in hex, with its length).
