@@ -14,12 +14,6 @@
 namespace tavrosim {
 namespace {
 
-std::string hex(uint8_t b) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
-}
-
 std::string commandName(const uint8_t* h, size_t n) {
   std::string s = introducerName(h[0]);
   if (n > 1) {
@@ -27,7 +21,7 @@ std::string commandName(const uint8_t* h, size_t n) {
     if (h[1] > 0x20 && h[1] < 0x7F)
       s += static_cast<char>(h[1]);
     else
-      s += hex(h[1]);
+      s += hexByte(h[1]);
   }
   return s;
 }
@@ -98,7 +92,7 @@ void Interpreter::diagnose(std::string text) {
 }
 
 void Interpreter::bad(const char* what) {
-  diagnose(name() + " " + hex(headLen_ > 2 ? head_[2] : 0) + ": " + what + "; ignored");
+  diagnose(name() + " " + hexByte(headLen_ > 2 ? head_[2] : 0) + ": " + what + "; ignored");
 }
 
 void Interpreter::reply(const uint8_t* p, size_t n) {
@@ -187,7 +181,7 @@ void Interpreter::control(uint8_t b, uint64_t at) {
   if (const ControlSpec* c = findControl(b))
     (this->*c->handler)();
   else
-    diagnose("control byte " + hex(b) + " ignored");
+    diagnose("control byte " + hexByte(b) + " ignored");
 }
 
 void Interpreter::lineFeed() { printLine(); }
@@ -225,7 +219,7 @@ void Interpreter::command(const CommandSpec* spec, const uint8_t* head, size_t n
   declared_ = span.kind == Span::Kind::Counted ? span.data : 0;
   finish_ = nullptr;
   if (!spec) {
-    diagnose("unknown command " + name() + " (" + hex(head[0]) + " " + hex(head[1]) + "), 2 bytes skipped");
+    diagnose("unknown command " + name() + " (" + hexByte(head[0]) + " " + hexByte(head[1]) + "), 2 bytes skipped");
     return;
   }
   (this->*spec->handler)();
@@ -490,7 +484,7 @@ void Interpreter::drawerPulse() {
 
 void Interpreter::realtimeFunction() {
   if (head_[2] != 1) {
-    diagnose(name() + " " + hex(head_[2]) + ": real-time function not modelled; ignored");
+    diagnose(name() + " " + hexByte(head_[2]) + ": real-time function not modelled; ignored");
     return;
   }
   const int pin = oneOf(head_[3], {0, 1});
@@ -809,7 +803,8 @@ void Interpreter::finishGraphics() {
           return emit(l);
         }
       }
-      return diagnose(fname + ": no NV graphics under key code " + hex(p[2]) + " " + hex(p[3]) + "; nothing printed");
+      return diagnose(fname + ": no NV graphics under key code " + hexByte(p[2]) + " " + hexByte(p[3]) +
+                      "; nothing printed");
     }
     case 112: {  // store raster graphics in the print buffer
       if (!needs(10)) return;
@@ -918,7 +913,7 @@ void Interpreter::finishSymbol() {
     case 0x32:
       return maxiCodeFunction(fn);
     default:
-      return diagnose("GS ( k: symbol " + hex(cn) + " not supported; skipped");
+      return diagnose("GS ( k: symbol " + hexByte(cn) + " not supported; skipped");
   }
 }
 
@@ -931,11 +926,13 @@ struct SymbolParams {
   uint8_t p(size_t i) const { return static_cast<uint8_t>(data[i]); }
   bool wrongLength(size_t want) const {
     if (data.size() == want) return false;
-    diagnose("GS ( k " + hex(cn) + " " + hex(fn) + ": " + std::to_string(data.size()) + " parameter bytes, " +
+    diagnose("GS ( k " + hexByte(cn) + " " + hexByte(fn) + ": " + std::to_string(data.size()) + " parameter bytes, " +
              std::to_string(want) + " expected; skipped");
     return true;
   }
-  void out(const char* what) const { diagnose("GS ( k " + hex(cn) + " " + hex(fn) + ": " + what + "; ignored"); }
+  void out(const char* what) const {
+    diagnose("GS ( k " + hexByte(cn) + " " + hexByte(fn) + ": " + what + "; ignored");
+  }
 };
 }  // namespace
 
@@ -1131,7 +1128,7 @@ void Interpreter::finishTwoDimensional() {
       if (level < 0) level = oneOf(n, {0, 1, 2, 3});
       if (level < 0) level = oneOf(n, {0x30, 0x31, 0x32, 0x33});
       if (level < 0) {
-        diagnose("ESC Z QR level " + hex(n) + " unknown; L used");
+        diagnose("ESC Z QR level " + hexByte(n) + " unknown; L used");
         level = 0;
       }
       s.ecLevel = level;

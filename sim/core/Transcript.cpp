@@ -11,12 +11,6 @@
 namespace tavrosim {
 namespace {
 
-std::string hex(uint8_t b) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
-}
-
 // One character per column. A run that follows the one before it continues where that ended; a run
 // placed elsewhere (ESC $, ESC \) stands at its column, counted in its font's cell width (12 dots
 // for font A, whatever the character size), spaces between.
@@ -42,6 +36,12 @@ std::string lineText(const TextLine& t) {
 
 }  // namespace
 
+std::string hexByte(uint8_t b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X", b);
+  return buf;
+}
+
 std::string printable(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -51,7 +51,7 @@ std::string printable(std::string_view bytes) {
     } else if (b == '\\') {
       out += "\\\\";
     } else {
-      out += "\\x" + hex(b);
+      out += "\\x" + hexByte(b);
     }
   }
   return out;

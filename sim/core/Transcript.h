@@ -4,6 +4,7 @@
 // brackets.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@
 namespace tavrosim {
 
 std::string transcript(const Receipt& r);
+// A byte as two upper-case hex digits, as transcripts and diagnostics show it.
+std::string hexByte(uint8_t b);
 // Bytes 20..7E as they are (a backslash doubled), others as \xNN.
 std::string printable(std::string_view bytes);
 

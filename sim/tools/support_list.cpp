@@ -10,6 +10,7 @@
 #include "core/CodeTables.h"
 #include "core/Commands.h"
 #include "core/Symbologies.h"
+#include "core/Transcript.h"
 
 using namespace tavrosim;
 
@@ -21,14 +22,8 @@ constexpr const char* kBegin =
 constexpr const char* kEnd = "<!-- end of support list -->";
 
 std::string hexBytes(const CommandSpec& c) {
-  char buf[16];
-  std::string s;
-  std::snprintf(buf, sizeof buf, "%02X %02X", c.intro, c.code);
-  s = buf;
-  if (c.sub >= 0) {
-    std::snprintf(buf, sizeof buf, " %02X", c.sub);
-    s += buf;
-  }
+  std::string s = hexByte(c.intro) + " " + hexByte(c.code);
+  if (c.sub >= 0) s += " " + hexByte(static_cast<uint8_t>(c.sub));
   return s;
 }
 
@@ -45,11 +40,8 @@ std::string list() {
   std::string out =
       std::string(kBegin) + "\n\n### Handled\n\n| command | bytes | what the printer does |\n|---|---|---|\n";
   out += "| text | 20–FF | decoded through the selected table; wraps at the print area's edge |\n";
-  for (const auto& c : controlTable()) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X", c.byte);
-    out += std::string("| ") + c.syntax + " | " + buf + " | " + c.notes + " |\n";
-  }
+  for (const auto& c : controlTable())
+    out += std::string("| ") + c.syntax + " | " + hexByte(c.byte) + " | " + c.notes + " |\n";
   for (const auto& c : commandTable())
     if (c.support == Support::Handled)
       out += "| `" + escaped(c.syntax) + "` | " + hexBytes(c) + " | " + escaped(c.notes) +
