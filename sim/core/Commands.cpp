@@ -15,9 +15,9 @@ constexpr Support H = Support::Handled, N = Support::NoEffect, S = Support::Skip
 
 #define RUN(fn) &Interpreter::fn
 
-std::span<const CommandSpec> commandTable() {
+std::span<const CommandEntry> commandTable() {
   // clang-format off
-  static constexpr CommandSpec kTable[] = {
+  static constexpr CommandEntry kTable[] = {
     // text layout and character modes
     {ESC, '@', -1, fixed(2), H, RUN(reset), "ESC @", "all modes to power-on defaults, line buffer, stored symbol data and print-buffer graphics cleared"},
     {ESC, 'a', -1, fixed(3), H, RUN(justification), "ESC a n", "0-2 / 48-50 left, centre, right; taken when a line's first character arrives"},
@@ -113,8 +113,8 @@ std::span<const CommandSpec> commandTable() {
   return kTable;
 }
 
-std::span<const ControlSpec> controlTable() {
-  static constexpr ControlSpec kControls[] = {
+std::span<const ControlEntry> controlTable() {
+  static constexpr ControlEntry kControls[] = {
       {0x0A, RUN(lineFeed), "LF", "prints the line (an empty line feeds the line spacing)"},
       {0x0D, RUN(nothing), "CR", "ignored (auto line feed is off)"},
       {0x09, RUN(horizontalTab), "HT", "to the next tab stop (every 8 columns, or those ESC D set)"},
@@ -125,7 +125,7 @@ std::span<const ControlSpec> controlTable() {
   return kControls;
 }
 
-const ControlSpec* findControl(uint8_t byte) {
+const ControlEntry* findControl(uint8_t byte) {
   for (const auto& c : controlTable())
     if (c.byte == byte) return &c;
   return nullptr;
@@ -133,9 +133,9 @@ const ControlSpec* findControl(uint8_t byte) {
 
 #undef RUN
 
-const CommandSpec* findCommand(const uint8_t* head, size_t n) {
+const CommandEntry* findCommand(const uint8_t* head, size_t n) {
   if (n < 2) return nullptr;
-  const CommandSpec* any = nullptr;
+  const CommandEntry* any = nullptr;
   for (const auto& c : commandTable()) {
     if (c.intro != head[0] || c.code != head[1]) continue;
     if (c.sub < 0) {

@@ -44,7 +44,7 @@ struct Length {
 
 using Handler = void (Interpreter::*)();
 
-struct CommandSpec {
+struct CommandEntry {
   uint8_t intro;
   uint8_t code;
   int16_t sub;  // the third byte when it names the function (GS ( k, GS v 0); -1 for any
@@ -57,20 +57,20 @@ struct CommandSpec {
 };
 
 // Every command this printer reads, in the order the support list shows them.
-std::span<const CommandSpec> commandTable();
+std::span<const CommandEntry> commandTable();
 
 // The control bytes that are not introducers, as the interpreter takes them outside a command; any
 // other byte below 20 is ignored with a diagnostic.
-struct ControlSpec {
+struct ControlEntry {
   uint8_t byte;
   Handler handler;
   const char* syntax;
   const char* notes;
 };
-std::span<const ControlSpec> controlTable();
-const ControlSpec* findControl(uint8_t byte);
+std::span<const ControlEntry> controlTable();
+const ControlEntry* findControl(uint8_t byte);
 // The command a head begins with: the row for its introducer and code (and third byte once there).
-const CommandSpec* findCommand(const uint8_t* head, size_t n);
+const CommandEntry* findCommand(const uint8_t* head, size_t n);
 // The name an introducer and code are known by ("ESC a", "GS ( k", "DLE EOT").
 const char* introducerName(uint8_t intro);
 

@@ -43,14 +43,14 @@ void Framer::feed(const uint8_t* p, size_t n, Sink& sink) {
         head_[headLen_++] = p[i++];
         ++offset_;
         const uint64_t at = offset_ - headLen_;
-        const CommandSpec* spec = findCommand(head_, headLen_);
-        if (!spec) {
+        const CommandEntry* entry = findCommand(head_, headLen_);
+        if (!entry) {
           // Unknown: the introducer and the code are skipped, what follows is read as usual.
           phase_ = Phase::Text;
           sink.command(nullptr, head_, 2, Span{Span::Kind::Done}, at);
           break;
         }
-        const Span span = measure(spec->length, head_, headLen_);
+        const Span span = measure(entry->length, head_, headLen_);
         if (span.kind == Span::Kind::More) {
           if (headLen_ == kMaxHead) {  // cannot happen with the table's rules; never overrun
             phase_ = Phase::Text;
@@ -58,7 +58,7 @@ void Framer::feed(const uint8_t* p, size_t n, Sink& sink) {
           }
           break;
         }
-        spec = findCommand(head_, headLen_);  // the function named by the third byte, if any
+        entry = findCommand(head_, headLen_);  // the function named by the third byte, if any
         phase_ = Phase::Text;
         if (span.kind == Span::Kind::Counted) {
           dataLeft_ = span.data;
@@ -72,7 +72,7 @@ void Framer::feed(const uint8_t* p, size_t n, Sink& sink) {
           phase_ = Phase::OptionalByte;
         }
         const Phase next = phase_;
-        sink.command(spec, head_, headLen_, span, at);
+        sink.command(entry, head_, headLen_, span, at);
         if (next == Phase::Data && dataLeft_ == 0) {
           phase_ = Phase::Text;
           sink.dataEnd(DataEnd::Complete);

@@ -25,9 +25,9 @@ class Framer {
     virtual void text(const uint8_t* p, size_t n, uint64_t at) = 0;
     // A byte below 20 that does not begin a command.
     virtual void control(uint8_t b, uint64_t at) = 0;
-    // A complete command head; `spec` is null for an unknown command (then `head` is its 2 bytes).
+    // A complete command head; `entry` is null for an unknown command (then `head` is its 2 bytes).
     // For a command with data, `span` says how much follows; data() and dataEnd() then deliver it.
-    virtual void command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span& span, uint64_t at) = 0;
+    virtual void command(const CommandEntry* entry, const uint8_t* head, size_t n, const Span& span, uint64_t at) = 0;
     virtual void data(const uint8_t* p, size_t n) = 0;
     virtual void dataEnd(DataEnd how) = 0;
 

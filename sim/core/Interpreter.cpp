@@ -178,7 +178,7 @@ void Interpreter::text(const uint8_t* p, size_t n, uint64_t at) {
 
 void Interpreter::control(uint8_t b, uint64_t at) {
   commandStart_ = at;
-  if (const ControlSpec* c = findControl(b))
+  if (const ControlEntry* c = findControl(b))
     (this->*c->handler)();
   else
     diagnose("control byte " + hexByte(b) + " ignored");
@@ -209,20 +209,20 @@ void Interpreter::horizontalTab() {
   addText(reinterpret_cast<const uint8_t*>(spaces.data()), spaces.size());
 }
 
-void Interpreter::command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span& span, uint64_t at) {
+void Interpreter::command(const CommandEntry* entry, const uint8_t* head, size_t n, const Span& span, uint64_t at) {
   commandStart_ = at;
   std::copy_n(head, n, head_);
   headLen_ = n;
-  spec_ = spec;
+  entry_ = entry;
   plan_ = DataPlan{};
   data_.clear();
   declared_ = span.kind == Span::Kind::Counted ? span.data : 0;
   finish_ = nullptr;
-  if (!spec) {
+  if (!entry) {
     diagnose("unknown command " + name() + " (" + hexByte(head[0]) + " " + hexByte(head[1]) + "), 2 bytes skipped");
     return;
   }
-  (this->*spec->handler)();
+  (this->*entry->handler)();
 }
 
 void Interpreter::keepData(size_t limit) {

@@ -84,8 +84,8 @@ class Interpreter final : private Framer::Sink {
   PrinterSettings& settings() { return settings_; }
 
  private:
-  friend std::span<const CommandSpec> commandTable();
-  friend std::span<const ControlSpec> controlTable();
+  friend std::span<const CommandEntry> commandTable();
+  friend std::span<const ControlEntry> controlTable();
 
   enum class DataUse : uint8_t { None, Keep, Raster, ColumnImage, Graphics };
 
@@ -128,7 +128,7 @@ class Interpreter final : private Framer::Sink {
   // Framer::Sink
   void text(const uint8_t* p, size_t n, uint64_t at) override;
   void control(uint8_t b, uint64_t at) override;
-  void command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span& span, uint64_t at) override;
+  void command(const CommandEntry* entry, const uint8_t* head, size_t n, const Span& span, uint64_t at) override;
   void data(const uint8_t* p, size_t n) override;
   void dataEnd(Framer::DataEnd how) override;
 
@@ -229,7 +229,7 @@ class Interpreter final : private Framer::Sink {
 
   uint8_t head_[kMaxHead] = {};
   size_t headLen_ = 0;
-  const CommandSpec* spec_ = nullptr;
+  const CommandEntry* entry_ = nullptr;
   DataPlan plan_;
   Handler finish_ = nullptr;   // runs when the command's data is complete
   uint64_t declared_ = 0;      // data bytes the command's length field declared

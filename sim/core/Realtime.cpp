@@ -8,8 +8,8 @@ struct RealtimeScanner::Sink final : Framer::Sink {
   explicit Sink(const Report& r) : report(r) {}
   void text(const uint8_t*, size_t, uint64_t) override {}
   void control(uint8_t, uint64_t) override {}
-  void command(const CommandSpec* spec, const uint8_t* head, size_t n, const Span&, uint64_t at) override {
-    if (!spec || !spec->realtime || n < 3) return;
+  void command(const CommandEntry* entry, const uint8_t* head, size_t n, const Span&, uint64_t at) override {
+    if (!entry || !entry->realtime || n < 3) return;
     RealtimeRequest::Kind kind = RealtimeRequest::Kind::Status;
     if (head[0] == DLE && head[1] == ENQ) kind = RealtimeRequest::Kind::Request;
     if (head[0] == GS) kind = RealtimeRequest::Kind::AutomaticStatus;

@@ -21,7 +21,7 @@ constexpr const char* kBegin =
     "`tavrosim_support_list --write sim/README.md`; a test checks it -->";
 constexpr const char* kEnd = "<!-- end of support list -->";
 
-std::string hexBytes(const CommandSpec& c) {
+std::string hexBytes(const CommandEntry& c) {
   std::string s = hexByte(c.intro) + " " + hexByte(c.code);
   if (c.sub >= 0) s += " " + hexByte(static_cast<uint8_t>(c.sub));
   return s;

@@ -798,7 +798,7 @@ TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
       bytes += B({0x10, 4, static_cast<int>(rng() % 6)});
       continue;
     }
-    const CommandSpec& c = table[rng() % table.size()];
+    const CommandEntry& c = table[rng() % table.size()];
     std::string h = {static_cast<char>(c.intro), static_cast<char>(c.code)};
     if (c.sub >= 0) h += static_cast<char>(c.sub);
     Span span;
