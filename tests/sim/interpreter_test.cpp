@@ -8,6 +8,7 @@
 
 #include "../vectors/sample_receipt.h"
 #include "core/Realtime.h"
+#include "support/Bytes.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
@@ -19,11 +20,6 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
   return a;
 }
 
-std::string B(std::initializer_list<int> v) {
-  std::string s;
-  for (int b : v) s += static_cast<char>(b);
-  return s;
-}
 const std::string kReset = B({0x1B, '@'});
 
 struct Printer {

@@ -8,15 +8,11 @@
 #include <random>
 #include <string>
 
+#include "support/Bytes.h"
+
 using namespace tavrosim;
 
 namespace {
-
-std::string B(std::initializer_list<int> v) {
-  std::string s;
-  for (int b : v) s += static_cast<char>(b);
-  return s;
-}
 
 // "kind:n@offset" for each request, as found with the stream cut into pieces of `chunk` bytes (0: one piece).
 std::string scan(const std::string& bytes, size_t chunk = 0) {

@@ -8,18 +8,13 @@
 #include "../vectors/sample_receipt.h"
 #include "core/Interpreter.h"
 #include "render/Renderer.h"
+#include "support/Bytes.h"
 #include "support/Decoders.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
 
 namespace {
-
-std::string B(std::initializer_list<int> v) {
-  std::string s;
-  for (int b : v) s += static_cast<char>(b);
-  return s;
-}
 
 const std::string& kKey = samplereceipt::kKey;
 const std::string& kQr = samplereceipt::kQr;
