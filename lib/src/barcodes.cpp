@@ -26,6 +26,13 @@ struct BarcodeSettings {
   bool accepted() const { return allMapped(alignment, width, height, hri); }
 };
 
+// The settings of the two general barcode exports, each argument through its table (in this order, so the trace
+// names the first that is refused the same way every time).
+BarcodeSettings mappedSettings(int32_t posicao, int32_t altura, int32_t largura, int32_t leitura) {
+  return {mapCode(kAlignment, "posicao", posicao), mapCode(kModuleWidth, "largura", largura),
+          mapCode(kBarHeight, "altura", altura), mapCode(kHriPosition, "leitura", leitura)};
+}
+
 void barcodeHead(FrameBuffer& frame, const BarcodeSettings& s) {
   frame << reset() << align(*s.alignment) << barWidth(*s.width) << barHeight(*s.height) << hriPosition(*s.hri);
 }
@@ -81,8 +88,7 @@ using namespace cmd;
 
 int32_t _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura, int32_t leitura,
                              const char* codigo) {
-  const BarcodeSettings settings{mapCode(kAlignment, "posicao", posicao), mapCode(kModuleWidth, "largura", largura),
-                                 mapCode(kBarHeight, "altura", altura), mapCode(kHriPosition, "leitura", leitura)};
+  const BarcodeSettings settings = mappedSettings(posicao, altura, largura, leitura);
   const auto system = mapCode(kBarcodeSystemB, "tipo", tipo);
   if (!settings.accepted() || !system || !present(codigo, "codigo")) return 0;
   const bool functionA = tipo < kFirstFunctionBOnlySystem;
@@ -104,8 +110,7 @@ int32_t _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int3
 
 int32_t _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura, int32_t leitura,
                                const char* codigo) {
-  const BarcodeSettings settings{mapCode(kAlignment, "posicao", posicao), mapCode(kModuleWidth, "largura", largura),
-                                 mapCode(kBarHeight, "altura", altura), mapCode(kHriPosition, "leitura", leitura)};
+  const BarcodeSettings settings = mappedSettings(posicao, altura, largura, leitura);
   const auto system = mapCode(kBarcodeSystemB, "tipo", tipo);
   if (!settings.accepted() || !system || !present(codigo, "codigo")) return 0;
   size_t length = 0;
