@@ -3,7 +3,7 @@
 # the version script for Linux (exports.map) and the module-definition file for Windows (TavroPos.def).
 # cmake -DLIST=.../TavroPos.exports.inc -DMAP=.../exports.map -DDEF=.../TavroPos.def -P gen_exports.cmake
 file(READ ${LIST} text)
-string(REGEX MATCHALL "TAVROPOS_EXPORT\\([^,]+, *_[A-Za-z0-9_]+" entries "${text}")
+string(REGEX MATCHALL "TAVROPOS_(PRINTER_)?EXPORT\\([^,]+, *_[A-Za-z0-9_]+" entries "${text}")
 set(names "")
 foreach(entry IN LISTS entries)
   string(REGEX REPLACE ".*, *(_[A-Za-z0-9_]+)$" "\\1" name "${entry}")

@@ -157,6 +157,55 @@
 #define TAVROPOS_DRAWER_NONE 0   /**< No drawer status could be read. */
 /** @} */
 
+/**
+ * @defgroup reasons Reason codes
+ * Every call, flat export or handle function, records for its own thread a
+ * reason code and the same words the trace writes; TavroPos_LastError()
+ * reads them. TAVROPOS_OK after a call that did what it was asked (and
+ * TAVROPOS_E_NOT_PRINTABLE after a text call that printed, with some
+ * characters as "?"). The codes never change their meaning; new ones are
+ * added at the end.
+ * @{
+ */
+#define TAVROPOS_OK 0 /**< The call did what it was asked. */
+#define TAVROPOS_E_ARGUMENT \
+  1 /**< An argument was refused: missing, outside its table or too long (the words name it). */
+#define TAVROPOS_E_NOT_OPEN 2        /**< No connection is open (flat exports). */
+#define TAVROPOS_E_UNKNOWN_PRINTER 3 /**< NULL, a closed handle or a pointer that was never a handle. */
+#define TAVROPOS_E_ADDRESS 4 /**< The target is no dotted IPv4 address with an optional :port, or no device path. */
+#define TAVROPOS_E_CONNECTION_REFUSED                                                                             \
+  5                                  /**< The printer's address refused the connection (printer off, wrong port). \
+                                      */
+#define TAVROPOS_E_CONNECT_TIMEOUT 6 /**< No answer to the connection within 3000 ms. */
+#define TAVROPOS_E_WRITE_TIMEOUT 7   /**< A write timed out (the words say after how many of how many bytes). */
+#define TAVROPOS_E_LINK_TORN 8  /**< The link is torn by an earlier partial frame or hang-up; close and reopen it. */
+#define TAVROPOS_E_HUNG_UP 9    /**< The printer closed or reset the connection. */
+#define TAVROPOS_E_NO_REPLY 10  /**< No status reply within the bound. */
+#define TAVROPOS_E_BAD_REPLY 11 /**< A reply came that decodes to nothing. */
+#define TAVROPOS_E_DEVICE 12    /**< The system refused an open, a setting, a write or a read (its own words follow). */
+#define TAVROPOS_E_CONFIRM_TIMEOUT 13   /**< TavroPos_Confirm(): no confirmation within its time-out. */
+#define TAVROPOS_E_NOT_PRINTABLE 14     /**< Printed, but n characters no character table holds went out as "?". */
+#define TAVROPOS_E_TOO_MANY_PRINTERS 15 /**< TAVROPOS_MAX_PRINTERS handles are open already. */
+#define TAVROPOS_E_MALFORMED_TEXT 16    /**< The text is not well-formed UTF-8 (nothing was sent). */
+#define TAVROPOS_E_OFFLINE 17           /**< The printer says it is offline. */
+#define TAVROPOS_E_PAPER_OUT 18         /**< The printer says its paper is out (or, family 2, near its end or out). */
+#define TAVROPOS_E_COVER_OPEN 19        /**< The printer says its cover is open. */
+#define TAVROPOS_E_ALREADY_OPEN 20      /**< _AbreSocket(): a TCP connection is open already. */
+#define TAVROPOS_E_NO_STATUS_REQUEST 21 /**< The family code has no status request, so nothing could be asked. */
+/** @} */
+
+/**
+ * @defgroup links Link kinds and handle limits
+ * @{
+ */
+#define TAVROPOS_MAX_PRINTERS 64 /**< Handles open at once; the next TavroPos_Open() is refused. */
+#define TAVROPOS_LINK_NONE 0     /**< TavroPos_LinkKind(): not a live handle. */
+#define TAVROPOS_LINK_TCP 1      /**< A TCP link to the printer's raw port. */
+#define TAVROPOS_LINK_SERIAL 2   /**< A terminal: serial line or USB serial adapter, with line settings. */
+#define TAVROPOS_LINK_DEVICE 3   /**< A printer-class, parallel or other character device. */
+#define TAVROPOS_LINK_FILE 4     /**< An existing regular file that frames are appended to (a capture). */
+/** @} */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -641,6 +690,119 @@ TAVROPOS_API int32_t TAVROPOS_CALL _ImprimePDF417_M2(int32_t posicao, int32_t co
  */
 TAVROPOS_API int32_t TAVROPOS_CALL _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura,
                                                          int32_t tamanho, const char* texto);
+
+/* ---- Printer handles ---------------------------------------------------- */
+
+/**
+ * @brief A printer opened with TavroPos_Open(): its own link, lock and torn
+ * state, independent of every other handle and of the flat exports' one
+ * connection.
+ */
+typedef struct TavroPos_Printer TavroPos_Printer;
+
+/**
+ * @brief Opens a printer and gives its handle.
+ *
+ * @param target "a.b.c.d" or "a.b.c.d:port" (1..65535, default 9100) is a TCP
+ *               printer; anything else a device path (serial line,
+ *               /dev/usb/lp0, an existing capture file, COM3 on Windows),
+ *               opened by the rules of _AbreSocket() and _AbrePortaSerial().
+ *               "tcp:" and "serial:" in front name the kind explicitly.
+ * @param modelo Printer family code (TAVROPOS_FAMILY_*).
+ * @return The handle, or NULL (reason in TavroPos_LastError()).
+ */
+TAVROPOS_API TavroPos_Printer* TAVROPOS_CALL TavroPos_Open(const char* target, int32_t modelo);
+
+/**
+ * @brief Closes a printer; its handle is refused from then on.
+ * @return 1, or 0 for NULL or a handle that is not open.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Close(TavroPos_Printer* printer);
+
+/**
+ * @brief The reason of the calling thread's last call.
+ *
+ * @param text Where the words go (NUL-terminated, cut to size); may be NULL.
+ * @param size Bytes text holds.
+ * @return A TAVROPOS_OK or TAVROPOS_E_* code.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LastError(char* text, int32_t size);
+
+/**
+ * @brief Waits until the printer has taken every byte sent before this call.
+ *
+ * Sends the family's in-order status request, which the printer answers
+ * only after it has processed what came before it.
+ *
+ * @return 1 when the reply came within timeoutMs and says the printer is
+ *         ready; 0 with the reason otherwise.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs);
+
+/**
+ * @brief Sends count bytes as they are, in one write.
+ * @return 1 when every byte went out; 0 with the reason otherwise.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t count);
+
+/**
+ * @brief What kind of link a handle has.
+ * @return A TAVROPOS_LINK_* code; TAVROPOS_LINK_NONE for a handle that is not open.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LinkKind(TavroPos_Printer* printer);
+
+/**
+ * @brief Converts UTF-8 text into the bytes the flat text exports take.
+ *
+ * @return The length written (NUL-terminated), or -1 (malformed text, or
+ *         text does not hold it; reason in TavroPos_LastError()).
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* text, int32_t size);
+
+/* The twins: each flat export that talks to the printer, on a handle, with
+ * the same arguments after it (texts of the five text exports in UTF-8). */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ComandoTx(TavroPos_Printer* printer, char* lista);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeTexto(TavroPos_Printer* printer, const char* texto, int32_t posicao,
+                                                         int32_t fonte, int32_t espaco, int32_t negrito);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeTextoLF(TavroPos_Printer* printer, const char* texto,
+                                                           int32_t posicao, int32_t fonte, int32_t espaco,
+                                                           int32_t negrito, int32_t avanco);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeTextoInvertido(TavroPos_Printer* printer, const char* texto,
+                                                                  int32_t posicao, int32_t fonte, int32_t espaco);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeTexto180(TavroPos_Printer* printer, const char* texto,
+                                                            int32_t posicao, int32_t fonte, int32_t espaco,
+                                                            int32_t negrito);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeTxFormatado(TavroPos_Printer* printer, const char* texto,
+                                                               int32_t posicao, int32_t espaco, int32_t formato);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Le_Status(TavroPos_Printer* printer);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Le_Status_Gaveta(TavroPos_Printer* printer);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_AcionaGuilhotina(TavroPos_Printer* printer);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Abre_Gaveta(TavroPos_Printer* printer);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeAutoTeste(TavroPos_Printer* printer);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeLogoNV(TavroPos_Printer* printer, int32_t numero, int32_t posicao,
+                                                          int32_t tamanho);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeCodigoBarras(TavroPos_Printer* printer, int32_t posicao,
+                                                                int32_t tipo, int32_t altura, int32_t largura,
+                                                                int32_t leitura, const char* codigo);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeCodigoBarras_C(TavroPos_Printer* printer, int32_t posicao,
+                                                                  int32_t tipo, int32_t altura, int32_t largura,
+                                                                  int32_t leitura, const char* codigo);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeCode128C(TavroPos_Printer* printer, char* lista, int32_t posicao,
+                                                            int32_t altura);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeCode128_C(TavroPos_Printer* printer, char* lista, int32_t posicao,
+                                                             int32_t altura, int32_t largura);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeQRCODE_M1(TavroPos_Printer* printer, int32_t posicao,
+                                                             int32_t modeloQR, int32_t tamanho, int32_t nivel,
+                                                             const char* texto);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeQRCODE_M2(TavroPos_Printer* printer, int32_t posicao,
+                                                             int32_t modeloQR, int32_t tamanho, int32_t nivel,
+                                                             const char* texto);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimePDF417_M2(TavroPos_Printer* printer, int32_t posicao,
+                                                             int32_t colunas, int32_t relacaoXY, int32_t nivel,
+                                                             const char* texto);
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ImprimeDataMatrix_M2(TavroPos_Printer* printer, int32_t posicao,
+                                                                 int32_t altura, int32_t largura, int32_t tamanho,
+                                                                 const char* texto);
 
 #ifdef __cplusplus
 }

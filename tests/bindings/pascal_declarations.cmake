@@ -20,6 +20,7 @@ string(REGEX REPLACE "${open}[^${close}]*${close}" " " h "${h}")
 string(REGEX REPLACE "//[^\n]*" " " h "${h}")
 string(REGEX REPLACE "\\\\\n" " " h "${h}")            # continued lines first
 string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\n" h "${h}")
+string(REGEX REPLACE "TavroPos_[A-Za-z0-9_]+[ \t\n]*\\([^()]*\\)[ \t\n]*;" " " h "${h}")  # the handle interface
 string(REGEX MATCHALL "_[A-Za-z][A-Za-z0-9_]*[ \t\n]*\\([^()]*\\)[ \t\n]*;" protos "${h}")
 set(header_names)
 foreach(p IN LISTS protos)
