@@ -1,122 +1,154 @@
 // SPDX-License-Identifier: MIT
-// TavroPos for Node: the driver library's 28 exports and the Printer layer.
-// A text argument is a string (encoded to Windows-1252, "?" for what it lacks) or a Buffer / Uint8Array (its
-// bytes, passed as they are); null passes NULL, which the library refuses with 0.
+// Written by bindings/tools/generate.py from the build's manifest of TavroPos.exports.inc; run bindings/regenerate.
+// The hand-written layer (Printer, errors, enums of the arguments) is declared in printer.d.ts.
 
-export type Text = string | Buffer | Uint8Array | null;
+export * from './printer';
+import { Handle } from './printer';
 
-// ---- Connection ----
-export function _AbrePortaSerial(porta: Text, modelo: number): number;
-export function _FechaPortaSerial(): number;
-export function _AbreSocket(ip: Text, modelo: number): number;
-export function _FechaSocket(): number;
+export const VERSION: string;
+export const TAVROPOS_CODE128C_VALUES: 22;
+export const TAVROPOS_MAX_PRINTERS: 64;
+export const TAVROPOS_CODE128_AUTO_SET_MAX: 79;
+export const TAVROPOS_BARCODE_MAX: 81;
+export const TAVROPOS_COMANDOTX_MAX: 97;
+export const TAVROPOS_BARCODE_FRAME_CAPACITY: 100;
+export const TAVROPOS_COMMAND_FRAME_CAPACITY: 100;
+export const TAVROPOS_QRCODE_M1_MAX: 4295;
+export const TAVROPOS_QRCODE_MAX: 4295;
+export const TAVROPOS_CODE2D_M2_MAX: 4329;
+export const TAVROPOS_CODE2D_FRAME_CAPACITY: 4344;
+export const TAVROPOS_IMPRIMETEXTO180_MAX: 8171;
+export const TAVROPOS_TEXT_MAX: 8171;
+export const TAVROPOS_IMPRIMETEXTOLF_MAX: 8172;
+export const TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX: 8174;
+export const TAVROPOS_IMPRIMETEXTO_MAX: 8174;
+export const TAVROPOS_IMPRIMETXFORMATADO_MAX: 8177;
+export const TAVROPOS_TEXT_FRAME_CAPACITY: 8192;
+export const TAVROPOS_VERSION_PATCH: 0;
+export const TAVROPOS_VERSION_MAJOR: 1;
+export const TAVROPOS_VERSION_MINOR: 2;
 
-// ---- Frame routines and raw commands ----
-/** Copies qtdOrigem bytes of origem, then qtdExtra bytes of extra, into destino; returns destino's address. */
-export function _concat(destino: Buffer, origem: Buffer | Uint8Array | null, qtdOrigem: number,
-                        extra: Buffer | Uint8Array | null, qtdExtra: number): bigint;
-export function _strlen1(texto: Text): number;
-/** Splits the comma-separated decimal list (a private copy); count of non-empty tokens and one value per token. */
-export function _separa(lista: Text): { count: number; values: number[] };
-export function _ComandoTx(lista: Text): number;
+/** Reason codes of TavroPos_LastError(). */
+export declare const Reason: {
+  readonly Ok: 0;
+  readonly Argument: 1;
+  readonly NotOpen: 2;
+  readonly UnknownPrinter: 3;
+  readonly Address: 4;
+  readonly ConnectionRefused: 5;
+  readonly ConnectTimeout: 6;
+  readonly WriteTimeout: 7;
+  readonly LinkTorn: 8;
+  readonly HungUp: 9;
+  readonly NoReply: 10;
+  readonly BadReply: 11;
+  readonly Device: 12;
+  readonly ConfirmTimeout: 13;
+  readonly NotPrintable: 14;
+  readonly TooManyPrinters: 15;
+  readonly MalformedText: 16;
+  readonly Offline: 17;
+  readonly PaperOut: 18;
+  readonly CoverOpen: 19;
+  readonly AlreadyOpen: 20;
+  readonly NoStatusRequest: 21;
+};
+export type Reason = (typeof Reason)[keyof typeof Reason];
 
-// ---- Text ----
-export function _ImprimeTexto(texto: Text, posicao: number, fonte: number, espaco: number, negrito: number): number;
-export function _ImprimeTextoLF(texto: Text, posicao: number, fonte: number, espaco: number, negrito: number,
-                                avanco: number): number;
-export function _ImprimeTextoInvertido(texto: Text, posicao: number, fonte: number, espaco: number): number;
-export function _ImprimeTexto180(texto: Text, posicao: number, fonte: number, espaco: number, negrito: number): number;
-export function _ImprimeTxFormatado(texto: Text, posicao: number, espaco: number, formato: number): number;
+/** Results of _Le_Status() and Printer status. */
+export declare const Status: {
+  readonly None: 1;
+  readonly OfflineDrawerLow: 5;
+  readonly Offline: 9;
+  readonly PaperSensor: 9;
+  readonly Online: 24;
+  readonly PaperPresent: 24;
+  readonly OnlineDrawerLow: 32;
+};
+export type Status = (typeof Status)[keyof typeof Status];
 
-// ---- Status ----
-export function _Le_Status(): number;
-export function _Le_Status_Gaveta(): number;
+/** Results of _Le_Status_Gaveta(). */
+export declare const DrawerStatus: {
+  readonly None: 0;
+  readonly Open: 1;
+  readonly Closed: 2;
+};
+export type DrawerStatus = (typeof DrawerStatus)[keyof typeof DrawerStatus];
 
-// ---- Device actions ----
-export function _AcionaGuilhotina(): number;
-export function _Abre_Gaveta(): number;
-export function _ImprimeAutoTeste(): number;
-export function _ImprimeLogoNV(numero: number, posicao: number, tamanho: number): number;
-/** The library's version text, "1.2.0.0". */
-export function _Le_VersaoDLL(): string;
+/** Printer family codes (the modelo argument). */
+export declare const Family: {
+  readonly Kr4: 0;
+  readonly Kr5: 1;
+  readonly Kr4d: 2;
+  readonly Kr3b: 3;
+};
+export type Family = (typeof Family)[keyof typeof Family];
 
-// ---- Linear barcodes ----
-export function _ImprimeCodigoBarras(posicao: number, tipo: number, altura: number, largura: number, leitura: number,
-                                     codigo: Text): number;
-export function _ImprimeCodigoBarras_C(posicao: number, tipo: number, altura: number, largura: number,
-                                       leitura: number, codigo: Text): number;
-export function _ImprimeCode128C(lista: Text, posicao: number, altura: number): number;
-export function _ImprimeCode128_C(lista: Text, posicao: number, altura: number, largura: number): number;
+/** Results of TavroPos_LinkKind(). */
+export declare const LinkKind: {
+  readonly None: 0;
+  readonly Tcp: 1;
+  readonly Serial: 2;
+  readonly Device: 3;
+  readonly File: 4;
+};
+export type LinkKind = (typeof LinkKind)[keyof typeof LinkKind];
 
-// ---- Two-dimensional codes ----
-export function _ImprimeQRCODE_M1(posicao: number, modeloQR: number, tamanho: number, nivel: number,
-                                  texto: Text): number;
-export function _ImprimeQRCODE_M2(posicao: number, modeloQR: number, tamanho: number, nivel: number,
-                                  texto: Text): number;
-export function _ImprimePDF417_M2(posicao: number, colunas: number, relacaoXY: number, nivel: number,
-                                  texto: Text): number;
-export function _ImprimeDataMatrix_M2(posicao: number, altura: number, largura: number, tamanho: number,
-                                      texto: Text): number;
-
-// ---- Helpers ----
-/** The declaration table: [name, result type, argument types], one entry per export of TavroPos.h. */
-export const EXPORTS: ReadonlyArray<readonly [string, string, readonly string[]]>;
-/** The bound functions, loading the library on first use ($TAVROPOS_LIBRARY, beside the package, the system). */
-export function library(): Record<string, (...args: unknown[]) => unknown>;
-/** NUL-terminated Windows-1252 bytes of the text, "?" for every character the code page lacks. */
-export function toWindows1252(text: Text | undefined): Buffer | null;
-
-// ---- The idiomatic layer ----
-export const Status: Readonly<{
-  NoStatus: 1;
-  OfflineDrawerLow: 5;
-  Offline: 9;
-  Online: 24;
-  OnlineDrawerLow: 32;
-  PaperPresent: 24;
-  PaperSensor: 9;
-}>;
-export type StatusCode = (typeof Status)[keyof typeof Status];
-
-export const DrawerStatus: Readonly<{ NoStatus: 0; Open: 1; Closed: 2 }>;
-export type DrawerStatusCode = (typeof DrawerStatus)[keyof typeof DrawerStatus];
-
-/** A call the library answered with 0. */
-export class TavroPosError extends Error {
-  /** The export's name, e.g. "_ImprimeTexto". */
-  readonly call: string;
-  /** What 0 means for that call. */
-  readonly reason: string;
-  constructor(call: string, reason: string);
-}
-
-export type Alignment = 0 | 1 | 2;
-
-/** One printer connection; the library keeps one per process. Every method throws TavroPosError on 0. */
-export class Printer {
-  static openSocket(ip: string, modelo?: number): Printer;
-  static openSerial(porta: string, modelo?: number): Printer;
-  static version(): string;
-  readonly modelo: number;
-  readonly isOpen: boolean;
-  /** Closes the connection; closing twice does nothing. */
-  close(): void;
-  text(text: Text, options?: { align?: Alignment; font?: 0 | 1; spacing?: number; bold?: boolean; feed?: number }): void;
-  textInverted(text: Text, options?: { align?: Alignment; font?: 0 | 1; spacing?: number }): void;
-  textUpsideDown(text: Text, options?: { align?: Alignment; font?: 0 | 1; spacing?: number; bold?: boolean }): void;
-  textFormatted(text: Text, formato: number, options?: { align?: Alignment; spacing?: number }): void;
-  barcode(data: Text, tipo: number,
-          options?: { align?: Alignment; height?: number; width?: number; hri?: number; lengthPrefixed?: boolean }): void;
-  code128c(values: string | number[], options?: { align?: Alignment; height?: number; width?: number }): void;
-  qrcode(data: Text, options?: { align?: Alignment; size?: number; level?: number; model?: number; commandSet?: 1 | 2 }): void;
-  pdf417(data: Text, options?: { align?: Alignment; columns?: number; ratio?: number; level?: number }): void;
-  datamatrix(data: Text, options?: { align?: Alignment; height?: number; width?: number; size?: number }): void;
-  logo(numero: number, options?: { align?: Alignment; size?: number }): void;
-  command(lista: Text): void;
-  cut(): void;
-  openDrawer(): void;
-  selfTest(): void;
-  /** The printer status (Status.NoStatus when none could be read). */
-  status(): StatusCode;
-  drawerStatus(): DrawerStatusCode;
-}
+/** The flat exports and the handle functions by their C names: arguments checked, texts as UTF-8 strings or bytes. */
+export declare const native: {
+  _AbrePortaSerial(porta: string | Uint8Array | null, modelo: number): number;
+  _FechaPortaSerial(): number;
+  _AbreSocket(ip: string | Uint8Array | null, modelo: number): number;
+  _FechaSocket(): number;
+  _concat(destino: Uint8Array, origem: Uint8Array | null, qtdOrigem: number, extra: Uint8Array | null, qtdExtra: number): unknown;
+  _strlen1(texto: string | Uint8Array | null): number;
+  _separa(lista: string | Uint8Array | null, valores: Int32Array): number;
+  _ComandoTx(lista: string | Uint8Array | null): number;
+  _ImprimeTexto(texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number): number;
+  _ImprimeTextoLF(texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number, avanco: number): number;
+  _ImprimeTextoInvertido(texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number): number;
+  _ImprimeTexto180(texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number): number;
+  _ImprimeTxFormatado(texto: string | Uint8Array | null, posicao: number, espaco: number, formato: number): number;
+  _Le_Status(): number;
+  _Le_Status_Gaveta(): number;
+  _AcionaGuilhotina(): number;
+  _Abre_Gaveta(): number;
+  _ImprimeAutoTeste(): number;
+  _ImprimeLogoNV(numero: number, posicao: number, tamanho: number): number;
+  _Le_VersaoDLL(): string;
+  _ImprimeCodigoBarras(posicao: number, tipo: number, altura: number, largura: number, leitura: number, codigo: string | Uint8Array | null): number;
+  _ImprimeCodigoBarras_C(posicao: number, tipo: number, altura: number, largura: number, leitura: number, codigo: string | Uint8Array | null): number;
+  _ImprimeCode128C(lista: string | Uint8Array | null, posicao: number, altura: number): number;
+  _ImprimeCode128_C(lista: string | Uint8Array | null, posicao: number, altura: number, largura: number): number;
+  _ImprimeQRCODE_M1(posicao: number, modeloQR: number, tamanho: number, nivel: number, texto: string | Uint8Array | null): number;
+  _ImprimeQRCODE_M2(posicao: number, modeloQR: number, tamanho: number, nivel: number, texto: string | Uint8Array | null): number;
+  _ImprimePDF417_M2(posicao: number, colunas: number, relacaoXY: number, nivel: number, texto: string | Uint8Array | null): number;
+  _ImprimeDataMatrix_M2(posicao: number, altura: number, largura: number, tamanho: number, texto: string | Uint8Array | null): number;
+  TavroPos_Open(target: string | Uint8Array | null, modelo: number): Handle | null;
+  TavroPos_Close(printer: Handle): number;
+  TavroPos_LastError(text: string | Uint8Array | null, size: number): number;
+  TavroPos_Confirm(printer: Handle, timeoutMs: number): number;
+  TavroPos_Write(printer: Handle, bytes: Uint8Array | null, count: number): number;
+  TavroPos_LinkKind(printer: Handle): number;
+  TavroPos_FromUtf8(utf8: string | Uint8Array | null, text: string | Uint8Array | null, size: number): number;
+  TavroPos_ComandoTx(printer: Handle, lista: string | Uint8Array | null): number;
+  TavroPos_ImprimeTexto(printer: Handle, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number): number;
+  TavroPos_ImprimeTextoLF(printer: Handle, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number, avanco: number): number;
+  TavroPos_ImprimeTextoInvertido(printer: Handle, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number): number;
+  TavroPos_ImprimeTexto180(printer: Handle, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number): number;
+  TavroPos_ImprimeTxFormatado(printer: Handle, texto: string | Uint8Array | null, posicao: number, espaco: number, formato: number): number;
+  TavroPos_Le_Status(printer: Handle): number;
+  TavroPos_Le_Status_Gaveta(printer: Handle): number;
+  TavroPos_AcionaGuilhotina(printer: Handle): number;
+  TavroPos_Abre_Gaveta(printer: Handle): number;
+  TavroPos_ImprimeAutoTeste(printer: Handle): number;
+  TavroPos_ImprimeLogoNV(printer: Handle, numero: number, posicao: number, tamanho: number): number;
+  TavroPos_ImprimeCodigoBarras(printer: Handle, posicao: number, tipo: number, altura: number, largura: number, leitura: number, codigo: string | Uint8Array | null): number;
+  TavroPos_ImprimeCodigoBarras_C(printer: Handle, posicao: number, tipo: number, altura: number, largura: number, leitura: number, codigo: string | Uint8Array | null): number;
+  TavroPos_ImprimeCode128C(printer: Handle, lista: string | Uint8Array | null, posicao: number, altura: number): number;
+  TavroPos_ImprimeCode128_C(printer: Handle, lista: string | Uint8Array | null, posicao: number, altura: number, largura: number): number;
+  TavroPos_ImprimeQRCODE_M1(printer: Handle, posicao: number, modeloQR: number, tamanho: number, nivel: number, texto: string | Uint8Array | null): number;
+  TavroPos_ImprimeQRCODE_M2(printer: Handle, posicao: number, modeloQR: number, tamanho: number, nivel: number, texto: string | Uint8Array | null): number;
+  TavroPos_ImprimePDF417_M2(printer: Handle, posicao: number, colunas: number, relacaoXY: number, nivel: number, texto: string | Uint8Array | null): number;
+  TavroPos_ImprimeDataMatrix_M2(printer: Handle, posicao: number, altura: number, largura: number, tamanho: number, texto: string | Uint8Array | null): number;
+};

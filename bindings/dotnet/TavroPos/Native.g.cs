@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: MIT
+// Written by bindings/tools/generate.py from the build's manifest of TavroPos.exports.inc; run bindings/regenerate.
+// Every C function of the library by its own name: cdecl, int for int32_t, NUL-terminated byte arrays for
+// texts (Text.Bytes makes them), IntPtr for a printer handle and for the texts the library owns.
+using System;
+using System.Runtime.InteropServices;
+
+namespace TavroPos
+{
+    public static partial class Native
+    {
+        public const string LibraryName = "TavroPos";
+        public const string Version = "1.2.0.0";
+
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_AbrePortaSerial")]
+        public static extern int _AbrePortaSerial(byte[] porta, int modelo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_FechaPortaSerial")]
+        public static extern int _FechaPortaSerial();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_AbreSocket")]
+        public static extern int _AbreSocket(byte[] ip, int modelo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_FechaSocket")]
+        public static extern int _FechaSocket();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_concat")]
+        public static extern IntPtr _concat([In, Out] byte[] destino, byte[] origem, uint qtdOrigem, byte[] extra, uint qtdExtra);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_strlen1")]
+        public static extern int _strlen1(byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_separa")]
+        public static extern int _separa([In, Out] byte[] lista, [In, Out] int[] valores);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ComandoTx")]
+        public static extern int _ComandoTx([In, Out] byte[] lista);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeTexto")]
+        public static extern int _ImprimeTexto(byte[] texto, int posicao, int fonte, int espaco, int negrito);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeTextoLF")]
+        public static extern int _ImprimeTextoLF(byte[] texto, int posicao, int fonte, int espaco, int negrito, int avanco);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeTextoInvertido")]
+        public static extern int _ImprimeTextoInvertido(byte[] texto, int posicao, int fonte, int espaco);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeTexto180")]
+        public static extern int _ImprimeTexto180(byte[] texto, int posicao, int fonte, int espaco, int negrito);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeTxFormatado")]
+        public static extern int _ImprimeTxFormatado(byte[] texto, int posicao, int espaco, int formato);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_Le_Status")]
+        public static extern int _Le_Status();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_Le_Status_Gaveta")]
+        public static extern int _Le_Status_Gaveta();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_AcionaGuilhotina")]
+        public static extern int _AcionaGuilhotina();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_Abre_Gaveta")]
+        public static extern int _Abre_Gaveta();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeAutoTeste")]
+        public static extern int _ImprimeAutoTeste();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeLogoNV")]
+        public static extern int _ImprimeLogoNV(int numero, int posicao, int tamanho);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_Le_VersaoDLL")]
+        public static extern IntPtr _Le_VersaoDLL();
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeCodigoBarras")]
+        public static extern int _ImprimeCodigoBarras(int posicao, int tipo, int altura, int largura, int leitura, byte[] codigo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeCodigoBarras_C")]
+        public static extern int _ImprimeCodigoBarras_C(int posicao, int tipo, int altura, int largura, int leitura, byte[] codigo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeCode128C")]
+        public static extern int _ImprimeCode128C([In, Out] byte[] lista, int posicao, int altura);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeCode128_C")]
+        public static extern int _ImprimeCode128_C([In, Out] byte[] lista, int posicao, int altura, int largura);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeQRCODE_M1")]
+        public static extern int _ImprimeQRCODE_M1(int posicao, int modeloQR, int tamanho, int nivel, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeQRCODE_M2")]
+        public static extern int _ImprimeQRCODE_M2(int posicao, int modeloQR, int tamanho, int nivel, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimePDF417_M2")]
+        public static extern int _ImprimePDF417_M2(int posicao, int colunas, int relacaoXY, int nivel, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "_ImprimeDataMatrix_M2")]
+        public static extern int _ImprimeDataMatrix_M2(int posicao, int altura, int largura, int tamanho, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Open")]
+        public static extern IntPtr TavroPos_Open(byte[] target, int modelo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Close")]
+        public static extern int TavroPos_Close(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_LastError")]
+        public static extern int TavroPos_LastError([In, Out] byte[] text, int size);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Confirm")]
+        public static extern int TavroPos_Confirm(IntPtr printer, int timeoutMs);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Write")]
+        public static extern int TavroPos_Write(IntPtr printer, byte[] bytes, int count);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_LinkKind")]
+        public static extern int TavroPos_LinkKind(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_FromUtf8")]
+        public static extern int TavroPos_FromUtf8(byte[] utf8, [In, Out] byte[] text, int size);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ComandoTx")]
+        public static extern int TavroPos_ComandoTx(IntPtr printer, [In, Out] byte[] lista);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTexto")]
+        public static extern int TavroPos_ImprimeTexto(IntPtr printer, byte[] texto, int posicao, int fonte, int espaco, int negrito);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTextoLF")]
+        public static extern int TavroPos_ImprimeTextoLF(IntPtr printer, byte[] texto, int posicao, int fonte, int espaco, int negrito, int avanco);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTextoInvertido")]
+        public static extern int TavroPos_ImprimeTextoInvertido(IntPtr printer, byte[] texto, int posicao, int fonte, int espaco);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTexto180")]
+        public static extern int TavroPos_ImprimeTexto180(IntPtr printer, byte[] texto, int posicao, int fonte, int espaco, int negrito);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTxFormatado")]
+        public static extern int TavroPos_ImprimeTxFormatado(IntPtr printer, byte[] texto, int posicao, int espaco, int formato);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Le_Status")]
+        public static extern int TavroPos_Le_Status(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Le_Status_Gaveta")]
+        public static extern int TavroPos_Le_Status_Gaveta(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_AcionaGuilhotina")]
+        public static extern int TavroPos_AcionaGuilhotina(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Abre_Gaveta")]
+        public static extern int TavroPos_Abre_Gaveta(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeAutoTeste")]
+        public static extern int TavroPos_ImprimeAutoTeste(IntPtr printer);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeLogoNV")]
+        public static extern int TavroPos_ImprimeLogoNV(IntPtr printer, int numero, int posicao, int tamanho);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeCodigoBarras")]
+        public static extern int TavroPos_ImprimeCodigoBarras(IntPtr printer, int posicao, int tipo, int altura, int largura, int leitura, byte[] codigo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeCodigoBarras_C")]
+        public static extern int TavroPos_ImprimeCodigoBarras_C(IntPtr printer, int posicao, int tipo, int altura, int largura, int leitura, byte[] codigo);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeCode128C")]
+        public static extern int TavroPos_ImprimeCode128C(IntPtr printer, [In, Out] byte[] lista, int posicao, int altura);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeCode128_C")]
+        public static extern int TavroPos_ImprimeCode128_C(IntPtr printer, [In, Out] byte[] lista, int posicao, int altura, int largura);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeQRCODE_M1")]
+        public static extern int TavroPos_ImprimeQRCODE_M1(IntPtr printer, int posicao, int modeloQR, int tamanho, int nivel, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeQRCODE_M2")]
+        public static extern int TavroPos_ImprimeQRCODE_M2(IntPtr printer, int posicao, int modeloQR, int tamanho, int nivel, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimePDF417_M2")]
+        public static extern int TavroPos_ImprimePDF417_M2(IntPtr printer, int posicao, int colunas, int relacaoXY, int nivel, byte[] texto);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeDataMatrix_M2")]
+        public static extern int TavroPos_ImprimeDataMatrix_M2(IntPtr printer, int posicao, int altura, int largura, int tamanho, byte[] texto);
+
+        /// <summary>"connection", "argument" or "none": which exception a failed call raises.</summary>
+        public static string Category(Reason reason)
+        {
+            switch (reason)
+            {
+                case Reason.Argument:
+                case Reason.UnknownPrinter:
+                case Reason.Address:
+                case Reason.MalformedText:
+                case Reason.NoStatusRequest:
+                    return "argument";
+                case Reason.NotOpen:
+                case Reason.ConnectionRefused:
+                case Reason.ConnectTimeout:
+                case Reason.WriteTimeout:
+                case Reason.LinkTorn:
+                case Reason.HungUp:
+                case Reason.NoReply:
+                case Reason.BadReply:
+                case Reason.Device:
+                case Reason.ConfirmTimeout:
+                case Reason.TooManyPrinters:
+                case Reason.Offline:
+                case Reason.PaperOut:
+                case Reason.CoverOpen:
+                case Reason.AlreadyOpen:
+                    return "connection";
+                case Reason.Ok:
+                case Reason.NotPrintable:
+                    return "none";
+                default:
+                    return "connection";
+            }
+        }
+    }
+
+    /// <summary>The limits of TavroPos.h.</summary>
+    public static class Limits
+    {
+        public const int Code128cValues = 22;
+        public const int MaxPrinters = 64;
+        public const int Code128AutoSetMax = 79;
+        public const int BarcodeMax = 81;
+        public const int ComandotxMax = 97;
+        public const int BarcodeFrameCapacity = 100;
+        public const int CommandFrameCapacity = 100;
+        public const int QrcodeM1Max = 4295;
+        public const int QrcodeMax = 4295;
+        public const int Code2dM2Max = 4329;
+        public const int Code2dFrameCapacity = 4344;
+        public const int Imprimetexto180Max = 8171;
+        public const int TextMax = 8171;
+        public const int ImprimetextolfMax = 8172;
+        public const int ImprimetextoinvertidoMax = 8174;
+        public const int ImprimetextoMax = 8174;
+        public const int ImprimetxformatadoMax = 8177;
+        public const int TextFrameCapacity = 8192;
+        public const int VersionPatch = 0;
+        public const int VersionMajor = 1;
+        public const int VersionMinor = 2;
+    }
+
+    /// <summary>Reason codes of TavroPos_LastError().</summary>
+    public enum Reason
+    {
+        Ok = 0,
+        Argument = 1,
+        NotOpen = 2,
+        UnknownPrinter = 3,
+        Address = 4,
+        ConnectionRefused = 5,
+        ConnectTimeout = 6,
+        WriteTimeout = 7,
+        LinkTorn = 8,
+        HungUp = 9,
+        NoReply = 10,
+        BadReply = 11,
+        Device = 12,
+        ConfirmTimeout = 13,
+        NotPrintable = 14,
+        TooManyPrinters = 15,
+        MalformedText = 16,
+        Offline = 17,
+        PaperOut = 18,
+        CoverOpen = 19,
+        AlreadyOpen = 20,
+        NoStatusRequest = 21,
+    }
+
+    /// <summary>Results of _Le_Status() and Printer status.</summary>
+    public enum Status
+    {
+        None = 1,
+        OfflineDrawerLow = 5,
+        Offline = 9,
+        PaperSensor = 9,
+        Online = 24,
+        PaperPresent = 24,
+        OnlineDrawerLow = 32,
+    }
+
+    /// <summary>Results of _Le_Status_Gaveta().</summary>
+    public enum DrawerStatus
+    {
+        None = 0,
+        Open = 1,
+        Closed = 2,
+    }
+
+    /// <summary>Printer family codes (the modelo argument).</summary>
+    public enum Family
+    {
+        Kr4 = 0,
+        Kr5 = 1,
+        Kr4d = 2,
+        Kr3b = 3,
+    }
+
+    /// <summary>Results of TavroPos_LinkKind().</summary>
+    public enum LinkKind
+    {
+        None = 0,
+        Tcp = 1,
+        Serial = 2,
+        Device = 3,
+        File = 4,
+    }
+}

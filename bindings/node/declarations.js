@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// Written by bindings/tools/generate.py from the build's manifest of TavroPos.exports.inc; run bindings/regenerate.
+'use strict';
+
+// name: [result, [[argument, kind, koffi type], ...], form, text, flat export of a twin]
+const DECLARATIONS = Object.freeze({
+  _AbrePortaSerial: ["int32", [["porta", "text", "const char *"], ["modelo", "int32", "int32_t"]], "flat", null, null],
+  _FechaPortaSerial: ["int32", [], "flat", null, null],
+  _AbreSocket: ["int32", [["ip", "text", "const char *"], ["modelo", "int32", "int32_t"]], "flat", null, null],
+  _FechaSocket: ["int32", [], "flat", null, null],
+  _concat: ["buffer", [["destino", "buffer", "uint8_t *"], ["origem", "bytes", "const uint8_t *"], ["qtdOrigem", "uint32", "uint32_t"], ["extra", "bytes", "const uint8_t *"], ["qtdExtra", "uint32", "uint32_t"]], "flat", null, null],
+  _strlen1: ["int32", [["texto", "text", "const char *"]], "flat", null, null],
+  _separa: ["int32", [["lista", "chars", "char *"], ["valores", "int32_array", "int32_t *"]], "flat", null, null],
+  _ComandoTx: ["int32", [["lista", "chars", "char *"]], "printer", "bytes", null],
+  _ImprimeTexto: ["int32", [["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "printer", "utf8", null],
+  _ImprimeTextoLF: ["int32", [["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "printer", "utf8", null],
+  _ImprimeTextoInvertido: ["int32", [["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"]], "printer", "utf8", null],
+  _ImprimeTexto180: ["int32", [["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "printer", "utf8", null],
+  _ImprimeTxFormatado: ["int32", [["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["formato", "int32", "int32_t"]], "printer", "utf8", null],
+  _Le_Status: ["int32", [], "printer", "bytes", null],
+  _Le_Status_Gaveta: ["int32", [], "printer", "bytes", null],
+  _AcionaGuilhotina: ["int32", [], "printer", "bytes", null],
+  _Abre_Gaveta: ["int32", [], "printer", "bytes", null],
+  _ImprimeAutoTeste: ["int32", [], "printer", "bytes", null],
+  _ImprimeLogoNV: ["int32", [["numero", "int32", "int32_t"], ["posicao", "int32", "int32_t"], ["tamanho", "int32", "int32_t"]], "printer", "bytes", null],
+  _Le_VersaoDLL: ["text", [], "flat", null, null],
+  _ImprimeCodigoBarras: ["int32", [["posicao", "int32", "int32_t"], ["tipo", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["leitura", "int32", "int32_t"], ["codigo", "text", "const char *"]], "printer", "bytes", null],
+  _ImprimeCodigoBarras_C: ["int32", [["posicao", "int32", "int32_t"], ["tipo", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["leitura", "int32", "int32_t"], ["codigo", "text", "const char *"]], "printer", "bytes", null],
+  _ImprimeCode128C: ["int32", [["lista", "chars", "char *"], ["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"]], "printer", "bytes", null],
+  _ImprimeCode128_C: ["int32", [["lista", "chars", "char *"], ["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"]], "printer", "bytes", null],
+  _ImprimeQRCODE_M1: ["int32", [["posicao", "int32", "int32_t"], ["modeloQR", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["nivel", "int32", "int32_t"], ["texto", "text", "const char *"]], "printer", "bytes", null],
+  _ImprimeQRCODE_M2: ["int32", [["posicao", "int32", "int32_t"], ["modeloQR", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["nivel", "int32", "int32_t"], ["texto", "text", "const char *"]], "printer", "bytes", null],
+  _ImprimePDF417_M2: ["int32", [["posicao", "int32", "int32_t"], ["colunas", "int32", "int32_t"], ["relacaoXY", "int32", "int32_t"], ["nivel", "int32", "int32_t"], ["texto", "text", "const char *"]], "printer", "bytes", null],
+  _ImprimeDataMatrix_M2: ["int32", [["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["texto", "text", "const char *"]], "printer", "bytes", null],
+  TavroPos_Open: ["printer", [["target", "text", "const char *"], ["modelo", "int32", "int32_t"]], "function", null, null],
+  TavroPos_Close: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "function", null, null],
+  TavroPos_LastError: ["int32", [["text", "chars", "char *"], ["size", "int32", "int32_t"]], "function", null, null],
+  TavroPos_Confirm: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["timeoutMs", "int32", "int32_t"]], "function", null, null],
+  TavroPos_Write: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["bytes", "bytes", "const uint8_t *"], ["count", "int32", "int32_t"]], "function", null, null],
+  TavroPos_LinkKind: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "function", null, null],
+  TavroPos_FromUtf8: ["int32", [["utf8", "text", "const char *"], ["text", "chars", "char *"], ["size", "int32", "int32_t"]], "function", null, null],
+  TavroPos_ComandoTx: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["lista", "chars", "char *"]], "twin", "bytes", "_ComandoTx"],
+  TavroPos_ImprimeTexto: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto"],
+  TavroPos_ImprimeTextoLF: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoLF"],
+  TavroPos_ImprimeTextoInvertido: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoInvertido"],
+  TavroPos_ImprimeTexto180: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto180"],
+  TavroPos_ImprimeTxFormatado: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["formato", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTxFormatado"],
+  TavroPos_Le_Status: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "twin", "bytes", "_Le_Status"],
+  TavroPos_Le_Status_Gaveta: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "twin", "bytes", "_Le_Status_Gaveta"],
+  TavroPos_AcionaGuilhotina: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "twin", "bytes", "_AcionaGuilhotina"],
+  TavroPos_Abre_Gaveta: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "twin", "bytes", "_Abre_Gaveta"],
+  TavroPos_ImprimeAutoTeste: ["int32", [["printer", "printer", "TavroPos_Printer *"]], "twin", "bytes", "_ImprimeAutoTeste"],
+  TavroPos_ImprimeLogoNV: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["numero", "int32", "int32_t"], ["posicao", "int32", "int32_t"], ["tamanho", "int32", "int32_t"]], "twin", "bytes", "_ImprimeLogoNV"],
+  TavroPos_ImprimeCodigoBarras: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["posicao", "int32", "int32_t"], ["tipo", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["leitura", "int32", "int32_t"], ["codigo", "text", "const char *"]], "twin", "bytes", "_ImprimeCodigoBarras"],
+  TavroPos_ImprimeCodigoBarras_C: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["posicao", "int32", "int32_t"], ["tipo", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["leitura", "int32", "int32_t"], ["codigo", "text", "const char *"]], "twin", "bytes", "_ImprimeCodigoBarras_C"],
+  TavroPos_ImprimeCode128C: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["lista", "chars", "char *"], ["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"]], "twin", "bytes", "_ImprimeCode128C"],
+  TavroPos_ImprimeCode128_C: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["lista", "chars", "char *"], ["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"]], "twin", "bytes", "_ImprimeCode128_C"],
+  TavroPos_ImprimeQRCODE_M1: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["posicao", "int32", "int32_t"], ["modeloQR", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["nivel", "int32", "int32_t"], ["texto", "text", "const char *"]], "twin", "bytes", "_ImprimeQRCODE_M1"],
+  TavroPos_ImprimeQRCODE_M2: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["posicao", "int32", "int32_t"], ["modeloQR", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["nivel", "int32", "int32_t"], ["texto", "text", "const char *"]], "twin", "bytes", "_ImprimeQRCODE_M2"],
+  TavroPos_ImprimePDF417_M2: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["posicao", "int32", "int32_t"], ["colunas", "int32", "int32_t"], ["relacaoXY", "int32", "int32_t"], ["nivel", "int32", "int32_t"], ["texto", "text", "const char *"]], "twin", "bytes", "_ImprimePDF417_M2"],
+  TavroPos_ImprimeDataMatrix_M2: ["int32", [["printer", "printer", "TavroPos_Printer *"], ["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["texto", "text", "const char *"]], "twin", "bytes", "_ImprimeDataMatrix_M2"],
+});
+
+const LIMITS = Object.freeze({
+  TAVROPOS_CODE128C_VALUES: 22,
+  TAVROPOS_MAX_PRINTERS: 64,
+  TAVROPOS_CODE128_AUTO_SET_MAX: 79,
+  TAVROPOS_BARCODE_MAX: 81,
+  TAVROPOS_COMANDOTX_MAX: 97,
+  TAVROPOS_BARCODE_FRAME_CAPACITY: 100,
+  TAVROPOS_COMMAND_FRAME_CAPACITY: 100,
+  TAVROPOS_QRCODE_M1_MAX: 4295,
+  TAVROPOS_QRCODE_MAX: 4295,
+  TAVROPOS_CODE2D_M2_MAX: 4329,
+  TAVROPOS_CODE2D_FRAME_CAPACITY: 4344,
+  TAVROPOS_IMPRIMETEXTO180_MAX: 8171,
+  TAVROPOS_TEXT_MAX: 8171,
+  TAVROPOS_IMPRIMETEXTOLF_MAX: 8172,
+  TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX: 8174,
+  TAVROPOS_IMPRIMETEXTO_MAX: 8174,
+  TAVROPOS_IMPRIMETXFORMATADO_MAX: 8177,
+  TAVROPOS_TEXT_FRAME_CAPACITY: 8192,
+  TAVROPOS_VERSION_PATCH: 0,
+  TAVROPOS_VERSION_MAJOR: 1,
+  TAVROPOS_VERSION_MINOR: 2,
+});
+
+/** Reason codes of TavroPos_LastError(). */
+const Reason = Object.freeze({
+  Ok: 0,
+  Argument: 1,
+  NotOpen: 2,
+  UnknownPrinter: 3,
+  Address: 4,
+  ConnectionRefused: 5,
+  ConnectTimeout: 6,
+  WriteTimeout: 7,
+  LinkTorn: 8,
+  HungUp: 9,
+  NoReply: 10,
+  BadReply: 11,
+  Device: 12,
+  ConfirmTimeout: 13,
+  NotPrintable: 14,
+  TooManyPrinters: 15,
+  MalformedText: 16,
+  Offline: 17,
+  PaperOut: 18,
+  CoverOpen: 19,
+  AlreadyOpen: 20,
+  NoStatusRequest: 21,
+});
+
+/** Results of _Le_Status() and Printer status. */
+const Status = Object.freeze({
+  None: 1,
+  OfflineDrawerLow: 5,
+  Offline: 9,
+  PaperSensor: 9,
+  Online: 24,
+  PaperPresent: 24,
+  OnlineDrawerLow: 32,
+});
+
+/** Results of _Le_Status_Gaveta(). */
+const DrawerStatus = Object.freeze({
+  None: 0,
+  Open: 1,
+  Closed: 2,
+});
+
+/** Printer family codes (the modelo argument). */
+const Family = Object.freeze({
+  Kr4: 0,
+  Kr5: 1,
+  Kr4d: 2,
+  Kr3b: 3,
+});
+
+/** Results of TavroPos_LinkKind(). */
+const LinkKind = Object.freeze({
+  None: 0,
+  Tcp: 1,
+  Serial: 2,
+  Device: 3,
+  File: 4,
+});
+
+/** Reason code → the stable `code` of the error it raises, and its category. */
+const REASONS = Object.freeze({
+  0: Object.freeze({ code: "TAVROPOS_OK", category: "none" }),
+  1: Object.freeze({ code: "TAVROPOS_E_ARGUMENT", category: "argument" }),
+  2: Object.freeze({ code: "TAVROPOS_E_NOT_OPEN", category: "connection" }),
+  3: Object.freeze({ code: "TAVROPOS_E_UNKNOWN_PRINTER", category: "argument" }),
+  4: Object.freeze({ code: "TAVROPOS_E_ADDRESS", category: "argument" }),
+  5: Object.freeze({ code: "TAVROPOS_E_CONNECTION_REFUSED", category: "connection" }),
+  6: Object.freeze({ code: "TAVROPOS_E_CONNECT_TIMEOUT", category: "connection" }),
+  7: Object.freeze({ code: "TAVROPOS_E_WRITE_TIMEOUT", category: "connection" }),
+  8: Object.freeze({ code: "TAVROPOS_E_LINK_TORN", category: "connection" }),
+  9: Object.freeze({ code: "TAVROPOS_E_HUNG_UP", category: "connection" }),
+  10: Object.freeze({ code: "TAVROPOS_E_NO_REPLY", category: "connection" }),
+  11: Object.freeze({ code: "TAVROPOS_E_BAD_REPLY", category: "connection" }),
+  12: Object.freeze({ code: "TAVROPOS_E_DEVICE", category: "connection" }),
+  13: Object.freeze({ code: "TAVROPOS_E_CONFIRM_TIMEOUT", category: "connection" }),
+  14: Object.freeze({ code: "TAVROPOS_E_NOT_PRINTABLE", category: "none" }),
+  15: Object.freeze({ code: "TAVROPOS_E_TOO_MANY_PRINTERS", category: "connection" }),
+  16: Object.freeze({ code: "TAVROPOS_E_MALFORMED_TEXT", category: "argument" }),
+  17: Object.freeze({ code: "TAVROPOS_E_OFFLINE", category: "connection" }),
+  18: Object.freeze({ code: "TAVROPOS_E_PAPER_OUT", category: "connection" }),
+  19: Object.freeze({ code: "TAVROPOS_E_COVER_OPEN", category: "connection" }),
+  20: Object.freeze({ code: "TAVROPOS_E_ALREADY_OPEN", category: "connection" }),
+  21: Object.freeze({ code: "TAVROPOS_E_NO_STATUS_REQUEST", category: "argument" }),
+});
+
+module.exports = { VERSION: "1.2.0.0", DECLARATIONS, LIMITS, REASONS, Reason, Status, DrawerStatus, Family, LinkKind };

@@ -1,0 +1,181 @@
+# SPDX-License-Identifier: MIT
+# Written by bindings/tools/generate.py from the build's manifest of TavroPos.exports.inc; run bindings/regenerate.
+"""The library's C declarations, constants and reason categories, as data for ctypes."""
+
+import enum
+
+VERSION = "1.2.0.0"
+
+# name: (result kind, ((argument, kind), ...), form, text, flat export of a twin)
+DECLARATIONS = {
+    '_AbrePortaSerial': ('int32', (('porta', 'text'), ('modelo', 'int32')), 'flat', None, None),
+    '_FechaPortaSerial': ('int32', (), 'flat', None, None),
+    '_AbreSocket': ('int32', (('ip', 'text'), ('modelo', 'int32')), 'flat', None, None),
+    '_FechaSocket': ('int32', (), 'flat', None, None),
+    '_concat': ('buffer', (('destino', 'buffer'), ('origem', 'bytes'), ('qtdOrigem', 'uint32'), ('extra', 'bytes'), ('qtdExtra', 'uint32')), 'flat', None, None),
+    '_strlen1': ('int32', (('texto', 'text'),), 'flat', None, None),
+    '_separa': ('int32', (('lista', 'chars'), ('valores', 'int32_array')), 'flat', None, None),
+    '_ComandoTx': ('int32', (('lista', 'chars'),), 'printer', 'bytes', None),
+    '_ImprimeTexto': ('int32', (('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'printer', 'utf8', None),
+    '_ImprimeTextoLF': ('int32', (('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'printer', 'utf8', None),
+    '_ImprimeTextoInvertido': ('int32', (('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32')), 'printer', 'utf8', None),
+    '_ImprimeTexto180': ('int32', (('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'printer', 'utf8', None),
+    '_ImprimeTxFormatado': ('int32', (('texto', 'text'), ('posicao', 'int32'), ('espaco', 'int32'), ('formato', 'int32')), 'printer', 'utf8', None),
+    '_Le_Status': ('int32', (), 'printer', 'bytes', None),
+    '_Le_Status_Gaveta': ('int32', (), 'printer', 'bytes', None),
+    '_AcionaGuilhotina': ('int32', (), 'printer', 'bytes', None),
+    '_Abre_Gaveta': ('int32', (), 'printer', 'bytes', None),
+    '_ImprimeAutoTeste': ('int32', (), 'printer', 'bytes', None),
+    '_ImprimeLogoNV': ('int32', (('numero', 'int32'), ('posicao', 'int32'), ('tamanho', 'int32')), 'printer', 'bytes', None),
+    '_Le_VersaoDLL': ('text', (), 'flat', None, None),
+    '_ImprimeCodigoBarras': ('int32', (('posicao', 'int32'), ('tipo', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('leitura', 'int32'), ('codigo', 'text')), 'printer', 'bytes', None),
+    '_ImprimeCodigoBarras_C': ('int32', (('posicao', 'int32'), ('tipo', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('leitura', 'int32'), ('codigo', 'text')), 'printer', 'bytes', None),
+    '_ImprimeCode128C': ('int32', (('lista', 'chars'), ('posicao', 'int32'), ('altura', 'int32')), 'printer', 'bytes', None),
+    '_ImprimeCode128_C': ('int32', (('lista', 'chars'), ('posicao', 'int32'), ('altura', 'int32'), ('largura', 'int32')), 'printer', 'bytes', None),
+    '_ImprimeQRCODE_M1': ('int32', (('posicao', 'int32'), ('modeloQR', 'int32'), ('tamanho', 'int32'), ('nivel', 'int32'), ('texto', 'text')), 'printer', 'bytes', None),
+    '_ImprimeQRCODE_M2': ('int32', (('posicao', 'int32'), ('modeloQR', 'int32'), ('tamanho', 'int32'), ('nivel', 'int32'), ('texto', 'text')), 'printer', 'bytes', None),
+    '_ImprimePDF417_M2': ('int32', (('posicao', 'int32'), ('colunas', 'int32'), ('relacaoXY', 'int32'), ('nivel', 'int32'), ('texto', 'text')), 'printer', 'bytes', None),
+    '_ImprimeDataMatrix_M2': ('int32', (('posicao', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('tamanho', 'int32'), ('texto', 'text')), 'printer', 'bytes', None),
+    'TavroPos_Open': ('printer', (('target', 'text'), ('modelo', 'int32')), 'function', None, None),
+    'TavroPos_Close': ('int32', (('printer', 'printer'),), 'function', None, None),
+    'TavroPos_LastError': ('int32', (('text', 'chars'), ('size', 'int32')), 'function', None, None),
+    'TavroPos_Confirm': ('int32', (('printer', 'printer'), ('timeoutMs', 'int32')), 'function', None, None),
+    'TavroPos_Write': ('int32', (('printer', 'printer'), ('bytes', 'bytes'), ('count', 'int32')), 'function', None, None),
+    'TavroPos_LinkKind': ('int32', (('printer', 'printer'),), 'function', None, None),
+    'TavroPos_FromUtf8': ('int32', (('utf8', 'text'), ('text', 'chars'), ('size', 'int32')), 'function', None, None),
+    'TavroPos_ComandoTx': ('int32', (('printer', 'printer'), ('lista', 'chars')), 'twin', 'bytes', '_ComandoTx'),
+    'TavroPos_ImprimeTexto': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto'),
+    'TavroPos_ImprimeTextoLF': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'twin', 'utf8', '_ImprimeTextoLF'),
+    'TavroPos_ImprimeTextoInvertido': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32')), 'twin', 'utf8', '_ImprimeTextoInvertido'),
+    'TavroPos_ImprimeTexto180': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto180'),
+    'TavroPos_ImprimeTxFormatado': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('espaco', 'int32'), ('formato', 'int32')), 'twin', 'utf8', '_ImprimeTxFormatado'),
+    'TavroPos_Le_Status': ('int32', (('printer', 'printer'),), 'twin', 'bytes', '_Le_Status'),
+    'TavroPos_Le_Status_Gaveta': ('int32', (('printer', 'printer'),), 'twin', 'bytes', '_Le_Status_Gaveta'),
+    'TavroPos_AcionaGuilhotina': ('int32', (('printer', 'printer'),), 'twin', 'bytes', '_AcionaGuilhotina'),
+    'TavroPos_Abre_Gaveta': ('int32', (('printer', 'printer'),), 'twin', 'bytes', '_Abre_Gaveta'),
+    'TavroPos_ImprimeAutoTeste': ('int32', (('printer', 'printer'),), 'twin', 'bytes', '_ImprimeAutoTeste'),
+    'TavroPos_ImprimeLogoNV': ('int32', (('printer', 'printer'), ('numero', 'int32'), ('posicao', 'int32'), ('tamanho', 'int32')), 'twin', 'bytes', '_ImprimeLogoNV'),
+    'TavroPos_ImprimeCodigoBarras': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('tipo', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('leitura', 'int32'), ('codigo', 'text')), 'twin', 'bytes', '_ImprimeCodigoBarras'),
+    'TavroPos_ImprimeCodigoBarras_C': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('tipo', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('leitura', 'int32'), ('codigo', 'text')), 'twin', 'bytes', '_ImprimeCodigoBarras_C'),
+    'TavroPos_ImprimeCode128C': ('int32', (('printer', 'printer'), ('lista', 'chars'), ('posicao', 'int32'), ('altura', 'int32')), 'twin', 'bytes', '_ImprimeCode128C'),
+    'TavroPos_ImprimeCode128_C': ('int32', (('printer', 'printer'), ('lista', 'chars'), ('posicao', 'int32'), ('altura', 'int32'), ('largura', 'int32')), 'twin', 'bytes', '_ImprimeCode128_C'),
+    'TavroPos_ImprimeQRCODE_M1': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('modeloQR', 'int32'), ('tamanho', 'int32'), ('nivel', 'int32'), ('texto', 'text')), 'twin', 'bytes', '_ImprimeQRCODE_M1'),
+    'TavroPos_ImprimeQRCODE_M2': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('modeloQR', 'int32'), ('tamanho', 'int32'), ('nivel', 'int32'), ('texto', 'text')), 'twin', 'bytes', '_ImprimeQRCODE_M2'),
+    'TavroPos_ImprimePDF417_M2': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('colunas', 'int32'), ('relacaoXY', 'int32'), ('nivel', 'int32'), ('texto', 'text')), 'twin', 'bytes', '_ImprimePDF417_M2'),
+    'TavroPos_ImprimeDataMatrix_M2': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('tamanho', 'int32'), ('texto', 'text')), 'twin', 'bytes', '_ImprimeDataMatrix_M2'),
+}
+
+TAVROPOS_CODE128C_VALUES = 22
+TAVROPOS_MAX_PRINTERS = 64
+TAVROPOS_CODE128_AUTO_SET_MAX = 79
+TAVROPOS_BARCODE_MAX = 81
+TAVROPOS_COMANDOTX_MAX = 97
+TAVROPOS_BARCODE_FRAME_CAPACITY = 100
+TAVROPOS_COMMAND_FRAME_CAPACITY = 100
+TAVROPOS_QRCODE_M1_MAX = 4295
+TAVROPOS_QRCODE_MAX = 4295
+TAVROPOS_CODE2D_M2_MAX = 4329
+TAVROPOS_CODE2D_FRAME_CAPACITY = 4344
+TAVROPOS_IMPRIMETEXTO180_MAX = 8171
+TAVROPOS_TEXT_MAX = 8171
+TAVROPOS_IMPRIMETEXTOLF_MAX = 8172
+TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX = 8174
+TAVROPOS_IMPRIMETEXTO_MAX = 8174
+TAVROPOS_IMPRIMETXFORMATADO_MAX = 8177
+TAVROPOS_TEXT_FRAME_CAPACITY = 8192
+TAVROPOS_VERSION_PATCH = 0
+TAVROPOS_VERSION_MAJOR = 1
+TAVROPOS_VERSION_MINOR = 2
+
+
+class Reason(enum.IntEnum):
+    """Reason codes of TavroPos_LastError()."""
+
+    OK = 0
+    ARGUMENT = 1
+    NOT_OPEN = 2
+    UNKNOWN_PRINTER = 3
+    ADDRESS = 4
+    CONNECTION_REFUSED = 5
+    CONNECT_TIMEOUT = 6
+    WRITE_TIMEOUT = 7
+    LINK_TORN = 8
+    HUNG_UP = 9
+    NO_REPLY = 10
+    BAD_REPLY = 11
+    DEVICE = 12
+    CONFIRM_TIMEOUT = 13
+    NOT_PRINTABLE = 14
+    TOO_MANY_PRINTERS = 15
+    MALFORMED_TEXT = 16
+    OFFLINE = 17
+    PAPER_OUT = 18
+    COVER_OPEN = 19
+    ALREADY_OPEN = 20
+    NO_STATUS_REQUEST = 21
+
+
+class Status(enum.IntEnum):
+    """Results of _Le_Status() and Printer status."""
+
+    NONE = 1
+    OFFLINE_DRAWER_LOW = 5
+    OFFLINE = 9
+    PAPER_SENSOR = 9
+    ONLINE = 24
+    PAPER_PRESENT = 24
+    ONLINE_DRAWER_LOW = 32
+
+
+class DrawerStatus(enum.IntEnum):
+    """Results of _Le_Status_Gaveta()."""
+
+    NONE = 0
+    OPEN = 1
+    CLOSED = 2
+
+
+class Family(enum.IntEnum):
+    """Printer family codes (the modelo argument)."""
+
+    KR4 = 0
+    KR5 = 1
+    KR4D = 2
+    KR3B = 3
+
+
+class LinkKind(enum.IntEnum):
+    """Results of TavroPos_LinkKind()."""
+
+    NONE = 0
+    TCP = 1
+    SERIAL = 2
+    DEVICE = 3
+    FILE = 4
+
+
+# Reason → "connection", "argument" or "none": which exception a failed call raises.
+REASON_CATEGORIES = {
+    Reason.OK: 'none',
+    Reason.ARGUMENT: 'argument',
+    Reason.NOT_OPEN: 'connection',
+    Reason.UNKNOWN_PRINTER: 'argument',
+    Reason.ADDRESS: 'argument',
+    Reason.CONNECTION_REFUSED: 'connection',
+    Reason.CONNECT_TIMEOUT: 'connection',
+    Reason.WRITE_TIMEOUT: 'connection',
+    Reason.LINK_TORN: 'connection',
+    Reason.HUNG_UP: 'connection',
+    Reason.NO_REPLY: 'connection',
+    Reason.BAD_REPLY: 'connection',
+    Reason.DEVICE: 'connection',
+    Reason.CONFIRM_TIMEOUT: 'connection',
+    Reason.NOT_PRINTABLE: 'none',
+    Reason.TOO_MANY_PRINTERS: 'connection',
+    Reason.MALFORMED_TEXT: 'argument',
+    Reason.OFFLINE: 'connection',
+    Reason.PAPER_OUT: 'connection',
+    Reason.COVER_OPEN: 'connection',
+    Reason.ALREADY_OPEN: 'connection',
+    Reason.NO_STATUS_REQUEST: 'argument',
+}

@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: MIT
+# Lists every object-like TAVROPOS_ macro of TavroPos.h, as the preprocessor itself defines them, as
+# TAVROPOS_CONSTANT(name) lines for tavropos-manifest, which takes their values from the header when it compiles.
+# cmake -DCOMPILER=c++ -DHEADER=.../TavroPos.h -DINCLUDES="dir;dir" -DOUT=.../manifest_constants.inc -P ...
+set(flags)
+foreach(dir IN LISTS INCLUDES)
+  list(APPEND flags -I${dir})
+endforeach()
+execute_process(COMMAND ${COMPILER} -x c++ -dM -E ${flags} ${HEADER}
+                OUTPUT_VARIABLE macros RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the preprocessor failed on ${HEADER}")
+endif()
+string(REGEX MATCHALL "#define TAVROPOS_[A-Z0-9_]+ [^\n]+" defines "${macros}")
+set(lines "/* Written by the build: the integer macros of TavroPos.h. */\n")
+set(names)
+foreach(d IN LISTS defines)
+  string(REGEX MATCH "^#define (TAVROPOS_[A-Z0-9_]+) (.*)$" _ "${d}")
+  set(name ${CMAKE_MATCH_1})
+  set(value "${CMAKE_MATCH_2}")
+  if(value MATCHES "^\"" OR name MATCHES "^TAVROPOS_(H|CALL|API|BUILDING)$")
+    continue()
+  endif()
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+foreach(name IN LISTS names)
+  string(APPEND lines "TAVROPOS_CONSTANT(${name})\n")
+endforeach()
+file(WRITE ${OUT}.tmp "${lines}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
