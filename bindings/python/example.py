@@ -1,28 +1,56 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Prints one short receipt to the printer at the address given as the first argument, then its status."""
+"""Prints the test receipt on each printer given (at the same time, one thread each) and confirms it; then shows
+an error of each kind as the program catches it."""
 
 import sys
+import threading
 
 import tavropos
+from tavropos import Alignment, BarcodeSystem, Printer
+
+
+def receipt(address):
+    with Printer(address) as printer:
+        printer.text("Impressão de teste — ção ÁÉÍ")
+        printer.text("Καλημέρα — Привет")
+        printer.barcode("TAVROPOS-128", BarcodeSystem.CODE128, align=Alignment.CENTER)
+        printer.qrcode("https://example.com/tavropos", align=Alignment.CENTER)
+        printer.cut()
+        printer.confirm()
+        print("%s: confirmed, status %s" % (address, printer.status().name))
 
 
 def main(argv):
-    if len(argv) != 2:
-        print("usage: example.py PRINTER-ADDRESS", file=sys.stderr)
+    if len(argv) not in (2, 3):
+        print("usage: example.py ADDRESS [ADDRESS2]", file=sys.stderr)
         return 2
-    with tavropos.Printer.open_socket(argv[1], modelo=1) as printer:
-        printer.text("Impressão de teste — ção ÁÉÍ", align=0)
-        printer.barcode("TAVROPOS-128", tipo=8, align=1, height=1, width=0, hri=2)
-        printer.qrcode("https://example.com/tavropos", align=1, size=4, level=1)
-        printer.cut()
-        print("_Le_Status: %d" % printer.status())
-    return 0
+    failures = []
+
+    def run(address):
+        try:
+            receipt(address)
+        except tavropos.TavroPosError as e:
+            failures.append(e)
+            print("%s: %s" % (address, e), file=sys.stderr)
+
+    threads = [threading.Thread(target=run, args=(a,)) for a in argv[1:]]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+    try:
+        Printer("127.0.0.1:1")
+    except ConnectionError as e:  # tavropos.TavroPosConnectionError
+        print("error: connection: %s" % e.words)
+    try:
+        with Printer(argv[1]) as printer:
+            printer.text("never printed", align=7)
+    except ValueError as e:  # tavropos.TavroPosArgumentError
+        print("error: argument: %s" % e.words)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except tavropos.TavroPosError as e:
-        print("example: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    sys.exit(main(sys.argv))

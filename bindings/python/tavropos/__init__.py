@@ -1,175 +1,83 @@
 # SPDX-License-Identifier: MIT
-"""TavroPos for Python: the driver library's 28 exports and a small `Printer` layer over them.
+"""TavroPos for Python: printers on their own handles (`Printer`), errors that carry the library's reason, and the
+library's C functions by their own names (the 28 flat exports and the TavroPos_* functions).
 
-Texts: the library takes Windows-1252 bytes. Every text argument may be a `str`, which is encoded to
-Windows-1252 with "?" for each character that code page lacks, or `bytes`, which are passed as they are.
+Texts are `str`, sent as they are (UTF-8 to the handle functions, which pick the printer's character tables), or
+`bytes`, sent unchanged. Integers are checked to be `int` within 32 bits; a text holding a NUL is refused.
 """
 
 import ctypes
+from typing import Any, List, Optional, Tuple
 
-from ._native import EXPORTS, library
+from . import _native
+from ._declarations import (DECLARATIONS, REASON_CATEGORIES, VERSION, DrawerStatus, Family, LinkKind, Reason,
+                            Status)
+from ._declarations import *  # noqa: F401,F403  the TAVROPOS_* limits
+from ._native import library, last_error
+from .errors import (TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosConnectionError, TavroPosError,
+                     error_for)
+from .printer import *  # noqa: F401,F403
+from .printer import Printer, version
 
-__all__ = [name for name, _, _ in EXPORTS] + [
-    "EXPORTS", "library", "to_windows1252", "Printer", "TavroPosError", "Status", "DrawerStatus",
-]
 __version__ = "1.2.0"
 
 
-def to_windows1252(text):
-    """`str` → Windows-1252 bytes, "?" for every character it lacks; `bytes` unchanged; None stays None."""
-    if text is None or isinstance(text, (bytes, bytearray)):
-        return None if text is None else bytes(text)
-    return str(text).encode("cp1252", errors="replace")
+def _c_function(fname: str):
+    """The C function `fname`, its arguments checked and converted; returns what the library returns."""
+    convert = _native.converters(fname)
+    result_kind = DECLARATIONS[fname][0]
+
+    def call(*args: Any):
+        if len(args) != len(convert):
+            raise TavroPosArgumentTypeError(Reason.ARGUMENT, "takes %d arguments, %d given" % (len(convert), len(args)),
+                                            fname)
+        values = _native.convert(convert, args)
+        result = getattr(library(), fname)(*values)
+        if result_kind == "text":
+            return ctypes.string_at(result).decode("ascii", errors="replace") if result else ""
+        return result
+
+    call.__name__ = call.__qualname__ = fname
+    call.__doc__ = "%s(%s)" % (fname, ", ".join(n for n, _ in DECLARATIONS[fname][1]))
+    return call
 
 
-def _writable(text):
-    """A private writable NUL-terminated copy, for the exports that split their list in place."""
-    data = to_windows1252(text)
-    return None if data is None else ctypes.create_string_buffer(data)
+_SPECIAL = {"_concat", "_separa", "TavroPos_Open", "TavroPos_Close", "TavroPos_LastError", "TavroPos_Write",
+            "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind"}
+for _name, (_r, _a, _form, _t, _f) in DECLARATIONS.items():
+    if _name not in _SPECIAL and _form != "twin":
+        globals()[_name] = _c_function(_name)
 
 
-def _i(v):
-    return int(v)
-
-
-# ---- The 28 exports, by their own names --------------------------------------------------------------------
-
-def _AbrePortaSerial(porta, modelo):
-    return library()._AbrePortaSerial(to_windows1252(porta), _i(modelo))
-
-
-def _FechaPortaSerial():
-    return library()._FechaPortaSerial()
-
-
-def _AbreSocket(ip, modelo):
-    return library()._AbreSocket(to_windows1252(ip), _i(modelo))
-
-
-def _FechaSocket():
-    return library()._FechaSocket()
-
-
-def _concat(destino, origem, qtdOrigem, extra, qtdExtra):
-    """Copies into `destino` (a ctypes byte array holding qtdOrigem + qtdExtra bytes); returns its address."""
+def _concat(destino: ctypes.Array, origem: Optional[bytes], qtdOrigem: int, extra: Optional[bytes],
+            qtdExtra: int) -> int:
+    """Copies into `destino` (a ctypes array of at least qtdOrigem + qtdExtra bytes); returns its address."""
+    n1 = _native.int32(qtdOrigem, "qtdOrigem", "_concat", None, 0, 2**32 - 1)
+    n2 = _native.int32(qtdExtra, "qtdExtra", "_concat", None, 0, 2**32 - 1)
+    if not isinstance(destino, ctypes.Array) or ctypes.sizeof(destino) < n1 + n2:
+        raise TavroPosArgumentError(Reason.ARGUMENT, "refused: destino must be a ctypes array of %d bytes" % (n1 + n2),
+                                    "_concat")
+    a = _native.text_bytes(origem, "origem", "_concat") if origem is not None else None
+    b = _native.text_bytes(extra, "extra", "_concat") if extra is not None else None
+    if (a is not None and len(a) < n1) or (b is not None and len(b) < n2):
+        raise TavroPosArgumentError(Reason.ARGUMENT, "refused: origem / extra hold fewer bytes than asked for",
+                                    "_concat")
     u8 = ctypes.POINTER(ctypes.c_uint8)
-    def ptr(b):
-        if b is None:
-            return None
-        if isinstance(b, (bytes, bytearray)):
-            b = (ctypes.c_uint8 * max(len(b), 1)).from_buffer_copy(bytes(b) or b"\0")
-        return ctypes.cast(b, u8)
-    if not isinstance(destino, ctypes.Array):
-        raise TypeError("destino must be a ctypes array (ctypes.create_string_buffer(n))")
-    if ctypes.sizeof(destino) < int(qtdOrigem) + int(qtdExtra):
-        raise ValueError("destino holds %d bytes, %d needed" % (ctypes.sizeof(destino), int(qtdOrigem) + int(qtdExtra)))
-    return library()._concat(ptr(destino), ptr(origem), int(qtdOrigem), ptr(extra), int(qtdExtra))
+    return library()._concat(ctypes.cast(destino, u8), _native.byte_array(a), n1, _native.byte_array(b), n2)
 
 
-def _strlen1(texto):
-    return library()._strlen1(to_windows1252(texto))
+def _separa(lista: str) -> Tuple[int, List[int]]:
+    """Splits the decimal list; returns (count, values)."""
+    data = _native.text_bytes(lista, "lista", "_separa")
+    buf = None if data is None else ctypes.create_string_buffer(data)
+    n = data.count(b",") + 1 if data is not None else 1
+    values = (ctypes.c_int32 * n)()
+    count = library()._separa(buf, values)
+    return count, list(values)
 
 
-def _separa(lista, valores=None):
-    """Splits the decimal list; returns (count, values) — `valores` sizes the array (one per token by default)."""
-    buf = _writable(lista)
-    n = (buf.value.count(b",") + 1) if buf is not None else 0
-    size = max(n, len(valores) if valores is not None else 0, 1)
-    arr = (ctypes.c_int32 * size)(*(valores or []))
-    count = library()._separa(buf, arr)
-    return count, list(arr)[:n]
-
-
-def _ComandoTx(lista):
-    return library()._ComandoTx(_writable(lista))
-
-
-def _ImprimeTexto(texto, posicao, fonte, espaco, negrito):
-    return library()._ImprimeTexto(to_windows1252(texto), _i(posicao), _i(fonte), _i(espaco), _i(negrito))
-
-
-def _ImprimeTextoLF(texto, posicao, fonte, espaco, negrito, avanco):
-    return library()._ImprimeTextoLF(to_windows1252(texto), _i(posicao), _i(fonte), _i(espaco), _i(negrito),
-                                     _i(avanco))
-
-
-def _ImprimeTextoInvertido(texto, posicao, fonte, espaco):
-    return library()._ImprimeTextoInvertido(to_windows1252(texto), _i(posicao), _i(fonte), _i(espaco))
-
-
-def _ImprimeTexto180(texto, posicao, fonte, espaco, negrito):
-    return library()._ImprimeTexto180(to_windows1252(texto), _i(posicao), _i(fonte), _i(espaco), _i(negrito))
-
-
-def _ImprimeTxFormatado(texto, posicao, espaco, formato):
-    return library()._ImprimeTxFormatado(to_windows1252(texto), _i(posicao), _i(espaco), _i(formato))
-
-
-def _Le_Status():
-    return library()._Le_Status()
-
-
-def _Le_Status_Gaveta():
-    return library()._Le_Status_Gaveta()
-
-
-def _AcionaGuilhotina():
-    return library()._AcionaGuilhotina()
-
-
-def _Abre_Gaveta():
-    return library()._Abre_Gaveta()
-
-
-def _ImprimeAutoTeste():
-    return library()._ImprimeAutoTeste()
-
-
-def _ImprimeLogoNV(numero, posicao, tamanho):
-    return library()._ImprimeLogoNV(_i(numero), _i(posicao), _i(tamanho))
-
-
-def _Le_VersaoDLL():
-    """The library's version text as a `str` ("1.2.0.0"); the bytes stay the library's own."""
-    p = library()._Le_VersaoDLL()
-    return ctypes.string_at(p).decode("cp1252", errors="replace") if p else ""
-
-
-def _ImprimeCodigoBarras(posicao, tipo, altura, largura, leitura, codigo):
-    return library()._ImprimeCodigoBarras(_i(posicao), _i(tipo), _i(altura), _i(largura), _i(leitura),
-                                          to_windows1252(codigo))
-
-
-def _ImprimeCodigoBarras_C(posicao, tipo, altura, largura, leitura, codigo):
-    return library()._ImprimeCodigoBarras_C(_i(posicao), _i(tipo), _i(altura), _i(largura), _i(leitura),
-                                            to_windows1252(codigo))
-
-
-def _ImprimeCode128C(lista, posicao, altura):
-    return library()._ImprimeCode128C(_writable(lista), _i(posicao), _i(altura))
-
-
-def _ImprimeCode128_C(lista, posicao, altura, largura):
-    return library()._ImprimeCode128_C(_writable(lista), _i(posicao), _i(altura), _i(largura))
-
-
-def _ImprimeQRCODE_M1(posicao, modeloQR, tamanho, nivel, texto):
-    return library()._ImprimeQRCODE_M1(_i(posicao), _i(modeloQR), _i(tamanho), _i(nivel), to_windows1252(texto))
-
-
-def _ImprimeQRCODE_M2(posicao, modeloQR, tamanho, nivel, texto):
-    return library()._ImprimeQRCODE_M2(_i(posicao), _i(modeloQR), _i(tamanho), _i(nivel), to_windows1252(texto))
-
-
-def _ImprimePDF417_M2(posicao, colunas, relacaoXY, nivel, texto):
-    return library()._ImprimePDF417_M2(_i(posicao), _i(colunas), _i(relacaoXY), _i(nivel), to_windows1252(texto))
-
-
-def _ImprimeDataMatrix_M2(posicao, altura, largura, tamanho, texto):
-    return library()._ImprimeDataMatrix_M2(_i(posicao), _i(altura), _i(largura), _i(tamanho),
-                                           to_windows1252(texto))
-
-
-# ---- The idiomatic layer ------------------------------------------------------------------------------------
-
-from .printer import DrawerStatus, Printer, Status, TavroPosError  # noqa: E402
+__all__ = ["Printer", "TavroPosError", "TavroPosConnectionError", "TavroPosArgumentError",
+           "TavroPosArgumentTypeError", "Reason", "REASON_CATEGORIES", "Status", "DrawerStatus", "Family",
+           "LinkKind", "VERSION", "DECLARATIONS", "library", "last_error", "error_for", "version", "_concat",
+           "_separa"] + [n for n, d in DECLARATIONS.items() if n not in _SPECIAL and d[2] != "twin"] + \
+    [n for n in dir() if n.startswith("TAVROPOS_")] + __import__("tavropos.printer", fromlist=["__all__"]).__all__

@@ -1,50 +1,29 @@
 # SPDX-License-Identifier: MIT
-"""The library's 28 exports, declared once, bound by ctypes on first use."""
+"""Loads the library and binds every declaration of `_declarations` with ctypes, checking each argument first.
+
+Integers must be `int` (an `IntEnum` too) within 32 bits; texts `str` (sent as UTF-8; for the flat text exports
+converted to the printer's bytes by TavroPos_FromUtf8) or `bytes` (sent as they are), never with a NUL inside.
+Anything else raises `TavroPosArgumentError` before the library is called.
+"""
 
 import ctypes
 import os
 import sys
+import threading
 from ctypes import POINTER, c_char_p, c_int32, c_uint8, c_uint32, c_void_p
+from typing import Any, Callable, Optional
 
-_i = c_int32
-_text = c_char_p  # NUL-terminated 8-bit text the library only reads
-_wtext = POINTER(ctypes.c_char)  # text the library splits in place (commas become NUL)
+from ._declarations import DECLARATIONS, Reason
+from .errors import TavroPosArgumentError, TavroPosArgumentTypeError, error_for
 
-# name, result, arguments — one line per prototype of TavroPos.h, in its order.
-EXPORTS = (
-    ("_AbrePortaSerial", _i, (_text, _i)),
-    ("_FechaPortaSerial", _i, ()),
-    ("_AbreSocket", _i, (_text, _i)),
-    ("_FechaSocket", _i, ()),
-    ("_concat", c_void_p, (POINTER(c_uint8), POINTER(c_uint8), c_uint32, POINTER(c_uint8), c_uint32)),
-    ("_strlen1", _i, (_text,)),
-    ("_separa", _i, (_wtext, POINTER(c_int32))),
-    ("_ComandoTx", _i, (_wtext,)),
-    ("_ImprimeTexto", _i, (_text, _i, _i, _i, _i)),
-    ("_ImprimeTextoLF", _i, (_text, _i, _i, _i, _i, _i)),
-    ("_ImprimeTextoInvertido", _i, (_text, _i, _i, _i)),
-    ("_ImprimeTexto180", _i, (_text, _i, _i, _i, _i)),
-    ("_ImprimeTxFormatado", _i, (_text, _i, _i, _i)),
-    ("_Le_Status", _i, ()),
-    ("_Le_Status_Gaveta", _i, ()),
-    ("_AcionaGuilhotina", _i, ()),
-    ("_Abre_Gaveta", _i, ()),
-    ("_ImprimeAutoTeste", _i, ()),
-    ("_ImprimeLogoNV", _i, (_i, _i, _i)),
-    ("_Le_VersaoDLL", c_void_p, ()),
-    ("_ImprimeCodigoBarras", _i, (_i, _i, _i, _i, _i, _text)),
-    ("_ImprimeCodigoBarras_C", _i, (_i, _i, _i, _i, _i, _text)),
-    ("_ImprimeCode128C", _i, (_wtext, _i, _i)),
-    ("_ImprimeCode128_C", _i, (_wtext, _i, _i, _i)),
-    ("_ImprimeQRCODE_M1", _i, (_i, _i, _i, _i, _text)),
-    ("_ImprimeQRCODE_M2", _i, (_i, _i, _i, _i, _text)),
-    ("_ImprimePDF417_M2", _i, (_i, _i, _i, _i, _text)),
-    ("_ImprimeDataMatrix_M2", _i, (_i, _i, _i, _i, _text)),
-)
+_CTYPES = {
+    "int32": c_int32, "uint32": c_uint32, "text": c_char_p, "chars": POINTER(ctypes.c_char),
+    "bytes": POINTER(c_uint8), "buffer": POINTER(c_uint8), "int32_array": POINTER(c_int32), "printer": c_void_p,
+}
+_RESULTS = {"int32": c_int32, "text": c_void_p, "buffer": c_void_p, "printer": c_void_p}
 
 
 def _library_names():
-    """Where the library is looked for, in order."""
     names = []
     env = os.environ.get("TAVROPOS_LIBRARY")
     if env:
@@ -57,32 +36,153 @@ def _library_names():
 
 
 _lib = None
+_load_lock = threading.Lock()
 
 
-def library():
+def library() -> ctypes.CDLL:
     """The loaded library (loaded on first use); raises OSError naming every place tried."""
     global _lib
-    if _lib is not None:
-        return _lib
-    env = os.environ.get("TAVROPOS_LIBRARY")
-    tried = []
-    for name in _library_names():
-        if os.path.sep in name and not os.path.exists(name):
-            tried.append(name + " (missing)")
-            if name == env:
-                break  # an explicit choice that is missing is an error, not a hint
+    with _load_lock:
+        if _lib is not None:
+            return _lib
+        env = os.environ.get("TAVROPOS_LIBRARY")
+        tried = []
+        for name in _library_names():
+            if os.path.sep in name and not os.path.exists(name):
+                tried.append(name + " (missing)")
+                if name == env:
+                    break  # an explicit choice that is missing is an error, not a hint
+                continue
+            try:
+                lib = ctypes.CDLL(name)
+            except OSError as e:
+                tried.append("%s (%s)" % (name, e))
+                if name == env:
+                    break
+                continue
+            for fname, (result, args, _form, _text, _flat) in DECLARATIONS.items():
+                try:
+                    f = getattr(lib, fname)
+                except AttributeError:
+                    # A library older than these declarations: its flat exports still serve.
+                    setattr(lib, fname, _missing(name, fname))
+                    continue
+                f.restype = _RESULTS[result]
+                f.argtypes = [_CTYPES[kind] for _, kind in args]
+            _lib = lib
+            return lib
+        raise OSError("TavroPos library not found; tried: " + "; ".join(tried))
+
+
+def _missing(path, fname):
+    def call(*_args):
+        raise OSError("%s has no %s: the library is older than this binding" % (path, fname))
+    return call
+
+
+def last_error():
+    """(code, words) of this thread's last call."""
+    buf = ctypes.create_string_buffer(512)
+    code = library().TavroPos_LastError(buf, len(buf))
+    return code, buf.value.decode("utf-8", errors="replace")
+
+
+def raise_last(call: str, target: Optional[str] = None):
+    code, words = last_error()
+    if code == Reason.OK:
+        code, words = Reason.DEVICE, "the call failed without a reason"
+    raise error_for(code, words, call, target)
+
+
+# ---- Arguments --------------------------------------------------------------------------------------------------
+
+def _refuse(call, name, what, target=None, wrong_type=False):
+    cls = TavroPosArgumentTypeError if wrong_type else TavroPosArgumentError
+    return cls(Reason.ARGUMENT, "refused: %s %s" % (name, what), call, target)
+
+
+def int32(value: Any, name: str, call: str, target: Optional[str] = None, low=-2**31, high=2**31 - 1) -> int:
+    if not isinstance(value, int):
+        raise _refuse(call, name, "is %s, not an integer" % type(value).__name__, target, wrong_type=True)
+    if not low <= value <= high:
+        raise _refuse(call, name, "%d is outside %d..%d" % (value, low, high), target)
+    return int(value)
+
+
+def text_bytes(value: Any, name: str, call: str, target: Optional[str] = None) -> Optional[bytes]:
+    """str → UTF-8, bytes as they are; None stays None (NULL, which the library refuses with its reason)."""
+    if value is None:
+        return None
+    if isinstance(value, str):
+        data = value.encode("utf-8", errors="surrogatepass")
+    elif isinstance(value, (bytes, bytearray, memoryview)):
+        data = bytes(value)
+    else:
+        raise _refuse(call, name, "is %s, not a text" % type(value).__name__, target, wrong_type=True)
+    if b"\0" in data:
+        raise _refuse(call, name, "holds a NUL at %d (the library would cut it there)" % data.index(b"\0"), target)
+    return data
+
+
+def printer_text(value: Any, name: str, call: str) -> Optional[bytes]:
+    """A text for a flat text export: str converted to the printer's bytes by the library, bytes as they are."""
+    data = text_bytes(value, name, call)
+    if data is None or not isinstance(value, str):
+        return data
+    size = 4 * len(data) + 64
+    buf = ctypes.create_string_buffer(size)
+    n = library().TavroPos_FromUtf8(data, buf, size)
+    if n < 0:
+        raise_last(call)
+    return buf.raw[:n]
+
+
+def byte_array(data: Optional[bytes]):
+    if data is None:
+        return None
+    return (c_uint8 * max(len(data), 1)).from_buffer_copy(data or b"\0")
+
+
+def _converter(kind: str, name: str, call: str, flat_text: bool) -> Callable[[Any, Optional[str]], Any]:
+    if kind == "int32":
+        return lambda v, t: int32(v, name, call, t)
+    if kind == "uint32":
+        return lambda v, t: int32(v, name, call, t, 0, 2**32 - 1)
+    if kind == "text":
+        if flat_text:
+            def late(v, t):
+                return printer_text(v, name, call)
+            late.late = True  # converted by the library: after every other argument is checked
+            return late
+        return lambda v, t: text_bytes(v, name, call, t)
+    if kind == "chars":  # a private writable copy: the library splits it in place
+        def chars(v, t):
+            data = text_bytes(v, name, call, t)
+            return None if data is None else ctypes.create_string_buffer(data)
+        return chars
+    if kind == "bytes":
+        def raw(v, t):
+            data = text_bytes(v, name, call, t)
+            return byte_array(data)
+        return raw
+    raise AssertionError("no converter for " + kind)
+
+
+def converters(fname: str, skip_printer: bool = False):
+    result, args, form, text, _flat = DECLARATIONS[fname]
+    flat_text = form == "printer" and text == "utf8"
+    out = []
+    for i, (name, kind) in enumerate(args):
+        if kind == "printer" and skip_printer:
             continue
-        try:
-            lib = ctypes.CDLL(name)
-        except OSError as e:
-            tried.append("%s (%s)" % (name, e))
-            if name == env:
-                break
-            continue
-        for export, restype, argtypes in EXPORTS:
-            f = getattr(lib, export)
-            f.restype = restype
-            f.argtypes = argtypes
-        _lib = lib
-        return lib
-    raise OSError("TavroPos library not found; tried: " + "; ".join(tried))
+        out.append(_converter(kind, name, fname, flat_text and i == 0))
+    return out
+
+
+def convert(convs, args, target: Optional[str] = None) -> list:
+    """Checks and converts every argument; the library's own conversion runs last, once the rest passed."""
+    values = [None if getattr(c, "late", False) else c(a, target) for c, a in zip(convs, args)]
+    for i, (c, a) in enumerate(zip(convs, args)):
+        if getattr(c, "late", False):
+            values[i] = c(a, target)
+    return values

@@ -1,168 +1,328 @@
 # SPDX-License-Identifier: MIT
-"""`Printer`: one open connection, methods that raise `TavroPosError` when the library answers 0."""
+"""`Printer`: one printer handle of the library. Several may be open at once, each used from any thread."""
 
+import ctypes
 import enum
+import threading
+from typing import Iterable, Optional, Union
 
-import tavropos as _t
-
-
-class Status(enum.IntEnum):
-    """Results of `_Le_Status`."""
-    NO_STATUS = 1                   # no reply: communication error or printer offline
-    OFFLINE_DRAWER_LOW = 5          # offline, drawer connector signal low
-    OFFLINE = 9                     # offline (drawer signal high), or a paper sensor set (family 2)
-    ONLINE = 24                     # online (drawer signal high), or paper present (family 2)
-    ONLINE_DRAWER_LOW = 32          # online, drawer connector signal low
-    PAPER_PRESENT = 24              # family 2 (ESC v 1): paper sensor clear — the same code as ONLINE
-    PAPER_SENSOR = 9                # family 2: paper sensor set, paper near its end or out — the code of OFFLINE
+from . import _native
+from ._declarations import TAVROPOS_CODE128C_VALUES, DrawerStatus, Family, LinkKind, Reason, Status
+from .errors import TavroPosArgumentError
 
 
-class DrawerStatus(enum.IntEnum):
-    """Results of `_Le_Status_Gaveta`."""
-    NO_STATUS = 0
-    OPEN = 1
-    CLOSED = 2
+class Alignment(enum.IntEnum):
+    LEFT = 0
+    CENTER = 1
+    RIGHT = 2
 
 
-class TavroPosError(Exception):
-    """A call the library answered with 0. `call` is the export's name, `reason` what 0 means for it."""
-
-    def __init__(self, call, reason):
-        super().__init__("%s failed: %s" % (call, reason))
-        self.call = call
-        self.reason = reason
+class Font(enum.IntEnum):
+    A = 0
+    B = 1
 
 
-_PRINT_REASON = ("no connection open, the write or send failed or timed out, or the call was refused "
-                 "(an argument code outside its table, text or data too long, a malformed list); "
-                 "a refused call sends nothing")
+class LineSpacing(enum.IntEnum):
+    """Line spacing in dots."""
+    DOTS_32 = 0
+    DOTS_40 = 1
+    DOTS_48 = 2
+    DOTS_53 = 3
+    DOTS_64 = 4
+    DOTS_69 = 5
+    DOTS_21 = 6
 
 
-def _status(value, enum_type):
+class TextStyle(enum.IntEnum):
+    """The print modes of `Printer.text_formatted` (ESC ! 01, 02, 08, 10, 30, 80)."""
+    FONT_B = 1
+    MODE_BIT_1 = 2
+    BOLD = 3
+    DOUBLE_HEIGHT = 4
+    DOUBLE_SIZE = 5
+    UNDERLINE = 6
+
+
+class LogoSize(enum.IntEnum):
+    NORMAL = 0
+    DOUBLE_WIDTH = 1
+    DOUBLE_HEIGHT = 2
+    DOUBLE_SIZE = 3
+
+
+class BarcodeSystem(enum.IntEnum):
+    UPC_A = 0
+    UPC_E = 1
+    EAN13 = 2
+    EAN8 = 3
+    CODE39 = 4
+    ITF = 5
+    CODABAR = 6
+    CODE93 = 7
+    CODE128 = 8
+    GS1_128 = 9
+
+
+class BarHeight(enum.IntEnum):
+    """Bar height in dots."""
+    DOTS_32 = 0
+    DOTS_50 = 1
+    DOTS_80 = 2
+
+
+class ModuleWidth(enum.IntEnum):
+    DEFAULT = 0
+    NARROW = 1
+    MEDIUM = 2
+    WIDE = 3
+
+
+class Digits(enum.IntEnum):
+    """Where a linear barcode's human-readable digits go."""
+    NONE = 0
+    ABOVE = 1
+    BELOW = 2
+    BOTH = 3
+
+
+class QrModel(enum.IntEnum):
+    MODEL_1 = 1
+    MODEL_2 = 2
+    AUTOMATIC = 3  # the ESC Z command set only: the printer picks the version
+
+
+class QrLevel(enum.IntEnum):
+    """Error correction."""
+    L = 0
+    M = 1
+    Q = 2
+    H = 3
+
+
+class QrCommands(enum.IntEnum):
+    """Which command set prints the QR code."""
+    GS_K = 1  # GS ( k
+    ESC_Z = 2  # GS Z / ESC Z
+
+
+class Pdf417Level(enum.IntEnum):
+    LEVEL_0 = 0
+    LEVEL_1 = 1
+    LEVEL_2 = 2
+    LEVEL_3 = 3
+    LEVEL_4 = 4
+    LEVEL_5 = 5
+    LEVEL_6 = 6
+    LEVEL_7 = 7
+    LEVEL_8 = 8
+
+
+class DataMatrixHeight(enum.IntEnum):
+    AUTOMATIC = 0
+    CODE_1 = 1
+    CODE_2 = 2
+    CODE_3 = 3
+    CODE_4 = 4
+
+
+class DataMatrixWidth(enum.IntEnum):
+    """Width in modules."""
+    AUTOMATIC = 0
+    MODULES_8 = 1
+    MODULES_9 = 2
+    MODULES_10 = 3
+    MODULES_11 = 4
+
+
+Text = Union[str, bytes]
+
+
+class Printer:
+    """A printer opened on its own handle: a TCP address "a.b.c.d[:port]" or a device path ("tcp:" and
+    "serial:" in front name the kind). Use it as a context manager, or call close().
+
+        with tavropos.Printer("192.168.0.50") as printer:
+            printer.text("Olá, Κόσμε", align=tavropos.Alignment.CENTER)
+            printer.cut()
+            printer.confirm()
+
+    Every failure raises a `TavroPosError` with the library's reason: `TavroPosConnectionError` (a
+    `ConnectionError`) when the link or printer failed, `TavroPosArgumentError` (a `ValueError`) when the call was
+    refused; a call after close() raises `TavroPosArgumentError` with `Reason.UNKNOWN_PRINTER`.
+    """
+
+    def __init__(self, target: str, family: Union[Family, int] = Family.KR5):
+        self.target = target
+        lib = _native.library()
+        data = _native.text_bytes(target, "target", "TavroPos_Open", target)
+        family = _native.int32(family, "family", "TavroPos_Open", target)
+        handle = lib.TavroPos_Open(data, family)
+        if not handle:
+            _native.raise_last("TavroPos_Open", target)
+        self._handle: Optional[int] = handle
+        self._lock = threading.RLock()
+        self.family = family
+
+    def close(self) -> None:
+        """Closes the printer; closing twice does nothing. Other printers are not touched."""
+        with self._lock:
+            handle, self._handle = self._handle, None
+        if handle:
+            _native.library().TavroPos_Close(handle)
+
+    def __enter__(self) -> "Printer":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        return "<tavropos.Printer %r%s>" % (self.target, "" if self._handle else " closed")
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    def _call(self, fname: str, *args, check: bool = True) -> int:
+        convert = _native.converters(fname, skip_printer=True)
+        values = _native.convert(convert, args, self.target)
+        with self._lock:
+            if self._handle is None:
+                raise TavroPosArgumentError(Reason.UNKNOWN_PRINTER, "the printer is closed", fname, self.target)
+            result = getattr(_native.library(), fname)(self._handle, *values)
+            if check and result != 1:
+                _native.raise_last(fname, self.target)
+        return result
+
+    # ---- text ----
+    def text(self, text: Text, align: Alignment = Alignment.LEFT, font: Font = Font.A,
+             spacing: LineSpacing = LineSpacing.DOTS_32, bold: bool = False, feed: Optional[int] = None) -> None:
+        """Prints a line; with `feed`, feeds that many lines after it."""
+        if feed is None:
+            self._call("TavroPos_ImprimeTexto", text, align, font, spacing, _flag(bold))
+        else:
+            self._call("TavroPos_ImprimeTextoLF", text, align, font, spacing, _flag(bold), feed)
+
+    def text_inverted(self, text: Text, align: Alignment = Alignment.LEFT, font: Font = Font.A,
+                      spacing: LineSpacing = LineSpacing.DOTS_32) -> None:
+        self._call("TavroPos_ImprimeTextoInvertido", text, align, font, spacing)
+
+    def text_upside_down(self, text: Text, align: Alignment = Alignment.LEFT, font: Font = Font.A,
+                         spacing: LineSpacing = LineSpacing.DOTS_32, bold: bool = False) -> None:
+        self._call("TavroPos_ImprimeTexto180", text, align, font, spacing, _flag(bold))
+
+    def text_formatted(self, text: Text, style: TextStyle, align: Alignment = Alignment.LEFT,
+                       spacing: LineSpacing = LineSpacing.DOTS_32) -> None:
+        self._call("TavroPos_ImprimeTxFormatado", text, align, spacing, style)
+
+    # ---- symbols ----
+    def barcode(self, data: Text, system: BarcodeSystem, align: Alignment = Alignment.LEFT,
+                height: BarHeight = BarHeight.DOTS_50, width: ModuleWidth = ModuleWidth.DEFAULT,
+                digits: Digits = Digits.BELOW, length_prefixed: bool = False) -> None:
+        fname = "TavroPos_ImprimeCodigoBarras_C" if length_prefixed else "TavroPos_ImprimeCodigoBarras"
+        self._call(fname, align, system, height, width, digits, data)
+
+    def code128c(self, values: Union[str, Iterable[int]], align: Alignment = Alignment.LEFT,
+                 height: BarHeight = BarHeight.DOTS_50, width: Optional[ModuleWidth] = None) -> None:
+        """CODE128 code set C of a 44-digit key: 22 digit pairs, as a list or "35,15,..."; with `width`, as two
+        symbols of 11 pairs."""
+        if not isinstance(values, (str, bytes)):
+            values = ",".join(str(_native.int32(v, "values", "TavroPos_ImprimeCode128C", self.target))
+                              for v in values)
+        if width is None:
+            self._call("TavroPos_ImprimeCode128C", values, align, height)
+        else:
+            self._call("TavroPos_ImprimeCode128_C", values, align, height, width)
+
+    def qrcode(self, data: Text, align: Alignment = Alignment.LEFT, size: int = 4, level: QrLevel = QrLevel.M,
+               model: QrModel = QrModel.MODEL_2, commands: QrCommands = QrCommands.GS_K) -> None:
+        """size: module size in dots, 1..7."""
+        if commands == QrCommands.ESC_Z:
+            self._call("TavroPos_ImprimeQRCODE_M2", align, model, size, level, data)
+        else:
+            self._call("TavroPos_ImprimeQRCODE_M1", align, model, size, level, data)
+
+    def pdf417(self, data: Text, align: Alignment = Alignment.LEFT, columns: int = 4, ratio: int = 3,
+               level: Pdf417Level = Pdf417Level.LEVEL_2) -> None:
+        """columns 1..30; ratio (height to width) 1..6."""
+        self._call("TavroPos_ImprimePDF417_M2", align, columns, ratio, level, data)
+
+    def datamatrix(self, data: Text, align: Alignment = Alignment.LEFT,
+                   height: DataMatrixHeight = DataMatrixHeight.AUTOMATIC,
+                   width: DataMatrixWidth = DataMatrixWidth.AUTOMATIC, size: int = 4) -> None:
+        """size: module size in dots, 1..7."""
+        self._call("TavroPos_ImprimeDataMatrix_M2", align, height, width, size, data)
+
+    def logo(self, number: int, align: Alignment = Alignment.LEFT, size: LogoSize = LogoSize.NORMAL) -> None:
+        self._call("TavroPos_ImprimeLogoNV", number, align, size)
+
+    # ---- raw bytes, actions, status ----
+    def command(self, values: Union[str, Iterable[int]]) -> None:
+        """Command bytes as a decimal list, "27,105", or a list of numbers, framed by ESC @ and LF."""
+        if not isinstance(values, (str, bytes)):
+            values = ",".join(str(_native.int32(v, "values", "TavroPos_ComandoTx", self.target)) for v in values)
+        self._call("TavroPos_ComandoTx", values)
+
+    def write(self, data: bytes) -> None:
+        """Sends the bytes as they are, in one write."""
+        if not isinstance(data, (bytes, bytearray, memoryview)):
+            raise _native._refuse("TavroPos_Write", "bytes", "is %s, not bytes" % type(data).__name__,
+                                  self.target, wrong_type=True)
+        data = bytes(data)
+        with self._lock:
+            if self._handle is None:
+                raise TavroPosArgumentError(Reason.UNKNOWN_PRINTER, "the printer is closed", "TavroPos_Write",
+                                            self.target)
+            if _native.library().TavroPos_Write(self._handle, _native.byte_array(data), len(data)) != 1:
+                _native.raise_last("TavroPos_Write", self.target)
+
+    def cut(self) -> None:
+        self._call("TavroPos_AcionaGuilhotina")
+
+    def open_drawer(self) -> None:
+        self._call("TavroPos_Abre_Gaveta")
+
+    def self_test(self) -> None:
+        self._call("TavroPos_ImprimeAutoTeste")
+
+    def confirm(self, timeout_ms: int = 5000) -> None:
+        """Returns once the printer has processed everything sent before and is ready; raises otherwise."""
+        self._call("TavroPos_Confirm", timeout_ms)
+
+    def status(self) -> Status:
+        """The printer status; `Status.NONE` when none could be read (that is an answer, not an exception)."""
+        return _enum(Status, self._call("TavroPos_Le_Status", check=False))
+
+    def drawer_status(self) -> DrawerStatus:
+        return _enum(DrawerStatus, self._call("TavroPos_Le_Status_Gaveta", check=False))
+
+    @property
+    def link_kind(self) -> LinkKind:
+        with self._lock:
+            if self._handle is None:
+                return LinkKind.NONE
+            return LinkKind(_native.library().TavroPos_LinkKind(self._handle))
+
+
+def _flag(value: bool) -> int:
+    if not isinstance(value, (bool, int)):
+        raise _native._refuse("Printer", "bold", "is %s, not a bool" % type(value).__name__, wrong_type=True)
+    return 1 if value else 0
+
+
+def _enum(cls, value):
     try:
-        return enum_type(value)
+        return cls(value)
     except ValueError:
         return value
 
 
-class Printer:
-    """A printer connection; use it as a context manager, or call close().
+def version() -> str:
+    """The library's version text, "1.2.0.0"."""
+    p = _native.library()._Le_VersaoDLL()
+    return ctypes.string_at(p).decode("ascii", errors="replace") if p else ""
 
-        with tavropos.Printer.open_socket("192.168.0.50") as p:
-            p.text("Olá", align=1)
-            p.cut()
 
-    The library keeps one connection per process, so keep one Printer at a time.
-    """
-
-    def __init__(self, kind, modelo):
-        self._kind = kind  # "socket" or "serial"
-        self.modelo = modelo
-
-    @classmethod
-    def open_socket(cls, ip, modelo=1):
-        if _t._AbreSocket(ip, modelo) != 1:
-            raise TavroPosError("_AbreSocket", "no TCP connection to %s:9100 (not a dotted IPv4 address, no answer "
-                                "within 3 s, refused, or a connection already open)" % ip)
-        return cls("socket", modelo)
-
-    @classmethod
-    def open_serial(cls, porta, modelo=1):
-        if _t._AbrePortaSerial(porta, modelo) != 1:
-            raise TavroPosError("_AbrePortaSerial", "serial port %s could not be opened and configured" % porta)
-        return cls("serial", modelo)
-
-    def close(self):
-        """Closes the connection; closing twice does nothing."""
-        kind, self._kind = self._kind, None
-        if kind == "socket":
-            _t._FechaSocket()
-        elif kind == "serial":
-            _t._FechaPortaSerial()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    @property
-    def is_open(self):
-        return self._kind is not None
-
-    def _call(self, name, *args):
-        if self._kind is None:
-            raise TavroPosError(name, "the printer is closed")
-        if getattr(_t, name)(*args) != 1:
-            raise TavroPosError(name, _PRINT_REASON)
-
-    # text: align 0 left, 1 centre, 2 right; font 0 A, 1 B; spacing 0..6; bold False/True
-    def text(self, text, align=0, font=0, spacing=0, bold=False, feed=None):
-        if feed is None:
-            self._call("_ImprimeTexto", text, align, font, spacing, int(bool(bold)))
-        else:
-            self._call("_ImprimeTextoLF", text, align, font, spacing, int(bool(bold)), feed)
-
-    def text_inverted(self, text, align=0, font=0, spacing=0):
-        self._call("_ImprimeTextoInvertido", text, align, font, spacing)
-
-    def text_upside_down(self, text, align=0, font=0, spacing=0, bold=False):
-        self._call("_ImprimeTexto180", text, align, font, spacing, int(bool(bold)))
-
-    def text_formatted(self, text, formato, align=0, spacing=0):
-        self._call("_ImprimeTxFormatado", text, align, spacing, formato)
-
-    # barcodes: tipo 0 UPC-A … 8 CODE128, 9 GS1-128; height 0..2; width 0..3; hri 0..3
-    def barcode(self, data, tipo, align=0, height=1, width=0, hri=2, length_prefixed=False):
-        name = "_ImprimeCodigoBarras_C" if length_prefixed else "_ImprimeCodigoBarras"
-        self._call(name, align, tipo, height, width, hri, data)
-
-    def code128c(self, values, align=0, height=1, width=None):
-        """CODE128 code set C from a comma-separated list (or a sequence) of 22 values."""
-        lista = values if isinstance(values, (str, bytes)) else ",".join(str(v) for v in values)
-        if width is None:
-            self._call("_ImprimeCode128C", lista, align, height)
-        else:
-            self._call("_ImprimeCode128_C", lista, align, height, width)
-
-    def qrcode(self, data, align=0, size=4, level=1, model=2, command_set=1):
-        name = "_ImprimeQRCODE_M1" if command_set == 1 else "_ImprimeQRCODE_M2"
-        self._call(name, align, model, size, level, data)
-
-    def pdf417(self, data, align=0, columns=4, ratio=3, level=2):
-        self._call("_ImprimePDF417_M2", align, columns, ratio, level, data)
-
-    def datamatrix(self, data, align=0, height=0, width=0, size=4):
-        self._call("_ImprimeDataMatrix_M2", align, height, width, size, data)
-
-    def logo(self, numero, align=0, size=0):
-        self._call("_ImprimeLogoNV", numero, align, size)
-
-    def command(self, lista):
-        """Raw command bytes as a decimal list, "27,105"."""
-        self._call("_ComandoTx", lista)
-
-    def cut(self):
-        self._call("_AcionaGuilhotina")
-
-    def open_drawer(self):
-        self._call("_Abre_Gaveta")
-
-    def self_test(self):
-        self._call("_ImprimeAutoTeste")
-
-    def status(self):
-        """The printer status as a `Status` (an int when the library gives a code outside the enum)."""
-        if self._kind is None:
-            raise TavroPosError("_Le_Status", "the printer is closed")
-        return _status(_t._Le_Status(), Status)
-
-    def drawer_status(self):
-        if self._kind is None:
-            raise TavroPosError("_Le_Status_Gaveta", "the printer is closed")
-        return _status(_t._Le_Status_Gaveta(), DrawerStatus)
-
-    @staticmethod
-    def version():
-        return _t._Le_VersaoDLL()
+__all__ = ["Printer", "Alignment", "Font", "LineSpacing", "TextStyle", "LogoSize", "BarcodeSystem", "BarHeight",
+           "ModuleWidth", "Digits", "QrModel", "QrLevel", "QrCommands", "Pdf417Level", "DataMatrixHeight",
+           "DataMatrixWidth", "version"]

@@ -1,141 +1,164 @@
 # SPDX-License-Identifier: MIT
-"""Tests of the Python binding.
+"""Tests of the Python binding against two virtual printers.
 
-The declarations are compared with lib/include/TavroPos.h ($TAVROPOS_HEADER); the calls run against a virtual
-printer listening on $TAVROPOS_TEST_ADDRESS:9100 (skipped when it is not set).
+Environment (set by tests/bindings/binding_test.sh): TAVROPOS_LIBRARY; TAVROPOS_TEST_ADDRESS and
+TAVROPOS_TEST_ADDRESS2, two virtual printers; TAVROPOS_TEST_RECEIPTS and TAVROPOS_TEST_RECEIPTS2, the folders they
+write their receipts to.
 """
 
-import ctypes
 import os
-import re
+import pathlib
+import threading
+import time
 import unittest
 
 import tavropos
+from tavropos import Alignment, Printer, Reason
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-HEADER = os.environ.get("TAVROPOS_HEADER", os.path.join(HERE, "..", "..", "..", "lib", "include", "TavroPos.h"))
 ADDRESS = os.environ.get("TAVROPOS_TEST_ADDRESS")
+ADDRESS2 = os.environ.get("TAVROPOS_TEST_ADDRESS2")
+RECEIPTS = [pathlib.Path(os.environ.get(v, "/nonexistent")) for v in ("TAVROPOS_TEST_RECEIPTS",
+                                                                        "TAVROPOS_TEST_RECEIPTS2")]
+NOWHERE = "127.0.0.1:1"  # nothing listens on port 1
 
 
-def header_exports(path):
-    """{name: number of arguments} of every prototype; comments and preprocessor lines are skipped."""
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    text = re.sub(r"//[^\n]*", " ", text)
-    text = re.sub(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", " ", text, flags=re.M)
-    exports = {}
-    for m in re.finditer(r"\b(_[A-Za-z][A-Za-z0-9_]*)\s*\(([^()]*)\)\s*;", text):
-        args = m.group(2).strip()
-        exports[m.group(1)] = 0 if args in ("", "void") else len(args.split(","))
-    return exports
+def transcripts(folder):
+    """Every receipt the printer wrote so far, as text."""
+    return [p.read_text(encoding="utf-8") for p in sorted(folder.glob("receipt-*.txt"))]
 
 
-def header_defines(path, group):
-    """{suffix: value} of the header's #define TAVROPOS_<group>_<suffix> <number>."""
-    with open(path, encoding="utf-8") as f:
-        return {m.group(1): int(m.group(2))
-                for m in re.finditer(r"#define\s+TAVROPOS_%s_([A-Z_]+)\s+(\d+)" % group, f.read())}
+def wait_for_receipt(folder, marker, timeout=5.0):
+    """The transcript of the receipt holding `marker` (the printer writes it when the cut ends the receipt)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        for text in transcripts(folder):
+            if marker in text:
+                return text
+        time.sleep(0.05)
+    raise AssertionError("no receipt holding %r in %s; receipts: %r" % (marker, folder, transcripts(folder)))
 
 
-class Declarations(unittest.TestCase):
-    def test_status_codes_match_the_header(self):
-        for enum_type, group in ((tavropos.Status, "STATUS"), (tavropos.DrawerStatus, "DRAWER")):
-            defines = header_defines(HEADER, group)
-            self.assertTrue(defines, group)
-            for name, member in enum_type.__members__.items():  # aliases too
-                with self.subTest(name=name):
-                    self.assertEqual(defines.get("NONE" if name == "NO_STATUS" else name), member.value)
+class Arguments(unittest.TestCase):
+    """Refused before the library is called: no printer needed, and nothing can have been sent."""
 
-
-    def test_the_28_exports_match_the_header(self):
-        want = header_exports(HEADER)
-        self.assertEqual(len(want), 28, HEADER)
-        got = {name: len(args) for name, _, args in tavropos.EXPORTS}
-        self.assertEqual(len(got), len(tavropos.EXPORTS), "an export declared twice")
-        self.assertEqual(got, want)
-
-    def test_each_export_is_a_function_with_the_headers_arguments(self):
-        import inspect
-        for name, count in header_exports(HEADER).items():
-            with self.subTest(name=name):
-                f = getattr(tavropos, name)
-                params = inspect.signature(f).parameters
-                if name == "_separa":  # valores is optional: the binding sizes the array itself
-                    self.assertEqual(list(params), ["lista", "valores"])
-                else:
-                    self.assertEqual(len(params), count)
-
-    def test_integers_are_32_bit(self):
-        for name, result, args in tavropos.EXPORTS:
-            for t in (result,) + tuple(args):
-                if issubclass(t, ctypes._SimpleCData) and t not in (ctypes.c_char_p, ctypes.c_void_p):
-                    self.assertEqual(ctypes.sizeof(t), 4, "%s: %s" % (name, t))
-
-
-class Encoding(unittest.TestCase):
-    def test_windows_1252(self):
+    def test_bad_arguments_raise_the_argument_error(self):
         cases = [
-            ("Impressão ÁÉÍ", b"Impress\xe3o \xc1\xc9\xcd"),
-            ("— € ‚ Ÿ ž", b"\x97 \x80 \x82 \x9f \x9e"),
-            ("\u0081Ж中\U0001F600!", b"????!"),  # none of these exists in Windows-1252
-            ("", b""),
-            (b"\xe7\x00", b"\xe7\x00"),  # bytes go through unchanged
+            ("an integer beyond 32 bits", ("wrap", 2**32 + 1, 0, 0, 0), False),
+            ("a negative one beyond 32 bits", ("wrap", -2**31 - 1, 0, 0, 0), False),
+            ("a float", ("wrap", 1.0, 0, 0, 0), True),
+            ("a str as integer", ("wrap", "2", 0, 0, 0), True),
+            ("None as integer", ("wrap", None, 0, 0, 0), True),
+            ("a list as text", (["a"], 0, 0, 0, 0), True),
+            ("a number as text", (12, 0, 0, 0, 0), True),
+            ("a NUL inside the text", ("cut\0here", 0, 0, 0, 0), False),
+            ("a NUL inside bytes", (b"cut\0here", 0, 0, 0, 0), False),
         ]
-        for text, want in cases:
-            with self.subTest(text=text):
-                self.assertEqual(tavropos.to_windows1252(text), want)
-        self.assertIsNone(tavropos.to_windows1252(None))
+        for what, args, wrong_type in cases:
+            with self.subTest(what):
+                with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+                    tavropos._ImprimeTexto(*args)
+                self.assertIsInstance(caught.exception, ValueError)
+                self.assertEqual(isinstance(caught.exception, TypeError), wrong_type)
+                self.assertEqual(caught.exception.reason, Reason.ARGUMENT)
+                self.assertEqual(caught.exception.call, "_ImprimeTexto")
 
-    def test_strlen1_counts_windows_1252_bytes(self):
-        self.assertEqual(tavropos._strlen1("çãõ€—"), 5)
-        self.assertEqual(tavropos._strlen1(None), 0)
-
-    def test_separa_and_version(self):
+    def test_flat_helpers(self):
         self.assertEqual(tavropos._separa("27,105,10"), (3, [27, 105, 10]))
         self.assertRegex(tavropos._Le_VersaoDLL(), r"^\d+\.\d+\.\d+\.\d+$")
-
-    def test_concat(self):
-        dest = ctypes.create_string_buffer(6)
-        tavropos._concat(dest, b"abc", 3, b"de", 2)
-        self.assertEqual(dest.raw, b"abcde\0")
-        with self.assertRaises(ValueError):
-            tavropos._concat(ctypes.create_string_buffer(2), b"abc", 3, b"", 0)
+        self.assertEqual(tavropos._Le_VersaoDLL(), tavropos.VERSION)
 
 
-@unittest.skipUnless(ADDRESS, "TAVROPOS_TEST_ADDRESS (a virtual printer's address) is not set")
-class Calls(unittest.TestCase):
-    def test_refused_call_gives_0(self):
-        self.assertEqual(tavropos._AbreSocket(ADDRESS, 1), 1)
+class Errors(unittest.TestCase):
+    def test_a_refused_connection_is_a_connection_error(self):
+        with self.assertRaises(ConnectionError) as caught:
+            Printer(NOWHERE)
+        e = caught.exception
+        self.assertIsInstance(e, tavropos.TavroPosConnectionError)
+        self.assertIsInstance(e, OSError)
+        self.assertNotIsInstance(e, ValueError)
+        self.assertEqual(e.reason, Reason.CONNECTION_REFUSED)
+        self.assertEqual((e.call, e.target), ("TavroPos_Open", NOWHERE))
+        self.assertEqual(str(e).count(NOWHERE), 1, str(e))
+        self.assertEqual((e.code, e.words), tavropos.last_error())
+
+    @unittest.skipUnless(ADDRESS, "no virtual printer")
+    def test_a_code_outside_its_table_is_an_argument_error(self):
+        with Printer(ADDRESS) as printer:
+            with self.assertRaises(ValueError) as caught:
+                printer.text("never printed", align=7)
+            e = caught.exception
+            self.assertIsInstance(e, tavropos.TavroPosArgumentError)
+            self.assertNotIsInstance(e, OSError)
+            self.assertEqual((e.reason, e.call, e.target), (Reason.ARGUMENT, "TavroPos_ImprimeTexto", ADDRESS))
+            self.assertIn("7", e.words)
+            self.assertEqual(str(e).count(ADDRESS), 1, str(e))
+            # the printer is still usable after a refusal
+            printer.text("after the refusal")
+            printer.cut()
+            printer.confirm()
+        text = wait_for_receipt(RECEIPTS[0], "after the refusal")
+        self.assertNotIn("never printed", text)
+
+
+@unittest.skipUnless(ADDRESS and ADDRESS2, "two virtual printers are needed")
+class TwoPrinters(unittest.TestCase):
+    def test_two_printers_from_two_threads(self):
+        lines = 40
+        errors = []
+
+        def job(address, name):
+            try:
+                with Printer(address) as printer:
+                    for i in range(lines):
+                        printer.text("%s line %02d" % (name, i))
+                    printer.cut()
+                    printer.confirm()
+            except Exception as e:  # reported by the main thread
+                errors.append(e)
+
+        threads = [threading.Thread(target=job, args=(a, n)) for a, n in ((ADDRESS, "north"), (ADDRESS2, "south"))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
+        for folder, name, other in ((RECEIPTS[0], "north", "south"), (RECEIPTS[1], "south", "north")):
+            text = wait_for_receipt(folder, "%s line %02d" % (name, lines - 1))
+            got = [l for l in text.splitlines() if " line " in l]
+            self.assertEqual(got, ["%s line %02d" % (name, i) for i in range(lines)], folder)
+            self.assertNotIn(other, text)
+
+    def test_closing_one_printer_leaves_the_other_and_use_after_close_raises(self):
+        first, second = Printer(ADDRESS), Printer(ADDRESS2)
         try:
-            self.assertEqual(tavropos._ImprimeTexto("Texto aceito", 0, 0, 0, 0), 1)
-            self.assertEqual(tavropos._ImprimeTexto("Texto recusado", 7, 0, 0, 0), 0)
-            self.assertEqual(tavropos._ImprimeCodigoBarras(0, 42, 1, 0, 2, "123"), 0)
-            self.assertEqual(tavropos._ImprimeTexto(None, 0, 0, 0, 0), 0)
-            self.assertEqual(tavropos._ComandoTx("27,105"), 1)
+            first.close()
+            self.assertTrue(first.closed)
+            with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+                first.text("after close")
+            self.assertEqual(caught.exception.reason, Reason.UNKNOWN_PRINTER)
+            self.assertIn("closed", str(caught.exception))
+            first.close()  # a second close does nothing
+            second.text("the other printer still prints")
+            second.cut()
+            second.confirm()
+            self.assertIs(second.status(), tavropos.Status.ONLINE)
         finally:
-            self.assertEqual(tavropos._FechaSocket(), 1)
+            second.close()
+        wait_for_receipt(RECEIPTS[1], "the other printer still prints")
 
-    def test_printer_raises_naming_the_call(self):
-        with tavropos.Printer.open_socket(ADDRESS) as printer:
-            printer.text("Texto aceito", align=1, bold=True)
-            with self.assertRaises(tavropos.TavroPosError) as caught:
-                printer.qrcode("https://example.com", size=9)
-            self.assertEqual(caught.exception.call, "_ImprimeQRCODE_M1")
-            self.assertIn("refused", caught.exception.reason)
-            self.assertTrue(str(caught.exception).startswith("_ImprimeQRCODE_M1 failed: "))
-            self.assertIs(printer.status(), tavropos.Status.ONLINE)
-            printer.cut()
-        self.assertFalse(printer.is_open)
-        with self.assertRaises(tavropos.TavroPosError) as caught:
-            printer.cut()
-        self.assertEqual((caught.exception.call, caught.exception.reason), ("_AcionaGuilhotina", "the printer is closed"))
-        printer.close()  # a second close does nothing
 
-    def test_open_failure(self):
-        with self.assertRaises(tavropos.TavroPosError) as caught:
-            tavropos.Printer.open_socket("não é um endereço")
-        self.assertEqual(caught.exception.call, "_AbreSocket")
+@unittest.skipUnless(ADDRESS, "no virtual printer")
+class Unicode(unittest.TestCase):
+    def test_greek_and_cyrillic_reach_the_paper(self):
+        lines = ["Καλημέρα κόσμε", "Привет, мир", "Olá, ção ÁÉÍ"]
+        with Printer(ADDRESS) as printer:
+            for line in lines:
+                printer.text(line)
+            printer.cut()
+            printer.confirm()
+        text = wait_for_receipt(RECEIPTS[0], "Привет")
+        for line in lines:
+            self.assertIn(line, text.splitlines())
 
 
 if __name__ == "__main__":
