@@ -1,31 +1,50 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: MIT
 'use strict';
-// Prints one short receipt to the printer at the address given as the first argument, then its status.
-const { Printer, TavroPosError } = require('./index.js');
+// Prints the test receipt on each printer given, both at the same time (two concurrent async jobs), and confirms
+// it; then shows an error of each kind as the program catches it.
+const { Printer, TavroPosError, Alignment, BarcodeSystem } = require('./index.js');
 
-function main(argv) {
-  if (argv.length !== 1) {
-    console.error('usage: example.js PRINTER-ADDRESS');
+async function receipt(address) {
+  const printer = await Printer.open(address);
+  try {
+    await printer.text('Impressão de teste — ção ÁÉÍ');
+    await printer.text('Καλημέρα — Привет');
+    await printer.barcode('TAVROPOS-128', BarcodeSystem.Code128, { align: Alignment.Center });
+    await printer.qrcode('https://example.com/tavropos', { align: Alignment.Center });
+    await printer.cut();
+    await printer.confirm();
+    const status = await printer.status();
+    console.log(`${address}: confirmed, status ${status === 24 ? 'ONLINE' : status}`);
+  } finally {
+    await printer.close();
+  }
+}
+
+async function main(argv) {
+  if (argv.length < 1 || argv.length > 2) {
+    console.error('usage: example.js ADDRESS [ADDRESS2]');
     return 2;
   }
-  const printer = Printer.openSocket(argv[0], 1);
+  const jobs = await Promise.allSettled(argv.map(receipt));
+  for (const j of jobs) if (j.status === 'rejected') console.error(`example: ${j.reason.message}`);
+
   try {
-    printer.text('Impressão de teste — ção ÁÉÍ', { align: 0 });
-    printer.barcode('TAVROPOS-128', 8, { align: 1, height: 1, width: 0, hri: 2 });
-    printer.qrcode('https://example.com/tavropos', { align: 1, size: 4, level: 1 });
-    printer.cut();
-    console.log(`_Le_Status: ${printer.status()}`);
-  } finally {
-    printer.close();
+    await Printer.open('127.0.0.1:1');
+  } catch (e) {
+    if (!(e instanceof TavroPosError) || e.category !== 'connection') throw e;
+    console.log(`error: connection: ${e.words}`);
   }
-  return 0;
+  const printer = await Printer.open(argv[0]);
+  try {
+    await printer.text('never printed', { align: 7 });
+  } catch (e) {
+    if (!(e instanceof TavroPosError) || e.category !== 'argument') throw e;
+    console.log(`error: argument: ${e.words}`);
+  } finally {
+    await printer.close();
+  }
+  return jobs.every((j) => j.status === 'fulfilled') ? 0 : 1;
 }
 
-try {
-  process.exitCode = main(process.argv.slice(2));
-} catch (e) {
-  if (!(e instanceof TavroPosError)) throw e;
-  console.error(`example: ${e.message}`);
-  process.exitCode = 1;
-}
+main(process.argv.slice(2)).then((code) => { process.exitCode = code; });

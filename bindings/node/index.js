@@ -1,285 +1,310 @@
 // SPDX-License-Identifier: MIT
 'use strict';
-// TavroPos for Node: the driver library's 28 exports (over koffi) and a small Printer layer over them.
-// Texts: the library takes Windows-1252 bytes. A text argument may be a string, encoded to Windows-1252 with
-// "?" for every character that code page lacks, or a Buffer / Uint8Array, passed as its bytes.
+// TavroPos for Node: printers on their own handles, each call in a Promise form that runs off the event loop
+// (`await printer.text(...)`) and a synchronous one (`printer.textSync(...)`); errors carry the library's reason.
+// `native` holds every C function by its own name, arguments checked.
 
-const fs = require('fs');
 const path = require('path');
+const { Worker } = require('worker_threads');
+const declarations = require('./declarations.js');
+const { TavroPosError, refuse, checkInt, checkText, library, errorOfLastCall, convert } = require('./native.js');
 
-// name, result, arguments — one line per prototype of TavroPos.h, in its order.
-const EXPORTS = Object.freeze([
-  ['_AbrePortaSerial', 'int32_t', ['const char *', 'int32_t']],
-  ['_FechaPortaSerial', 'int32_t', []],
-  ['_AbreSocket', 'int32_t', ['const char *', 'int32_t']],
-  ['_FechaSocket', 'int32_t', []],
-  ['_concat', 'uint8_t *', ['uint8_t *', 'const uint8_t *', 'uint32_t', 'const uint8_t *', 'uint32_t']],
-  ['_strlen1', 'int32_t', ['const char *']],
-  ['_separa', 'int32_t', ['char *', 'int32_t *']],
-  ['_ComandoTx', 'int32_t', ['char *']],
-  ['_ImprimeTexto', 'int32_t', ['const char *', 'int32_t', 'int32_t', 'int32_t', 'int32_t']],
-  ['_ImprimeTextoLF', 'int32_t', ['const char *', 'int32_t', 'int32_t', 'int32_t', 'int32_t', 'int32_t']],
-  ['_ImprimeTextoInvertido', 'int32_t', ['const char *', 'int32_t', 'int32_t', 'int32_t']],
-  ['_ImprimeTexto180', 'int32_t', ['const char *', 'int32_t', 'int32_t', 'int32_t', 'int32_t']],
-  ['_ImprimeTxFormatado', 'int32_t', ['const char *', 'int32_t', 'int32_t', 'int32_t']],
-  ['_Le_Status', 'int32_t', []],
-  ['_Le_Status_Gaveta', 'int32_t', []],
-  ['_AcionaGuilhotina', 'int32_t', []],
-  ['_Abre_Gaveta', 'int32_t', []],
-  ['_ImprimeAutoTeste', 'int32_t', []],
-  ['_ImprimeLogoNV', 'int32_t', ['int32_t', 'int32_t', 'int32_t']],
-  ['_Le_VersaoDLL', 'const char *', []],
-  ['_ImprimeCodigoBarras', 'int32_t', ['int32_t', 'int32_t', 'int32_t', 'int32_t', 'int32_t', 'const char *']],
-  ['_ImprimeCodigoBarras_C', 'int32_t', ['int32_t', 'int32_t', 'int32_t', 'int32_t', 'int32_t', 'const char *']],
-  ['_ImprimeCode128C', 'int32_t', ['char *', 'int32_t', 'int32_t']],
-  ['_ImprimeCode128_C', 'int32_t', ['char *', 'int32_t', 'int32_t', 'int32_t']],
-  ['_ImprimeQRCODE_M1', 'int32_t', ['int32_t', 'int32_t', 'int32_t', 'int32_t', 'const char *']],
-  ['_ImprimeQRCODE_M2', 'int32_t', ['int32_t', 'int32_t', 'int32_t', 'int32_t', 'const char *']],
-  ['_ImprimePDF417_M2', 'int32_t', ['int32_t', 'int32_t', 'int32_t', 'int32_t', 'const char *']],
-  ['_ImprimeDataMatrix_M2', 'int32_t', ['int32_t', 'int32_t', 'int32_t', 'int32_t', 'const char *']],
-].map(Object.freeze));
+const { DECLARATIONS, Reason, Status, DrawerStatus, Family, LinkKind } = declarations;
 
-// Windows-1252 bytes 0x80..0x9F; the five holes (0x81, 0x8D, 0x8F, 0x90, 0x9D) have no character.
-const HIGH = [0x20ac, 0, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0,
-  0x017d, 0, 0, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,
-  0x017e, 0x0178];
-const FROM_UNICODE = new Map(HIGH.map((cp, i) => [cp, 0x80 + i]).filter(([cp]) => cp !== 0));
+// ---- English names for the argument tables ---------------------------------------------------------------------
+const Alignment = Object.freeze({ Left: 0, Center: 1, Right: 2 });
+const Font = Object.freeze({ A: 0, B: 1 });
+/** Line spacing in dots. */
+const LineSpacing = Object.freeze({ Dots32: 0, Dots40: 1, Dots48: 2, Dots53: 3, Dots64: 4, Dots69: 5, Dots21: 6 });
+/** The print modes of textFormatted (ESC ! 01, 02, 08, 10, 30, 80). */
+const TextStyle = Object.freeze({ FontB: 1, ModeBit1: 2, Bold: 3, DoubleHeight: 4, DoubleSize: 5, Underline: 6 });
+const LogoSize = Object.freeze({ Normal: 0, DoubleWidth: 1, DoubleHeight: 2, DoubleSize: 3 });
+const BarcodeSystem = Object.freeze({
+  UpcA: 0, UpcE: 1, Ean13: 2, Ean8: 3, Code39: 4, Itf: 5, Codabar: 6, Code93: 7, Code128: 8, Gs1128: 9,
+});
+/** Bar height in dots. */
+const BarHeight = Object.freeze({ Dots32: 0, Dots50: 1, Dots80: 2 });
+const ModuleWidth = Object.freeze({ Default: 0, Narrow: 1, Medium: 2, Wide: 3 });
+/** Where a linear barcode's human-readable digits go. */
+const Digits = Object.freeze({ None: 0, Above: 1, Below: 2, Both: 3 });
+/** Automatic: the GS Z / ESC Z command set only; the printer picks the version. */
+const QrModel = Object.freeze({ Model1: 1, Model2: 2, Automatic: 3 });
+const QrLevel = Object.freeze({ L: 0, M: 1, Q: 2, H: 3 });
+const QrCommands = Object.freeze({ GsK: 1, EscZ: 2 });
+const Pdf417Level = Object.freeze(Object.fromEntries([...Array(9).keys()].map((i) => [`Level${i}`, i])));
+const DataMatrixHeight = Object.freeze({ Automatic: 0, Code1: 1, Code2: 2, Code3: 3, Code4: 4 });
+/** Width in modules. */
+const DataMatrixWidth = Object.freeze({ Automatic: 0, Modules8: 1, Modules9: 2, Modules10: 3, Modules11: 4 });
 
-/** string → Windows-1252 bytes (NUL-terminated Buffer), "?" for every character it lacks. */
-function toWindows1252(text) {
-  if (text === null || text === undefined) return null;
-  if (Buffer.isBuffer(text)) return Buffer.concat([text, Buffer.alloc(1)]);
-  if (text instanceof Uint8Array) return Buffer.concat([Buffer.from(text), Buffer.alloc(1)]);
-  const s = String(text);
-  const out = [];
-  for (const ch of s) {  // by code point: a character outside the BMP is one "?"
-    const cp = ch.codePointAt(0);
-    if (cp < 0x80 || (cp >= 0xa0 && cp <= 0xff)) out.push(cp);
-    else out.push(FROM_UNICODE.get(cp) ?? 0x3f);
+// ---- The C functions by name -----------------------------------------------------------------------------------
+function cFunction(name) {
+  const result = DECLARATIONS[name][0];
+  return (...args) => {
+    const value = library()[name](...convert(name, args, null));
+    return result === 'text' ? (value ?? '') : value;
+  };
+}
+
+const SPECIAL = new Set(['_concat', '_separa', 'TavroPos_LastError', 'TavroPos_FromUtf8', 'TavroPos_Write']);
+const native = {};
+for (const [name, [, , form]] of Object.entries(DECLARATIONS)) {
+  if (!SPECIAL.has(name)) native[name] = cFunction(name);
+}
+native._concat = (destino, origem, qtdOrigem, extra, qtdExtra) => {
+  checkInt(qtdOrigem, 'qtdOrigem', '_concat', null, 0, 0xffffffff);
+  checkInt(qtdExtra, 'qtdExtra', '_concat', null, 0, 0xffffffff);
+  if (!Buffer.isBuffer(destino) || destino.length < qtdOrigem + qtdExtra) {
+    throw refuse('_concat', 'destino must be a Buffer of at least qtdOrigem + qtdExtra bytes');
   }
-  out.push(0);
-  return Buffer.from(out);
-}
-
-function libraryCandidates() {
-  const base = process.platform === 'win32' ? 'TavroPos.dll' : 'libTavroPos.so.1';
-  const list = [];
-  if (process.env.TAVROPOS_LIBRARY) list.push({ name: process.env.TAVROPOS_LIBRARY, explicit: true });
-  list.push({ name: path.join(__dirname, base), beside: true });
-  list.push({ name: base });  // the system loader: PATH / LD_LIBRARY_PATH, ld.so.cache
-  return list;
-}
-
-let native = null;
-
-/** The 28 bound functions, loading the library on first use; throws naming every place tried. */
-function library() {
-  if (native) return native;
-  const koffi = require('koffi');
-  const tried = [];
-  for (const c of libraryCandidates()) {
-    if ((c.beside || c.explicit) && !fs.existsSync(c.name)) {
-      tried.push(`${c.name} (missing)`);
-      if (c.explicit) break;
-      continue;
-    }
-    let lib;
-    try {
-      lib = koffi.load(c.name);
-    } catch (e) {
-      tried.push(`${c.name} (${e.message})`);
-      if (c.explicit) break;
-      continue;
-    }
-    const fns = {};
-    for (const [name, result, args] of EXPORTS) fns[name] = lib.func('__cdecl', name, result, args);
-    native = fns;
-    return native;
+  if ((origem && origem.length < qtdOrigem) || (extra && extra.length < qtdExtra)) {
+    throw refuse('_concat', 'origem / extra hold fewer bytes than asked for');
   }
-  throw new Error('TavroPos library not found; tried: ' + tried.join('; '));
-}
+  return library()._concat(destino, origem, qtdOrigem, extra, qtdExtra);
+};
+/** Splits the decimal list; returns { count, values }. */
+native._separa = (lista) => {
+  const buf = checkText(lista, 'lista', '_separa', null);
+  const values = new Int32Array(buf ? buf.toString('latin1').split(',').length : 1);
+  const count = library()._separa(buf, values);
+  return { count, values: Array.from(values) };
+};
+native.TavroPos_LastError = () => require('./native.js').lastError();
+native.TavroPos_Write = (printer, bytes) => {
+  const data = checkText(bytes, 'bytes', 'TavroPos_Write', null, false);
+  return library().TavroPos_Write(printer, data, data.length - 1);
+};
+Object.freeze(native);
 
-const i32 = (v) => v | 0;
-const text = toWindows1252;
-
-const api = {
-  _AbrePortaSerial: (porta, modelo) => library()._AbrePortaSerial(text(porta), i32(modelo)),
-  _FechaPortaSerial: () => library()._FechaPortaSerial(),
-  _AbreSocket: (ip, modelo) => library()._AbreSocket(text(ip), i32(modelo)),
-  _FechaSocket: () => library()._FechaSocket(),
-  _concat(destino, origem, qtdOrigem, extra, qtdExtra) {
-    if (!Buffer.isBuffer(destino) || destino.length < qtdOrigem + qtdExtra) {
-      throw new RangeError('destino must be a Buffer of at least qtdOrigem + qtdExtra bytes');
-    }
-    if ((origem && origem.length < qtdOrigem) || (extra && extra.length < qtdExtra)) {
-      throw new RangeError('origem / extra hold fewer bytes than asked for');
-    }
-    return library()._concat(destino, origem, qtdOrigem >>> 0, extra, qtdExtra >>> 0);
-  },
-  _strlen1: (texto) => library()._strlen1(text(texto)),
-  /** Splits the decimal list; returns { count, values } (one element per token). */
-  _separa(lista) {
-    const buf = text(lista);
-    const tokens = buf ? buf.toString('latin1').split(',').length : 1;
-    const values = new Int32Array(tokens);
-    const count = library()._separa(buf, values);
-    return { count, values: Array.from(values) };
-  },
-  _ComandoTx: (lista) => library()._ComandoTx(text(lista)),
-  _ImprimeTexto: (texto, posicao, fonte, espaco, negrito) =>
-    library()._ImprimeTexto(text(texto), i32(posicao), i32(fonte), i32(espaco), i32(negrito)),
-  _ImprimeTextoLF: (texto, posicao, fonte, espaco, negrito, avanco) =>
-    library()._ImprimeTextoLF(text(texto), i32(posicao), i32(fonte), i32(espaco), i32(negrito), i32(avanco)),
-  _ImprimeTextoInvertido: (texto, posicao, fonte, espaco) =>
-    library()._ImprimeTextoInvertido(text(texto), i32(posicao), i32(fonte), i32(espaco)),
-  _ImprimeTexto180: (texto, posicao, fonte, espaco, negrito) =>
-    library()._ImprimeTexto180(text(texto), i32(posicao), i32(fonte), i32(espaco), i32(negrito)),
-  _ImprimeTxFormatado: (texto, posicao, espaco, formato) =>
-    library()._ImprimeTxFormatado(text(texto), i32(posicao), i32(espaco), i32(formato)),
-  _Le_Status: () => library()._Le_Status(),
-  _Le_Status_Gaveta: () => library()._Le_Status_Gaveta(),
-  _AcionaGuilhotina: () => library()._AcionaGuilhotina(),
-  _Abre_Gaveta: () => library()._Abre_Gaveta(),
-  _ImprimeAutoTeste: () => library()._ImprimeAutoTeste(),
-  _ImprimeLogoNV: (numero, posicao, tamanho) => library()._ImprimeLogoNV(i32(numero), i32(posicao), i32(tamanho)),
-  /** The version text ("1.2.0.0"; ASCII, so decoding it as UTF-8 is exact). */
-  _Le_VersaoDLL: () => library()._Le_VersaoDLL() ?? '',
-  _ImprimeCodigoBarras: (posicao, tipo, altura, largura, leitura, codigo) =>
-    library()._ImprimeCodigoBarras(i32(posicao), i32(tipo), i32(altura), i32(largura), i32(leitura), text(codigo)),
-  _ImprimeCodigoBarras_C: (posicao, tipo, altura, largura, leitura, codigo) =>
-    library()._ImprimeCodigoBarras_C(i32(posicao), i32(tipo), i32(altura), i32(largura), i32(leitura),
-      text(codigo)),
-  _ImprimeCode128C: (lista, posicao, altura) => library()._ImprimeCode128C(text(lista), i32(posicao), i32(altura)),
-  _ImprimeCode128_C: (lista, posicao, altura, largura) =>
-    library()._ImprimeCode128_C(text(lista), i32(posicao), i32(altura), i32(largura)),
-  _ImprimeQRCODE_M1: (posicao, modeloQR, tamanho, nivel, texto) =>
-    library()._ImprimeQRCODE_M1(i32(posicao), i32(modeloQR), i32(tamanho), i32(nivel), text(texto)),
-  _ImprimeQRCODE_M2: (posicao, modeloQR, tamanho, nivel, texto) =>
-    library()._ImprimeQRCODE_M2(i32(posicao), i32(modeloQR), i32(tamanho), i32(nivel), text(texto)),
-  _ImprimePDF417_M2: (posicao, colunas, relacaoXY, nivel, texto) =>
-    library()._ImprimePDF417_M2(i32(posicao), i32(colunas), i32(relacaoXY), i32(nivel), text(texto)),
-  _ImprimeDataMatrix_M2: (posicao, altura, largura, tamanho, texto) =>
-    library()._ImprimeDataMatrix_M2(i32(posicao), i32(altura), i32(largura), i32(tamanho), text(texto)),
+// ---- Printer ---------------------------------------------------------------------------------------------------
+const flag = (v, name) => {
+  if (typeof v !== 'boolean') throw refuse('Printer', `${name} is ${typeof v}, not a boolean`);
+  return v ? 1 : 0;
 };
 
-// ---- The idiomatic layer ----------------------------------------------------------------------------------
-
-/** Results of _Le_Status. */
-const Status = Object.freeze({
-  NoStatus: 1,          // no reply: communication error or printer offline
-  OfflineDrawerLow: 5,  // offline, drawer connector signal low
-  Offline: 9,           // offline (drawer signal high), or a paper sensor set (family 2)
-  Online: 24,           // online (drawer signal high), or paper present (family 2)
-  OnlineDrawerLow: 32,  // online, drawer connector signal low
-  PaperPresent: 24,     // family 2 (ESC v 1): paper sensor clear — the same code as Online
-  PaperSensor: 9,       // family 2: paper sensor set, paper near its end or out — the code of Offline
-});
-
-/** Results of _Le_Status_Gaveta. */
-const DrawerStatus = Object.freeze({ NoStatus: 0, Open: 1, Closed: 2 });
-
-const PRINT_REASON = 'no connection open, the write or send failed or timed out, or the call was refused ' +
-  '(an argument code outside its table, text or data too long, a malformed list); a refused call sends nothing';
-
-/** A call the library answered with 0: `call` is the export's name, `reason` what 0 means for it. */
-class TavroPosError extends Error {
-  constructor(call, reason) {
-    super(`${call} failed: ${reason}`);
-    this.name = 'TavroPosError';
-    this.call = call;
-    this.reason = reason;
+function options(o, allowed, method) {
+  if (o === undefined) return {};
+  if (o === null || typeof o !== 'object' || Array.isArray(o)) throw refuse(method, 'the options are no object');
+  for (const k of Object.keys(o)) {
+    if (!allowed.includes(k)) throw refuse(method, `no option "${k}" (${allowed.join(', ')})`);
   }
+  return o;
 }
 
-/** One printer connection. The library keeps one per process, so keep one Printer at a time. */
+function decimalList(values, call) {
+  if (!Array.isArray(values)) return values;
+  return values.map((v) => checkInt(v, 'values', call)).join(',');
+}
+
+// Each method: (arguments) → [C function, its arguments after the handle]; `how` says what its result means.
+const METHODS = {
+  text(t, o) {
+    const { align = 0, font = 0, spacing = 0, bold = false, feed } =
+      options(o, ['align', 'font', 'spacing', 'bold', 'feed'], 'text');
+    return feed === undefined
+      ? ['TavroPos_ImprimeTexto', t, align, font, spacing, flag(bold, 'bold')]
+      : ['TavroPos_ImprimeTextoLF', t, align, font, spacing, flag(bold, 'bold'), feed];
+  },
+  textInverted(t, o) {
+    const { align = 0, font = 0, spacing = 0 } = options(o, ['align', 'font', 'spacing'], 'textInverted');
+    return ['TavroPos_ImprimeTextoInvertido', t, align, font, spacing];
+  },
+  textUpsideDown(t, o) {
+    const { align = 0, font = 0, spacing = 0, bold = false } =
+      options(o, ['align', 'font', 'spacing', 'bold'], 'textUpsideDown');
+    return ['TavroPos_ImprimeTexto180', t, align, font, spacing, flag(bold, 'bold')];
+  },
+  textFormatted(t, style, o) {
+    const { align = 0, spacing = 0 } = options(o, ['align', 'spacing'], 'textFormatted');
+    return ['TavroPos_ImprimeTxFormatado', t, align, spacing, style];
+  },
+  barcode(data, system, o) {
+    const { align = 0, height = 1, width = 0, digits = 2, lengthPrefixed = false } =
+      options(o, ['align', 'height', 'width', 'digits', 'lengthPrefixed'], 'barcode');
+    const fn = flag(lengthPrefixed, 'lengthPrefixed') ? 'TavroPos_ImprimeCodigoBarras_C' : 'TavroPos_ImprimeCodigoBarras';
+    return [fn, align, system, height, width, digits, data];
+  },
+  code128c(values, o) {
+    const { align = 0, height = 1, width } = options(o, ['align', 'height', 'width'], 'code128c');
+    const list = decimalList(values, 'TavroPos_ImprimeCode128C');
+    return width === undefined
+      ? ['TavroPos_ImprimeCode128C', list, align, height]
+      : ['TavroPos_ImprimeCode128_C', list, align, height, width];
+  },
+  qrcode(data, o) {
+    const { align = 0, size = 4, level = 1, model = 2, commands = 1 } =
+      options(o, ['align', 'size', 'level', 'model', 'commands'], 'qrcode');
+    return [commands === QrCommands.EscZ ? 'TavroPos_ImprimeQRCODE_M2' : 'TavroPos_ImprimeQRCODE_M1',
+      align, model, size, level, data];
+  },
+  pdf417(data, o) {
+    const { align = 0, columns = 4, ratio = 3, level = 2 } = options(o, ['align', 'columns', 'ratio', 'level'], 'pdf417');
+    return ['TavroPos_ImprimePDF417_M2', align, columns, ratio, level, data];
+  },
+  datamatrix(data, o) {
+    const { align = 0, height = 0, width = 0, size = 4 } = options(o, ['align', 'height', 'width', 'size'], 'datamatrix');
+    return ['TavroPos_ImprimeDataMatrix_M2', align, height, width, size, data];
+  },
+  logo(number, o) {
+    const { align = 0, size = 0 } = options(o, ['align', 'size'], 'logo');
+    return ['TavroPos_ImprimeLogoNV', number, align, size];
+  },
+  command: (values) => ['TavroPos_ComandoTx', decimalList(values, 'TavroPos_ComandoTx')],
+  cut: () => ['TavroPos_AcionaGuilhotina'],
+  openDrawer: () => ['TavroPos_Abre_Gaveta'],
+  selfTest: () => ['TavroPos_ImprimeAutoTeste'],
+  confirm: (timeoutMs = 5000) => ['TavroPos_Confirm', timeoutMs],
+  status: () => ['TavroPos_Le_Status'],
+  drawerStatus: () => ['TavroPos_Le_Status_Gaveta'],
+};
+const ANSWERS = new Set(['status', 'drawerStatus']); // a result, not 1 or 0
+
+let nextId = 1;
+
+/**
+ * A printer opened on its own handle: "a.b.c.d[:port]" over TCP, anything else a device path ("tcp:" and
+ * "serial:" in front name the kind). `await Printer.open(target)` or `Printer.openSync(target)`.
+ */
 class Printer {
-  constructor(kind, modelo) {
-    this._kind = kind;
-    this.modelo = modelo;
+  constructor(handle, target, family) {
+    this._handle = handle;
+    this._closed = false;
+    this.target = target;
+    this.family = family;
+    this._worker = null;
+    this._pending = new Map();
   }
 
-  static openSocket(ip, modelo = 1) {
-    if (api._AbreSocket(ip, modelo) !== 1) {
-      throw new TavroPosError('_AbreSocket', `no TCP connection to ${ip}:9100 (not a dotted IPv4 address, no ` +
-        'answer within 3 s, refused, or a connection already open)');
+  static openSync(target, { family = Family.Kr5 } = {}) {
+    const [t, f] = openArgs(target, family);
+    const handle = library().TavroPos_Open(t, f);
+    if (!handle) throw errorOfLastCall('TavroPos_Open', target);
+    return new Printer(handle, target, family);
+  }
+
+  /** Opens the printer off the event loop (a TCP connect may take up to 3 s). */
+  static async open(target, { family = Family.Kr5 } = {}) {
+    const [t, f] = openArgs(target, family);
+    const printer = new Printer(0, target, family);
+    const { result, reason, words } = await printer._post('TavroPos_Open', [t, f]);
+    if (!result) {
+      printer._stopWorker();
+      throw new TavroPosError(reason, words, 'TavroPos_Open', target);
     }
-    return new Printer('socket', modelo);
+    printer._handle = result;
+    return printer;
   }
 
-  static openSerial(porta, modelo = 1) {
-    if (api._AbrePortaSerial(porta, modelo) !== 1) {
-      throw new TavroPosError('_AbrePortaSerial', `serial port ${porta} could not be opened and configured`);
+  get closed() { return this._closed; }
+
+  _open(call) {
+    if (this._closed) {
+      throw new TavroPosError(Reason.UnknownPrinter, 'the printer is closed', call, this.target);
     }
-    return new Printer('serial', modelo);
   }
 
-  get isOpen() { return this._kind !== null; }
-
-  /** Closes the connection; closing twice does nothing. */
-  close() {
-    const kind = this._kind;
-    this._kind = null;
-    if (kind === 'socket') api._FechaSocket();
-    else if (kind === 'serial') api._FechaPortaSerial();
+  _prepare(method, args) {
+    const [fn, ...rest] = METHODS[method](...args);
+    this._open(fn);
+    return [fn, convert(fn, rest, this.target, true)];
   }
 
-  _call(name, ...args) {
-    if (this._kind === null) throw new TavroPosError(name, 'the printer is closed');
-    if (api[name](...args) !== 1) throw new TavroPosError(name, PRINT_REASON);
+  _outcome(method, fn, result, error) {
+    if (ANSWERS.has(method)) return result;
+    if (result !== 1) throw error();
+    return undefined;
   }
 
-  text(t, { align = 0, font = 0, spacing = 0, bold = false, feed } = {}) {
-    if (feed === undefined) this._call('_ImprimeTexto', t, align, font, spacing, bold ? 1 : 0);
-    else this._call('_ImprimeTextoLF', t, align, font, spacing, bold ? 1 : 0, feed);
+  _post(name, args) {
+    if (!this._worker) {
+      this._worker = new Worker(path.join(__dirname, 'worker.js'));
+      this._worker.on('message', (m) => {
+        const p = this._pending.get(m.id);
+        this._pending.delete(m.id);
+        if (this._pending.size === 0) this._worker.unref();
+        if (m.failure) p.reject(new Error(m.failure));
+        else p.resolve(m);
+      });
+      this._worker.on('error', (e) => {
+        for (const p of this._pending.values()) p.reject(e);
+        this._pending.clear();
+      });
+    }
+    const id = nextId++;
+    this._worker.ref(); // a call in flight keeps the program alive, an idle printer does not
+    return new Promise((resolve, reject) => {
+      this._pending.set(id, { resolve, reject });
+      this._worker.postMessage({ id, name, args });
+    });
   }
-  textInverted(t, { align = 0, font = 0, spacing = 0 } = {}) {
-    this._call('_ImprimeTextoInvertido', t, align, font, spacing);
-  }
-  textUpsideDown(t, { align = 0, font = 0, spacing = 0, bold = false } = {}) {
-    this._call('_ImprimeTexto180', t, align, font, spacing, bold ? 1 : 0);
-  }
-  textFormatted(t, formato, { align = 0, spacing = 0 } = {}) {
-    this._call('_ImprimeTxFormatado', t, align, spacing, formato);
-  }
-  barcode(data, tipo, { align = 0, height = 1, width = 0, hri = 2, lengthPrefixed = false } = {}) {
-    this._call(lengthPrefixed ? '_ImprimeCodigoBarras_C' : '_ImprimeCodigoBarras', align, tipo, height, width, hri,
-      data);
-  }
-  code128c(values, { align = 0, height = 1, width } = {}) {
-    const lista = Array.isArray(values) ? values.join(',') : values;
-    if (width === undefined) this._call('_ImprimeCode128C', lista, align, height);
-    else this._call('_ImprimeCode128_C', lista, align, height, width);
-  }
-  qrcode(data, { align = 0, size = 4, level = 1, model = 2, commandSet = 1 } = {}) {
-    this._call(commandSet === 1 ? '_ImprimeQRCODE_M1' : '_ImprimeQRCODE_M2', align, model, size, level, data);
-  }
-  pdf417(data, { align = 0, columns = 4, ratio = 3, level = 2 } = {}) {
-    this._call('_ImprimePDF417_M2', align, columns, ratio, level, data);
-  }
-  datamatrix(data, { align = 0, height = 0, width = 0, size = 4 } = {}) {
-    this._call('_ImprimeDataMatrix_M2', align, height, width, size, data);
-  }
-  logo(numero, { align = 0, size = 0 } = {}) { this._call('_ImprimeLogoNV', numero, align, size); }
-  command(lista) { this._call('_ComandoTx', lista); }
-  cut() { this._call('_AcionaGuilhotina'); }
-  openDrawer() { this._call('_Abre_Gaveta'); }
-  selfTest() { this._call('_ImprimeAutoTeste'); }
 
-  /** The printer status: one of Status' values (1 when no status could be read). */
-  status() {
-    if (this._kind === null) throw new TavroPosError('_Le_Status', 'the printer is closed');
-    return api._Le_Status();
+  _stopWorker() {
+    if (this._worker) this._worker.terminate();
+    this._worker = null;
   }
-  drawerStatus() {
-    if (this._kind === null) throw new TavroPosError('_Le_Status_Gaveta', 'the printer is closed');
-    return api._Le_Status_Gaveta();
+
+  /** Closes the printer once the calls before it have run; closing twice does nothing. */
+  async close() {
+    if (this._closed) return;
+    this._closed = true;
+    if (this._worker) {
+      await this._post('TavroPos_Close', [this._handle]);
+      this._stopWorker();
+    } else {
+      library().TavroPos_Close(this._handle);
+    }
   }
-  static version() { return api._Le_VersaoDLL(); }
+
+  closeSync() {
+    if (this._closed) return;
+    this._closed = true;
+    library().TavroPos_Close(this._handle);
+    this._stopWorker();
+  }
+
+  /** The link kind (LinkKind), LinkKind.None once closed. */
+  get linkKind() { return this._closed ? LinkKind.None : library().TavroPos_LinkKind(this._handle); }
 }
 
-// `using printer = Printer.openSocket(...)` closes it where the engine has explicit resource management.
-if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Printer.prototype.close;
+function openArgs(target, family) {
+  return [checkText(target, 'target', 'TavroPos_Open', target, false), checkInt(family, 'family', 'TavroPos_Open', target)];
+}
+
+for (const method of Object.keys(METHODS)) {
+  Printer.prototype[method] = async function (...args) {
+    const [fn, values] = this._prepare(method, args);
+    const { result, reason, words } = await this._post(fn, [this._handle, ...values]);
+    return this._outcome(method, fn, result, () => new TavroPosError(reason, words, fn, this.target));
+  };
+  Printer.prototype[`${method}Sync`] = function (...args) {
+    const [fn, values] = this._prepare(method, args);
+    const result = library()[fn](this._handle, ...values);
+    return this._outcome(method, fn, result, () => errorOfLastCall(fn, this.target));
+  };
+}
+
+function writeArgs(printer, bytes) {
+  printer._open('TavroPos_Write');
+  if (!(bytes instanceof Uint8Array)) throw refuse('TavroPos_Write', 'bytes is no Buffer or Uint8Array', printer.target);
+  return [printer._handle, Buffer.from(bytes), bytes.length];
+}
+Printer.prototype.write = async function (bytes) {
+  const { result, reason, words } = await this._post('TavroPos_Write', writeArgs(this, bytes));
+  if (result !== 1) throw new TavroPosError(reason, words, 'TavroPos_Write', this.target);
+};
+Printer.prototype.writeSync = function (bytes) {
+  if (library().TavroPos_Write(...writeArgs(this, bytes)) !== 1) throw errorOfLastCall('TavroPos_Write', this.target);
+};
+
+// `await using printer = await Printer.open(...)` closes it where the engine has explicit resource management.
+if (typeof Symbol.asyncDispose === 'symbol') Printer.prototype[Symbol.asyncDispose] = Printer.prototype.close;
+if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Printer.prototype.closeSync;
 
 module.exports = {
-  ...api, EXPORTS, library, toWindows1252, Printer, TavroPosError, Status, DrawerStatus,
+  ...declarations.LIMITS,
+  VERSION: declarations.VERSION,
+  Printer, TavroPosError, native, DECLARATIONS, REASONS: declarations.REASONS,
+  Reason, Status, DrawerStatus, Family, LinkKind,
+  Alignment, Font, LineSpacing, TextStyle, LogoSize, BarcodeSystem, BarHeight, ModuleWidth, Digits, QrModel, QrLevel,
+  QrCommands, Pdf417Level, DataMatrixHeight, DataMatrixWidth,
+  version: () => native._Le_VersaoDLL(),
 };

@@ -92,10 +92,13 @@ def python(m):
 # ---- Node ----------------------------------------------------------------------------------------------------
 
 KOFFI = {"int32": "int32_t", "uint32": "uint32_t", "text": "const char *", "chars": "char *",
-         "bytes": "const uint8_t *", "buffer": "uint8_t *", "int32_array": "int32_t *", "printer": "TavroPos_Printer *"}
-TS_ARG = {"int32": "number", "uint32": "number", "text": "string | Uint8Array | null", "chars": "string | Uint8Array | null",
-          "bytes": "Uint8Array | null", "buffer": "Uint8Array", "int32_array": "Int32Array", "printer": "Handle"}
-TS_RESULT = {"int32": "number", "text": "string", "buffer": "unknown", "printer": "Handle | null"}
+         "bytes": "const uint8_t *", "buffer": "uint8_t *", "int32_array": "int32_t *", "printer": "uintptr_t"}
+# A handle is declared as its address (uintptr_t, passed as a pointer is on every ABI koffi serves), so it can be
+# posted to the worker thread that runs a printer's asynchronous calls.
+TS_ARG = {"int32": "number", "uint32": "number", "text": "string | Uint8Array | null",
+          "chars": "string | Uint8Array | null", "bytes": "Uint8Array | null", "buffer": "Uint8Array",
+          "int32_array": "Int32Array", "printer": "number"}
+TS_RESULT = {"int32": "number", "text": "string", "buffer": "unknown", "printer": "number"}
 
 
 def node(m):

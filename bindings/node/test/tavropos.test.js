@@ -1,118 +1,173 @@
 // SPDX-License-Identifier: MIT
 'use strict';
-// Tests of the Node binding. The declarations are compared with lib/include/TavroPos.h ($TAVROPOS_HEADER); the
-// calls run against a virtual printer listening on $TAVROPOS_TEST_ADDRESS:9100 (skipped when it is not set).
+// Tests of the Node binding against two virtual printers: $TAVROPOS_TEST_ADDRESS and $TAVROPOS_TEST_ADDRESS2,
+// writing their receipts to $TAVROPOS_TEST_RECEIPTS and $TAVROPOS_TEST_RECEIPTS2; $TAVROPOS_TEST_SILENT is a
+// loopback address where this test itself listens and never answers.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
+const net = require('net');
 const path = require('path');
 const tp = require('..');
 
-const HEADER = process.env.TAVROPOS_HEADER || path.join(__dirname, '..', '..', '..', 'lib', 'include', 'TavroPos.h');
 const ADDRESS = process.env.TAVROPOS_TEST_ADDRESS;
+const ADDRESS2 = process.env.TAVROPOS_TEST_ADDRESS2;
+const RECEIPTS = [process.env.TAVROPOS_TEST_RECEIPTS, process.env.TAVROPOS_TEST_RECEIPTS2];
+const SILENT = process.env.TAVROPOS_TEST_SILENT;
+const NOWHERE = '127.0.0.1:1'; // nothing listens on port 1
+const printers = !(ADDRESS && ADDRESS2) && 'two virtual printers are needed';
 
-// { name: number of arguments } of every prototype; comments and preprocessor lines are skipped.
-function headerExports(file) {
-  const text = fs.readFileSync(file, 'utf8')
-    .replace(/\/\*[\s\S]*?\*\//g, ' ')
-    .replace(/\/\/[^\n]*/g, ' ')
-    .replace(/^[ \t]*#(?:[^\n]*\\\n)*[^\n]*/gm, ' ');
-  const exports = {};
-  for (const m of text.matchAll(/\b(_[A-Za-z][A-Za-z0-9_]*)\s*\(([^()]*)\)\s*;/g)) {
-    const args = m[2].trim();
-    exports[m[1]] = args === '' || args === 'void' ? 0 : args.split(',').length;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function receiptHolding(folder, marker) {
+  for (let i = 0; i < 100; i++) {
+    const files = fs.existsSync(folder) ? fs.readdirSync(folder).filter((f) => /^receipt-\d+\.txt$/.test(f)).sort() : [];
+    for (const f of files) {
+      const text = fs.readFileSync(path.join(folder, f), 'utf8');
+      if (text.includes(marker)) return text;
+    }
+    await sleep(50);
   }
-  return exports;
+  throw new Error(`no receipt holding "${marker}" in ${folder}`);
 }
 
-test('the 28 declarations match the header', () => {
-  const want = headerExports(HEADER);
-  assert.strictEqual(Object.keys(want).length, 28, HEADER);
-  const got = Object.fromEntries(tp.EXPORTS.map(([name, , args]) => [name, args.length]));
-  assert.strictEqual(Object.keys(got).length, tp.EXPORTS.length, 'an export declared twice');
-  assert.deepStrictEqual(got, want);
-  for (const [name, count] of Object.entries(want)) {
-    assert.strictEqual(typeof tp[name], 'function', name);
-    // _separa sizes its values array itself and returns them
-    assert.strictEqual(tp[name].length, name === '_separa' ? 1 : count, `${name}: arguments of the wrapper`);
-  }
-  // index.d.ts declares each export with the header's number of arguments (_separa: its list only)
-  const dts = fs.readFileSync(path.join(__dirname, '..', 'index.d.ts'), 'utf8');
-  const declared = {};
-  for (const m of dts.matchAll(/^export function (_[A-Za-z0-9_]+)\(([^)]*)\)/gm)) {
-    declared[m[1]] = m[2].trim() === '' ? 0 : m[2].split(',').length;
-  }
-  assert.deepStrictEqual(declared, { ...want, _separa: 1 }, 'index.d.ts');
-  for (const [name, result, args] of tp.EXPORTS) {
-    for (const t of [result, ...args]) {
-      assert.ok(/^(u?int32_t|(const )?(char|uint8_t) \*|int32_t \*)$/.test(t), `${name}: type ${t}`);
-    }
-  }
-});
-
-test('the status codes match the header', () => {
-  const text = fs.readFileSync(HEADER, 'utf8');
-  for (const [codes, group] of [[tp.Status, 'STATUS'], [tp.DrawerStatus, 'DRAWER']]) {
-    const defines = Object.fromEntries([...text.matchAll(new RegExp(`#define\\s+TAVROPOS_${group}_([A-Z_]+)\\s+(\\d+)`, 'g'))]
-      .map((m) => [m[1], Number(m[2])]));
-    assert.ok(Object.keys(defines).length > 0, group);
-    for (const [name, value] of Object.entries(codes)) {
-      const suffix = name === 'NoStatus' ? 'NONE' : name.replace(/([a-z])([A-Z])/g, '$1_$2').toUpperCase();
-      assert.strictEqual(defines[suffix], value, `${group} ${name}`);
-    }
-  }
-});
-
-test('texts are encoded to Windows-1252, "?" for what it lacks', () => {
+test('bad arguments throw the argument error before anything is called', () => {
   const cases = [
-    ['Impressão ÁÉÍ', [0x49, 0x6d, 0x70, 0x72, 0x65, 0x73, 0x73, 0xe3, 0x6f, 0x20, 0xc1, 0xc9, 0xcd]],
-    ['— € ‚ Ÿ ž', [0x97, 0x20, 0x80, 0x20, 0x82, 0x20, 0x9f, 0x20, 0x9e]],
-    ['\u0081Ж中\u{1F600}!', [0x3f, 0x3f, 0x3f, 0x3f, 0x21]],  // none of these exists in Windows-1252
-    ['', []],
-    [Buffer.from([0xe7]), [0xe7]],  // a Buffer goes through as its bytes
+    ['beyond 32 bits', ['wrap', 2 ** 32 + 1, 0, 0, 0]],
+    ['NaN', ['wrap', NaN, 0, 0, 0]],
+    ['Infinity', ['wrap', Infinity, 0, 0, 0]],
+    ['null as integer', ['wrap', null, 0, 0, 0]],
+    ['1.9', ['wrap', 1.9, 0, 0, 0]],
+    ['"2"', ['wrap', '2', 0, 0, 0]],
+    ['a missing argument', ['wrap', 0, 0, 0]],
+    ['a number as text', [12, 0, 0, 0, 0]],
+    ['an array as text', [['a'], 0, 0, 0, 0]],
+    ['an object as text', [{}, 0, 0, 0, 0]],
+    ['a NUL inside', ['cut\0here', 0, 0, 0, 0]],
   ];
-  for (const [text, bytes] of cases) {
-    assert.deepStrictEqual([...tp.toWindows1252(text)], [...bytes, 0], JSON.stringify(String(text)));
+  for (const [what, args] of cases) {
+    assert.throws(() => tp.native._ImprimeTexto(...args), (e) => {
+      assert.ok(e instanceof tp.TavroPosError, what);
+      assert.strictEqual(e.code, 'TAVROPOS_E_ARGUMENT', what);
+      assert.strictEqual(e.category, 'argument', what);
+      assert.strictEqual(e.call, '_ImprimeTexto', what);
+      return true;
+    }, what);
   }
-  assert.strictEqual(tp.toWindows1252(null), null);
-  assert.strictEqual(tp._strlen1('çãõ€—'), 5);
-  assert.deepStrictEqual(tp._separa('27,105,10'), { count: 3, values: [27, 105, 10] });
-  assert.match(tp._Le_VersaoDLL(), /^\d+\.\d+\.\d+\.\d+$/);
-  const dest = Buffer.alloc(6);
-  tp._concat(dest, Buffer.from('abc'), 3, Buffer.from('de'), 2);
-  assert.deepStrictEqual([...dest], [...Buffer.from('abcde'), 0]);
-  assert.throws(() => tp._concat(Buffer.alloc(2), Buffer.from('abc'), 3, null, 0), RangeError);
+  assert.deepStrictEqual(tp.native._separa('27,105,10'), { count: 3, values: [27, 105, 10] });
+  assert.strictEqual(tp.version(), tp.VERSION);
 });
 
-test('over a connection: a refused call gives 0, Printer throws naming it', { skip: !ADDRESS && 'TAVROPOS_TEST_ADDRESS is not set' }, () => {
-  assert.strictEqual(tp._AbreSocket(ADDRESS, 1), 1);
-  try {
-    assert.strictEqual(tp._ImprimeTexto('Texto aceito', 0, 0, 0, 0), 1);
-    assert.strictEqual(tp._ImprimeTexto('Texto recusado', 7, 0, 0, 0), 0);
-    assert.strictEqual(tp._ImprimeCodigoBarras(0, 42, 1, 0, 2, '123'), 0);
-    assert.strictEqual(tp._ImprimeTexto(null, 0, 0, 0, 0), 0);
-    assert.strictEqual(tp._ComandoTx('27,105'), 1);
-  } finally {
-    assert.strictEqual(tp._FechaSocket(), 1);
-  }
+test('a refused connection is a connection error, in both forms', async () => {
+  const check = (e) => {
+    assert.ok(e instanceof tp.TavroPosError);
+    assert.strictEqual(e.code, 'TAVROPOS_E_CONNECTION_REFUSED');
+    assert.strictEqual(e.category, 'connection');
+    assert.strictEqual(e.target, NOWHERE);
+    assert.strictEqual(e.message.split(NOWHERE).length - 1, 1, e.message);
+    return true;
+  };
+  assert.throws(() => tp.Printer.openSync(NOWHERE), check);
+  await assert.rejects(tp.Printer.open(NOWHERE), check);
+});
 
-  const printer = tp.Printer.openSocket(ADDRESS);
+test('a code outside its table is an argument error; the printer goes on', { skip: printers }, async () => {
+  const printer = await tp.Printer.open(ADDRESS);
   try {
-    printer.text('Texto aceito', { align: 1, bold: true });
-    assert.throws(() => printer.qrcode('https://example.com', { size: 9 }), (e) => {
-      assert.ok(e instanceof tp.TavroPosError);
-      assert.strictEqual(e.call, '_ImprimeQRCODE_M1');
-      assert.match(e.reason, /refused/);
-      assert.match(e.message, /^_ImprimeQRCODE_M1 failed: /);
+    await assert.rejects(printer.text('never printed', { align: 7 }), (e) => {
+      assert.strictEqual(e.code, 'TAVROPOS_E_ARGUMENT');
+      assert.strictEqual(e.category, 'argument');
+      assert.strictEqual(e.call, 'TavroPos_ImprimeTexto');
+      assert.match(e.words, /7/);
       return true;
     });
-    assert.strictEqual(printer.status(), tp.Status.Online);
-    printer.cut();
+    assert.throws(() => printer.textSync('never printed', { align: 7 }), { code: 'TAVROPOS_E_ARGUMENT' });
+    await assert.rejects(printer.text('never printed', { alignment: 1 }), { code: 'TAVROPOS_E_ARGUMENT' });
+    await printer.text('after the refusal');
+    await printer.cut();
+    await printer.confirm();
   } finally {
-    printer.close();
+    await printer.close();
   }
-  assert.strictEqual(printer.isOpen, false);
-  assert.throws(() => printer.cut(), { call: '_AcionaGuilhotina', reason: 'the printer is closed' });
-  printer.close();
-  assert.throws(() => tp.Printer.openSocket('não é um endereço'), { call: '_AbreSocket' });
+  assert.doesNotMatch(await receiptHolding(RECEIPTS[0], 'after the refusal'), /never printed/);
+});
+
+test('two printers, two concurrent async jobs, each receipt whole on its own printer', { skip: printers }, async () => {
+  const lines = 40;
+  const job = async (address, name) => {
+    const printer = await tp.Printer.open(address);
+    try {
+      for (let i = 0; i < lines; i++) await printer.text(`${name} line ${String(i).padStart(2, '0')}`);
+      await printer.cut();
+      await printer.confirm();
+    } finally {
+      await printer.close();
+    }
+  };
+  await Promise.all([job(ADDRESS, 'north'), job(ADDRESS2, 'south')]);
+  for (const [folder, name, other] of [[RECEIPTS[0], 'north', 'south'], [RECEIPTS[1], 'south', 'north']]) {
+    const text = await receiptHolding(folder, `${name} line ${lines - 1}`);
+    const got = text.split('\n').filter((l) => l.includes(' line '));
+    assert.deepStrictEqual(got, [...Array(lines).keys()].map((i) => `${name} line ${String(i).padStart(2, '0')}`));
+    assert.ok(!text.includes(other));
+  }
+});
+
+test('closing one printer leaves the other; use after close throws', { skip: printers }, async () => {
+  const first = tp.Printer.openSync(ADDRESS);
+  const second = await tp.Printer.open(ADDRESS2);
+  first.closeSync();
+  assert.strictEqual(first.closed, true);
+  assert.throws(() => first.textSync('after close'), { code: 'TAVROPOS_E_UNKNOWN_PRINTER', message: /closed/ });
+  await assert.rejects(first.text('after close'), { code: 'TAVROPOS_E_UNKNOWN_PRINTER' });
+  first.closeSync();
+  await second.text('the other printer still prints');
+  await second.cut();
+  await second.confirm();
+  assert.strictEqual(await second.status(), tp.Status.Online);
+  await second.close();
+  await receiptHolding(RECEIPTS[1], 'the other printer still prints');
+});
+
+test('Greek and Cyrillic reach the paper', { skip: printers }, async () => {
+  const lines = ['Καλημέρα κόσμε', 'Привет, мир', 'Olá, ção ÁÉÍ'];
+  const printer = tp.Printer.openSync(ADDRESS2);
+  try {
+    for (const l of lines) printer.textSync(l);
+    printer.cutSync();
+    printer.confirmSync();
+  } finally {
+    printer.closeSync();
+  }
+  const text = (await receiptHolding(RECEIPTS[1], 'Привет')).split('\n');
+  for (const l of lines) assert.ok(text.includes(l), l);
+});
+
+test('an async status to a printer that never answers leaves the event loop running', { skip: !SILENT && 'no address' }, async () => {
+  const sockets = [];
+  const server = net.createServer((s) => sockets.push(s)); // accepts, reads nothing back, never replies
+  await new Promise((r) => server.listen(9100, SILENT, r));
+  try {
+    const printer = await tp.Printer.open(SILENT);
+    const ticks = [];
+    const start = Date.now();
+    const timer = setInterval(() => ticks.push(Date.now() - start), 100);
+    let status;
+    try {
+      status = await printer.status();
+    } finally {
+      clearInterval(timer);
+      await printer.close();
+    }
+    const took = Date.now() - start;
+    assert.strictEqual(status, tp.Status.None);
+    assert.ok(took >= 1500, `the status came back after ${took} ms, before the library's bound`);
+    // A blocked loop would run the timer once, after the call; a free one every 100 ms throughout.
+    assert.ok(ticks.length >= Math.floor(took / 100) - 3, `${ticks.length} ticks in ${took} ms: ${ticks}`);
+    const late = ticks.map((t, i) => t - 100 * (i + 1));
+    assert.ok(Math.max(...late) < 250, `a tick came ${Math.max(...late)} ms late: ${ticks}`);
+  } finally {
+    for (const s of sockets) s.destroy();
+    server.close();
+  }
 });

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+'use strict';
+// Loads the library with koffi and calls its C functions by name, each argument checked against its kind in the
+// generated declarations first: an integer must be a Number that is an integer within 32 bits, a text a string
+// (sent as UTF-8) or bytes without a NUL inside; anything else throws TavroPosError before the library is called.
+// Used by the main thread and by each printer's worker thread alike.
+
+const fs = require('fs');
+const path = require('path');
+const { DECLARATIONS, REASONS, Reason } = require('./declarations.js');
+
+/** A failed call: `code` is the stable name of the library's reason ("TAVROPOS_E_CONNECTION_REFUSED"). */
+class TavroPosError extends Error {
+  constructor(reason, words, call, target) {
+    const where = target === undefined || target === null || words.includes(target) ? '' : `${target}: `;
+    super(`${where}${call}: ${words}`);
+    const known = REASONS[reason];
+    this.name = 'TavroPosError';
+    this.code = known ? known.code : `TAVROPOS_E_${reason}`;
+    this.reason = reason;
+    // A code newer than this binding: the call failed for a reason outside the program.
+    this.category = known ? known.category : 'connection';
+    this.words = words;
+    this.call = call;
+    this.target = target ?? null;
+  }
+}
+
+function refuse(call, what, target) {
+  return new TavroPosError(Reason.Argument, `refused: ${what}`, call, target);
+}
+
+function describe(v) {
+  if (v === null) return 'null';
+  if (Array.isArray(v)) return 'an array';
+  if (typeof v === 'number') return String(v);
+  return typeof v === 'object' ? 'an object' : `a ${typeof v}`;
+}
+
+function checkInt(v, name, call, target, low = -0x80000000, high = 0x7fffffff) {
+  if (typeof v !== 'number' || !Number.isInteger(v)) {
+    throw refuse(call, `${name} is ${describe(v)}, not an integer`, target);
+  }
+  if (v < low || v > high) throw refuse(call, `${name} ${v} is outside ${low}..${high}`, target);
+  return v;
+}
+
+/** A string as its UTF-8 bytes, bytes as they are; each NUL-terminated. null stays null (NULL, refused by the library). */
+function checkText(v, name, call, target, nullable = true) {
+  if (v === null && nullable) return null;
+  let bytes;
+  if (typeof v === 'string') bytes = Buffer.from(v, 'utf8');
+  else if (v instanceof Uint8Array) bytes = Buffer.from(v.buffer, v.byteOffset, v.byteLength);
+  else throw refuse(call, `${name} is ${describe(v)}, not a text`, target);
+  const nul = bytes.indexOf(0);
+  if (nul >= 0) throw refuse(call, `${name} holds a NUL at byte ${nul} (the library would cut it there)`, target);
+  return Buffer.concat([bytes, Buffer.alloc(1)]);
+}
+
+function libraryCandidates() {
+  const base = process.platform === 'win32' ? 'TavroPos.dll' : 'libTavroPos.so.1';
+  const list = [];
+  if (process.env.TAVROPOS_LIBRARY) list.push({ name: process.env.TAVROPOS_LIBRARY, explicit: true });
+  list.push({ name: path.join(__dirname, base), beside: true });
+  list.push({ name: base }); // the system loader: PATH / LD_LIBRARY_PATH, ld.so.cache
+  return list;
+}
+
+let bound = null;
+
+/** Every C function, bound on first use; throws naming every place tried. */
+function library() {
+  if (bound) return bound;
+  const koffi = require('koffi');
+  const tried = [];
+  for (const c of libraryCandidates()) {
+    if ((c.beside || c.explicit) && !fs.existsSync(c.name)) {
+      tried.push(`${c.name} (missing)`);
+      if (c.explicit) break;
+      continue;
+    }
+    let lib;
+    try {
+      lib = koffi.load(c.name);
+    } catch (e) {
+      tried.push(`${c.name} (${e.message})`);
+      if (c.explicit) break;
+      continue;
+    }
+    const fns = {};
+    for (const [name, [result, args]] of Object.entries(DECLARATIONS)) {
+      const ctype = { int32: 'int32_t', text: 'const char *', buffer: 'uint8_t *', printer: 'uintptr_t' }[result];
+      try {
+        fns[name] = lib.func('__cdecl', name, ctype, args.map((a) => a[2]));
+      } catch (e) {
+        // A library older than these declarations: its flat exports still serve.
+        fns[name] = () => { throw new Error(`${c.name} has no ${name}: the library is older than this binding`); };
+      }
+    }
+    bound = fns;
+    return bound;
+  }
+  throw new Error('TavroPos library not found; tried: ' + tried.join('; '));
+}
+
+/** { reason, words } of the calling thread's last call. */
+function lastError() {
+  const buf = Buffer.alloc(512);
+  const reason = library().TavroPos_LastError(buf, buf.length);
+  const end = buf.indexOf(0);
+  return { reason, words: buf.toString('utf8', 0, end < 0 ? buf.length : end) };
+}
+
+function errorOfLastCall(call, target) {
+  let { reason, words } = lastError();
+  if (reason === Reason.Ok) {
+    reason = Reason.Device;
+    words = 'the call failed without a reason';
+  }
+  return new TavroPosError(reason, words, call, target);
+}
+
+/** The C function's arguments, checked and converted (the flat text exports' strings by TavroPos_FromUtf8). */
+function convert(name, args, target, skipPrinter = false) {
+  const decl = DECLARATIONS[name];
+  if (!decl) throw new TypeError(`no C function ${name}`);
+  const [, params, form, text] = decl;
+  const wanted = skipPrinter ? params.filter((p) => p[1] !== 'printer') : params;
+  if (args.length !== wanted.length) {
+    throw refuse(name, `takes ${wanted.length} arguments, ${args.length} given`, target);
+  }
+  const out = wanted.map(([arg, kind], i) => {
+    const v = args[i];
+    switch (kind) {
+      case 'int32': return checkInt(v, arg, name, target);
+      case 'uint32': return checkInt(v, arg, name, target, 0, 0xffffffff);
+      case 'text': case 'chars': case 'bytes': return checkText(v, arg, name, target);
+      case 'printer': return v;
+      default: throw new TypeError(`${name}: ${arg} (${kind}) has no automatic conversion`);
+    }
+  });
+  // The flat text exports take the printer's bytes: the library converts a string, once the rest has passed.
+  if (form === 'printer' && text === 'utf8' && typeof args[0] === 'string') out[0] = fromUtf8(out[0], name);
+  return out;
+}
+
+function fromUtf8(utf8, call) {
+  const size = 4 * utf8.length + 64;
+  const buf = Buffer.alloc(size);
+  const n = library().TavroPos_FromUtf8(utf8, buf, size);
+  if (n < 0) throw errorOfLastCall(call);
+  return Buffer.concat([buf.subarray(0, n), Buffer.alloc(1)]);
+}
+
+module.exports = { TavroPosError, refuse, checkInt, checkText, library, lastError, errorOfLastCall, convert };
