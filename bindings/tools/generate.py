@@ -161,7 +161,7 @@ CS_RESULT = {"int32": "int", "text": "IntPtr", "buffer": "IntPtr", "printer": "I
 def dotnet(m):
     out = ['// SPDX-License-Identifier: MIT', '// ' + NOTE,
            '// Every C function of the library by its own name: cdecl, int for int32_t, NUL-terminated byte arrays for',
-           '// texts (Text.Bytes makes them), IntPtr for a printer handle and for the texts the library owns.',
+           '// texts (NativeText makes them), IntPtr for a printer handle and for the texts the library owns.',
            'using System;', 'using System.Runtime.InteropServices;', '', 'namespace TavroPos', '{',
            '    public static partial class Native', '    {', '        public const string LibraryName = "TavroPos";',
            '        public const string Version = "%s";' % m["version"], '']

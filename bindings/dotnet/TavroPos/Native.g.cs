@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Written by bindings/tools/generate.py from the build's manifest of TavroPos.exports.inc; run bindings/regenerate.
 // Every C function of the library by its own name: cdecl, int for int32_t, NUL-terminated byte arrays for
-// texts (Text.Bytes makes them), IntPtr for a printer handle and for the texts the library owns.
+// texts (NativeText makes them), IntPtr for a printer handle and for the texts the library owns.
 using System;
 using System.Runtime.InteropServices;
 

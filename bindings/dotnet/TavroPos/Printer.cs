@@ -1,234 +1,280 @@
 // SPDX-License-Identifier: MIT
-// The idiomatic layer: a Printer that owns the process's one connection, methods that throw
-// TavroPosException naming the export when the library answers 0, and the status codes as enums.
+// The idiomatic layer: a Printer on its own handle (several at once, each usable from any thread), methods that
+// throw the exception of the library's reason when a call fails, and English names for the argument tables.
 using System;
+using System.Collections.Generic;
+using System.Linq;
 
 namespace TavroPos
 {
-    /// <summary>Results of _Le_Status.</summary>
-    public enum Status
+    public enum Alignment { Left = 0, Center = 1, Right = 2 }
+    public enum Font { A = 0, B = 1 }
+    /// <summary>Line spacing in dots.</summary>
+    public enum LineSpacing { Dots32 = 0, Dots40 = 1, Dots48 = 2, Dots53 = 3, Dots64 = 4, Dots69 = 5, Dots21 = 6 }
+    /// <summary>The print modes of TextFormatted (ESC ! 01, 02, 08, 10, 30, 80).</summary>
+    public enum TextStyle { FontB = 1, ModeBit1 = 2, Bold = 3, DoubleHeight = 4, DoubleSize = 5, Underline = 6 }
+    public enum LogoSize { Normal = 0, DoubleWidth = 1, DoubleHeight = 2, DoubleSize = 3 }
+    public enum BarcodeSystem
     {
-        NoStatus = 1,          // no reply: communication error or printer offline
-        OfflineDrawerLow = 5,  // offline, drawer connector signal low
-        Offline = 9,           // offline (drawer signal high), or a paper sensor set (family 2)
-        Online = 24,           // online (drawer signal high), or paper present (family 2)
-        OnlineDrawerLow = 32,  // online, drawer connector signal low
-        PaperPresent = 24,     // family 2 (ESC v 1): paper sensor clear, the same code as Online
-        PaperSensor = 9,       // family 2: paper sensor set, paper near its end or out; the code of Offline
+        UpcA = 0, UpcE = 1, Ean13 = 2, Ean8 = 3, Code39 = 4, Itf = 5, Codabar = 6, Code93 = 7, Code128 = 8, Gs1128 = 9
     }
-
-    /// <summary>Results of _Le_Status_Gaveta.</summary>
-    public enum DrawerStatus
+    /// <summary>Bar height in dots.</summary>
+    public enum BarHeight { Dots32 = 0, Dots50 = 1, Dots80 = 2 }
+    public enum ModuleWidth { Default = 0, Narrow = 1, Medium = 2, Wide = 3 }
+    /// <summary>Where a linear barcode's human-readable digits go.</summary>
+    public enum Digits { None = 0, Above = 1, Below = 2, Both = 3 }
+    /// <summary>Automatic: the GS Z / ESC Z command set only; the printer picks the version.</summary>
+    public enum QrModel { Model1 = 1, Model2 = 2, Automatic = 3 }
+    public enum QrLevel { L = 0, M = 1, Q = 2, H = 3 }
+    public enum QrCommands { GsK = 1, EscZ = 2 }
+    public enum Pdf417Level
     {
-        NoStatus = 0,
-        Open = 1,
-        Closed = 2,
+        Level0 = 0, Level1 = 1, Level2 = 2, Level3 = 3, Level4 = 4, Level5 = 5, Level6 = 6, Level7 = 7, Level8 = 8
     }
-
-    public enum Alignment
-    {
-        Left = 0,
-        Center = 1,
-        Right = 2,
-    }
-
-    /// <summary>A call the library answered with 0. Call is the export's name, Reason what 0 means for it.</summary>
-    public class TavroPosException : Exception
-    {
-        public string Call { get; private set; }
-        public string Reason { get; private set; }
-
-        public TavroPosException(string call, string reason) : base(call + " failed: " + reason)
-        {
-            Call = call;
-            Reason = reason;
-        }
-    }
+    public enum DataMatrixHeight { Automatic = 0, Code1 = 1, Code2 = 2, Code3 = 3, Code4 = 4 }
+    /// <summary>Width in modules.</summary>
+    public enum DataMatrixWidth { Automatic = 0, Modules8 = 1, Modules9 = 2, Modules10 = 3, Modules11 = 4 }
 
     /// <summary>
-    /// One printer connection: using (var p = Printer.OpenSocket("192.168.0.50")) { p.Text("Olá"); p.Cut(); }.
-    /// The library keeps one connection per process, so keep one Printer at a time.
+    /// A printer on its own handle: "a.b.c.d[:port]" over TCP, anything else a device path ("tcp:" and "serial:" in
+    /// front name the kind).
+    /// <code>using (var p = new Printer("192.168.0.50")) { p.Text("Olá, Κόσμε"); p.Cut(); p.Confirm(); }</code>
     /// </summary>
     public sealed class Printer : IDisposable
     {
-        const string PrintReason =
-            "no connection open, the write or send failed or timed out, or the call was refused (an argument code " +
-            "outside its table, text or data too long, a malformed list); a refused call sends nothing";
+        IntPtr handle;
+        readonly object gate = new object();
 
-        enum Kind { Closed, Socket, Serial }
-        Kind kind;
+        public string Target { get; private set; }
+        public Family Family { get; private set; }
+        public bool IsClosed { get { return handle == IntPtr.Zero; } }
 
-        public int Modelo { get; private set; }
-        public bool IsOpen { get { return kind != Kind.Closed; } }
-
-        Printer(Kind kind, int modelo)
+        public Printer(string target, Family family = Family.Kr5)
         {
-            this.kind = kind;
-            Modelo = modelo;
+            Target = target;
+            Family = family;
+            byte[] t = NativeText.Utf8(target, "target", "TavroPos_Open");
+            handle = Native.TavroPos_Open(t, (int)family);
+            if (handle == IntPtr.Zero) throw LastFailure("TavroPos_Open");
         }
 
-        public static Printer OpenSocket(string ip, int modelo = 1)
-        {
-            if (Native._AbreSocket(ip, modelo) != 1)
-                throw new TavroPosException("_AbreSocket", "no TCP connection to " + ip + ":9100 (not a dotted IPv4 " +
-                                            "address, no answer within 3 s, refused, or a connection already open)");
-            return new Printer(Kind.Socket, modelo);
-        }
-
-        public static Printer OpenSerial(string porta, int modelo = 1)
-        {
-            if (Native._AbrePortaSerial(porta, modelo) != 1)
-                throw new TavroPosException("_AbrePortaSerial",
-                                            "serial port " + porta + " could not be opened and configured");
-            return new Printer(Kind.Serial, modelo);
-        }
-
-        /// <summary>Closes the connection; disposing twice does nothing.</summary>
+        /// <summary>Closes the printer; closing twice does nothing. Other printers are not touched.</summary>
         public void Dispose()
         {
-            Kind was = kind;
-            kind = Kind.Closed;
-            if (was == Kind.Socket)
-                Native._FechaSocket();
-            else if (was == Kind.Serial)
-                Native._FechaPortaSerial();
+            IntPtr h;
+            lock (gate)
+            {
+                h = handle;
+                handle = IntPtr.Zero;
+            }
+            if (h != IntPtr.Zero) Native.TavroPos_Close(h);
         }
 
-        void EnsureOpen(string call)
+        public void Close() { Dispose(); }
+
+        Exception LastFailure(string call)
         {
-            if (kind == Kind.Closed) throw new TavroPosException(call, "the printer is closed");
+            string words;
+            Reason reason = Native.LastError(out words);
+            if (reason == Reason.Ok)
+            {
+                reason = Reason.Device;
+                words = "the call failed without a reason";
+            }
+            return TavroPosErrors.Of(reason, words, call, Target);
         }
 
-        void Check(string call, int result)
+        // Runs one call on the handle; `check` throws the reason when the result is not 1.
+        int Call(string call, Func<IntPtr, int> f, bool check = true)
         {
-            if (result != 1) throw new TavroPosException(call, PrintReason);
+            lock (gate)
+            {
+                if (handle == IntPtr.Zero)
+                    throw new TavroPosArgumentException(Reason.UnknownPrinter, "the printer is closed", call, Target);
+                int result = f(handle);
+                if (check && result != 1) throw LastFailure(call);
+                return result;
+            }
         }
 
-        // Text: font 0 A, 1 B; spacing 0..6 (32, 40, 48, 53, 64, 69, 21 dots).
-        public void Text(string text, Alignment align = Alignment.Left, int font = 0, int spacing = 0,
-                         bool bold = false)
+        byte[] T(string text, string parameter, string call)
         {
-            EnsureOpen("_ImprimeTexto");
-            Check("_ImprimeTexto", Native._ImprimeTexto(text, (int)align, font, spacing, bold ? 1 : 0));
+            try
+            {
+                return NativeText.Utf8(text, parameter, call);
+            }
+            catch (TavroPosArgumentException e)
+            {
+                throw new TavroPosArgumentException(e.Reason, e.Words, call, Target, parameter);
+            }
         }
 
-        public void TextLines(string text, int feed, Alignment align = Alignment.Left, int font = 0, int spacing = 0,
-                              bool bold = false)
+        static int B(bool v) { return v ? 1 : 0; }
+
+        static string List(IEnumerable<int> values)
         {
-            EnsureOpen("_ImprimeTextoLF");
-            Check("_ImprimeTextoLF", Native._ImprimeTextoLF(text, (int)align, font, spacing, bold ? 1 : 0, feed));
+            return string.Join(",", values.Select(v => v.ToString(System.Globalization.CultureInfo.InvariantCulture)));
         }
 
-        public void TextInverted(string text, Alignment align = Alignment.Left, int font = 0, int spacing = 0)
+        // ---- text ----
+        public void Text(string text, Alignment align = Alignment.Left, Font font = Font.A,
+                         LineSpacing spacing = LineSpacing.Dots32, bool bold = false)
         {
-            EnsureOpen("_ImprimeTextoInvertido");
-            Check("_ImprimeTextoInvertido", Native._ImprimeTextoInvertido(text, (int)align, font, spacing));
+            const string c = "TavroPos_ImprimeTexto";
+            byte[] t = T(text, "text", c);
+            Call(c, h => Native.TavroPos_ImprimeTexto(h, t, (int)align, (int)font, (int)spacing, B(bold)));
         }
 
-        public void TextUpsideDown(string text, Alignment align = Alignment.Left, int font = 0, int spacing = 0,
-                                   bool bold = false)
+        /// <summary>Prints the text and feeds `feed` lines after it.</summary>
+        public void TextAndFeed(string text, int feed, Alignment align = Alignment.Left, Font font = Font.A,
+                                LineSpacing spacing = LineSpacing.Dots32, bool bold = false)
         {
-            EnsureOpen("_ImprimeTexto180");
-            Check("_ImprimeTexto180", Native._ImprimeTexto180(text, (int)align, font, spacing, bold ? 1 : 0));
+            const string c = "TavroPos_ImprimeTextoLF";
+            byte[] t = T(text, "text", c);
+            Call(c, h => Native.TavroPos_ImprimeTextoLF(h, t, (int)align, (int)font, (int)spacing, B(bold), feed));
         }
 
-        /// <summary>formato 1..6: font B, -, bold, double height, double height and width, underline.</summary>
-        public void TextFormatted(string text, int formato, Alignment align = Alignment.Left, int spacing = 0)
+        public void TextInverted(string text, Alignment align = Alignment.Left, Font font = Font.A,
+                                 LineSpacing spacing = LineSpacing.Dots32)
         {
-            EnsureOpen("_ImprimeTxFormatado");
-            Check("_ImprimeTxFormatado", Native._ImprimeTxFormatado(text, (int)align, spacing, formato));
+            const string c = "TavroPos_ImprimeTextoInvertido";
+            byte[] t = T(text, "text", c);
+            Call(c, h => Native.TavroPos_ImprimeTextoInvertido(h, t, (int)align, (int)font, (int)spacing));
         }
 
-        /// <summary>tipo 0 UPC-A … 8 CODE128, 9 GS1-128; height 0..2; width 0..3; hri 0..3 (2: digits below).</summary>
-        public void Barcode(string data, int tipo, Alignment align = Alignment.Left, int height = 1, int width = 0,
-                            int hri = 2, bool lengthPrefixed = false)
+        public void TextUpsideDown(string text, Alignment align = Alignment.Left, Font font = Font.A,
+                                   LineSpacing spacing = LineSpacing.Dots32, bool bold = false)
         {
-            string call = lengthPrefixed ? "_ImprimeCodigoBarras_C" : "_ImprimeCodigoBarras";
-            EnsureOpen(call);
-            Check(call, lengthPrefixed ? Native._ImprimeCodigoBarras_C((int)align, tipo, height, width, hri, data)
-                                       : Native._ImprimeCodigoBarras((int)align, tipo, height, width, hri, data));
+            const string c = "TavroPos_ImprimeTexto180";
+            byte[] t = T(text, "text", c);
+            Call(c, h => Native.TavroPos_ImprimeTexto180(h, t, (int)align, (int)font, (int)spacing, B(bold)));
         }
 
-        /// <summary>CODE128 code set C from a comma-separated list of 22 values (a 44-digit key).</summary>
-        public void Code128C(string lista, Alignment align = Alignment.Left, int height = 1)
+        public void TextFormatted(string text, TextStyle style, Alignment align = Alignment.Left,
+                                  LineSpacing spacing = LineSpacing.Dots32)
         {
-            EnsureOpen("_ImprimeCode128C");
-            Check("_ImprimeCode128C", Native._ImprimeCode128C(lista, (int)align, height));
+            const string c = "TavroPos_ImprimeTxFormatado";
+            byte[] t = T(text, "text", c);
+            Call(c, h => Native.TavroPos_ImprimeTxFormatado(h, t, (int)align, (int)spacing, (int)style));
         }
 
-        public void Code128CSplit(string lista, Alignment align = Alignment.Left, int height = 1, int width = 0)
+        // ---- symbols ----
+        public void Barcode(string data, BarcodeSystem system, Alignment align = Alignment.Left,
+                            BarHeight height = BarHeight.Dots50, ModuleWidth width = ModuleWidth.Default,
+                            Digits digits = Digits.Below, bool lengthPrefixed = false)
         {
-            EnsureOpen("_ImprimeCode128_C");
-            Check("_ImprimeCode128_C", Native._ImprimeCode128_C(lista, (int)align, height, width));
+            string c = lengthPrefixed ? "TavroPos_ImprimeCodigoBarras_C" : "TavroPos_ImprimeCodigoBarras";
+            byte[] d = T(data, "data", c);
+            if (lengthPrefixed)
+                Call(c, h => Native.TavroPos_ImprimeCodigoBarras_C(h, (int)align, (int)system, (int)height, (int)width,
+                                                                    (int)digits, d));
+            else
+                Call(c, h => Native.TavroPos_ImprimeCodigoBarras(h, (int)align, (int)system, (int)height, (int)width,
+                                                                  (int)digits, d));
         }
 
-        /// <summary>QR code: commandSet 1 (GS ( k, model 1|2) or 2 (GS Z, model 1..3); size 1..7; level 0..3.</summary>
-        public void QrCode(string data, Alignment align = Alignment.Left, int size = 4, int level = 1, int model = 2,
-                           int commandSet = 1)
+        /// <summary>CODE128 code set C of a 44-digit key: 22 digit pairs.</summary>
+        public void Code128C(IEnumerable<int> pairs, Alignment align = Alignment.Left,
+                             BarHeight height = BarHeight.Dots50)
         {
-            string call = commandSet == 1 ? "_ImprimeQRCODE_M1" : "_ImprimeQRCODE_M2";
-            EnsureOpen(call);
-            Check(call, commandSet == 1 ? Native._ImprimeQRCODE_M1((int)align, model, size, level, data)
-                                        : Native._ImprimeQRCODE_M2((int)align, model, size, level, data));
+            const string c = "TavroPos_ImprimeCode128C";
+            byte[] l = T(List(pairs), "pairs", c);
+            Call(c, h => Native.TavroPos_ImprimeCode128C(h, l, (int)align, (int)height));
         }
 
-        public void Pdf417(string data, Alignment align = Alignment.Left, int columns = 4, int ratio = 3, int level = 2)
+        /// <summary>The 44-digit key as two CODE128 symbols of 11 pairs.</summary>
+        public void Code128CSplit(IEnumerable<int> pairs, Alignment align = Alignment.Left,
+                                  BarHeight height = BarHeight.Dots50, ModuleWidth width = ModuleWidth.Default)
         {
-            EnsureOpen("_ImprimePDF417_M2");
-            Check("_ImprimePDF417_M2", Native._ImprimePDF417_M2((int)align, columns, ratio, level, data));
+            const string c = "TavroPos_ImprimeCode128_C";
+            byte[] l = T(List(pairs), "pairs", c);
+            Call(c, h => Native.TavroPos_ImprimeCode128_C(h, l, (int)align, (int)height, (int)width));
         }
 
-        public void DataMatrix(string data, Alignment align = Alignment.Left, int height = 0, int width = 0,
-                               int size = 4)
+        /// <summary>size: module size in dots, 1..7.</summary>
+        public void QrCode(string data, Alignment align = Alignment.Left, int size = 4, QrLevel level = QrLevel.M,
+                           QrModel model = QrModel.Model2, QrCommands commands = QrCommands.GsK)
         {
-            EnsureOpen("_ImprimeDataMatrix_M2");
-            Check("_ImprimeDataMatrix_M2", Native._ImprimeDataMatrix_M2((int)align, height, width, size, data));
+            string c = commands == QrCommands.EscZ ? "TavroPos_ImprimeQRCODE_M2" : "TavroPos_ImprimeQRCODE_M1";
+            byte[] d = T(data, "data", c);
+            if (commands == QrCommands.EscZ)
+                Call(c, h => Native.TavroPos_ImprimeQRCODE_M2(h, (int)align, (int)model, size, (int)level, d));
+            else
+                Call(c, h => Native.TavroPos_ImprimeQRCODE_M1(h, (int)align, (int)model, size, (int)level, d));
         }
 
-        public void Logo(int numero, Alignment align = Alignment.Left, int size = 0)
+        /// <summary>columns 1..30; ratio (height to width) 1..6.</summary>
+        public void Pdf417(string data, Alignment align = Alignment.Left, int columns = 4, int ratio = 3,
+                           Pdf417Level level = Pdf417Level.Level2)
         {
-            EnsureOpen("_ImprimeLogoNV");
-            Check("_ImprimeLogoNV", Native._ImprimeLogoNV(numero, (int)align, size));
+            const string c = "TavroPos_ImprimePDF417_M2";
+            byte[] d = T(data, "data", c);
+            Call(c, h => Native.TavroPos_ImprimePDF417_M2(h, (int)align, columns, ratio, (int)level, d));
         }
 
-        /// <summary>Raw command bytes as a decimal list, "27,105".</summary>
-        public void Command(string lista)
+        /// <summary>size: module size in dots, 1..7.</summary>
+        public void DataMatrix(string data, Alignment align = Alignment.Left,
+                               DataMatrixHeight height = DataMatrixHeight.Automatic,
+                               DataMatrixWidth width = DataMatrixWidth.Automatic, int size = 4)
         {
-            EnsureOpen("_ComandoTx");
-            Check("_ComandoTx", Native._ComandoTx(lista));
+            const string c = "TavroPos_ImprimeDataMatrix_M2";
+            byte[] d = T(data, "data", c);
+            Call(c, h => Native.TavroPos_ImprimeDataMatrix_M2(h, (int)align, (int)height, (int)width, size, d));
         }
 
-        public void Cut()
+        public void Logo(int number, Alignment align = Alignment.Left, LogoSize size = LogoSize.Normal)
         {
-            EnsureOpen("_AcionaGuilhotina");
-            Check("_AcionaGuilhotina", Native._AcionaGuilhotina());
+            Call("TavroPos_ImprimeLogoNV", h => Native.TavroPos_ImprimeLogoNV(h, number, (int)align, (int)size));
         }
 
-        public void OpenDrawer()
+        // ---- raw bytes, actions, status ----
+        /// <summary>Command bytes, framed by ESC @ and LF.</summary>
+        public void Command(IEnumerable<int> values)
         {
-            EnsureOpen("_Abre_Gaveta");
-            Check("_Abre_Gaveta", Native._Abre_Gaveta());
+            const string c = "TavroPos_ComandoTx";
+            byte[] l = T(List(values), "values", c);
+            Call(c, h => Native.TavroPos_ComandoTx(h, l));
         }
 
-        public void SelfTest()
+        /// <summary>Sends the bytes as they are, in one write.</summary>
+        public void Write(byte[] bytes)
         {
-            EnsureOpen("_ImprimeAutoTeste");
-            Check("_ImprimeAutoTeste", Native._ImprimeAutoTeste());
+            if (bytes == null)
+                throw new TavroPosArgumentException(Reason.Argument, "refused: bytes is null", "TavroPos_Write", Target,
+                                                    "bytes");
+            Call("TavroPos_Write", h => Native.TavroPos_Write(h, bytes, bytes.Length));
         }
 
-        /// <summary>The printer status (Status.NoStatus when none could be read).</summary>
+        public void Cut() { Call("TavroPos_AcionaGuilhotina", h => Native.TavroPos_AcionaGuilhotina(h)); }
+        public void OpenDrawer() { Call("TavroPos_Abre_Gaveta", h => Native.TavroPos_Abre_Gaveta(h)); }
+        public void SelfTest() { Call("TavroPos_ImprimeAutoTeste", h => Native.TavroPos_ImprimeAutoTeste(h)); }
+
+        /// <summary>Returns once the printer has processed everything sent before and is ready; throws otherwise.</summary>
+        public void Confirm(int timeoutMs = 5000)
+        {
+            Call("TavroPos_Confirm", h => Native.TavroPos_Confirm(h, timeoutMs));
+        }
+
+        /// <summary>The printer status; Status.None when none could be read (an answer, not an exception).</summary>
         public Status ReadStatus()
         {
-            EnsureOpen("_Le_Status");
-            return (Status)Native._Le_Status();
+            return (Status)Call("TavroPos_Le_Status", h => Native.TavroPos_Le_Status(h), false);
         }
 
         public DrawerStatus ReadDrawerStatus()
         {
-            EnsureOpen("_Le_Status_Gaveta");
-            return (DrawerStatus)Native._Le_Status_Gaveta();
+            return (DrawerStatus)Call("TavroPos_Le_Status_Gaveta", h => Native.TavroPos_Le_Status_Gaveta(h), false);
         }
 
-        public static string Version { get { return Native._Le_VersaoDLL(); } }
+        public LinkKind LinkKind
+        {
+            get
+            {
+                lock (gate)
+                    return handle == IntPtr.Zero ? LinkKind.None : (LinkKind)Native.TavroPos_LinkKind(handle);
+            }
+        }
+
+        public static string Version { get { return Native.VersionText(); } }
     }
 }

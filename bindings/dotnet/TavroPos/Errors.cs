@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The exceptions. Every failure carries the library's reason (Reason, and its words), the C function and the
+// target. .NET gives an exception one base type, so the two categories are two classes, each on the base a .NET
+// program already catches, and ITavroPosException is the one type that every TavroPos failure has:
+//   TavroPosIOException (an IOException): the link or the printer failed;
+//   TavroPosArgumentException (an ArgumentException): the call was refused, nothing was sent.
+using System;
+using System.IO;
+
+namespace TavroPos
+{
+    public interface ITavroPosException
+    {
+        /// <summary>The library's reason code.</summary>
+        Reason Reason { get; }
+        /// <summary>The library's own words for it.</summary>
+        string Words { get; }
+        /// <summary>The C function that failed.</summary>
+        string Call { get; }
+        /// <summary>The printer's target as it was given, or null.</summary>
+        string Target { get; }
+    }
+
+    public class TavroPosIOException : IOException, ITavroPosException
+    {
+        public Reason Reason { get; private set; }
+        public string Words { get; private set; }
+        public string Call { get; private set; }
+        public string Target { get; private set; }
+
+        public TavroPosIOException(Reason reason, string words, string call, string target)
+            : base(TavroPosErrors.Message(words, call, target))
+        {
+            Reason = reason;
+            Words = words;
+            Call = call;
+            Target = target;
+        }
+    }
+
+    public class TavroPosArgumentException : ArgumentException, ITavroPosException
+    {
+        public Reason Reason { get; private set; }
+        public string Words { get; private set; }
+        public string Call { get; private set; }
+        public string Target { get; private set; }
+        readonly string message;
+
+        public TavroPosArgumentException(Reason reason, string words, string call, string target,
+                                         string parameter = null)
+            : base(TavroPosErrors.Message(words, call, target), parameter)
+        {
+            Reason = reason;
+            Words = words;
+            Call = call;
+            Target = target;
+            message = TavroPosErrors.Message(words, call, target);
+        }
+
+        // ArgumentException appends " (Parameter 'x')" to its message; the library's words name the argument.
+        public override string Message { get { return message; } }
+    }
+
+    public static class TavroPosErrors
+    {
+        /// <summary>The exception of the reason's category.</summary>
+        public static Exception Of(Reason reason, string words, string call, string target)
+        {
+            if (Native.Category(reason) == "argument") return new TavroPosArgumentException(reason, words, call, target);
+            return new TavroPosIOException(reason, words, call, target);
+        }
+
+        internal static string Message(string words, string call, string target)
+        {
+            // The target once: the library's words often name it already.
+            string where = target == null || words.Contains(target) ? "" : target + ": ";
+            return where + (call ?? "TavroPos") + ": " + words;
+        }
+    }
+}
