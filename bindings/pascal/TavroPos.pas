@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
-{ TavroPos for Delphi and Free Pascal: the driver library's 28 exports.
+{ TavroPos for Delphi and Free Pascal.
 
-  Every export is declared by its own name, cdecl, with PAnsiChar texts and 32-bit Integer arguments and
-  results, bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; the 32-bit
-  or the 64-bit DLL, as the program is built), libTavroPos.so.1 on Linux (ld.so's search: LD_LIBRARY_PATH, the rpath,
-  /etc/ld.so.cache; Free Pascal links it at build time, so pass -Fl<folder of the library>).
+  The flat declarations: every C function of the library by its own name, cdecl, PAnsiChar texts and 32-bit
+  Integer arguments and results, with the header's constants (TavroPos.inc, generated from the export list). They
+  are bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; the 32-bit or the 64-bit
+  DLL, as the program is built), libTavroPos.so.1 on Linux (Free Pascal links it at build time: pass -Fl<folder of
+  the library>).
 
-  Texts go to the printer as Windows-1252 bytes: pass PAnsiChar(ToWindows1252(S)), which turns any string
-  into Windows-1252 with "?" for every character the code page lacks. }
+  The class layer: TTavroPosPrinter, one printer on its own handle (several may be open at once, each used from its
+  own thread), whose methods raise ETavroPos with the library's reason when a call fails: ETavroPosConnection when
+  the link or the printer failed, ETavroPosArgument when the call was refused and nothing was sent. Texts are
+  strings, sent as UTF-8; a text holding a #0 is refused. }
 unit TavroPos;
 
 {$IFDEF FPC}
   {$MODE DELPHI}{$H+}{$CODEPAGE UTF8}
 {$ENDIF}
+{$SCOPEDENUMS ON}
 
 interface
+
+uses
+  SysUtils;
 
 const
 {$IFDEF MSWINDOWS}
@@ -23,209 +30,442 @@ const
   TavroPosLibrary = 'libTavroPos.so.1';
 {$ENDIF}
 
-  { _Le_Status results }
-  TAVROPOS_STATUS_NONE = 1;                { no reply: communication error or printer offline }
-  TAVROPOS_STATUS_OFFLINE_DRAWER_LOW = 5;
-  TAVROPOS_STATUS_OFFLINE = 9;             { offline (drawer signal high), or a paper sensor set }
-  TAVROPOS_STATUS_ONLINE = 24;             { online (drawer signal high), or paper present }
-  TAVROPOS_STATUS_ONLINE_DRAWER_LOW = 32;
-  TAVROPOS_STATUS_PAPER_PRESENT = 24;      { family 2: paper sensor clear }
-  TAVROPOS_STATUS_PAPER_SENSOR = 9;        { family 2: paper sensor set, paper near its end or out }
+{$I TavroPos.inc}
 
-  { _Le_Status_Gaveta results }
-  TAVROPOS_DRAWER_NONE = 0;
-  TAVROPOS_DRAWER_OPEN = 1;
-  TAVROPOS_DRAWER_CLOSED = 2;
+type
+  TTavroPosAlignment = (Left, Center, Right);
+  TTavroPosFont = (A, B);
+  { Line spacing in dots. }
+  TTavroPosLineSpacing = (Dots32, Dots40, Dots48, Dots53, Dots64, Dots69, Dots21);
+  { The print modes of TextFormatted (ESC ! 01, 02, 08, 10, 30, 80). }
+  TTavroPosTextStyle = (FontB = 1, ModeBit1, Bold, DoubleHeight, DoubleSize, Underline);
+  TTavroPosLogoSize = (Normal, DoubleWidth, DoubleHeight, DoubleSize);
+  TTavroPosBarcode = (UpcA, UpcE, Ean13, Ean8, Code39, Itf, Codabar, Code93, Code128, Gs1128);
+  { Bar height in dots. }
+  TTavroPosBarHeight = (Dots32, Dots50, Dots80);
+  TTavroPosModuleWidth = (Default, Narrow, Medium, Wide);
+  { Where a linear barcode's human-readable digits go. }
+  TTavroPosDigits = (None, Above, Below, Both);
+  { Automatic: the GS Z / ESC Z command set only; the printer picks the version. }
+  TTavroPosQrModel = (Model1 = 1, Model2, Automatic);
+  TTavroPosQrLevel = (L, M, Q, H);
+  TTavroPosQrCommands = (GsK = 1, EscZ);
+  TTavroPosDataMatrixHeight = (Automatic, Code1, Code2, Code3, Code4);
+  { Width in modules. }
+  TTavroPosDataMatrixWidth = (Automatic, Modules8, Modules9, Modules10, Modules11);
 
-{ ---- Connection ---- }
-function _AbrePortaSerial(porta: PAnsiChar; modelo: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_AbrePortaSerial';
-function _FechaPortaSerial: Integer; cdecl;
-  external TavroPosLibrary name '_FechaPortaSerial';
-function _AbreSocket(ip: PAnsiChar; modelo: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_AbreSocket';
-function _FechaSocket: Integer; cdecl;
-  external TavroPosLibrary name '_FechaSocket';
+  { A failed call: Reason is the library's code (TAVROPOS_E_*), Words its own words for it, Call the C function,
+    Target the printer's target as it was given. }
+  ETavroPos = class(Exception)
+  private
+    FReason: Integer;
+    FWords: string;
+    FCall: string;
+    FTarget: string;
+  public
+    constructor CreateReason(AReason: Integer; const AWords, ACall, ATarget: string);
+    property Reason: Integer read FReason;
+    property Words: string read FWords;
+    property Call: string read FCall;
+    property Target: string read FTarget;
+  end;
+  { The link or the printer failed: refused, timed out, hung up, offline, out of paper. }
+  ETavroPosConnection = class(ETavroPos);
+  { The program asked for something the library refuses; nothing was sent. }
+  ETavroPosArgument = class(ETavroPos);
 
-{ ---- Frame routines and raw commands ---- }
-function _concat(destino: PByte; origem: PByte; qtdOrigem: Cardinal; extra: PByte; qtdExtra: Cardinal): PByte; cdecl;
-  external TavroPosLibrary name '_concat';
-function _strlen1(texto: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_strlen1';
-{ Splits lista in place (pass a private copy); valores must hold one element per token. }
-function _separa(lista: PAnsiChar; valores: PInteger): Integer; cdecl;
-  external TavroPosLibrary name '_separa';
-function _ComandoTx(lista: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ComandoTx';
+  TTavroPosPrinter = class
+  private
+    FHandle: PTavroPosPrinter;
+    FTarget: string;
+    FFamily: Integer;
+    function Live(const Call: string): PTavroPosPrinter;
+    procedure Check(Result: Integer; const Call: string);
+    function Utf8(const S: string; const Call: string): RawByteString;
+  public
+    { Opens the printer: "a.b.c.d[:port]" over TCP, anything else a device path. Raises ETavroPos. }
+    constructor Create(const Target: string; Family: Integer = TAVROPOS_FAMILY_KR5);
+    { Closes the printer (if open) and frees the object. }
+    destructor Destroy; override;
+    { Closes the printer; closing twice does nothing; other printers are not touched. }
+    procedure Close;
+    function Closed: Boolean;
 
-{ ---- Text ---- }
-function _ImprimeTexto(texto: PAnsiChar; posicao, fonte, espaco, negrito: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeTexto';
-function _ImprimeTextoLF(texto: PAnsiChar; posicao, fonte, espaco, negrito, avanco: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeTextoLF';
-function _ImprimeTextoInvertido(texto: PAnsiChar; posicao, fonte, espaco: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeTextoInvertido';
-function _ImprimeTexto180(texto: PAnsiChar; posicao, fonte, espaco, negrito: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeTexto180';
-function _ImprimeTxFormatado(texto: PAnsiChar; posicao, espaco, formato: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeTxFormatado';
+    procedure Text(const S: string; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Font: TTavroPosFont = TTavroPosFont.A; Spacing: TTavroPosLineSpacing = TTavroPosLineSpacing.Dots32;
+      Bold: Boolean = False);
+    procedure TextAndFeed(const S: string; Feed: Integer; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Font: TTavroPosFont = TTavroPosFont.A; Spacing: TTavroPosLineSpacing = TTavroPosLineSpacing.Dots32;
+      Bold: Boolean = False);
+    procedure TextInverted(const S: string; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Font: TTavroPosFont = TTavroPosFont.A; Spacing: TTavroPosLineSpacing = TTavroPosLineSpacing.Dots32);
+    procedure TextUpsideDown(const S: string; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Font: TTavroPosFont = TTavroPosFont.A; Spacing: TTavroPosLineSpacing = TTavroPosLineSpacing.Dots32;
+      Bold: Boolean = False);
+    procedure TextFormatted(const S: string; Style: TTavroPosTextStyle;
+      Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Spacing: TTavroPosLineSpacing = TTavroPosLineSpacing.Dots32);
+    procedure Barcode(const Data: string; System: TTavroPosBarcode;
+      Align: TTavroPosAlignment = TTavroPosAlignment.Left; Height: TTavroPosBarHeight = TTavroPosBarHeight.Dots50;
+      Width: TTavroPosModuleWidth = TTavroPosModuleWidth.Default; Digits: TTavroPosDigits = TTavroPosDigits.Below;
+      LengthPrefixed: Boolean = False);
+    { CODE128 code set C of a 44-digit key: 22 digit pairs. }
+    procedure Code128C(const Pairs: array of Integer; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Height: TTavroPosBarHeight = TTavroPosBarHeight.Dots50);
+    { Size: module size in dots, 1..7. }
+    procedure QrCode(const Data: string; Align: TTavroPosAlignment = TTavroPosAlignment.Left; Size: Integer = 4;
+      Level: TTavroPosQrLevel = TTavroPosQrLevel.M; Model: TTavroPosQrModel = TTavroPosQrModel.Model2;
+      Commands: TTavroPosQrCommands = TTavroPosQrCommands.GsK);
+    { Columns 1..30; Ratio (height to width) 1..6; Level 0..8. }
+    procedure Pdf417(const Data: string; Align: TTavroPosAlignment = TTavroPosAlignment.Left; Columns: Integer = 4;
+      Ratio: Integer = 3; Level: Integer = 2);
+    procedure DataMatrix(const Data: string; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Height: TTavroPosDataMatrixHeight = TTavroPosDataMatrixHeight.Automatic;
+      Width: TTavroPosDataMatrixWidth = TTavroPosDataMatrixWidth.Automatic; Size: Integer = 4);
+    procedure Logo(Number: Integer; Align: TTavroPosAlignment = TTavroPosAlignment.Left;
+      Size: TTavroPosLogoSize = TTavroPosLogoSize.Normal);
+    { Command bytes, framed by ESC @ and LF. }
+    procedure Command(const Values: array of Integer);
+    { The bytes as they are, in one write. }
+    procedure Write(const Bytes: TBytes);
+    procedure Cut;
+    procedure OpenDrawer;
+    procedure SelfTest;
+    { Returns once the printer has processed everything sent before and is ready; raises otherwise. }
+    procedure Confirm(TimeoutMs: Integer = 5000);
+    { A TAVROPOS_STATUS_* code; TAVROPOS_STATUS_NONE when none could be read (an answer, not an exception). }
+    function ReadStatus: Integer;
+    function ReadDrawerStatus: Integer;
+    function LinkKind: Integer;
 
-{ ---- Status ---- }
-function _Le_Status: Integer; cdecl;
-  external TavroPosLibrary name '_Le_Status';
-function _Le_Status_Gaveta: Integer; cdecl;
-  external TavroPosLibrary name '_Le_Status_Gaveta';
+    property Target: string read FTarget;
+    property Family: Integer read FFamily;
+  end;
 
-{ ---- Device actions ---- }
-function _AcionaGuilhotina: Integer; cdecl;
-  external TavroPosLibrary name '_AcionaGuilhotina';
-function _Abre_Gaveta: Integer; cdecl;
-  external TavroPosLibrary name '_Abre_Gaveta';
-function _ImprimeAutoTeste: Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeAutoTeste';
-function _ImprimeLogoNV(numero, posicao, tamanho: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeLogoNV';
-{ The text belongs to the library: read it, never free it. }
-function _Le_VersaoDLL: PAnsiChar; cdecl;
-  external TavroPosLibrary name '_Le_VersaoDLL';
-
-{ ---- Linear barcodes ---- }
-function _ImprimeCodigoBarras(posicao, tipo, altura, largura, leitura: Integer; codigo: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeCodigoBarras';
-function _ImprimeCodigoBarras_C(posicao, tipo, altura, largura, leitura: Integer; codigo: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeCodigoBarras_C';
-function _ImprimeCode128C(lista: PAnsiChar; posicao, altura: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeCode128C';
-function _ImprimeCode128_C(lista: PAnsiChar; posicao, altura, largura: Integer): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeCode128_C';
-
-{ ---- Two-dimensional codes ---- }
-function _ImprimeQRCODE_M1(posicao, modeloQR, tamanho, nivel: Integer; texto: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeQRCODE_M1';
-function _ImprimeQRCODE_M2(posicao, modeloQR, tamanho, nivel: Integer; texto: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeQRCODE_M2';
-function _ImprimePDF417_M2(posicao, colunas, relacaoXY, nivel: Integer; texto: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimePDF417_M2';
-function _ImprimeDataMatrix_M2(posicao, altura, largura, tamanho: Integer; texto: PAnsiChar): Integer; cdecl;
-  external TavroPosLibrary name '_ImprimeDataMatrix_M2';
-
-{ ---- Text encoding ----
-  Windows-1252 bytes of S, "?" for each character the code page lacks (one per character, also for one
-  outside the BMP). The UnicodeString form serves Delphi's string and string literals; the 8-bit form reads
-  its text by the string's code page: Windows-1252 as it is, UTF-8 (Free Pascal's usual string on Linux,
-  and code page 0 there) decoded, other code pages through the RTL's conversion. }
-function ToWindows1252(const S: UnicodeString): RawByteString; overload;
-function ToWindows1252(const S: RawByteString): RawByteString; overload;
+{ The exception of the calling thread's last call, of its reason's category. }
+function TavroPosLastError(const Call, Target: string): ETavroPos;
+{ The library's version text. }
+function TavroPosVersion: string;
 
 implementation
 
-const
-  { Characters of the bytes $80..$9F; 0 for the five bytes without one. }
-  High1252: array[$80..$9F] of Word = (
-    $20AC, 0, $201A, $0192, $201E, $2026, $2020, $2021, $02C6, $2030, $0160, $2039, $0152, 0, $017D, 0,
-    0, $2018, $2019, $201C, $201D, $2022, $2013, $2014, $02DC, $2122, $0161, $203A, $0153, 0, $017E, $0178);
+{$I TavroPosImpl.inc}
 
-function CodePointTo1252(CP: Cardinal): AnsiChar;
-var
-  B: Integer;
+{ The library's words are UTF-8. }
+function FromUtf8(P: PAnsiChar): string;
 begin
-  if (CP < $80) or ((CP >= $A0) and (CP <= $FF)) then
-    Exit(AnsiChar(CP));
-  for B := Low(High1252) to High(High1252) do
-    if (High1252[B] <> 0) and (High1252[B] = CP) then
-      Exit(AnsiChar(B));
-  Result := '?';
+{$IFDEF FPC}
+  Result := RawByteString(P);
+{$ELSE}
+  Result := UTF8ToString(RawByteString(P));
+{$ENDIF}
 end;
 
-function ToWindows1252(const S: UnicodeString): RawByteString;
-var
-  I, N: Integer;
-  C: Cardinal;
+function ErrorOf(Reason: Integer; const Words, Call, Target: string): ETavroPos;
 begin
-  SetLength(Result, Length(S));
-  N := 0;
-  I := 1;
-  while I <= Length(S) do
-  begin
-    C := Ord(S[I]);
-    if (C >= $D800) and (C <= $DBFF) and (I < Length(S)) and (Ord(S[I + 1]) >= $DC00) and (Ord(S[I + 1]) <= $DFFF) then
-    begin
-      C := $10000; { a surrogate pair: outside the code page }
-      Inc(I);
-    end;
-    Inc(N);
-    Result[N] := CodePointTo1252(C);
-    Inc(I);
-  end;
-  SetLength(Result, N);
-  SetCodePage(Result, 1252, False);
-end;
-
-function Utf8To1252(const S: RawByteString): RawByteString;
-var
-  I, N, Extra, K: Integer;
-  B: Byte;
-  C: Cardinal;
-begin
-  SetLength(Result, Length(S));
-  N := 0;
-  I := 1;
-  while I <= Length(S) do
-  begin
-    B := Ord(S[I]);
-    Inc(I);
-    if B < $80 then
-    begin
-      C := B;
-      Extra := 0;
-    end
-    else if (B and $E0) = $C0 then
-    begin
-      C := B and $1F;
-      Extra := 1;
-    end
-    else if (B and $F0) = $E0 then
-    begin
-      C := B and $0F;
-      Extra := 2;
-    end
-    else if (B and $F8) = $F0 then
-    begin
-      C := B and $07;
-      Extra := 3;
-    end
-    else
-    begin
-      C := $FFFD; { a stray continuation or invalid lead byte }
-      Extra := 0;
-    end;
-    K := 0;
-    while (K < Extra) and (I <= Length(S)) and ((Ord(S[I]) and $C0) = $80) do
-    begin
-      C := (C shl 6) or (Ord(S[I]) and $3F);
-      Inc(I);
-      Inc(K);
-    end;
-    if K < Extra then
-      C := $FFFD; { a cut sequence: one "?" for it }
-    Inc(N);
-    Result[N] := CodePointTo1252(C);
-  end;
-  SetLength(Result, N);
-  SetCodePage(Result, 1252, False);
-end;
-
-function ToWindows1252(const S: RawByteString): RawByteString;
-var
-  CP: Word;
-begin
-  CP := StringCodePage(S);
-  if CP = 1252 then
-    Result := S
-  else if (CP = 65001) {$IFNDEF MSWINDOWS} or (CP = 0) {$ENDIF} then
-    Result := Utf8To1252(S)
+  if TavroPosReasonCategory(Reason) = 2 then
+    Result := ETavroPosArgument.CreateReason(Reason, Words, Call, Target)
   else
-    Result := ToWindows1252(UnicodeString(S));
+    Result := ETavroPosConnection.CreateReason(Reason, Words, Call, Target);
+end;
+
+function TavroPosLastError(const Call, Target: string): ETavroPos;
+var
+  Buffer: array[0..511] of AnsiChar;
+  Reason: Integer;
+begin
+  Reason := TavroPos_LastError(@Buffer[0], SizeOf(Buffer));
+  if Reason = TAVROPOS_OK then
+    Result := ErrorOf(TAVROPOS_E_DEVICE, 'the call failed without a reason', Call, Target)
+  else
+    Result := ErrorOf(Reason, FromUtf8(@Buffer[0]), Call, Target);
+end;
+
+function TavroPosVersion: string;
+begin
+  Result := FromUtf8(_Le_VersaoDLL);
+end;
+
+constructor ETavroPos.CreateReason(AReason: Integer; const AWords, ACall, ATarget: string);
+begin
+  FReason := AReason;
+  FWords := AWords;
+  FCall := ACall;
+  FTarget := ATarget;
+  { The target once: the library's words often name it already. }
+  if (ATarget = '') or (Pos(ATarget, AWords) > 0) then
+    inherited Create(ACall + ': ' + AWords)
+  else
+    inherited Create(ATarget + ': ' + ACall + ': ' + AWords);
+end;
+
+constructor TTavroPosPrinter.Create(const Target: string; Family: Integer);
+var
+  T: RawByteString;
+begin
+  inherited Create;
+  FTarget := Target;
+  FFamily := Family;
+  T := Utf8(Target, 'TavroPos_Open');
+  FHandle := TavroPos_Open(PAnsiChar(T), Family);
+  if FHandle = nil then
+    raise TavroPosLastError('TavroPos_Open', Target);
+end;
+
+destructor TTavroPosPrinter.Destroy;
+begin
+  Close;
+  inherited Destroy;
+end;
+
+procedure TTavroPosPrinter.Close;
+var
+  H: PTavroPosPrinter;
+begin
+  H := FHandle;
+  FHandle := nil;
+  if H <> nil then
+    TavroPos_Close(H);
+end;
+
+function TTavroPosPrinter.Closed: Boolean;
+begin
+  Result := FHandle = nil;
+end;
+
+function TTavroPosPrinter.Live(const Call: string): PTavroPosPrinter;
+begin
+  if FHandle = nil then
+    raise ETavroPosArgument.CreateReason(TAVROPOS_E_UNKNOWN_PRINTER, 'the printer is closed', Call, FTarget);
+  Result := FHandle;
+end;
+
+procedure TTavroPosPrinter.Check(Result: Integer; const Call: string);
+begin
+  if Result <> 1 then
+    raise TavroPosLastError(Call, FTarget);
+end;
+
+function TTavroPosPrinter.Utf8(const S: string; const Call: string): RawByteString;
+var
+  Nul: Integer;
+begin
+  Nul := Pos(#0, S);
+  if Nul > 0 then
+    raise ETavroPosArgument.CreateReason(TAVROPOS_E_ARGUMENT,
+      Format('refused: the text holds a NUL at %d (the library would cut it there)', [Nul]), Call, FTarget);
+{$IFDEF FPC}
+  Result := S; { Free Pascal's string in this unit's mode: UTF-8 already }
+{$ELSE}
+  Result := UTF8Encode(S);
+{$ENDIF}
+end;
+
+function List(const Values: array of Integer): RawByteString;
+var
+  I: Integer;
+begin
+  Result := '';
+  for I := 0 to High(Values) do
+  begin
+    if I > 0 then
+      Result := Result + ',';
+    Result := Result + RawByteString(IntToStr(Values[I]));
+  end;
+end;
+
+procedure TTavroPosPrinter.Text(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
+  Spacing: TTavroPosLineSpacing; Bold: Boolean);
+const
+  C = 'TavroPos_ImprimeTexto';
+var
+  U: RawByteString;
+begin
+  U := Utf8(S, C);
+  Check(TavroPos_ImprimeTexto(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C);
+end;
+
+procedure TTavroPosPrinter.TextAndFeed(const S: string; Feed: Integer; Align: TTavroPosAlignment;
+  Font: TTavroPosFont; Spacing: TTavroPosLineSpacing; Bold: Boolean);
+const
+  C = 'TavroPos_ImprimeTextoLF';
+var
+  U: RawByteString;
+begin
+  U := Utf8(S, C);
+  Check(TavroPos_ImprimeTextoLF(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold), Feed), C);
+end;
+
+procedure TTavroPosPrinter.TextInverted(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
+  Spacing: TTavroPosLineSpacing);
+const
+  C = 'TavroPos_ImprimeTextoInvertido';
+var
+  U: RawByteString;
+begin
+  U := Utf8(S, C);
+  Check(TavroPos_ImprimeTextoInvertido(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing)), C);
+end;
+
+procedure TTavroPosPrinter.TextUpsideDown(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
+  Spacing: TTavroPosLineSpacing; Bold: Boolean);
+const
+  C = 'TavroPos_ImprimeTexto180';
+var
+  U: RawByteString;
+begin
+  U := Utf8(S, C);
+  Check(TavroPos_ImprimeTexto180(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C);
+end;
+
+procedure TTavroPosPrinter.TextFormatted(const S: string; Style: TTavroPosTextStyle; Align: TTavroPosAlignment;
+  Spacing: TTavroPosLineSpacing);
+const
+  C = 'TavroPos_ImprimeTxFormatado';
+var
+  U: RawByteString;
+begin
+  U := Utf8(S, C);
+  Check(TavroPos_ImprimeTxFormatado(Live(C), PAnsiChar(U), Ord(Align), Ord(Spacing), Ord(Style)), C);
+end;
+
+procedure TTavroPosPrinter.Barcode(const Data: string; System: TTavroPosBarcode; Align: TTavroPosAlignment;
+  Height: TTavroPosBarHeight; Width: TTavroPosModuleWidth; Digits: TTavroPosDigits; LengthPrefixed: Boolean);
+var
+  U: RawByteString;
+begin
+  if LengthPrefixed then
+  begin
+    U := Utf8(Data, 'TavroPos_ImprimeCodigoBarras_C');
+    Check(TavroPos_ImprimeCodigoBarras_C(Live('TavroPos_ImprimeCodigoBarras_C'), Ord(Align), Ord(System),
+      Ord(Height), Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras_C');
+  end
+  else
+  begin
+    U := Utf8(Data, 'TavroPos_ImprimeCodigoBarras');
+    Check(TavroPos_ImprimeCodigoBarras(Live('TavroPos_ImprimeCodigoBarras'), Ord(Align), Ord(System), Ord(Height),
+      Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras');
+  end;
+end;
+
+procedure TTavroPosPrinter.Code128C(const Pairs: array of Integer; Align: TTavroPosAlignment;
+  Height: TTavroPosBarHeight);
+const
+  C = 'TavroPos_ImprimeCode128C';
+var
+  U: RawByteString;
+begin
+  U := List(Pairs);
+  UniqueString(U); { split in place by the library }
+  Check(TavroPos_ImprimeCode128C(Live(C), PAnsiChar(U), Ord(Align), Ord(Height)), C);
+end;
+
+procedure TTavroPosPrinter.QrCode(const Data: string; Align: TTavroPosAlignment; Size: Integer;
+  Level: TTavroPosQrLevel; Model: TTavroPosQrModel; Commands: TTavroPosQrCommands);
+var
+  U: RawByteString;
+begin
+  if Commands = TTavroPosQrCommands.EscZ then
+  begin
+    U := Utf8(Data, 'TavroPos_ImprimeQRCODE_M2');
+    Check(TavroPos_ImprimeQRCODE_M2(Live('TavroPos_ImprimeQRCODE_M2'), Ord(Align), Ord(Model), Size, Ord(Level),
+      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M2');
+  end
+  else
+  begin
+    U := Utf8(Data, 'TavroPos_ImprimeQRCODE_M1');
+    Check(TavroPos_ImprimeQRCODE_M1(Live('TavroPos_ImprimeQRCODE_M1'), Ord(Align), Ord(Model), Size, Ord(Level),
+      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M1');
+  end;
+end;
+
+procedure TTavroPosPrinter.Pdf417(const Data: string; Align: TTavroPosAlignment; Columns, Ratio, Level: Integer);
+const
+  C = 'TavroPos_ImprimePDF417_M2';
+var
+  U: RawByteString;
+begin
+  U := Utf8(Data, C);
+  Check(TavroPos_ImprimePDF417_M2(Live(C), Ord(Align), Columns, Ratio, Level, PAnsiChar(U)), C);
+end;
+
+procedure TTavroPosPrinter.DataMatrix(const Data: string; Align: TTavroPosAlignment;
+  Height: TTavroPosDataMatrixHeight; Width: TTavroPosDataMatrixWidth; Size: Integer);
+const
+  C = 'TavroPos_ImprimeDataMatrix_M2';
+var
+  U: RawByteString;
+begin
+  U := Utf8(Data, C);
+  Check(TavroPos_ImprimeDataMatrix_M2(Live(C), Ord(Align), Ord(Height), Ord(Width), Size, PAnsiChar(U)), C);
+end;
+
+procedure TTavroPosPrinter.Logo(Number: Integer; Align: TTavroPosAlignment; Size: TTavroPosLogoSize);
+const
+  C = 'TavroPos_ImprimeLogoNV';
+begin
+  Check(TavroPos_ImprimeLogoNV(Live(C), Number, Ord(Align), Ord(Size)), C);
+end;
+
+procedure TTavroPosPrinter.Command(const Values: array of Integer);
+const
+  C = 'TavroPos_ComandoTx';
+var
+  U: RawByteString;
+begin
+  U := List(Values);
+  UniqueString(U);
+  Check(TavroPos_ComandoTx(Live(C), PAnsiChar(U)), C);
+end;
+
+procedure TTavroPosPrinter.Write(const Bytes: TBytes);
+const
+  C = 'TavroPos_Write';
+var
+  P: PByte;
+begin
+  P := nil;
+  if Length(Bytes) > 0 then
+    P := @Bytes[0];
+  Check(TavroPos_Write(Live(C), P, Length(Bytes)), C);
+end;
+
+procedure TTavroPosPrinter.Cut;
+begin
+  Check(TavroPos_AcionaGuilhotina(Live('TavroPos_AcionaGuilhotina')), 'TavroPos_AcionaGuilhotina');
+end;
+
+procedure TTavroPosPrinter.OpenDrawer;
+begin
+  Check(TavroPos_Abre_Gaveta(Live('TavroPos_Abre_Gaveta')), 'TavroPos_Abre_Gaveta');
+end;
+
+procedure TTavroPosPrinter.SelfTest;
+begin
+  Check(TavroPos_ImprimeAutoTeste(Live('TavroPos_ImprimeAutoTeste')), 'TavroPos_ImprimeAutoTeste');
+end;
+
+procedure TTavroPosPrinter.Confirm(TimeoutMs: Integer);
+begin
+  Check(TavroPos_Confirm(Live('TavroPos_Confirm'), TimeoutMs), 'TavroPos_Confirm');
+end;
+
+function TTavroPosPrinter.ReadStatus: Integer;
+begin
+  Result := TavroPos_Le_Status(Live('TavroPos_Le_Status'));
+end;
+
+function TTavroPosPrinter.ReadDrawerStatus: Integer;
+begin
+  Result := TavroPos_Le_Status_Gaveta(Live('TavroPos_Le_Status_Gaveta'));
+end;
+
+function TTavroPosPrinter.LinkKind: Integer;
+begin
+  if FHandle = nil then
+    Result := TAVROPOS_LINK_NONE
+  else
+    Result := TavroPos_LinkKind(FHandle);
 end;
 
 end.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-{ Prints one short receipt to the printer at the address given as the first argument, then its status. }
+{ Prints the test receipt on each printer given (at the same time, one thread each) and confirms it; then shows
+  an error of each kind as the program catches it. }
 program example;
 
 {$IFDEF FPC}
@@ -7,35 +8,99 @@ program example;
 {$ENDIF}
 
 uses
-  TavroPos;
+{$IFDEF UNIX}
+  cthreads,
+{$ENDIF}
+  Classes, SysUtils, TavroPos;
 
-procedure Check(Result: Integer; const Call: string);
+type
+  TReceipt = class(TThread)
+  private
+    FAddress: string;
+    FFailure: string;
+  protected
+    procedure Execute; override;
+  public
+    constructor Create(const Address: string);
+    property Failure: string read FFailure;
+  end;
+
+constructor TReceipt.Create(const Address: string);
 begin
-  if Result <> 1 then
-  begin
-    WriteLn(ErrOutput, 'example: ', Call, ' failed');
-    Halt(1);
+  FAddress := Address;
+  inherited Create(False);
+end;
+
+procedure TReceipt.Execute;
+var
+  Printer: TTavroPosPrinter;
+begin
+  try
+    Printer := TTavroPosPrinter.Create(FAddress);
+    try
+      Printer.Text('Impressão de teste — ção ÁÉÍ');
+      Printer.Text('Καλημέρα — Привет');
+      Printer.Barcode('TAVROPOS-128', TTavroPosBarcode.Code128, TTavroPosAlignment.Center);
+      Printer.QrCode('https://example.com/tavropos', TTavroPosAlignment.Center);
+      Printer.Cut;
+      Printer.Confirm;
+      if Printer.ReadStatus = TAVROPOS_STATUS_ONLINE then
+        WriteLn(FAddress, ': confirmed, status ONLINE')
+      else
+        WriteLn(FAddress, ': confirmed, status ', Printer.ReadStatus);
+    finally
+      Printer.Free;
+    end;
+  except
+    on E: ETavroPos do
+      FFailure := E.Message;
   end;
 end;
 
 var
-  Address, Line, Code, Url: RawByteString;
+  { An alignment no table holds, as a program might compute it. }
+  OutsideItsTable: Integer = 7;
+  Jobs: array of TReceipt;
+  I, Failures: Integer;
+  Printer: TTavroPosPrinter;
 begin
-  if ParamCount <> 1 then
+  if (ParamCount < 1) or (ParamCount > 2) then
   begin
-    WriteLn(ErrOutput, 'usage: example PRINTER-ADDRESS');
+    WriteLn(ErrOutput, 'usage: example ADDRESS [ADDRESS2]');
     Halt(2);
   end;
-  Address := ToWindows1252(ParamStr(1));
-  Line := ToWindows1252('Impressão de teste — ção ÁÉÍ');
-  Code := ToWindows1252('TAVROPOS-128');
-  Url := ToWindows1252('https://example.com/tavropos');
+  SetLength(Jobs, ParamCount);
+  for I := 0 to High(Jobs) do
+    Jobs[I] := TReceipt.Create(ParamStr(I + 1));
+  Failures := 0;
+  for I := 0 to High(Jobs) do
+  begin
+    Jobs[I].WaitFor;
+    if Jobs[I].Failure <> '' then
+    begin
+      WriteLn(ErrOutput, 'example: ', Jobs[I].Failure);
+      Inc(Failures);
+    end;
+    Jobs[I].Free;
+  end;
 
-  Check(_AbreSocket(PAnsiChar(Address), 1), '_AbreSocket');
-  Check(_ImprimeTexto(PAnsiChar(Line), 0, 0, 0, 0), '_ImprimeTexto');
-  Check(_ImprimeCodigoBarras(1, 8, 1, 0, 2, PAnsiChar(Code)), '_ImprimeCodigoBarras');
-  Check(_ImprimeQRCODE_M1(1, 2, 4, 1, PAnsiChar(Url)), '_ImprimeQRCODE_M1');
-  Check(_AcionaGuilhotina, '_AcionaGuilhotina');
-  WriteLn('_Le_Status: ', _Le_Status);
-  _FechaSocket;
+  try
+    TTavroPosPrinter.Create('127.0.0.1:1').Free;
+  except
+    on E: ETavroPosConnection do
+      WriteLn('error: connection: ', E.Words);
+  end;
+  try
+    Printer := TTavroPosPrinter.Create(ParamStr(1));
+    try
+      Printer.Text('never printed', TTavroPosAlignment(OutsideItsTable));
+    finally
+      Printer.Free;
+    end;
+  except
+    on E: ETavroPosArgument do
+      WriteLn('error: argument: ', E.Words);
+  end;
+  if Failures > 0 then
+    Halt(1);
 end.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-{ Tests of the Pascal unit: test_tavropos ADDRESS, with a virtual printer listening on ADDRESS:9100.
-  ToWindows1252 encodes both string forms as the library expects; over a live connection a good call gives
-  1 and a refused one 0. (The declarations are compared with TavroPos.h by the test suite's source check.) }
+{ Tests of the Pascal unit against two virtual printers (environment as tests/bindings/binding_test.sh sets it):
+  two printers from two threads, each receipt whole on its own printer; a reason of each category raised as its
+  class; a #0 inside a text refused; Greek and Cyrillic on the paper; use after close; the flat declarations. }
 program test_tavropos;
 
 {$IFDEF FPC}
@@ -9,10 +9,21 @@ program test_tavropos;
 {$ENDIF}
 
 uses
-  SysUtils, TavroPos;
+{$IFDEF UNIX}
+  cthreads,
+{$ENDIF}
+  Classes, SysUtils, TavroPos;
+
+const
+  Nowhere = '127.0.0.1:1';
+  Lines = 40;
 
 var
   Failures: Integer = 0;
+  Address, Address2: string;
+  Receipts: array[0..1] of string;
+  { An alignment no table holds, as a program might compute it. }
+  OutsideItsTable: Integer = 7;
 
 procedure Expect(Ok: Boolean; const What: string);
 begin
@@ -23,100 +34,256 @@ begin
   end;
 end;
 
-procedure ExpectInt(Want, Got: Integer; const What: string);
-begin
-  Expect(Want = Got, Format('%s: want %d, got %d', [What, Want, Got]));
-end;
-
-function Hex(const S: RawByteString): string;
+function ReceiptHolding(const Folder, Marker: string): string;
 var
   I: Integer;
+  Found: TSearchRec;
+  Names: TStringList;
+  Text: TStringList;
+  N: Integer;
 begin
   Result := '';
-  for I := 1 to Length(S) do
-    Result := Result + IntToHex(Ord(S[I]), 2) + ' ';
+  for I := 1 to 100 do
+  begin
+    Names := TStringList.Create;
+    try
+      if FindFirst(IncludeTrailingPathDelimiter(Folder) + 'receipt-*.txt', faAnyFile, Found) = 0 then
+      begin
+        repeat
+          Names.Add(IncludeTrailingPathDelimiter(Folder) + Found.Name);
+        until FindNext(Found) <> 0;
+        FindClose(Found);
+      end;
+      Names.Sort;
+      for N := 0 to Names.Count - 1 do
+      begin
+        Text := TStringList.Create;
+        try
+          Text.LoadFromFile(Names[N]);
+          if Pos(Marker, Text.Text) > 0 then
+            Exit(Text.Text);
+        finally
+          Text.Free;
+        end;
+      end;
+    finally
+      Names.Free;
+    end;
+    Sleep(50);
+  end;
+  Expect(False, 'no receipt holding "' + Marker + '" in ' + Folder);
 end;
 
-procedure ExpectBytes(const Want: array of Byte; const Got: RawByteString; const What: string);
+procedure Categories;
 var
-  W: RawByteString;
+  Printer: TTavroPosPrinter;
+  Text: string;
+begin
+  try
+    TTavroPosPrinter.Create(Nowhere).Free;
+    Expect(False, 'opening ' + Nowhere + ' raised nothing');
+  except
+    on E: ETavroPosConnection do
+    begin
+      Expect(E.Reason = TAVROPOS_E_CONNECTION_REFUSED, 'reason of ' + Nowhere + ': ' + IntToStr(E.Reason));
+      Expect(E.Target = Nowhere, 'target ' + E.Target);
+      Expect(Pos(Nowhere, StringReplace(E.Message, Nowhere, '', [])) = 0, 'the target once: ' + E.Message);
+    end;
+  end;
+  Printer := TTavroPosPrinter.Create(Address);
+  try
+    try
+      Printer.Text('never printed', TTavroPosAlignment(OutsideItsTable));
+      Expect(False, 'align 7 raised nothing');
+    except
+      on E: ETavroPosArgument do
+      begin
+        Expect(E.Reason = TAVROPOS_E_ARGUMENT, 'reason of align 7: ' + IntToStr(E.Reason));
+        Expect(E.Call = 'TavroPos_ImprimeTexto', 'call ' + E.Call);
+        Expect(Pos('7', E.Words) > 0, 'the words name the value: ' + E.Words);
+      end;
+    end;
+    try
+      Printer.Text('cut'#0'here');
+      Expect(False, 'a #0 inside raised nothing');
+    except
+      on E: ETavroPosArgument do
+        Expect(Pos('NUL', E.Words) > 0, 'the words say NUL: ' + E.Words);
+    end;
+    Printer.Text('after the refusal');
+    Printer.Cut;
+    Printer.Confirm;
+  finally
+    Printer.Free;
+  end;
+  Text := ReceiptHolding(Receipts[0], 'after the refusal');
+  Expect((Pos('never printed', Text) = 0) and (Pos('here', Text) = 0), 'nothing of the refused calls was printed');
+end;
+
+type
+  TJob = class(TThread)
+  private
+    FAddress, FName, FFailure: string;
+  protected
+    procedure Execute; override;
+  public
+    constructor Create(const Address, Name: string);
+  end;
+
+constructor TJob.Create(const Address, Name: string);
+begin
+  FAddress := Address;
+  FName := Name;
+  inherited Create(False);
+end;
+
+procedure TJob.Execute;
+var
+  Printer: TTavroPosPrinter;
   I: Integer;
 begin
-  SetLength(W, Length(Want));
-  for I := 0 to High(Want) do
-    W[I + 1] := AnsiChar(Want[I]);
-  Expect(Hex(W) = Hex(Got), What + ': want ' + Hex(W) + ', got ' + Hex(Got));
+  try
+    Printer := TTavroPosPrinter.Create(FAddress);
+    try
+      for I := 0 to Lines - 1 do
+        Printer.Text(Format('%s line %.2d', [FName, I]));
+      Printer.Cut;
+      Printer.Confirm;
+    finally
+      Printer.Free;
+    end;
+  except
+    on E: Exception do
+      FFailure := E.Message;
+  end;
 end;
 
-procedure Encoding;
+procedure TwoPrinters;
 var
-  U: UnicodeString;
-  Utf8: RawByteString;
+  Jobs: array[0..1] of TJob;
+  Names: array[0..1] of string;
+  I, K, N: Integer;
+  Text: TStringList;
 begin
-  { UnicodeString: Delphi's string, and literals }
-  ExpectBytes([$49, $6D, $70, $72, $65, $73, $73, $E3, $6F, $20, $C1, $C9, $CD],
-              ToWindows1252(UnicodeString('Impressão ÁÉÍ')), 'UnicodeString with accents');
-  ExpectBytes([$97, $20, $80, $20, $82, $20, $9F, $20, $9E], ToWindows1252(UnicodeString('— € ‚ Ÿ ž')),
-              'characters of 80..9F');
-  U := WideChar($0081) + UnicodeString('Ж中') + WideChar($D83D) + WideChar($DE00) + '!';
-  ExpectBytes([$3F, $3F, $3F, $3F, $21], ToWindows1252(U), 'characters Windows-1252 lacks, one "?" each');
-
-  { 8-bit: UTF-8 text, as Free Pascal's string holds it on Linux }
-  Utf8 := #$C3#$A7#$C3#$A3'o'#$E2#$80#$94#$E2#$82#$AC#$F0#$9F#$98#$80;
-  SetCodePage(Utf8, 65001, False);
-  ExpectBytes([$E7, $E3, $6F, $97, $80, $3F], ToWindows1252(Utf8), 'UTF-8 string');
-  Utf8 := 'a'#$C3;  { cut sequence }
-  SetCodePage(Utf8, 65001, False);
-  ExpectBytes([$61, $3F], ToWindows1252(Utf8), 'cut UTF-8 sequence');
-  Utf8 := #$E7#$97;
-  SetCodePage(Utf8, 1252, False);
-  ExpectBytes([$E7, $97], ToWindows1252(Utf8), 'Windows-1252 string unchanged');
-  ExpectBytes([], ToWindows1252(''), 'empty');
+  Names[0] := 'north';
+  Names[1] := 'south';
+  Jobs[0] := TJob.Create(Address, Names[0]);
+  Jobs[1] := TJob.Create(Address2, Names[1]);
+  for I := 0 to 1 do
+  begin
+    Jobs[I].WaitFor;
+    Expect(Jobs[I].FFailure = '', Names[I] + ': ' + Jobs[I].FFailure);
+    Jobs[I].Free;
+  end;
+  for I := 0 to 1 do
+  begin
+    Text := TStringList.Create;
+    try
+      Text.Text := ReceiptHolding(Receipts[I], Format('%s line %.2d', [Names[I], Lines - 1]));
+      N := 0;
+      for K := 0 to Text.Count - 1 do
+        if Pos(' line ', Text[K]) > 0 then
+        begin
+          Expect(Text[K] = Format('%s line %.2d', [Names[I], N]), Names[I] + ': line ' + IntToStr(N) + ' is ' + Text[K]);
+          Inc(N);
+        end;
+      Expect(N = Lines, Names[I] + ': ' + IntToStr(N) + ' lines on the paper');
+    finally
+      Text.Free;
+    end;
+  end;
 end;
 
-procedure Calls(const Address: RawByteString);
+procedure AfterClose;
+var
+  First, Second: TTavroPosPrinter;
+begin
+  First := TTavroPosPrinter.Create(Address);
+  Second := TTavroPosPrinter.Create(Address2);
+  try
+    First.Close;
+    Expect(First.Closed, 'closed');
+    try
+      First.Cut;
+      Expect(False, 'use after close raised nothing');
+    except
+      on E: ETavroPosArgument do
+      begin
+        Expect(E.Reason = TAVROPOS_E_UNKNOWN_PRINTER, 'reason after close: ' + IntToStr(E.Reason));
+        Expect(Pos('closed', E.Message) > 0, 'the message says closed: ' + E.Message);
+      end;
+    end;
+    First.Close;
+    Second.Text('the other printer still prints');
+    Second.Cut;
+    Second.Confirm;
+    Expect(Second.ReadStatus = TAVROPOS_STATUS_ONLINE, 'status of the other printer');
+  finally
+    First.Free;
+    Second.Free;
+  end;
+  ReceiptHolding(Receipts[1], 'the other printer still prints');
+end;
+
+procedure Unicode;
+const
+  Want: array[0..2] of string = ('Καλημέρα κόσμε', 'Привет, мир', 'Olá, ção ÁÉÍ');
+var
+  Printer: TTavroPosPrinter;
+  Text: TStringList;
+  I: Integer;
+begin
+  Printer := TTavroPosPrinter.Create(Address);
+  try
+    for I := 0 to High(Want) do
+      Printer.Text(Want[I]);
+    Printer.Cut;
+    Printer.Confirm;
+  finally
+    Printer.Free;
+  end;
+  Text := TStringList.Create;
+  try
+    Text.Text := ReceiptHolding(Receipts[0], 'Привет');
+    for I := 0 to High(Want) do
+      Expect(Text.IndexOf(Want[I]) >= 0, 'on the paper: ' + Want[I]);
+  finally
+    Text.Free;
+  end;
+end;
+
+procedure Flat;
 var
   Values: array[0..2] of Integer;
   List: RawByteString;
-  Dest: array[0..5] of Byte;
-  Src: RawByteString;
 begin
-  Expect(Copy(string(_Le_VersaoDLL), 1, 2) = '1.', 'version text ' + string(_Le_VersaoDLL));
-  ExpectInt(5, _strlen1(PAnsiChar(ToWindows1252(UnicodeString('çãõ€—')))), '_strlen1 of 5 Windows-1252 bytes');
   List := '27,105,10';
   UniqueString(List);
-  ExpectInt(3, _separa(PAnsiChar(List), @Values[0]), '_separa count');
+  Expect(_separa(PAnsiChar(List), @Values[0]) = 3, '_separa counts 3');
   Expect((Values[0] = 27) and (Values[1] = 105) and (Values[2] = 10), '_separa values');
-  FillChar(Dest, SizeOf(Dest), 0);
-  Src := 'abcde';
-  _concat(@Dest[0], PByte(PAnsiChar(Src)), 3, PByte(PAnsiChar(Src)) + 3, 2);
-  Expect((Dest[0] = Ord('a')) and (Dest[4] = Ord('e')) and (Dest[5] = 0), '_concat');
-
-  ExpectInt(1, _AbreSocket(PAnsiChar(Address), 1), '_AbreSocket ' + string(Address));
-  ExpectInt(1, _ImprimeTexto(PAnsiChar(ToWindows1252('Texto aceito')), 0, 0, 0, 0), '_ImprimeTexto in its tables');
-  ExpectInt(0, _ImprimeTexto(PAnsiChar(ToWindows1252('Texto recusado')), 7, 0, 0, 0), '_ImprimeTexto, alignment 7');
-  ExpectInt(0, _ImprimeCodigoBarras(0, 42, 1, 0, 2, '123'), '_ImprimeCodigoBarras, type 42');
-  ExpectInt(0, _ImprimeQRCODE_M1(0, 2, 9, 1, 'https://example.com'), '_ImprimeQRCODE_M1, size 9');
-  ExpectInt(0, _ImprimeTexto(nil, 0, 0, 0, 0), '_ImprimeTexto of nil');
-  ExpectInt(TAVROPOS_STATUS_ONLINE, _Le_Status, '_Le_Status');
-  ExpectInt(1, _AcionaGuilhotina, '_AcionaGuilhotina');
-  ExpectInt(1, _FechaSocket, '_FechaSocket');
-  ExpectInt(0, _FechaSocket, '_FechaSocket with none open');
-  ExpectInt(0, _AbreSocket('não é um endereço', 1), '_AbreSocket of a bad address');
+  Expect(TavroPosVersion = TAVROPOS_VERSION_TEXT, 'version ' + TavroPosVersion);
 end;
 
 begin
-  if ParamCount <> 1 then
+  Address := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS');
+  Address2 := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS2');
+  Receipts[0] := GetEnvironmentVariable('TAVROPOS_TEST_RECEIPTS');
+  Receipts[1] := GetEnvironmentVariable('TAVROPOS_TEST_RECEIPTS2');
+  if (Address = '') or (Address2 = '') then
   begin
-    WriteLn(ErrOutput, 'usage: test_tavropos ADDRESS');
+    WriteLn(ErrOutput, 'test_tavropos: TAVROPOS_TEST_ADDRESS and TAVROPOS_TEST_ADDRESS2 are not set');
     Halt(2);
   end;
-  Encoding;
-  Calls(ToWindows1252(ParamStr(1)));
+  Flat;
+  Categories;
+  TwoPrinters;
+  AfterClose;
+  Unicode;
   if Failures = 0 then
-    WriteLn('all Pascal binding tests passed')
+    WriteLn('PASS')
   else
+  begin
     WriteLn(Failures, ' failure(s)');
-  if Failures <> 0 then
     Halt(1);
+  end;
 end.
