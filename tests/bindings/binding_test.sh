@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# One binding against the virtual printer on its own loopback address.
-# Usage: binding_test.sh example|unit LANG ADDRESS
-#   example: bindings/run-example LANG ADDRESS; then the receipt's transcript holds the accented line, zbarimg
-#            reads the CODE128 and the QR code from its picture, and the example printed status 24.
-#   unit:    the binding's own tests (declarations against TavroPos.h, encoding, refused calls).
-# Environment (set by CTest): TAVROPOS_SIM, TAVROPOS_LIBRARY, TAVROPOS_HEADER, TAVROPOS_BINDINGS_BUILD.
+# One binding against two virtual printers, each on its own loopback address.
+# Usage: binding_test.sh example|unit LANG NET
+#   example: bindings/run-example LANG 127.0.NET.1 127.0.NET.3: both printers print the whole receipt at once (the
+#            accented, Greek and Cyrillic lines in each transcript, zbarimg reads the CODE128 and the QR code from
+#            each picture), each is confirmed, and the example prints the two error lines of the library's reasons.
+#   unit:    the binding's own tests against 127.0.NET.2 and 127.0.NET.4 (127.0.NET.5 is free for a test's own
+#            listener that never answers).
+# Environment (set by CTest): TAVROPOS_SIM, TAVROPOS_LIBRARY, TAVROPOS_BINDINGS_BUILD.
 # Exits 77 (skipped) only when the language's toolchain is not installed.
 set -uo pipefail
-mode="$1" lang="$2" address="$3"
+mode="$1" lang="$2" net="$3"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-: "${TAVROPOS_SIM:?}" "${TAVROPOS_LIBRARY:?}" "${TAVROPOS_HEADER:?}" "${TAVROPOS_BINDINGS_BUILD:?}"
-export TAVROPOS_LIBRARY TAVROPOS_BINDINGS_BUILD TAVROPOS_HEADER
+: "${TAVROPOS_SIM:?}" "${TAVROPOS_LIBRARY:?}" "${TAVROPOS_BINDINGS_BUILD:?}"
+export TAVROPOS_LIBRARY TAVROPOS_BINDINGS_BUILD
 
 skip_without() {
   command -v "$1" >/dev/null && return
@@ -26,37 +28,55 @@ case "$lang" in
   *) echo "unknown language $lang" >&2; exit 2 ;;
 esac
 
+if [[ "$mode" == "example" ]]; then
+  addresses=("127.0.$net.1" "127.0.$net.3")
+else
+  addresses=("127.0.$net.2" "127.0.$net.4")
+fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-$lang-$mode.XXXXXX")"
-sim_pid=""
+sim_pids=()
 cleanup() {
-  [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  local pid
+  for pid in "${sim_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- virtual printer log" >&2
-  cat "$work/sim.log" >&2
+  local i
+  for i in 0 1; do
+    echo "--- virtual printer ${addresses[$i]}" >&2
+    cat "$work/sim$i.log" >&2
+  done
   exit 1
 }
 
-"$TAVROPOS_SIM" --headless --no-serial --listen "$address:9100" --out "$work/receipts" >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q "ready" "$work/sim.log" && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "the virtual printer did not start"
-  sleep 0.05
+for i in 0 1; do
+  "$TAVROPOS_SIM" --headless --no-serial --listen "${addresses[$i]}:9100" --out "$work/receipts$i" \
+    >"$work/sim$i.log" 2>&1 &
+  sim_pids+=($!)
 done
-grep -q "ready" "$work/sim.log" || fail "the virtual printer is not ready after 5 s"
+for i in 0 1; do
+  for _ in $(seq 100); do
+    grep -q "ready" "$work/sim$i.log" && break
+    kill -0 "${sim_pids[$i]}" 2>/dev/null || fail "the virtual printer ${addresses[$i]} did not start"
+    sleep 0.05
+  done
+  grep -q "ready" "$work/sim$i.log" || fail "the virtual printer ${addresses[$i]} is not ready after 5 s"
+done
 
 if [[ "$mode" == "unit" ]]; then
   "$root/bindings/run-example" --build "$lang" || fail "building the $lang binding"
   libdir="$(dirname "$TAVROPOS_LIBRARY")"
-  export TAVROPOS_TEST_ADDRESS="$address"
+  export TAVROPOS_TEST_ADDRESS="${addresses[0]}" TAVROPOS_TEST_ADDRESS2="${addresses[1]}"
+  export TAVROPOS_TEST_RECEIPTS="$work/receipts0" TAVROPOS_TEST_RECEIPTS2="$work/receipts1"
+  export TAVROPOS_TEST_SILENT="127.0.$net.5"
   case "$lang" in
-    dotnet) LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" "$TAVROPOS_HEADER" "$address" ;;
-    pascal) LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" "$address" ;;
+    dotnet) LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" ;;
+    pascal) LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" ;;
     python) (cd "$root/bindings/python" && PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v tests.test_tavropos) ;;
     node) NODE_PATH="$TAVROPOS_BINDINGS_BUILD/node/node_modules" node --test "$root/bindings/node/test/tavropos.test.js" ;;
   esac || fail "the $lang binding's tests"
@@ -64,30 +84,38 @@ if [[ "$mode" == "unit" ]]; then
 fi
 
 # example
-"$root/bindings/run-example" "$lang" "$address" >"$work/stdout" 2>"$work/stderr"
+"$root/bindings/run-example" "$lang" "${addresses[@]}" >"$work/stdout" 2>"$work/stderr"
 rc=$?
 cat "$work/stdout"
 cat "$work/stderr" >&2
 [[ $rc -eq 0 ]] || fail "run-example $lang exited with $rc"
-grep -qx "_Le_Status: 24" "$work/stdout" || fail "the example did not print \"_Le_Status: 24\""
-
-# The cut ends the receipt; the printer says so once it has written both files.
-for _ in $(seq 100); do
-  grep -q "receipt 0001 written" "$work/sim.log" && break
-  sleep 0.05
+for a in "${addresses[@]}"; do
+  grep -qxF "$a: confirmed, status ONLINE" "$work/stdout" || fail "the example did not print \"$a: confirmed, status ONLINE\""
 done
-receipt="$work/receipts/receipt-0001"
-[[ -s "$receipt.txt" ]] || fail "no receipt-0001.txt"
-echo "--- transcript"
-cat "$receipt.txt"
-grep -qxF "Impressão de teste — ção ÁÉÍ" "$receipt.txt" ||
-  fail "the transcript lacks the line \"Impressão de teste — ção ÁÉÍ\""
-[[ ! -e "$work/receipts/receipt-0002.txt" ]] || fail "the example made more than one receipt"
+grep -qE "^error: connection: .+" "$work/stdout" || fail "the example printed no \"error: connection: \" line"
+grep -qE "^error: argument: .+" "$work/stdout" || fail "the example printed no \"error: argument: \" line"
+grep -q "^error: connection: .*127\.0\.0\.1:1" "$work/stdout" ||
+  fail "the connection error does not name 127.0.0.1:1 in the library's words"
 
-symbols="$(zbarimg --quiet "$receipt.png" 2>/dev/null)"
-echo "--- zbarimg"
-echo "$symbols"
-grep -qxF "CODE-128:TAVROPOS-128" <<<"$symbols" || fail "zbarimg did not read the CODE128 \"TAVROPOS-128\""
-grep -qxF "QR-Code:https://example.com/tavropos" <<<"$symbols" ||
-  fail "zbarimg did not read the QR code \"https://example.com/tavropos\""
+for i in 0 1; do
+  # The cut ends the receipt; the printer says so once it has written both files.
+  for _ in $(seq 100); do
+    grep -q "receipt 0001 written" "$work/sim$i.log" && break
+    sleep 0.05
+  done
+  receipt="$work/receipts$i/receipt-0001"
+  [[ -s "$receipt.txt" ]] || fail "no receipt-0001.txt from ${addresses[$i]}"
+  echo "--- transcript of ${addresses[$i]}"
+  cat "$receipt.txt"
+  for line in "Impressão de teste — ção ÁÉÍ" "Καλημέρα — Привет"; do
+    grep -qxF "$line" "$receipt.txt" || fail "the transcript of ${addresses[$i]} lacks the line \"$line\""
+  done
+  [[ ! -e "$work/receipts$i/receipt-0002.txt" ]] || fail "the example made more than one receipt on ${addresses[$i]}"
+  symbols="$(zbarimg --quiet "$receipt.png" 2>/dev/null)"
+  echo "--- zbarimg"
+  echo "$symbols"
+  grep -qxF "CODE-128:TAVROPOS-128" <<<"$symbols" || fail "zbarimg did not read the CODE128 \"TAVROPOS-128\""
+  grep -qxF "QR-Code:https://example.com/tavropos" <<<"$symbols" ||
+    fail "zbarimg did not read the QR code \"https://example.com/tavropos\""
+done
 echo "PASS: $lang example"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the Node binding into a fresh app, as an app developer would, from its packed tarball and from its
+# folder (npm install --install-links), offline from npm's cache; after each, a later unrelated npm install (a
+# small local package) must leave it working. The app loads the real library and calls it.
+# Environment (set by CTest): TAVROPOS_LIBRARY, TAVROPOS_BINDINGS_BUILD (run-example --build node fills npm's cache).
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+: "${TAVROPOS_LIBRARY:?}" "${TAVROPOS_BINDINGS_BUILD:?}"
+command -v node >/dev/null && command -v npm >/dev/null || { echo "SKIPPED: node and npm are not installed"; exit 77; }
+"$root/bindings/run-example" --build node >/dev/null || { echo "FAIL: koffi could not be installed" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-node-package.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+npm_() { npm --offline --no-audit --no-fund --loglevel=error "$@"; }
+
+(cd "$work" && npm pack --silent "$root/bindings/node" >pack.out) || fail "npm pack"
+tarball="$work/$(tail -1 "$work/pack.out")"
+[[ -f "$tarball" ]] || fail "npm pack wrote no tarball"
+tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
+for f in index.js native.js worker.js declarations.js index.d.ts printer.d.ts package.json; do
+  grep -qxF "$f" "$work/files" || fail "the packed tarball lacks $f"
+done
+
+mkdir -p "$work/other"
+printf '{ "name": "unrelated-helper", "version": "1.0.0", "main": "index.js" }\n' >"$work/other/package.json"
+printf 'module.exports = 42;\n' >"$work/other/index.js"
+
+check_app() { # app, what
+  (cd "$1" && TAVROPOS_LIBRARY="$TAVROPOS_LIBRARY" node -e "
+    const tp = require('tavropos');
+    if (tp.version() !== tp.VERSION) throw new Error('version ' + tp.version());
+    tp.Printer.open('127.0.0.1:1').then(() => process.exit(1), (e) => {
+      if (e.code !== 'TAVROPOS_E_CONNECTION_REFUSED') throw e;
+    });") || fail "$2"
+}
+
+for source in tarball folder; do
+  app="$work/app-$source"
+  mkdir -p "$app"
+  printf '{ "name": "app-%s", "version": "1.0.0", "private": true }\n' "$source" >"$app/package.json"
+  if [[ "$source" == tarball ]]; then
+    (cd "$app" && npm_ install "$tarball") || fail "npm install of the tarball"
+  else
+    (cd "$app" && npm_ install --install-links "$root/bindings/node") || fail "npm install --install-links of the folder"
+  fi
+  [[ -L "$app/node_modules/tavropos" ]] && fail "$source: node_modules/tavropos is a symlink into the source tree"
+  check_app "$app" "$source: the installed binding does not work"
+  (cd "$app" && npm_ install "$work/other") || fail "$source: the unrelated npm install"
+  check_app "$app" "$source: the binding broke after an unrelated npm install"
+  grep -q '"koffi"' "$app/package-lock.json" || fail "$source: koffi is not in the app's lock file"
+done
+[[ ! -e "$root/bindings/node/node_modules" ]] || fail "an install wrote node_modules into the source tree"
+echo "PASS: the Node package installs from its tarball and its folder, and survives a later npm install"
