@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // UTF-8 to the printer's character tables. The reverse lookup is one sorted index, built at compile time from the
 // tables' upper halves: every code point any table holds, with its byte in each table (0 where a table lacks it),
-// so one binary search answers for all tables at once.
+// so one look-up answers for all tables at once; a page per block of 128 code points finds a character's entry.
 #include "charsets.h"
 
 #include <algorithm>
@@ -75,13 +75,56 @@ constexpr std::array<uint8_t, kTableCount> kTableNumbers = [] {
 static_assert(std::is_sorted(kIndex.begin(), kIndex.end(),
                              [](const IndexEntry& a, const IndexEntry& b) { return a.codePoint < b.codePoint; }));
 
-// The bytes of each table for one code point, or null when no table holds it.
-const IndexEntry* lookUp(uint32_t codePoint) {
-  if (codePoint < kIndex.front().codePoint || codePoint > kIndex.back().codePoint) return nullptr;
-  const auto* entry = std::lower_bound(kIndex.begin(), kIndex.end(), codePoint,
-                                       [](const IndexEntry& e, uint32_t v) { return e.codePoint < v; });
-  return entry != kIndex.end() && entry->codePoint == codePoint ? entry : nullptr;
+// A direct lookup into the index: code points in blocks of 128, and for each block any table holds characters of
+// (a handful: Latin-1, Latin Extended-A, Greek, Cyrillic, punctuation and so on) a page of index slots.
+constexpr uint32_t kBlockSize = 128;
+constexpr size_t kBlockCount = kIndex.back().codePoint / kBlockSize + 1;
+
+constexpr size_t countPages() {
+  size_t pages = 0;
+  uint32_t lastBlock = ~0u;
+  for (const IndexEntry& entry : kIndex)  // sorted, so a block's entries are together
+    if (entry.codePoint / kBlockSize != lastBlock) {
+      lastBlock = entry.codePoint / kBlockSize;
+      ++pages;
+    }
+  return pages;
 }
+constexpr size_t kPageCount = countPages();
+static_assert(kPageCount < 256 && kIndexSize < 65536);
+
+struct Pages {
+  std::array<uint8_t, kBlockCount> pageOf{};                          // page + 1, 0: no table has any
+  std::array<std::array<uint16_t, kBlockSize>, kPageCount> slotOf{};  // index slot + 1, 0: no table has it
+};
+
+constexpr Pages buildPages() {
+  Pages pages;
+  size_t used = 0;
+  for (size_t slot = 0; slot < kIndexSize; ++slot) {
+    const uint32_t codePoint = kIndex[slot].codePoint;
+    uint8_t& page = pages.pageOf[codePoint / kBlockSize];
+    if (page == 0) page = static_cast<uint8_t>(++used);
+    pages.slotOf[page - 1][codePoint % kBlockSize] = static_cast<uint16_t>(slot + 1);
+  }
+  return pages;
+}
+
+constexpr Pages kPages = buildPages();
+
+// The bytes of each table for one code point, or null when no table holds it.
+constexpr const IndexEntry* lookUp(uint32_t codePoint) {
+  const uint32_t block = codePoint / kBlockSize;
+  if (block >= kBlockCount || kPages.pageOf[block] == 0) return nullptr;
+  const uint16_t slot = kPages.slotOf[kPages.pageOf[block] - 1][codePoint % kBlockSize];
+  return slot == 0 ? nullptr : &kIndex[slot - 1];
+}
+
+static_assert([] {
+  for (const IndexEntry& entry : kIndex)
+    if (lookUp(entry.codePoint) != &entry) return false;
+  return true;
+}());
 
 // One code point from the UTF-8 at p: its length in bytes, or 0 for a malformed sequence (a bad lead or
 // continuation byte, a sequence cut short, an overlong form, a surrogate, or past U+10FFFF).

@@ -42,7 +42,12 @@ const char* iconvName(int number) {
 // One iconv conversion of a whole string; nullopt when iconv refuses any of it. The descriptors are opened once
 // (opening one loads a module) and reset before each use.
 std::optional<std::string> iconvConvert(const char* to, const char* from, std::string_view text) {
-  static std::map<std::pair<std::string, std::string>, iconv_t> open;
+  static struct Descriptors : std::map<std::pair<std::string, std::string>, iconv_t> {
+    ~Descriptors() {
+      for (auto& [names, cd] : *this)
+        if (cd != nullptr && cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  } open;
   iconv_t& cd = open[{to, from}];
   if (cd == nullptr) cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
