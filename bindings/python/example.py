@@ -32,7 +32,7 @@ def main(argv):
             receipt(address)
         except tavropos.TavroPosError as e:
             failures.append(e)
-            print("%s: %s" % (address, e), file=sys.stderr)
+            print("example: %s" % e, file=sys.stderr)
 
     threads = [threading.Thread(target=run, args=(a,)) for a in argv[1:]]
     for t in threads:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Node binding into a fresh app, as an app developer would, from its packed tarball and from its
-# folder (npm install --install-links), offline from npm's cache; after each, a later unrelated npm install (a
+# folder (with install-links=true in the app's .npmrc, so npm copies it instead of linking the source tree, now and
+# at every later install), offline from npm's cache; after each, a later unrelated npm install (a
 # small local package) must leave it working. The app loads the real library and calls it.
 # Environment (set by CTest): TAVROPOS_LIBRARY, TAVROPOS_BINDINGS_BUILD (run-example --build node fills npm's cache).
 set -uo pipefail
@@ -43,7 +44,8 @@ for source in tarball folder; do
   if [[ "$source" == tarball ]]; then
     (cd "$app" && npm_ install "$tarball") || fail "npm install of the tarball"
   else
-    (cd "$app" && npm_ install --install-links "$root/bindings/node") || fail "npm install --install-links of the folder"
+    echo "install-links=true" >"$app/.npmrc"
+    (cd "$app" && npm_ install "$root/bindings/node") || fail "npm install of the folder"
   fi
   [[ -L "$app/node_modules/tavropos" ]] && fail "$source: node_modules/tavropos is a symlink into the source tree"
   check_app "$app" "$source: the installed binding does not work"
