@@ -17,30 +17,32 @@
 namespace {
 
 // What a binding has to do with one argument or result.
-template <class T> constexpr const char* kind()
-{
+template <class T>
+constexpr const char* kind() {
   if constexpr (std::is_same_v<T, int32_t>)
     return "int32";
   else if constexpr (std::is_same_v<T, uint32_t>)
     return "uint32";
   else if constexpr (std::is_same_v<T, const char*>)
-    return "text"; // read only, up to its NUL
+    return "text";  // read only, up to its NUL
   else if constexpr (std::is_same_v<T, char*>)
-    return "chars"; // writable: a private copy of a list the library splits in place, or room for its words
+    return "chars";  // writable: a private copy of a list the library splits in place, or room for its words
   else if constexpr (std::is_same_v<T, const uint8_t*>)
     return "bytes";
   else if constexpr (std::is_same_v<T, uint8_t*>)
-    return "buffer"; // written by the library
+    return "buffer";  // written by the library
   else if constexpr (std::is_same_v<T, int32_t*>)
-    return "int32_array"; // filled by the library
+    return "int32_array";  // filled by the library
   else if constexpr (std::is_same_v<T, TavroPos_Printer*>)
     return "printer";
   else
     static_assert(!sizeof(T), "an argument type the manifest has no kind for");
 }
 
-template <class F> struct Shape;
-template <class R, class... A> struct Shape<R(A...)> {
+template <class F>
+struct Shape;
+template <class R, class... A>
+struct Shape<R(A...)> {
   using Twin = R(TAVROPOS_CALL*)(TavroPos_Printer*, A...);
   using Pointer = R(TAVROPOS_CALL*)(A...);
   static constexpr const char* result = kind<R>();
@@ -57,22 +59,21 @@ struct Entry {
   const char* names;
 };
 
-std::vector<Entry> entries()
-{
+std::vector<Entry> entries() {
   std::vector<Entry> list;
-#define TAVROPOS_EXPORT(Result, name, parameters, arguments)                                                     \
+#define TAVROPOS_EXPORT(Result, name, parameters, arguments)                                                           \
   static_assert(std::is_same_v<decltype(&name), Shape<Result parameters>::Pointer>, #name " differs from TavroPos.h"); \
-  list.push_back({"flat", #name, nullptr, nullptr, Shape<Result parameters>::result, Shape<Result parameters>::kinds(), \
-                  #arguments});
-#define TAVROPOS_PRINTER_EXPORT(Result, name, text, parameters, arguments)                                       \
-  static_assert(std::is_same_v<decltype(&name), Shape<Result parameters>::Pointer>, #name " differs from TavroPos.h"); \
-  static_assert(std::is_same_v<decltype(&TavroPos##name), Shape<Result parameters>::Twin>,                        \
-                "TavroPos" #name " differs from TavroPos.h");                                                     \
-  list.push_back({"printer", #name, "TavroPos" #name, #text, Shape<Result parameters>::result,                    \
+  list.push_back({"flat", #name, nullptr, nullptr, Shape<Result parameters>::result,                                   \
                   Shape<Result parameters>::kinds(), #arguments});
-#define TAVROPOS_FUNCTION(Result, name, parameters, arguments)                                                   \
+#define TAVROPOS_PRINTER_EXPORT(Result, name, text, parameters, arguments)                                             \
   static_assert(std::is_same_v<decltype(&name), Shape<Result parameters>::Pointer>, #name " differs from TavroPos.h"); \
-  list.push_back({"function", #name, nullptr, nullptr, Shape<Result parameters>::result,                          \
+  static_assert(std::is_same_v<decltype(&TavroPos##name), Shape<Result parameters>::Twin>,                             \
+                "TavroPos" #name " differs from TavroPos.h");                                                          \
+  list.push_back({"printer", #name, "TavroPos" #name, #text, Shape<Result parameters>::result,                         \
+                  Shape<Result parameters>::kinds(), #arguments});
+#define TAVROPOS_FUNCTION(Result, name, parameters, arguments)                                                         \
+  static_assert(std::is_same_v<decltype(&name), Shape<Result parameters>::Pointer>, #name " differs from TavroPos.h"); \
+  list.push_back({"function", #name, nullptr, nullptr, Shape<Result parameters>::result,                               \
                   Shape<Result parameters>::kinds(), #arguments});
 #include "TavroPos.exports.inc"
 #undef TAVROPOS_EXPORT
@@ -105,7 +106,7 @@ constexpr Category categories[] = {
     {"TAVROPOS_OK", "none"},
     {"TAVROPOS_E_ARGUMENT", "argument"},
     {"TAVROPOS_E_NOT_OPEN", "connection"},
-    {"TAVROPOS_E_UNKNOWN_PRINTER", "argument"}, // a closed handle: like a closed file, a misuse of the object
+    {"TAVROPOS_E_UNKNOWN_PRINTER", "argument"},  // a closed handle: like a closed file, a misuse of the object
     {"TAVROPOS_E_ADDRESS", "argument"},
     {"TAVROPOS_E_CONNECTION_REFUSED", "connection"},
     {"TAVROPOS_E_CONNECT_TIMEOUT", "connection"},
@@ -116,36 +117,28 @@ constexpr Category categories[] = {
     {"TAVROPOS_E_BAD_REPLY", "connection"},
     {"TAVROPOS_E_DEVICE", "connection"},
     {"TAVROPOS_E_CONFIRM_TIMEOUT", "connection"},
-    {"TAVROPOS_E_NOT_PRINTABLE", "none"}, // printed; only some characters went out as "?"
+    {"TAVROPOS_E_NOT_PRINTABLE", "none"},  // printed; only some characters went out as "?"
     {"TAVROPOS_E_TOO_MANY_PRINTERS", "connection"},
     {"TAVROPOS_E_MALFORMED_TEXT", "argument"},
     {"TAVROPOS_E_OFFLINE", "connection"},
     {"TAVROPOS_E_PAPER_OUT", "connection"},
     {"TAVROPOS_E_COVER_OPEN", "connection"},
     {"TAVROPOS_E_ALREADY_OPEN", "connection"},
-    {"TAVROPOS_E_NO_STATUS_REQUEST", "argument"}, // the family code given has no status request
+    {"TAVROPOS_E_NO_STATUS_REQUEST", "argument"},  // the family code given has no status request
 };
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view s, std::string_view suffix)
-{
+bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-const char* group(std::string_view name)
-{
-  if (name == "TAVROPOS_OK" || startsWith(name, "TAVROPOS_E_"))
-    return "reason";
-  if (startsWith(name, "TAVROPOS_STATUS_"))
-    return "status";
-  if (startsWith(name, "TAVROPOS_DRAWER_"))
-    return "drawer";
-  if (startsWith(name, "TAVROPOS_FAMILY_"))
-    return "family";
-  if (startsWith(name, "TAVROPOS_LINK_"))
-    return "link";
-  if (startsWith(name, "TAVROPOS_VERSION_"))
-    return "version";
+const char* group(std::string_view name) {
+  if (name == "TAVROPOS_OK" || startsWith(name, "TAVROPOS_E_")) return "reason";
+  if (startsWith(name, "TAVROPOS_STATUS_")) return "status";
+  if (startsWith(name, "TAVROPOS_DRAWER_")) return "drawer";
+  if (startsWith(name, "TAVROPOS_FAMILY_")) return "family";
+  if (startsWith(name, "TAVROPOS_LINK_")) return "link";
+  if (startsWith(name, "TAVROPOS_VERSION_")) return "version";
   if (endsWith(name, "_MAX") || endsWith(name, "_CAPACITY") || endsWith(name, "_VALUES") ||
       name == "TAVROPOS_MAX_PRINTERS")
     return "limit";
@@ -153,16 +146,13 @@ const char* group(std::string_view name)
 }
 
 // "(texto, posicao)" → {"texto", "posicao"}
-std::vector<std::string> argumentNames(std::string_view list)
-{
+std::vector<std::string> argumentNames(std::string_view list) {
   std::vector<std::string> names;
   std::string current;
   for (char c : list) {
-    if (c == '(' || c == ' ')
-      continue;
+    if (c == '(' || c == ' ') continue;
     if (c == ',' || c == ')') {
-      if (!current.empty())
-        names.push_back(current);
+      if (!current.empty()) names.push_back(current);
       current.clear();
     } else {
       current += c;
@@ -171,10 +161,9 @@ std::vector<std::string> argumentNames(std::string_view list)
   return names;
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
   std::vector<std::string> errors;
   std::printf("{\n  \"version\": \"%s\",\n  \"exports\": [\n", TAVROPOS_VERSION_TEXT);
   const auto list = entries();
@@ -184,8 +173,7 @@ int main()
     if (names.size() != e.kinds.size())
       errors.push_back(std::string(e.name) + ": the argument names do not match the parameters");
     std::printf("    {\"name\": \"%s\", \"form\": \"%s\", \"result\": \"%s\", ", e.name, e.form, e.result);
-    if (e.twin)
-      std::printf("\"twin\": \"%s\", \"text\": \"%s\", ", e.twin, e.text);
+    if (e.twin) std::printf("\"twin\": \"%s\", \"text\": \"%s\", ", e.twin, e.text);
     std::printf("\"arguments\": [");
     for (size_t a = 0; a < e.kinds.size() && a < names.size(); ++a)
       std::printf("%s{\"name\": \"%s\", \"kind\": \"%s\"}", a ? ", " : "", names[a].c_str(), e.kinds[a]);
@@ -195,24 +183,19 @@ int main()
   bool first = true;
   for (const Constant& c : constants) {
     const char* g = group(c.name);
-    if (!g)
-      continue;
+    if (!g) continue;
     const char* category = nullptr;
     if (std::strcmp(g, "reason") == 0) {
       for (const Category& row : categories)
-        if (std::strcmp(row.reason, c.name) == 0)
-          category = row.category;
-      if (!category)
-        errors.push_back(std::string(c.name) + " has no category in the manifest's table");
+        if (std::strcmp(row.reason, c.name) == 0) category = row.category;
+      if (!category) errors.push_back(std::string(c.name) + " has no category in the manifest's table");
     }
     std::printf("%s    {\"name\": \"%s\", \"group\": \"%s\", \"value\": %lld", first ? "" : ",\n", c.name, g, c.value);
-    if (category)
-      std::printf(", \"category\": \"%s\"", category);
+    if (category) std::printf(", \"category\": \"%s\"", category);
     std::printf("}");
     first = false;
   }
   std::printf("\n  ]\n}\n");
-  for (const auto& e : errors)
-    std::fprintf(stderr, "tavropos-manifest: %s\n", e.c_str());
+  for (const auto& e : errors) std::fprintf(stderr, "tavropos-manifest: %s\n", e.c_str());
   return errors.empty() ? 0 : 1;
 }
