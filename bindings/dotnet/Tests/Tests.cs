@@ -94,7 +94,7 @@ static class Tests
             printer.Confirm();
         }
         string text = ReceiptHolding(Receipts[0], "after the refusal");
-        Expect(!text.Contains("never printed") && !text.Contains("cut"), "nothing of the refused calls was printed");
+        Expect(!text.Contains("never printed") && !text.Contains("here"), "nothing of the refused calls was printed");
     }
 
     static void TwoPrinters()

@@ -161,5 +161,17 @@ class Unicode(unittest.TestCase):
             self.assertIn(line, text.splitlines())
 
 
+    def test_the_flat_exports_take_unicode_through_the_library(self):
+        self.assertEqual(tavropos._AbreSocket(ADDRESS, tavropos.Family.KR5), 1)
+        try:
+            self.assertEqual(tavropos._ImprimeTexto("Flat: Привет, ção", 0, 0, 0, 0), 1)
+            self.assertEqual(tavropos._ImprimeTexto("refused", 7, 0, 0, 0), 0)
+            self.assertEqual(tavropos.last_error()[0], Reason.ARGUMENT)
+            self.assertEqual(tavropos._AcionaGuilhotina(), 1)
+        finally:
+            self.assertEqual(tavropos._FechaSocket(), 1)
+        self.assertIn("Flat: Привет, ção", wait_for_receipt(RECEIPTS[0], "Flat:").splitlines())
+
+
 if __name__ == "__main__":
     unittest.main()
