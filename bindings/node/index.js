@@ -8,6 +8,7 @@ const path = require('path');
 const { Worker } = require('worker_threads');
 const declarations = require('./declarations.js');
 const { TavroPosError, refuse, checkInt, checkText, library, errorOfLastCall, convert } = require('./native.js');
+const { lastError } = require('./native.js');
 
 const { DECLARATIONS, Reason, Status, DrawerStatus, Family, LinkKind } = declarations;
 
@@ -45,34 +46,8 @@ function cFunction(name) {
   };
 }
 
-const SPECIAL = new Set(['_concat', '_separa', 'TavroPos_LastError', 'TavroPos_FromUtf8', 'TavroPos_Write']);
 const native = {};
-for (const [name, [, , form]] of Object.entries(DECLARATIONS)) {
-  if (!SPECIAL.has(name)) native[name] = cFunction(name);
-}
-native._concat = (destino, origem, qtdOrigem, extra, qtdExtra) => {
-  checkInt(qtdOrigem, 'qtdOrigem', '_concat', null, 0, 0xffffffff);
-  checkInt(qtdExtra, 'qtdExtra', '_concat', null, 0, 0xffffffff);
-  if (!Buffer.isBuffer(destino) || destino.length < qtdOrigem + qtdExtra) {
-    throw refuse('_concat', 'destino must be a Buffer of at least qtdOrigem + qtdExtra bytes');
-  }
-  if ((origem && origem.length < qtdOrigem) || (extra && extra.length < qtdExtra)) {
-    throw refuse('_concat', 'origem / extra hold fewer bytes than asked for');
-  }
-  return library()._concat(destino, origem, qtdOrigem, extra, qtdExtra);
-};
-/** Splits the decimal list; returns { count, values }. */
-native._separa = (lista) => {
-  const buf = checkText(lista, 'lista', '_separa', null);
-  const values = new Int32Array(buf ? buf.toString('latin1').split(',').length : 1);
-  const count = library()._separa(buf, values);
-  return { count, values: Array.from(values) };
-};
-native.TavroPos_LastError = () => require('./native.js').lastError();
-native.TavroPos_Write = (printer, bytes) => {
-  const data = checkText(bytes, 'bytes', 'TavroPos_Write', null, false);
-  return library().TavroPos_Write(printer, data, data.length - 1);
-};
+for (const name of Object.keys(DECLARATIONS)) native[name] = cFunction(name);
 Object.freeze(native);
 
 // ---- Printer ---------------------------------------------------------------------------------------------------
@@ -302,7 +277,7 @@ if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Prin
 module.exports = {
   ...declarations.LIMITS,
   VERSION: declarations.VERSION,
-  Printer, TavroPosError, native, DECLARATIONS, REASONS: declarations.REASONS,
+  Printer, TavroPosError, native, lastError, DECLARATIONS, REASONS: declarations.REASONS,
   Reason, Status, DrawerStatus, Family, LinkKind,
   Alignment, Font, LineSpacing, TextStyle, LogoSize, BarcodeSystem, BarHeight, ModuleWidth, Digits, QrModel, QrLevel,
   QrCommands, Pdf417Level, DataMatrixHeight, DataMatrixWidth,

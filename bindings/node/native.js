@@ -57,6 +57,13 @@ function checkText(v, name, call, target, nullable = true) {
   return Buffer.concat([bytes, Buffer.alloc(1)]);
 }
 
+/** Bytes as they are (binary: NULs allowed); null only where the library takes NULL. */
+function bytesOf(v, name, call, target, nullable) {
+  if (v === null && nullable) return null;
+  if (!(v instanceof Uint8Array)) throw refuse(call, `${name} is ${describe(v)}, not a Buffer or Uint8Array`, target);
+  return v;
+}
+
 function libraryCandidates() {
   const base = process.platform === 'win32' ? 'TavroPos.dll' : 'libTavroPos.so.1';
   const list = [];
@@ -134,8 +141,14 @@ function convert(name, args, target, skipPrinter = false) {
     switch (kind) {
       case 'int32': return checkInt(v, arg, name, target);
       case 'uint32': return checkInt(v, arg, name, target, 0, 0xffffffff);
-      case 'text': case 'chars': case 'bytes': return checkText(v, arg, name, target);
-      case 'printer': return v;
+      case 'text': return checkText(v, arg, name, target);
+      // A list the library splits in place (a private copy of a string), or the caller's room for its output.
+      case 'chars': return v instanceof Uint8Array ? v : checkText(v, arg, name, target);
+      case 'bytes': case 'buffer': return bytesOf(v, arg, name, target, kind === 'bytes');
+      case 'int32_array':
+        if (!(v instanceof Int32Array)) throw refuse(name, `${arg} is ${describe(v)}, not an Int32Array`, target);
+        return v;
+      case 'printer': return checkInt(v, arg, name, target, 0, Number.MAX_SAFE_INTEGER);
       default: throw new TypeError(`${name}: ${arg} (${kind}) has no automatic conversion`);
     }
   });
@@ -152,4 +165,4 @@ function fromUtf8(utf8, call) {
   return Buffer.concat([buf.subarray(0, n), Buffer.alloc(1)]);
 }
 
-module.exports = { TavroPosError, refuse, checkInt, checkText, library, lastError, errorOfLastCall, convert };
+module.exports = { TavroPosError, refuse, checkInt, checkText, bytesOf, library, lastError, errorOfLastCall, convert };

@@ -54,7 +54,13 @@ test('bad arguments throw the argument error before anything is called', () => {
       return true;
     }, what);
   }
-  assert.deepStrictEqual(tp.native._separa('27,105,10'), { count: 3, values: [27, 105, 10] });
+  const values = new Int32Array(3);
+  assert.strictEqual(tp.native._separa('27,105,10', values), 3);
+  assert.deepStrictEqual([...values], [27, 105, 10]);
+  assert.throws(() => tp.native._separa('27,105,10', [0, 0, 0]), { code: 'TAVROPOS_E_ARGUMENT' });
+  const text = Buffer.alloc(64);
+  const n = tp.native.TavroPos_FromUtf8('Ação', text, text.length);
+  assert.deepStrictEqual([...text.subarray(0, n)], [0x41, 0xe7, 0xe3, 0x6f]); // Windows-1252, the flat text exports' bytes
   assert.strictEqual(tp.version(), tp.VERSION);
 });
 
