@@ -18,11 +18,14 @@ type
   private
     FAddress: string;
     FFailure: string;
+    FLine: string;
   protected
     procedure Execute; override;
   public
     constructor Create(const Address: string);
     property Failure: string read FFailure;
+    { What the main thread prints once the job is done (threads do not share Output). }
+    property Line: string read FLine;
   end;
 
 constructor TReceipt.Create(const Address: string);
@@ -45,9 +48,9 @@ begin
       Printer.Cut;
       Printer.Confirm;
       if Printer.ReadStatus = TAVROPOS_STATUS_ONLINE then
-        WriteLn(FAddress, ': confirmed, status ONLINE')
+        FLine := FAddress + ': confirmed, status ONLINE'
       else
-        WriteLn(FAddress, ': confirmed, status ', Printer.ReadStatus);
+        FLine := FAddress + ': confirmed, status ' + IntToStr(Printer.ReadStatus);
     finally
       Printer.Free;
     end;
@@ -80,7 +83,9 @@ begin
     begin
       WriteLn(ErrOutput, 'example: ', Jobs[I].Failure);
       Inc(Failures);
-    end;
+    end
+    else
+      WriteLn(Jobs[I].Line);
     Jobs[I].Free;
   end;
 

@@ -18,27 +18,32 @@ def receipt(address):
         printer.qrcode("https://example.com/tavropos", align=Alignment.CENTER)
         printer.cut()
         printer.confirm()
-        print("%s: confirmed, status %s" % (address, printer.status().name))
+        return "%s: confirmed, status %s" % (address, printer.status().name)
 
 
 def main(argv):
     if len(argv) not in (2, 3):
         print("usage: example.py ADDRESS [ADDRESS2]", file=sys.stderr)
         return 2
-    failures = []
+    results = {}
 
     def run(address):
         try:
-            receipt(address)
+            results[address] = receipt(address)
         except tavropos.TavroPosError as e:
-            failures.append(e)
-            print("example: %s" % e, file=sys.stderr)
+            results[address] = e
 
     threads = [threading.Thread(target=run, args=(a,)) for a in argv[1:]]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
+    failures = [r for r in results.values() if isinstance(r, Exception)]
+    for address in argv[1:]:  # printed here, whole lines in order, not from the two threads at once
+        if isinstance(results[address], Exception):
+            print("example: %s" % results[address], file=sys.stderr)
+        else:
+            print(results[address])
 
     try:
         Printer("127.0.0.1:1")
