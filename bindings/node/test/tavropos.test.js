@@ -168,10 +168,11 @@ test('an async status to a printer that never answers leaves the event loop runn
     const took = Date.now() - start;
     assert.strictEqual(status, tp.Status.None);
     assert.ok(took >= 1500, `the status came back after ${took} ms, before the library's bound`);
-    // A blocked loop would run the timer once, after the call; a free one every 100 ms throughout.
-    assert.ok(ticks.length >= Math.floor(took / 100) - 3, `${ticks.length} ticks in ${took} ms: ${ticks}`);
-    const late = ticks.map((t, i) => t - 100 * (i + 1));
-    assert.ok(Math.max(...late) < 250, `a tick came ${Math.max(...late)} ms late: ${ticks}`);
+    // A blocked loop would run the timer once, after the call; a free one every 100 ms throughout. The bound on
+    // the gaps leaves room for a loaded machine and still tells the two apart (a blocked loop gaps 2000 ms).
+    assert.ok(ticks.length >= 10, `${ticks.length} ticks in ${took} ms: ${ticks}`);
+    const gaps = ticks.map((t, i) => t - (i ? ticks[i - 1] : 0));
+    assert.ok(Math.max(...gaps) < 400, `the timer paused ${Math.max(...gaps)} ms: ${ticks}`);
   } finally {
     for (const s of sockets) s.destroy();
     server.close();
