@@ -207,7 +207,7 @@ class Printer {
     const id = nextId++;
     this._worker.ref(); // a call in flight keeps the program alive, an idle printer does not
     return new Promise((resolve, reject) => {
-      this._pending.set(id, { resolve, reject });
+      this._pending.set(id, { resolve, reject, name });
       this._worker.postMessage({ id, name, args });
     });
   }
@@ -215,6 +215,12 @@ class Printer {
   _stopWorker() {
     if (this._worker) this._worker.terminate();
     this._worker = null;
+    // Calls still queued when closeSync() closed the handle never run.
+    for (const p of this._pending.values()) {
+      p.reject(new TavroPosError(Reason.UnknownPrinter, 'the printer was closed before the call ran', p.name,
+        this.target));
+    }
+    this._pending.clear();
   }
 
   /** Closes the printer once the calls before it have run; closing twice does nothing. */

@@ -122,8 +122,10 @@ test('two printers, two concurrent async jobs, each receipt whole on its own pri
 test('closing one printer leaves the other; use after close throws', { skip: printers }, async () => {
   const first = tp.Printer.openSync(ADDRESS);
   const second = await tp.Printer.open(ADDRESS2);
+  const queued = first.text('queued before the close'); // not awaited: closeSync() comes first
   first.closeSync();
   assert.strictEqual(first.closed, true);
+  await assert.rejects(queued, { code: 'TAVROPOS_E_UNKNOWN_PRINTER' });
   assert.throws(() => first.textSync('after close'), { code: 'TAVROPOS_E_UNKNOWN_PRINTER', message: /closed/ });
   await assert.rejects(first.text('after close'), { code: 'TAVROPOS_E_UNKNOWN_PRINTER' });
   first.closeSync();

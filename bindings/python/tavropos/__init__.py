@@ -16,6 +16,7 @@ from ._declarations import *  # noqa: F401,F403  the TAVROPOS_* limits
 from ._native import library, last_error
 from .errors import (TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosConnectionError, TavroPosError,
                      error_for)
+from . import printer as _printer
 from .printer import *  # noqa: F401,F403
 from .printer import Printer, version
 
@@ -80,4 +81,4 @@ __all__ = ["Printer", "TavroPosError", "TavroPosConnectionError", "TavroPosArgum
            "TavroPosArgumentTypeError", "Reason", "REASON_CATEGORIES", "Status", "DrawerStatus", "Family",
            "LinkKind", "VERSION", "DECLARATIONS", "library", "last_error", "error_for", "version", "_concat",
            "_separa"] + [n for n, d in DECLARATIONS.items() if n not in _SPECIAL and d[2] != "twin"] + \
-    [n for n in dir() if n.startswith("TAVROPOS_")] + __import__("tavropos.printer", fromlist=["__all__"]).__all__
+    [n for n in dir() if n.startswith("TAVROPOS_")] + _printer.__all__

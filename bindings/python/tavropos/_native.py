@@ -7,6 +7,7 @@ Anything else raises `TavroPosArgumentError` before the library is called.
 """
 
 import ctypes
+import functools
 import os
 import sys
 import threading
@@ -168,6 +169,7 @@ def _converter(kind: str, name: str, call: str, flat_text: bool) -> Callable[[An
     raise AssertionError("no converter for " + kind)
 
 
+@functools.lru_cache(maxsize=None)
 def converters(fname: str, skip_printer: bool = False):
     result, args, form, text, _flat = DECLARATIONS[fname]
     flat_text = form == "printer" and text == "utf8"
@@ -176,7 +178,7 @@ def converters(fname: str, skip_printer: bool = False):
         if kind == "printer" and skip_printer:
             continue
         out.append(_converter(kind, name, fname, flat_text and i == 0))
-    return out
+    return tuple(out)
 
 
 def convert(convs, args, target: Optional[str] = None) -> list:
