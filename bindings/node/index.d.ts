@@ -3,7 +3,6 @@
 // The hand-written layer (Printer, errors, enums of the arguments) is declared in printer.d.ts.
 
 export * from './printer';
-import { Handle } from './printer';
 
 export const VERSION: string;
 export const TAVROPOS_CODE128C_VALUES: 22;

@@ -128,3 +128,5 @@ export declare class Printer {
 }
 
 export declare function version(): string;
+/** The reason code and words of the calling thread's last call (the main thread's; a Promise call's own travel with its error). */
+export declare function lastError(): { reason: number; words: string };

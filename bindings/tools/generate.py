@@ -132,7 +132,7 @@ def node(m):
 
 def node_dts(m):
     out = ['// SPDX-License-Identifier: MIT', '// ' + NOTE, '// The hand-written layer (Printer, errors, enums of the arguments) is declared in printer.d.ts.',
-           '', "export * from './printer';", "import { Handle } from './printer';", '',
+           '', "export * from './printer';", '',
            'export const VERSION: string;']
     for c in limits(m):
         out.append("export const %s: %d;" % (c["name"], c["value"]))
