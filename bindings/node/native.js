@@ -49,7 +49,13 @@ function checkInt(v, name, call, target, low = -0x80000000, high = 0x7fffffff) {
 function checkText(v, name, call, target, nullable = true) {
   if (v === null && nullable) return null;
   let bytes;
-  if (typeof v === 'string') bytes = Buffer.from(v, 'utf8');
+  if (typeof v === 'string') {
+    // Buffer.from would put U+FFFD in place of a lone surrogate: refuse the text instead of changing it.
+    if (typeof v.isWellFormed === 'function' && !v.isWellFormed()) {
+      throw refuse(call, `${name} is not well-formed Unicode (a lone surrogate)`, target);
+    }
+    bytes = Buffer.from(v, 'utf8');
+  }
   else if (v instanceof Uint8Array) bytes = Buffer.from(v.buffer, v.byteOffset, v.byteLength);
   else throw refuse(call, `${name} is ${describe(v)}, not a text`, target);
   const nul = bytes.indexOf(0);

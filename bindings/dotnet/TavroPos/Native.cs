@@ -34,6 +34,8 @@ namespace TavroPos
     /// <summary>Texts for the library: NUL-terminated bytes, refused when the text itself holds a NUL.</summary>
     public static class NativeText
     {
+        static readonly UTF8Encoding Strict = new UTF8Encoding(false, true);
+
         /// <summary>UTF-8 bytes of the text, what the handle functions take.</summary>
         public static byte[] Utf8(string text, string parameter = "text", string call = null)
         {
@@ -44,7 +46,18 @@ namespace TavroPos
             if (nul >= 0)
                 throw new TavroPosArgumentException(Reason.Argument, "refused: " + parameter + " holds a NUL at " +
                                                     nul + " (the library would cut it there)", call, null, parameter);
-            byte[] bytes = Encoding.UTF8.GetBytes(text);
+            byte[] bytes;
+            try
+            {
+                bytes = Strict.GetBytes(text);
+            }
+            catch (EncoderFallbackException)
+            {
+                // Encoding.UTF8 would put U+FFFD in place of a lone surrogate: refuse the text instead.
+                throw new TavroPosArgumentException(Reason.Argument, "refused: " + parameter +
+                                                    " is not well-formed Unicode (a lone surrogate)", call, null,
+                                                    parameter);
+            }
             Array.Resize(ref bytes, bytes.Length + 1);
             return bytes;
         }

@@ -89,6 +89,7 @@ static class Tests
             var nul = Throws<TavroPosArgumentException>(() => printer.Text("cut\0here"), "a NUL inside");
             if (nul != null) Expect(nul.Words.Contains("NUL"), "the words say NUL: " + nul.Words);
             Throws<TavroPosArgumentException>(() => printer.Text(null), "null text");
+            Throws<TavroPosArgumentException>(() => printer.Text("half \uD800 a pair"), "a lone surrogate");
             printer.Text("after the refusal");
             printer.Cut();
             printer.Confirm();

@@ -44,6 +44,7 @@ test('bad arguments throw the argument error before anything is called', () => {
     ['an array as text', [['a'], 0, 0, 0, 0]],
     ['an object as text', [{}, 0, 0, 0, 0]],
     ['a NUL inside', ['cut\0here', 0, 0, 0, 0]],
+    ['a lone surrogate', ['half \ud800 a pair', 0, 0, 0, 0]],
   ];
   for (const [what, args] of cases) {
     assert.throws(() => tp.native._ImprimeTexto(...args), (e) => {

@@ -62,6 +62,11 @@ class Arguments(unittest.TestCase):
                 self.assertEqual(caught.exception.reason, Reason.ARGUMENT)
                 self.assertEqual(caught.exception.call, "_ImprimeTexto")
 
+    def test_a_lone_surrogate_is_refused_not_replaced(self):
+        with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+            tavropos._ImprimeTexto("half \ud800 a pair", 0, 0, 0, 0)
+        self.assertEqual(caught.exception.reason, Reason.MALFORMED_TEXT)
+
     def test_flat_helpers(self):
         self.assertEqual(tavropos._separa("27,105,10"), (3, [27, 105, 10]))
         self.assertRegex(tavropos._Le_VersaoDLL(), r"^\d+\.\d+\.\d+\.\d+$")
