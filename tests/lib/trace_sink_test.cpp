@@ -126,10 +126,11 @@ TEST(TraceSink, FifoWhoseReaderStopsReading) {
 TEST(TraceSink, StandardErrorNobodyReads) {
   int unread[2];
   ASSERT_EQ(::pipe(unread), 0);
-  EXPECT_EQ(inChild("stderr", [&] {
-              ::dup2(unread[1], STDERR_FILENO);
-              return manyCalls();
-            }),
+  EXPECT_EQ(inChild("stderr",
+                    [&] {
+                      ::dup2(unread[1], STDERR_FILENO);
+                      return manyCalls();
+                    }),
             0);
   const std::string lines = readAll(unread[0]);
   EXPECT_NE(lines.find("_AcionaGuilhotina() = 0"), std::string::npos);
@@ -138,16 +139,17 @@ TEST(TraceSink, StandardErrorNobodyReads) {
 // Standard error closed when the library loads: no trace, and above all none on the socket that takes number 2.
 TEST(TraceSink, StandardErrorClosedAtLoad) {
   peers::Listener printer("127.0.143.1");
-  EXPECT_EQ(inChild("stderr", [] {
-              ::close(STDERR_FILENO);
-              void* lib = library();
-              if (lib == nullptr) return 10;
-              const auto connect = reinterpret_cast<Connect>(::dlsym(lib, "_AbreSocket"));
-              const auto text = reinterpret_cast<Text>(::dlsym(lib, "_ImprimeTexto"));
-              if (connect("127.0.143.1", 0) != 1) return 11;
-              if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return 12;  // the socket did take number 2
-              return text("only this", 0, 0, 0, 0) == 1 ? 0 : 13;
-            }),
+  EXPECT_EQ(inChild("stderr",
+                    [] {
+                      ::close(STDERR_FILENO);
+                      void* lib = library();
+                      if (lib == nullptr) return 10;
+                      const auto connect = reinterpret_cast<Connect>(::dlsym(lib, "_AbreSocket"));
+                      const auto text = reinterpret_cast<Text>(::dlsym(lib, "_ImprimeTexto"));
+                      if (connect("127.0.143.1", 0) != 1) return 11;
+                      if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return 12;  // the socket did take number 2
+                      return text("only this", 0, 0, 0, 0) == 1 ? 0 : 13;
+                    }),
             0);
   ASSERT_TRUE(printer.accept());
   bool ended = false;

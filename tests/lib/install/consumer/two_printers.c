@@ -24,8 +24,7 @@ static void* print_receipt(void* arg) {
   /* Text in UTF-8; the library picks the printer's character tables. */
   job->ok = TavroPos_ImprimeTexto(printer, job->title, 1, 0, 0, 1) &&
             TavroPos_ImprimeTexto(printer, "1 × Pão de queijo", 0, 0, 0, 0) &&
-            TavroPos_ImprimeTexto(printer, "1 × Café com leite", 0, 0, 0, 0) &&
-            TavroPos_AcionaGuilhotina(printer) &&
+            TavroPos_ImprimeTexto(printer, "1 × Café com leite", 0, 0, 0, 0) && TavroPos_AcionaGuilhotina(printer) &&
             /* 1 only once the printer has processed everything above and says it is ready. */
             TavroPos_Confirm(printer, 3000);
   if (!job->ok) {
