@@ -46,12 +46,14 @@ function checkInt(v, name, call, target, low = -0x80000000, high = 0x7fffffff) {
 }
 
 /** A string as its UTF-8 bytes, bytes as they are; each NUL-terminated. null stays null (NULL, refused by the library). */
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
 function checkText(v, name, call, target, nullable = true) {
   if (v === null && nullable) return null;
   let bytes;
   if (typeof v === 'string') {
     // Buffer.from would put U+FFFD in place of a lone surrogate: refuse the text instead of changing it.
-    if (typeof v.isWellFormed === 'function' && !v.isWellFormed()) {
+    if (LONE_SURROGATE.test(v)) {
       throw refuse(call, `${name} is not well-formed Unicode (a lone surrogate)`, target);
     }
     bytes = Buffer.from(v, 'utf8');
