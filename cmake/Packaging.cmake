@@ -135,6 +135,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVROPOS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A program of the tools that links the library (the command-line program) needs it found by dpkg-shlibdeps, which
+# does not look into the other packages being made: it is in the build's own folder. Its dependency is the exact
+# one named below anyway.
+get_target_property(_tavropos_library_dir TavroPos LIBRARY_OUTPUT_DIRECTORY)
+if(NOT _tavropos_library_dir)
+  get_target_property(_tavropos_library_dir TavroPos BINARY_DIR)
+endif()
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_tavropos_library_dir})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
