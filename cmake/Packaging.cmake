@@ -161,7 +161,8 @@ the paper cutter, the cash drawer and the printer's status.
 This package holds the shared library.")
 # ldconfig runs through dpkg's trigger, not from maintainer scripts. CPack writes a postinst and a postrm calling
 # ldconfig for a library in /usr/lib unless the control files it is given include scripts of those names; the
-# two named here do not exist, and CPack leaves out a listed file that is not there, so the package has neither.
+# two named here do not exist, and CPack leaves out a listed file that is not there (with a warning, which
+# scripts/package filters), so the package has neither; tests/lib/install/packages.sh checks that it has none.
 set(CPACK_DEBIAN_LIBTAVROPOS1_PACKAGE_CONTROL_EXTRA
     "${_tavropos_packaging}/debian/triggers;${PROJECT_BINARY_DIR}/packaging/none/postinst;${PROJECT_BINARY_DIR}/packaging/none/postrm")
 
