@@ -5,14 +5,18 @@
 // per-thread pointer to the current call lives in static TLS (POSIX) or a Win32 TLS slot.
 #include "trace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "reasons.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,7 +53,12 @@ bool openSink() {
     return true;
   }
   if (std::strcmp(where, "stderr") == 0) {
-    output = GetStdHandle(STD_ERROR_HANDLE);
+    // A duplicate of the handle standard error has now, never whatever the host makes standard error later.
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    if (standardError == INVALID_HANDLE_VALUE || standardError == nullptr) return false;
+    if (!DuplicateHandle(GetCurrentProcess(), standardError, GetCurrentProcess(), &output, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+      return false;
   } else {
     // Appending only: every write lands at the end, whoever else writes to the file.
     output = CreateFileA(where, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -60,13 +69,13 @@ bool openSink() {
   return true;
 }
 
-void writeLine(const char* line, size_t n) {
+bool writeLine(const char* line, size_t n) {
   if (sink == Sink::kDebugger) {
     OutputDebugStringA(line);
-    return;
+    return true;
   }
   DWORD written = 0;
-  (void)WriteFile(output, line, static_cast<DWORD>(n), &written, nullptr);
+  return WriteFile(output, line, static_cast<DWORD>(n), &written, nullptr) && written == n;
 }
 
 // Milliseconds since 1970-01-01 UTC.
@@ -78,6 +87,7 @@ int64_t nowUtcMs() {
 }
 #else
 int output = -1;
+bool pollFirst = false;
 // Initial-exec: the slot is part of the static TLS block, so a thread's first call does not make the dynamic
 // loader allocate one (it would with the default model in a library loaded by dlopen).
 __thread Call* currentCall __attribute__((tls_model("initial-exec"))) = nullptr;
@@ -89,18 +99,33 @@ bool openSink() {
   // Not in set-user-ID programs: the variable must not let a user append to a file the program may write.
   const char* where = ::secure_getenv("TAVROPOS_TRACE");
   if (where == nullptr || *where == '\0') return false;
+  // Never waiting: a FIFO without a reader refuses the open (no trace) instead of holding up the load, and a sink
+  // that takes nothing more refuses a line instead of holding up the call.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (std::strcmp(where, "stderr") == 0) {
-    output = STDERR_FILENO;
-    return true;
+    // The descriptor standard error has now, never whatever takes number 2 later (a socket to the printer, after
+    // the host closed its standard error); none when it is not open.
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return false;
+    // A description of our own, so that not waiting changes nothing for the host's own writes; where the system
+    // cannot open it again (a socket), a duplicate, whose writes go out only when poll says they can.
+    output = ::open("/proc/self/fd/2", kFlags);
+    if (output < 0) {
+      output = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+      pollFirst = true;
+    }
+    return output >= 0;
   }
-  output = ::open(where, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+  output = ::open(where, kFlags | O_CREAT, 0644);
   return output >= 0;
 }
 
-void writeLine(const char* line, size_t n) {
-  // One write: the line stays whole; a slow or full disk costs this write and nothing more.
-  const ssize_t ignored = ::write(output, line, n);
-  (void)ignored;
+// One write: the line stays whole or is dropped; a slow or full disk costs this write and nothing more.
+bool writeLine(const char* line, size_t n) {
+  if (pollFirst) {
+    pollfd p{output, POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return false;
+  }
+  return ::write(output, line, n) == static_cast<ssize_t>(n);
 }
 
 int64_t nowUtcMs() {
@@ -109,6 +134,9 @@ int64_t nowUtcMs() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 #endif
+
+// Lines a sink refused since the last one it took.
+std::atomic<uint64_t> dropped{0};
 
 // Read once, when the library is loaded.
 const bool started = (detail::enabled = openSink());
@@ -143,7 +171,6 @@ void Call::begin() noexcept {
   outer_ = current();
   setCurrent(this);
   lineLength_ = 0;
-  reasonLength_ = 0;
   framesLength_ = 0;
   args_ = 0;
   const int64_t ms = nowUtcMs();
@@ -159,12 +186,19 @@ void Call::begin() noexcept {
 
 void Call::end() noexcept {
   setCurrent(outer_);
-  if (reasonLength_ > 0) append(" | %s", reason_);
+  const Reason& why = reasons::slot();
+  if (why.why != Why::kNone) {
+    char words[240];
+    reasons::format(why, words, sizeof words);
+    append(" | %s", words);
+  }
   if (framesLength_ > 0) append("%s", frames_);
+  const uint64_t lost = dropped.exchange(0, std::memory_order_relaxed);
+  if (lost > 0) append(" | %llu lines dropped", static_cast<unsigned long long>(lost));
   if (lineLength_ > kLineSize - 2) lineLength_ = kLineSize - 2;
   line_[lineLength_++] = '\n';
   line_[lineLength_] = '\0';
-  writeLine(line_, lineLength_);
+  if (!writeLine(line_, lineLength_)) dropped.fetch_add(lost + 1, std::memory_order_relaxed);
 }
 
 void Call::addInteger(const char* name, int32_t value) noexcept {
@@ -223,11 +257,6 @@ void Call::recordResult(const void* value, size_t size, bool pointer) noexcept {
   append(") = %d", static_cast<int>(v));
 }
 
-void Call::setReason(const char* format, va_list args) noexcept {
-  const int n = std::vsnprintf(reason_, kReasonSize, format, args);
-  reasonLength_ = n <= 0 ? 0 : (static_cast<size_t>(n) < kReasonSize ? static_cast<size_t>(n) : kReasonSize - 1);
-}
-
 void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
   // " | frame N bytes: " and up to 64 bytes as "1B 40 ..."; further frames of the call as room allows.
   char piece[40 + kFrameShown * 3 + 8];
@@ -247,16 +276,6 @@ void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
   std::memcpy(frames_ + framesLength_, piece, static_cast<size_t>(at));
   framesLength_ += static_cast<size_t>(at);
   frames_[framesLength_] = '\0';
-}
-
-void reason(const char* format, ...) noexcept {
-  if (!on()) return;
-  Call* call = current();
-  if (call == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  call->setReason(format, args);
-  va_end(args);
 }
 
 void frameBytes(const uint8_t* bytes, size_t n) noexcept {
