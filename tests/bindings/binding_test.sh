@@ -5,8 +5,8 @@
 #   example: bindings/run-example LANG 127.0.NET.1 127.0.NET.3: both printers print the whole receipt at once (the
 #            accented, Greek and Cyrillic lines in each transcript, zbarimg reads the CODE128 and the QR code from
 #            each picture), each is confirmed, and the example prints the two error lines of the library's reasons.
-#   unit:    the binding's own tests against 127.0.NET.2 and 127.0.NET.4 (127.0.NET.5 is free for a test's own
-#            listener that never answers).
+#   unit:    the binding's own tests against 127.0.NET.2 and 127.0.NET.4, and 127.0.NET.6, a printer whose paper
+#            is out (127.0.NET.5 is free for a test's own listener that never answers).
 # Environment (set by CTest): TAVROPOS_SIM, TAVROPOS_LIBRARY, TAVROPOS_BINDINGS_BUILD.
 # Exits 77 (skipped) only when the language's toolchain is not installed.
 set -uo pipefail
@@ -31,7 +31,7 @@ esac
 if [[ "$mode" == "example" ]]; then
   addresses=("127.0.$net.1" "127.0.$net.3")
 else
-  addresses=("127.0.$net.2" "127.0.$net.4")
+  addresses=("127.0.$net.2" "127.0.$net.4" "127.0.$net.6")
 fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-$lang-$mode.XXXXXX")"
 sim_pids=()
@@ -47,19 +47,21 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   local i
-  for i in 0 1; do
+  for i in "${!addresses[@]}"; do
     echo "--- virtual printer ${addresses[$i]}" >&2
     cat "$work/sim$i.log" >&2
   done
   exit 1
 }
 
-for i in 0 1; do
-  "$TAVROPOS_SIM" --headless --no-serial --listen "${addresses[$i]}:9100" --out "$work/receipts$i" \
+for i in "${!addresses[@]}"; do
+  state=()
+  [[ $i -eq 2 ]] && state=(--paper-out)
+  "$TAVROPOS_SIM" --headless --no-serial "${state[@]}" --listen "${addresses[$i]}:9100" --out "$work/receipts$i" \
     >"$work/sim$i.log" 2>&1 &
   sim_pids+=($!)
 done
-for i in 0 1; do
+for i in "${!addresses[@]}"; do
   for _ in $(seq 100); do
     grep -q "ready" "$work/sim$i.log" && break
     kill -0 "${sim_pids[$i]}" 2>/dev/null || fail "the virtual printer ${addresses[$i]} did not start"
@@ -73,7 +75,7 @@ if [[ "$mode" == "unit" ]]; then
   libdir="$(dirname "$TAVROPOS_LIBRARY")"
   export TAVROPOS_TEST_ADDRESS="${addresses[0]}" TAVROPOS_TEST_ADDRESS2="${addresses[1]}"
   export TAVROPOS_TEST_RECEIPTS="$work/receipts0" TAVROPOS_TEST_RECEIPTS2="$work/receipts1"
-  export TAVROPOS_TEST_SILENT="127.0.$net.5"
+  export TAVROPOS_TEST_SILENT="127.0.$net.5" TAVROPOS_TEST_PAPER_OUT="${addresses[2]}"
   case "$lang" in
     dotnet) LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" ;;
     pascal) LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" ;;

@@ -16,6 +16,7 @@ static class Tests
     static readonly string Address2 = Environment.GetEnvironmentVariable("TAVROPOS_TEST_ADDRESS2");
     static readonly string[] Receipts = { Environment.GetEnvironmentVariable("TAVROPOS_TEST_RECEIPTS"),
                                           Environment.GetEnvironmentVariable("TAVROPOS_TEST_RECEIPTS2") };
+    static readonly string PaperOut = Environment.GetEnvironmentVariable("TAVROPOS_TEST_PAPER_OUT");
     const string Nowhere = "127.0.0.1:1";
 
     static void Expect(bool ok, string what)
@@ -76,6 +77,13 @@ static class Tests
             ExpectEqual(1, refused.Message.Split(new[] { Nowhere }, StringSplitOptions.None).Length - 1,
                         "the target once in \"" + refused.Message + "\"");
         }
+        if (PaperOut != null)
+            using (var printer = new Printer(PaperOut))
+            {
+                printer.Text("onto no paper");
+                var e = Throws<TavroPosIOException>(() => printer.Confirm(2000), "confirm without paper");
+                if (e != null) ExpectEqual(Reason.PaperOut, e.Reason, "reason of confirm without paper");
+            }
         using (var printer = new Printer(Address))
         {
             var bad = Throws<TavroPosArgumentException>(() => printer.Text("never printed", (Alignment)7), "align 7");

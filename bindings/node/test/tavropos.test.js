@@ -14,6 +14,7 @@ const ADDRESS = process.env.TAVROPOS_TEST_ADDRESS;
 const ADDRESS2 = process.env.TAVROPOS_TEST_ADDRESS2;
 const RECEIPTS = [process.env.TAVROPOS_TEST_RECEIPTS, process.env.TAVROPOS_TEST_RECEIPTS2];
 const SILENT = process.env.TAVROPOS_TEST_SILENT;
+const PAPER_OUT = process.env.TAVROPOS_TEST_PAPER_OUT; // a virtual printer whose paper is out
 const NOWHERE = '127.0.0.1:1'; // nothing listens on port 1
 const printers = !(ADDRESS && ADDRESS2) && 'two virtual printers are needed';
 
@@ -76,6 +77,17 @@ test('a refused connection is a connection error, in both forms', async () => {
   };
   assert.throws(() => tp.Printer.openSync(NOWHERE), check);
   await assert.rejects(tp.Printer.open(NOWHERE), check);
+});
+
+test('a printer out of paper is a connection error at confirm', { skip: !PAPER_OUT && 'no printer out of paper' }, async () => {
+  const printer = await tp.Printer.open(PAPER_OUT);
+  try {
+    await printer.text('onto no paper');
+    await assert.rejects(printer.confirm(2000),
+      { code: 'TAVROPOS_E_PAPER_OUT', category: 'connection', call: 'TavroPos_Confirm' });
+  } finally {
+    await printer.close();
+  }
 });
 
 test('a code outside its table is an argument error; the printer goes on', { skip: printers }, async () => {

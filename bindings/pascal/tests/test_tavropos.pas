@@ -20,7 +20,7 @@ const
 
 var
   Failures: Integer = 0;
-  Address, Address2: string;
+  Address, Address2, PaperOut: string;
   Receipts: array[0..1] of string;
   { An alignment no table holds, as a program might compute it. }
   OutsideItsTable: Integer = 7;
@@ -88,6 +88,22 @@ begin
       Expect(E.Reason = TAVROPOS_E_CONNECTION_REFUSED, 'reason of ' + Nowhere + ': ' + IntToStr(E.Reason));
       Expect(E.Target = Nowhere, 'target ' + E.Target);
       Expect(Pos(Nowhere, StringReplace(E.Message, Nowhere, '', [])) = 0, 'the target once: ' + E.Message);
+    end;
+  end;
+  if PaperOut <> '' then
+  begin
+    Printer := TTavroPosPrinter.Create(PaperOut);
+    try
+      Printer.Text('onto no paper');
+      try
+        Printer.Confirm(2000);
+        Expect(False, 'confirm without paper raised nothing');
+      except
+        on E: ETavroPosConnection do
+          Expect(E.Reason = TAVROPOS_E_PAPER_OUT, 'reason of confirm without paper: ' + IntToStr(E.Reason));
+      end;
+    finally
+      Printer.Free;
     end;
   end;
   Printer := TTavroPosPrinter.Create(Address);
@@ -267,6 +283,7 @@ end;
 begin
   Address := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS');
   Address2 := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS2');
+  PaperOut := GetEnvironmentVariable('TAVROPOS_TEST_PAPER_OUT');
   Receipts[0] := GetEnvironmentVariable('TAVROPOS_TEST_RECEIPTS');
   Receipts[1] := GetEnvironmentVariable('TAVROPOS_TEST_RECEIPTS2');
   if (Address = '') or (Address2 = '') then

@@ -19,6 +19,7 @@ ADDRESS = os.environ.get("TAVROPOS_TEST_ADDRESS")
 ADDRESS2 = os.environ.get("TAVROPOS_TEST_ADDRESS2")
 RECEIPTS = [pathlib.Path(os.environ.get(v, "/nonexistent")) for v in ("TAVROPOS_TEST_RECEIPTS",
                                                                         "TAVROPOS_TEST_RECEIPTS2")]
+PAPER_OUT = os.environ.get("TAVROPOS_TEST_PAPER_OUT")  # a virtual printer whose paper is out
 NOWHERE = "127.0.0.1:1"  # nothing listens on port 1
 
 
@@ -85,6 +86,15 @@ class Errors(unittest.TestCase):
         self.assertEqual((e.call, e.target), ("TavroPos_Open", NOWHERE))
         self.assertEqual(str(e).count(NOWHERE), 1, str(e))
         self.assertEqual((e.code, e.words), tavropos.last_error())
+
+    @unittest.skipUnless(PAPER_OUT, "no printer out of paper")
+    def test_a_printer_out_of_paper_is_a_connection_error_at_confirm(self):
+        with Printer(PAPER_OUT) as printer:
+            printer.text("onto no paper")
+            with self.assertRaises(ConnectionError) as caught:
+                printer.confirm(2000)
+        self.assertEqual((caught.exception.reason, caught.exception.call),
+                         (Reason.PAPER_OUT, "TavroPos_Confirm"))
 
     @unittest.skipUnless(ADDRESS, "no virtual printer")
     def test_a_code_outside_its_table_is_an_argument_error(self):
