@@ -416,6 +416,11 @@ bool WebServer::start(std::string& error) {
   Impl& m = *impl_;
   m.routes();
   m.http.new_task_queue = [] { return new BoundedPool(kWorkers, kQueued); };
+  // The library's default also sets SO_REUSEPORT, which would let a second printer share the port unseen.
+  m.http.set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   m.http.set_payload_max_length(kMaxBody);
   m.http.set_keep_alive_timeout(2);
   m.http.set_keep_alive_max_count(100);
