@@ -372,8 +372,8 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     }
     short revents = 0;
     // While nobody holds the terminal its master reports a hang-up at once: then look again every
-    // 20 ms instead of polling it. With faults set, the reader looks at them every 50 ms.
-    int timeoutMs = hungUp ? 20 : (faults && faults->any() ? 50 : -1);
+    // 20 ms instead of polling it. A fault may be set at any time: the reader looks every 50 ms.
+    int timeoutMs = hungUp ? 20 : (faults ? 50 : -1);
     bool idleWatch = false;
     if (!serial && config_.idleTimeoutMs > 0) {
       // Another client waits to connect: this one may stay idle only so long.
