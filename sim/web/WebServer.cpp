@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -417,9 +419,11 @@ bool WebServer::start(std::string& error) {
   m.routes();
   m.http.new_task_queue = [] { return new BoundedPool(kWorkers, kQueued); };
   // The library's default also sets SO_REUSEPORT, which would let a second printer share the port unseen.
+  // No Nagle delay (inherited by each connection): a response goes out as headers and body in two writes.
   m.http.set_socket_options([](int sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   m.http.set_payload_max_length(kMaxBody);
   m.http.set_keep_alive_timeout(2);

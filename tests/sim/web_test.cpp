@@ -40,6 +40,7 @@ struct Printer {
         }()),
         api(address, 9180) {
     api.set_connection_timeout(2);
+    api.set_tcp_nodelay(true);
     api.set_read_timeout(5);
   }
   json get(const std::string& path) {
