@@ -40,14 +40,17 @@ long long msSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
 
-// A 2000-byte text that prints one short line: its number, then font selections (ESC ! 1), so that the
-// megabytes the host's socket takes before it stalls make a short receipt.
+// A 2000-byte text that prints one short line: its number, then 1987 bytes stored as QR code data (GS ( k
+// 49 80, printed by nobody), so that the megabytes the host's socket takes before it stalls make a short
+// receipt that is quick to read.
 std::string numbered(int i) {
   char head[16];
   std::snprintf(head, sizeof head, "F%04d", i);
-  std::string text = head;
-  while (text.size() < 2000) text += "\x1b!\x01";
-  return text;
+  return head +
+         std::string(
+             "\x1d(k\xc6\x07"
+             "1P0") +
+         std::string(1987, static_cast<char>('A' + i % 26));
 }
 
 // The bytes the library sends for _ImprimeTexto(text, 0, 0, 0, 0), from a capture file.
