@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 
 namespace tavrosim {
@@ -64,8 +66,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       if (!value(v)) return false;
       const auto colon = v.rfind(':');
       const long port = colon == std::string::npos ? -1 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
-      if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
-        error = "--web wants ADDR:PORT, e.g. 127.0.0.1:9180";
+      in_addr ip{};
+      if (colon == std::string::npos || ::inet_pton(AF_INET, v.substr(0, colon).c_str(), &ip) != 1 || port < 1 ||
+          port > 65535) {
+        error = "--web wants a dotted IPv4 address and a port, e.g. 127.0.0.1:9180";
         return false;
       }
       o.webAddress = v.substr(0, colon);

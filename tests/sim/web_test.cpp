@@ -359,12 +359,21 @@ TEST(WebApi, FaultsAreListedAndCleared) {
   EXPECT_EQ(p.send("DELETE", "/api/faults", "")->status, 200);
   EXPECT_EQ(p.get("/api/faults")["faults"].size(), 0u);
   EXPECT_EQ(p.sim.stop(), 0);
+}
 
-  for (const char* bad : {"stall:afterBytes=x", "stall:afterReceipts=1", "melt", "late-status", "hang-up:ms=5"}) {
-    SimProcess sim({"--no-serial", "--no-web", "--listen", "127.0.161.7:9100", "--fault", bad});
-    EXPECT_FALSE(sim.waitReady()) << bad;
-    EXPECT_EQ(sim.stop(), 2) << bad;
-    EXPECT_NE(sim.log().find("--fault"), std::string::npos) << sim.log();
+// A start-up option that is wrong stops the program before it listens, naming the option.
+TEST(WebApi, BadStartUpOptionsStopIt) {
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"--fault", "stall:afterBytes=x"}, {"--fault", "stall:afterReceipts=1"}, {"--fault", "melt"},
+      {"--fault", "late-status"},        {"--fault", "hang-up:ms=5"},          {"--web", "localhost:9180"},
+      {"--web", "127.0.161.7"},          {"--web", "127.0.161.7:0"},           {"--idle-timeout", "-1"},
+      {"--idle-timeout", "ten"},
+  };
+  for (const auto& [option, value] : bad) {
+    SimProcess sim({"--no-serial", "--listen", "127.0.161.7:9100", option, value});
+    EXPECT_FALSE(sim.waitReady()) << option << " " << value;
+    EXPECT_EQ(sim.stop(), 2) << option << " " << value;
+    EXPECT_NE(sim.log().find(option), std::string::npos) << sim.log();
   }
 }
 
