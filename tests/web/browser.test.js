@@ -98,6 +98,16 @@ async function main() {
     console.log(`figure: receipt written -> shown on the open page: ${writtenToShown} ms`);
     console.log(`figure: library cut call -> shown on the open page: ${cutToShown} ms`);
 
+    // A receipt with a diagnostic (an unknown command, ESC 7F) comes first, marked, its line highlighted.
+    assert.equal(tp._ComandoTx('27,127'), 1);
+    assert.equal(tp._AcionaGuilhotina(), 1);
+    await page.waitForSelector('.receipt.diagnosed[data-number="2"] pre .diag', { timeout: 3000 });
+    assert.deepEqual(await page.$$eval('.receipt', (all) => all.map((a) => Number(a.dataset.number))), [2, 1],
+      'newest first');
+    assert.match(await page.$eval('.receipt[data-number="2"] .badge', (b) => b.textContent), /1 diagnostic/);
+    assert.deepEqual(await page.$$eval('.receipt[data-number="2"] .meta a', (l) => l.map((a) => a.textContent)),
+      ['.png', '.txt']);
+
     // The page's paper buttons, seen by the library's next status request.
     assert.equal(tp._Le_Status(), 24);
     await page.click('#paper-out');
