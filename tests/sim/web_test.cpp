@@ -5,6 +5,7 @@
 // drops a silent TCP client while another waits.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
 
 #include <atomic>
 #include <filesystem>
@@ -358,6 +359,56 @@ TEST(WebApi, FaultsAreListedAndCleared) {
   EXPECT_EQ(p.get("/api/faults")["faults"].size(), 3u);
   EXPECT_EQ(p.send("DELETE", "/api/faults", "")->status, 200);
   EXPECT_EQ(p.get("/api/faults")["faults"].size(), 0u);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// On the wire: a hang-up or reset after N bytes prints exactly those N bytes and ends the connection the way it
+// says; a repeated stall holds every job, a single one only the first.
+TEST(WebApi, FaultsActAtTheirByte) {
+  Printer p("127.0.161.12");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  struct Case {
+    const char* fault;
+    int readResult;  // what the client's read gets once the printer has ended the connection
+    int error;
+  };
+  int receipt = 0;
+  for (const Case c : {Case{R"({"fault":"hang-up","afterBytes":4})", 0, 0},
+                       Case{R"({"fault":"reset","afterBytes":4})", -1, ECONNRESET}}) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_EQ(p.send("POST", "/api/faults", c.fault)->status, 201);
+    const int fd = connectTo(p.ip);
+    ASSERT_TRUE(sendAll(fd, "ABCDEFGH\n"s));
+    pollfd pf{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&pf, 1, 3000), 1);
+    char b[16];
+    errno = 0;
+    EXPECT_EQ(::read(fd, b, sizeof b), c.readResult);
+    EXPECT_EQ(errno, c.error);
+    ::close(fd);
+    ASSERT_TRUE(p.sim.waitReceipt(++receipt)) << p.sim.log();
+    EXPECT_EQ(p.sim.transcript(receipt),
+              "ABCD\n[diagnostic] at byte 4: job ended with an unterminated line; printed\n[end of job without cut]\n");
+    EXPECT_EQ(p.get("/api/faults")["faults"].size(), 0u) << "a fault set once is spent";
+  }
+
+  // A status request after the 4th byte waits out a stall of 600 ms: in every job while repeated.
+  auto answeredAfter = [&] {
+    const int fd = connectTo(p.ip);
+    const auto t0 = std::chrono::steady_clock::now();
+    sendAll(fd, "\x1b@\x1b@" + kStatus1);
+    const std::string r = replies(fd, 1, 3000);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ::close(fd);
+    return r == "\x16" ? took : std::chrono::steady_clock::duration::max();
+  };
+  ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"stall","afterBytes":4,"ms":600,"repeat":true})")->status, 201);
+  EXPECT_GE(answeredAfter(), 500ms);
+  EXPECT_GE(answeredAfter(), 500ms);
+  ASSERT_EQ(p.send("DELETE", "/api/faults", "")->status, 200);
+  ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"stall","afterBytes":4,"ms":600})")->status, 201);
+  EXPECT_GE(answeredAfter(), 500ms);
+  EXPECT_LT(answeredAfter(), 500ms) << "a single stall held the next job too";
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
