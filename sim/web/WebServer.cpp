@@ -426,8 +426,8 @@ bool WebServer::start(std::string& error) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   m.http.set_payload_max_length(kMaxBody);
-  m.http.set_keep_alive_timeout(2);
-  m.http.set_keep_alive_max_count(100);
+  // One request per connection: no idle connection holds a worker, or holds up the end of the program.
+  m.http.set_keep_alive_max_count(1);
   m.http.set_read_timeout(5);
   m.http.set_write_timeout(5);
   if (!m.http.bind_to_port(m.config.address, m.config.port)) {
