@@ -369,7 +369,7 @@ void WebServer::Impl::events_(const Request& req, Response& res) {
         {
           std::unique_lock lock(mutex);
           if (out.empty())
-            changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping || nextEvent > next; });
+            changed.wait_for(lock, std::chrono::seconds(2), [&] { return stopping || nextEvent > next; });
           if (stopping) return false;
           for (const auto& e : events) {
             if (e.id < next) continue;
@@ -377,6 +377,7 @@ void WebServer::Impl::events_(const Request& req, Response& res) {
           }
           next = nextEvent;
         }
+        // Nothing for 2 s: a comment, whose write fails once the client has gone, so its worker is freed.
         if (out.empty()) out = ": still here\n\n";
         return sink.is_writable() && sink.write(out.data(), out.size());
       },

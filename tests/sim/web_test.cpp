@@ -332,6 +332,18 @@ TEST(WebApi, TheEventStreamReportsWhatHappens) {
   EXPECT_TRUE(seen("\"png\":\"/receipts/0001.png\""));
   ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"reset","afterBytes":5})")->status, 201);
   EXPECT_TRUE(seen("event: faults\n"));
+  // Four streams at most: the reader's and three more; a fifth is refused at once, and the API still answers.
+  std::vector<int> streams;
+  for (int i = 0; i < 4; ++i) {
+    streams.push_back(connectTo(p.ip, 9180));
+    sendAll(streams.back(), "GET /api/events HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
+  }
+  std::string answers[4];
+  for (int i = 0; i < 4; ++i) answers[i] = replies(streams[i], 12, 2000);
+  EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 200"), 3);
+  EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 503"), 1);
+  for (int fd : streams) ::close(fd);
+  EXPECT_EQ(p.get("/api/state")["paper"], "near-end");
   done = true;
   ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"ok"})")->status, 200);  // wakes the reader to end
   reader.join();
