@@ -424,6 +424,27 @@ TEST(WebApi, FaultsActAtTheirByte) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// Connections are bounded: with every worker held and the line full, the next request is answered 503 at once,
+// and served again once those connections go.
+TEST(WebApi, ConnectionsBeyondTheBoundAreRefused) {
+  Printer p("127.0.161.13");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  std::vector<int> silent;
+  for (int i = 0; i < 8 + 32; ++i) silent.push_back(connectTo(p.ip, 9180));  // 8 workers, 32 in line
+  std::this_thread::sleep_for(200ms);
+  auto refused = p.api.Get("/api/state");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503) << refused->body;
+  for (int fd : silent) ::close(fd);
+  int status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i, std::this_thread::sleep_for(20ms)) {
+    auto r = p.api.Get("/api/state");
+    status = r ? r->status : 0;
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 // A start-up option that is wrong stops the program before it listens, naming the option.
 TEST(WebApi, BadStartUpOptionsStopIt) {
   const std::vector<std::pair<std::string, std::string>> bad = {
