@@ -117,6 +117,17 @@ async function main() {
     await page.waitForSelector('#paper-ok.on', { timeout: 2000 });
     assert.equal(tp._Le_Status(), 24, 'paper ok from the page');
 
+    // A drawer pulse through the library: listed among the events as it happens, and the drawer shown open;
+    // the page's drawer button closes it again.
+    assert.equal(tp._Abre_Gaveta(), 1);
+    await page.waitForFunction(() => document.querySelector('#events').textContent.includes('drawer pulse'),
+      { timeout: 2000 });
+    await page.waitForSelector('#drawer-open.on', { timeout: 2000 });
+    assert.equal(tp._Le_Status(), 32, 'drawer open');
+    await page.click('#drawer-closed');
+    await page.waitForSelector('#drawer-closed.on', { timeout: 2000 });
+    assert.equal(tp._Le_Status(), 24, 'drawer closed from the page');
+
     // A fault set from the page: the printer hangs up, and the library's next frame is torn.
     await page.select('#fault-kind', 'hang-up');
     await page.type('#fault-after-bytes', '0');
