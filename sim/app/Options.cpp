@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 
 namespace tavrosim {
@@ -22,6 +24,10 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
   --quiet               no log lines, only the endpoint lines
   --strict              exit status 3 at shutdown when any receipt had a diagnostic
   --raw                 keep each receipt's bytes as receipt-NNNN.bin beside it
+  --web ADDR:PORT       the control API and the receipt page (default: the TCP address, port 9180)
+  --no-web              no control API, no page
+  --fault SPEC          a fault set at start, e.g. stall:afterBytes=100,ms=2000 (repeatable; see README)
+  --idle-timeout S      drop a TCP client idle for S seconds while another waits (default 10; 0 never)
   --version
   --help
 )";
@@ -56,6 +62,37 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       }
       o.address = v.substr(0, colon);
       o.port = static_cast<uint16_t>(port);
+    } else if (a == "--web") {
+      if (!value(v)) return false;
+      const auto colon = v.rfind(':');
+      const long port = colon == std::string::npos ? -1 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
+      in_addr ip{};
+      if (colon == std::string::npos || ::inet_pton(AF_INET, v.substr(0, colon).c_str(), &ip) != 1 || port < 1 ||
+          port > 65535) {
+        error = "--web wants a dotted IPv4 address and a port, e.g. 127.0.0.1:9180";
+        return false;
+      }
+      o.webAddress = v.substr(0, colon);
+      o.webPort = static_cast<uint16_t>(port);
+    } else if (a == "--no-web") {
+      o.web = false;
+    } else if (a == "--fault") {
+      if (!value(v)) return false;
+      Fault f;
+      if (!parseFaultSpec(v, f, error)) {
+        error = "--fault " + v + ": " + error;
+        return false;
+      }
+      o.faults.push_back(f);
+    } else if (a == "--idle-timeout") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const double seconds = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end || !(seconds >= 0) || seconds > 86400) {
+        error = "--idle-timeout wants seconds from 0 to 86400, e.g. 10 or 0.5";
+        return false;
+      }
+      o.idleTimeoutMs = static_cast<int>(seconds * 1000 + 0.5);
     } else if (a == "--no-tcp") {
       o.tcp = false;
     } else if (a == "--serial-link") {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/Faults.h"
+
 namespace tavrosim {
 
 struct Options {
@@ -25,8 +27,13 @@ struct Options {
   bool paperOut = false;
   bool drawerOpen = false;
   bool quiet = false;
-  bool strict = false;  // exit status 3 when any receipt had a diagnostic
-  bool raw = false;     // keep each receipt's bytes as receipt-NNNN.bin
+  bool strict = false;     // exit status 3 when any receipt had a diagnostic
+  bool raw = false;        // keep each receipt's bytes as receipt-NNNN.bin
+  bool web = true;         // the control API and the page
+  std::string webAddress;  // empty: the TCP endpoint's address
+  uint16_t webPort = 9180;
+  std::vector<Fault> faults;  // --fault, set at start
+  int idleTimeoutMs = 10000;  // 0: an idle TCP client is never dropped
 };
 
 // Fills `o` from argv. Returns false with a message in `error`, or with the help or version text and

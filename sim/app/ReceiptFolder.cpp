@@ -38,6 +38,7 @@ PreparedReceipt ReceiptFolder::make(Renderer& renderer, Receipt&& r, bool keepIm
   for (const auto& e : r.elements)
     if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) ++diagnostics;
   p.diagnosed = diagnostics > 0;
+  p.diagnostics = static_cast<int>(diagnostics);
   if (strict && p.diagnosed)
     p.text += "[strict] " + std::to_string(diagnostics) + (diagnostics == 1 ? " diagnostic" : " diagnostics") + "\n";
   r = Receipt{};  // the paper model goes before the picture is encoded
@@ -51,6 +52,8 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
   WrittenReceipt done;
   done.error = std::move(p.error);
   done.diagnosed = p.diagnosed;
+  done.diagnostics = p.diagnostics;
+  done.raw = !rawFile.empty();
   if (!done.error.empty()) return done;
   char stem[32];
   std::snprintf(stem, sizeof stem, "receipt-%04d", next_);
@@ -117,12 +120,12 @@ bool ReceiptWriter::ok(std::string& error) const {
   return true;
 }
 
-void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile) {
+void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile, uint64_t bytes) {
   const size_t weight = receiptWeight(r);
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return held_ == 0 || held_ + weight <= limit_; });
   held_ += weight;
-  jobs_.push_back(Job{std::move(r), std::move(endpoint), std::move(rawFile), weight, added_++});
+  jobs_.push_back(Job{std::move(r), std::move(endpoint), std::move(rawFile), weight, added_++, bytes});
   changed_.notify_all();
 }
 
@@ -156,6 +159,7 @@ void ReceiptWriter::run(Renderer& renderer) {
     changed_.wait(lock, [&] { return written_ == job.sequence; });
     lock.unlock();
     WrittenReceipt w = folder_.store(std::move(prepared), job.rawFile);
+    w.bytes = job.bytes;
     if (w.number == 0 && !job.rawFile.empty()) std::remove(job.rawFile.c_str());
     if (done_) done_(job.endpoint, std::move(w));
     lock.lock();

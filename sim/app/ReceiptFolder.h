@@ -22,6 +22,7 @@ struct PreparedReceipt {
   std::string png;
   std::string text;
   bool diagnosed = false;  // the transcript has a [diagnostic] or [render] line
+  int diagnostics = 0;     // how many
   Image image;             // the picture, when asked for
   std::string error;       // not empty: the picture could not be made
 };
@@ -30,6 +31,9 @@ struct WrittenReceipt {
   int number = 0;  // 0: not written (the reason in `error`)
   std::string error;
   bool diagnosed = false;
+  int diagnostics = 0;
+  bool raw = false;    // receipt-NNNN.bin is there
+  uint64_t bytes = 0;  // of the job, that made it (as given to ReceiptWriter::add)
   Image image;
 };
 
@@ -72,7 +76,7 @@ class ReceiptWriter {
   ReceiptWriter& operator=(const ReceiptWriter&) = delete;
 
   // Waits while the writer is full.
-  void add(Receipt&& r, std::string endpoint, std::string rawFile);
+  void add(Receipt&& r, std::string endpoint, std::string rawFile, uint64_t bytes = 0);
   // Returns once every receipt added before the call is written.
   void settle();
   // Writes what is queued and stops the threads.
@@ -87,6 +91,7 @@ class ReceiptWriter {
     std::string rawFile;
     size_t weight = 0;
     uint64_t sequence = 0;
+    uint64_t bytes = 0;
   };
   void run(Renderer& renderer);
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "ReceiptFolder.h"
 #include "io/Server.h"
 #include "render/Logos.h"
+#include "web/WebServer.h"
 
 using namespace tavrosim;
 
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
   state.paperOut = o.paperOut;
   state.drawerOpen = o.drawerOpen;
 
+  Faults faults(state);
+  for (const Fault& f : o.faults) faults.add(f);
+  std::unique_ptr<WebServer> web;
+
   ReceiptFolder folder(o.outDir);
   if (!folder.prepare(error)) {
     std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
@@ -86,6 +92,7 @@ int main(int argc, char** argv) {
         if (w.diagnosed) diagnosed.push_back(w.number);
         const std::string stem = "receipt-" + number(w.number);
         say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
+        if (web) web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
         if (window) roll.add(std::move(w.image));
       },
       writers);
@@ -104,6 +111,8 @@ int main(int argc, char** argv) {
   config.serial = o.serial;
   config.serialLink = o.serialLink;
   if (o.raw) config.rawDir = folder.dir();
+  config.faults = &faults;
+  config.idleTimeoutMs = o.idleTimeoutMs;
   Server::Callbacks callbacks;
   const bool quiet = o.quiet;
   callbacks.log = [quiet](const std::string& m) {
@@ -123,7 +132,10 @@ int main(int argc, char** argv) {
       if (!quiet) say(info.endpoint + ": nothing printed, no receipt");
       return;
     }
-    writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile));
+    writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile), info.bytes);
+  };
+  callbacks.notice = [&](const std::string& endpoint, const Note& n) {
+    if (web) web->notice(endpoint, n.kind == Note::Kind::Beep ? "beep" : "drawer", n.text);
   };
   callbacks.settle = [&] { writer.settle(); };
 
@@ -136,6 +148,23 @@ int main(int argc, char** argv) {
   if (o.serial)
     say("serial port " + server.serialPath() +
         (server.serialLink().empty() ? std::string() : " (link " + server.serialLink() + ")"));
+  if (o.web) {
+    WebServer::Config wc;
+    wc.address = !o.webAddress.empty() ? o.webAddress : o.tcp ? o.address : "127.0.0.1";
+    wc.port = o.webPort;
+    wc.receiptDir = folder.dir();
+    auto w = std::make_unique<WebServer>(state, faults, wc, callbacks.log);
+    if (!w->start(error)) {
+      say("web: " + error + "; running without the page and the control API");
+    } else {
+      if (!w->loopback())
+        say("warning: the page and the control API listen on " + wc.address +
+            ", not on loopback: anyone who reaches it can change the printer's state");
+      say("page and control API on " + w->url());
+      web = std::move(w);
+    }
+  }
+  for (const Fault& f : faults.list()) say("fault set: " + describe(f));
   say("state: " + state.describe() + "; receipts go to " + folder.dir());
   say("ready");
 
@@ -157,6 +186,7 @@ int main(int argc, char** argv) {
     rc = runWindow(argc, argv, server, state, logos, roll, o);
   }
   writer.finish();
+  if (web) web->stop();
   if (o.strict) {
     std::string line = "[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
                        " receipts had a diagnostic";

@@ -35,7 +35,10 @@ bool TcpListener::open(const std::string& address, uint16_t port, std::string& e
   }
   int one = 1;
   ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0) {
+  socklen_t bufLen = sizeof usualBuffer_;
+  ::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &usualBuffer_, &bufLen);
+  // Room in line for many clients: those waiting behind a busy one wait to connect instead of timing out.
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0) {
     error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
     ::close(fd_);
     fd_ = -1;
@@ -59,6 +62,14 @@ int TcpListener::accept(std::string& peer) {
   ::inet_ntop(AF_INET, &a.sin_addr, buf, sizeof buf);
   peer = std::string(buf) + ":" + std::to_string(ntohs(a.sin_port));
   return c;
+}
+
+void TcpListener::smallWindow(bool on) {
+  if (on == small_ || fd_ < 0) return;
+  small_ = on;
+  // The kernel doubles what it is given; the usual size read back is the doubled one.
+  const int bytes = on ? 4096 : usualBuffer_ / 2;
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -21,11 +21,15 @@ class TcpListener {
   std::string where() const { return address_ + ":" + std::to_string(port_); }
   // The next client, or -1.
   int accept(std::string& peer);
+  // Clients accepted from now on get a receive buffer of a few KiB (true) or the usual one.
+  void smallWindow(bool on);
 
  private:
   int fd_ = -1;
   std::string address_;
   uint16_t port_ = 0;
+  int usualBuffer_ = 0;
+  bool small_ = false;
 };
 
 class PseudoTerminal {

@@ -136,6 +136,9 @@ struct Server::Session {
   std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
   std::vector<Receipt> finished;  // receipts the interpreter ended, not yet handed over
   std::vector<std::string> finishedRaw;
+  std::vector<uint64_t> finishedBytes;
+  uint64_t receiptStart = 0;  // job offset where the open receipt's bytes begin
+  size_t noticed = 0;         // elements of the open receipt already looked at for pulses and beeps
   // --raw: the job's bytes since its last receipt ended, in a file of their own.
   FILE* raw = nullptr;
   std::string rawPath;
@@ -153,6 +156,7 @@ Server::Server(PrinterState& state, PrinterSettings settings, Config config, Cal
 }
 
 Server::~Server() {
+  if (config_.faults) config_.faults->watchStall(nullptr);
   for (Session* s : {tcpSession_.get(), serialSession_.get()})
     if (s && s->raw) std::fclose(s->raw);
   for (int fd : wake_)
@@ -167,6 +171,7 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
   ev.reply = [this, raw](const uint8_t* p, size_t n) {
     handOver(*raw);
     if (callbacks_.settle) callbacks_.settle();
+    lateStatus(raw->interpreter->jobOffset());
     if (raw->current) raw->current->send(p, n);
   };
   ev.receipt = [this, raw](Receipt&& r) {
@@ -186,6 +191,9 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
       raw->rawPath = config_.rawDir + "/.raw-" + raw->name + "-" + std::to_string(++raw->rawCount) + ".tmp";
       raw->raw = std::fopen(raw->rawPath.c_str(), "wb");
     }
+    const uint64_t end = raw->interpreter->jobOffset();
+    raw->finishedBytes.push_back(end - std::min(end, raw->receiptStart));
+    raw->receiptStart = end;
     raw->finished.push_back(std::move(r));
     raw->finishedRaw.push_back(std::move(file));
   };
@@ -218,6 +226,7 @@ bool Server::start(std::string& error) {
     };
   }
   if (tcp_) tcpSession_ = makeSession("tcp");
+  if (tcp_ && config_.faults) config_.faults->watchStall([tcp = tcp_.get()](bool on) { tcp->smallWindow(on); });
   if (pty_) serialSession_ = makeSession("serial");
   return true;
 }
@@ -253,19 +262,51 @@ bool Server::openReceipts(std::vector<Receipt>& out) {
 void Server::handOver(Session& s) {
   std::vector<Receipt> done;
   std::vector<std::string> raw;
+  std::vector<uint64_t> bytes;
   done.swap(s.finished);
   raw.swap(s.finishedRaw);
-  for (size_t i = 0; i < done.size(); ++i)
-    if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i])});
+  bytes.swap(s.finishedBytes);
+  for (size_t i = 0; i < done.size(); ++i) {
+    if (callbacks_.notice) {
+      for (size_t e = i == 0 ? s.noticed : 0; e < done[i].elements.size(); ++e)
+        if (const auto* n = std::get_if<Note>(&done[i].elements[e]);
+            n && (n->kind == Note::Kind::Drawer || n->kind == Note::Kind::Beep))
+          callbacks_.notice(s.name, *n);
+    }
+    s.noticed = 0;
+    const bool printed = done[i].printed();
+    if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i]), bytes[i]});
+    // The paper runs out, or the cover opens, after the receipt that was cut.
+    if (printed && config_.faults) config_.faults->receiptCut();
+  }
+}
+
+void Server::noticeNew(Session& s) {
+  const auto& elements = s.interpreter->openReceipt().elements;
+  if (callbacks_.notice)
+    for (size_t e = s.noticed; e < elements.size(); ++e)
+      if (const auto* n = std::get_if<Note>(&elements[e]);
+          n && (n->kind == Note::Kind::Drawer || n->kind == Note::Kind::Beep))
+        callbacks_.notice(s.name, *n);
+  s.noticed = elements.size();
+}
+
+void Server::lateStatus(uint64_t jobBytes) {
+  if (!config_.faults) return;
+  const int ms = config_.faults->statusDelayMs(jobBytes);
+  if (ms <= 0) return;
+  if (callbacks_.log) callbacks_.log("fault: status reply held back " + std::to_string(ms) + " ms");
+  short revents = 0;
+  waitReadable(-1, ms, revents);
 }
 
 // Waits until `fd` has something (or hung up), or `timeoutMs` passed (`fd` -1: only the time); false
 // when the server stops first. The wake pipe is never drained, so once stopping every waiter sees it.
-bool Server::waitReadable(int fd, int timeoutMs, short& revents) {
+bool Server::waitReadable(int fd, int timeoutMs, short& revents, int alsoFd) {
   for (;;) {
     if (stopping_) return false;
-    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}};
-    const int rc = ::poll(fds, 2, timeoutMs);
+    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+    const int rc = ::poll(fds, 3, timeoutMs);
     if (stopping_) return false;
     if (rc < 0 && errno == EINTR) continue;
     revents = rc > 0 ? fds[1].revents : 0;
@@ -278,6 +319,10 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
   const bool serial = !link->ownsFd;
   bool hungUp = false;  // the pseudo-terminal reports a hang-up at once while nobody holds it
   uint8_t buf[kReadSize];
+  Faults* const faults = config_.faults;
+  const uint64_t job = ++jobs_;
+  uint64_t jobBytes = 0;
+  auto lastHeard = std::chrono::steady_clock::now();
   auto answer = [&](const RealtimeRequest& r) {
     if (r.kind == RealtimeRequest::Kind::AutomaticStatus) {
       std::lock_guard lock(link->writeMutex);
@@ -285,27 +330,90 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
       return;
     }
     const std::vector<uint8_t> reply = realtimeReply(r, state_);
-    if (!reply.empty()) link->send(reply.data(), reply.size());
+    if (reply.empty()) return;
+    lateStatus(jobBytes);
+    link->send(reply.data(), reply.size());
   };
   for (;;) {
+    size_t cap = SIZE_MAX;
+    if (faults) {
+      const Faults::Step step = faults->step(job, jobBytes, !serial);
+      if (step.action == Faults::Step::Action::Stall) {
+        // Reads nothing, so the host's writes back up until it gives up or the stall ends.
+        short ignored = 0;
+        if (!waitReadable(-1, step.waitMs, ignored)) return ReadEnd::Stopped;
+        continue;
+      }
+      if (step.action == Faults::Step::Action::HangUp || step.action == Faults::Step::Action::Reset) {
+        if (callbacks_.log)
+          callbacks_.log(std::string("tcp: fault: ") +
+                         (step.action == Faults::Step::Action::HangUp ? "hung up" : "reset") + " after " +
+                         std::to_string(jobBytes) + " bytes");
+        if (step.action == Faults::Step::Action::Reset) {
+          // A zero linger makes the close a reset; the link closes once the print thread lets it go.
+          const linger abort{1, 0};
+          ::setsockopt(link->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+          ::shutdown(link->fd, SHUT_RD);
+          return ReadEnd::Closed;
+        }
+        // An orderly end from the printer's side; what the host still sends is read and dropped (so the close
+        // is not a reset) until it closes too, for a second at most.
+        ::shutdown(link->fd, SHUT_WR);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end) {
+          short revents = 0;
+          if (!waitReadable(link->fd, 50, revents)) return ReadEnd::Stopped;
+          const ssize_t n = ::read(link->fd, buf, sizeof buf);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+        }
+        return ReadEnd::Closed;
+      }
+      cap = step.readCap;
+    }
     short revents = 0;
     // While nobody holds the terminal its master reports a hang-up at once: then look again every
-    // 20 ms instead of polling it.
-    const bool live = waitReadable(hungUp ? -1 : link->fd, hungUp ? 20 : -1, revents);
+    // 20 ms instead of polling it. A fault may be set at any time: the reader looks every 50 ms.
+    int timeoutMs = hungUp ? 20 : (faults ? 50 : -1);
+    bool idleWatch = false;
+    if (!serial && config_.idleTimeoutMs > 0) {
+      // Another client waits to connect: this one may stay idle only so long.
+      pollfd waiting{tcp_->fd(), POLLIN, 0};
+      if (::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN)) {
+        const auto idle =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastHeard).count();
+        if (idle >= config_.idleTimeoutMs) {
+          if (callbacks_.log)
+            callbacks_.log("tcp: client idle for " + std::to_string(idle) +
+                           " ms while another waits: dropped (--idle-timeout)");
+          ::shutdown(link->fd, SHUT_RDWR);
+          return ReadEnd::Closed;
+        }
+        const int left = static_cast<int>(config_.idleTimeoutMs - idle);
+        timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+      } else {
+        idleWatch = true;  // woken when a client comes
+      }
+    }
+    const bool looked = !hungUp;
+    const bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, idleWatch ? tcp_->fd() : -1);
     hungUp = false;
     // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
     size_t budget = live ? SIZE_MAX : config_.readAhead;
     // After a hang-up the rest of what the client wrote may still be waiting: it belongs to this job, so read
     // on until the end instead of stopping at the first short read.
     const bool hangUpSeen = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (live && looked && !hangUpSeen && !(revents & POLLIN)) continue;  // the faults and the line again
     bool closed = false;
-    while (budget > 0) {
-      const ssize_t n = ::read(link->fd, buf, std::min(sizeof buf, budget));
+    while (budget > 0 && cap > 0) {
+      const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, budget, cap}));
       if (n > 0) {
         if (!jobOpen) {
           jobOpen = true;
           s.queue.push(Chunk{Chunk::Kind::Begin, {}, link}, stopping_);
         }
+        jobBytes += static_cast<uint64_t>(n);
+        if (cap != SIZE_MAX) cap -= static_cast<size_t>(n);
+        lastHeard = std::chrono::steady_clock::now();
         scanner.feed(buf, static_cast<size_t>(n), answer);
         s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr}, stopping_);
         if (live && !hangUpSeen && static_cast<size_t>(n) < sizeof buf) break;
@@ -323,6 +431,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
       if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
         callbacks_.log("serial: line set to " + std::to_string(speed) + " bit/s " + pty_->framing());
     }
+    if (cap == 0 && !closed) continue;  // a fault waits at this byte
     if (closed || hangUpSeen) {
       if (!serial) return ReadEnd::Closed;
       hungUp = true;
@@ -402,6 +511,7 @@ void Server::print(Session& s) {
         std::lock_guard lock(s.interpreterMutex);
         s.current = std::move(c.link);
         s.rawDone = 0;
+        s.receiptStart = 0;
         s.feedingAt = 0;
         if (!config_.rawDir.empty()) {
           s.rawPath = config_.rawDir + "/.raw-" + s.name + "-" + std::to_string(++s.rawCount) + ".tmp";
@@ -423,6 +533,7 @@ void Server::print(Session& s) {
           }
           s.feedingAt = end;
           handOver(s);
+          noticeNew(s);
         }
         ++revision_;
         break;
@@ -432,6 +543,7 @@ void Server::print(Session& s) {
           std::lock_guard lock(s.interpreterMutex);
           s.interpreter->endOfJob();
           handOver(s);
+          noticeNew(s);
         }
         ++revision_;
         closeRaw();
@@ -450,7 +562,8 @@ void Server::watchState() {
     // Woken by a change, or every 100 ms: each connection's block is compared with the one it was
     // sent last, so looking without a change costs little and no change is missed, not even one made
     // before this thread first looked.
-    seen = state_.waitForChange(seen, std::chrono::milliseconds(100));
+    seen = state_.waitForChange(seen, std::chrono::milliseconds(config_.faults ? 20 : 100));
+    if (config_.faults) config_.faults->tick();
     std::vector<std::shared_ptr<Link>> links;
     {
       std::lock_guard lock(linksMutex_);

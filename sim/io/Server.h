@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Endpoints.h"
+#include "Faults.h"
 #include "core/Interpreter.h"
 
 namespace tavrosim {
@@ -39,11 +40,16 @@ class Server {
     size_t readAhead = kReadAhead;
     // When not empty, each receipt's bytes are kept in a file made here and handed over with it.
     std::string rawDir;
+    // Faults staged on cue (none when null).
+    Faults* faults = nullptr;
+    // A TCP client that has sent nothing for this long is dropped while another waits to connect (0: never).
+    int idleTimeoutMs = 0;
   };
   // What one job left behind, handed over with each of its receipts.
   struct ReceiptInfo {
     std::string endpoint;  // "tcp" or "serial"
     std::string rawFile;   // the bytes that made this receipt (with Config::rawDir), the callee's to keep
+    uint64_t bytes = 0;    // how many bytes of the job made it
   };
   struct Callbacks {
     // Runs on the endpoint's print thread; it may take its time (the reader keeps answering status).
@@ -52,6 +58,8 @@ class Server {
     // reply (GS r, ESC v, GS I) waits for it, so a host told "printed" finds its receipts there.
     std::function<void()> settle;
     std::function<void(const std::string&)> log;
+    // A drawer pulse or a beep as it is interpreted (or, when the printer discarded it, never).
+    std::function<void(const std::string& endpoint, const Note&)> notice;
   };
 
   Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks);
@@ -94,8 +102,13 @@ class Server {
   // Hands the receipts the interpreter has finished to Callbacks::receipt; the caller holds the
   // session's interpreter lock.
   void handOver(Session& s);
+  // Reports the drawer pulses and beeps the last feed added (print thread, interpreter lock held).
+  void noticeNew(Session& s);
+  // Holds a status reply back while a late-status fault says so.
+  void lateStatus(uint64_t jobBytes);
   void watchState();
-  bool waitReadable(int fd, int timeoutMs, short& revents);
+  // `alsoFd`: a second descriptor whose readiness ends the wait too (its events are not reported).
+  bool waitReadable(int fd, int timeoutMs, short& revents, int alsoFd = -1);
 
   PrinterState& state_;
   PrinterSettings settings_;
@@ -109,6 +122,7 @@ class Server {
   std::atomic<bool> stopping_{false};
   std::atomic<long> lineSpeed_{0};
   std::atomic<uint64_t> revision_{0};
+  std::atomic<uint64_t> jobs_{0};  // numbers the jobs of every endpoint, for the faults
   mutable std::mutex linksMutex_;  // guards links_ and peer_
   std::vector<std::shared_ptr<Link>> links_;
   std::string peer_;

@@ -63,6 +63,8 @@ if run "$bin" --listen 127.0.60.1:9100; then
   grep -qx "link $bin/ttyTavroPos" "$bin/panel-started" 2>/dev/null || fail "free: panel not told the link"
   grep -qx "leads to a terminal" "$bin/panel-started" 2>/dev/null || fail "free: the link led nowhere while the panel ran"
   grep -q 'type 127.0.60.1 into the address box' "$work/out" || fail "free: no address shown: $(cat "$work/out")"
+  grep -qF 'Its page (receipts as they are cut, state buttons, faults): http://127.0.60.1:9180/' "$work/out" ||
+    fail "free: no page address shown: $(cat "$work/out")"
 else
   fail "free: scripts/run failed: $(cat "$work/out")"
 fi

@@ -1,0 +1,97 @@
+/* SPDX-License-Identifier: MIT */
+// Faults staged on cue, for testing a host's hard paths: the endpoints' readers ask before each read whether
+// to stop reading, hang up or reset, and before each status reply whether to hold it back; the print thread
+// reports each receipt, after which the paper may run out or the cover open. Shared by the readers, the print
+// threads, the state watcher and the control API, so every member locks.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/PrinterState.h"
+
+namespace tavrosim {
+
+struct Fault {
+  enum class Kind : uint8_t { Stall, HangUp, Reset, LateStatus, PaperOut, CoverOpen };
+  Kind kind = Kind::Stall;
+  uint64_t afterBytes = 0;     // stall, hang-up, reset, late-status: of the job
+  uint32_t afterReceipts = 0;  // paper-out, cover-open: receipts cut since the fault was set
+  std::optional<uint32_t> ms;  // stall, paper-out, cover-open: how long (none: until cleared or changed)
+  bool repeat = false;         // once, unless set
+  // Kept by Faults.
+  uint64_t id = 0;
+  uint32_t fired = 0;
+};
+
+// The fields each kind takes, in its short form "stall:afterBytes=100,ms=2000" as in JSON.
+const char* faultName(Fault::Kind k);
+std::optional<Fault::Kind> faultKind(const std::string& name);
+bool faultTakes(Fault::Kind k, const std::string& field);
+constexpr uint64_t kMaxFaultBytes = uint64_t{1} << 40;
+constexpr uint32_t kMaxFaultReceipts = 1000000;
+constexpr uint32_t kMaxFaultMs = 3600000;
+// Parses `--fault SPEC`; false with the reason in `error`.
+bool parseFaultSpec(const std::string& spec, Fault& out, std::string& error);
+std::string describe(const Fault& f);
+
+class Faults {
+ public:
+  explicit Faults(PrinterState& state) : state_(state) {}
+
+  // What a reader does before its next read of a job that has read `jobBytes`.
+  struct Step {
+    enum class Action : uint8_t { Read, Stall, HangUp, Reset } action = Action::Read;
+    size_t readCap = SIZE_MAX;  // Read: read no further than this now (a fault waits there)
+    int waitMs = -1;            // Stall: look again after this long
+  };
+
+  // A paper-out or cover-open fault after 0 receipts fires at once.
+  uint64_t add(Fault f);
+  std::vector<Fault> list() const;
+  void clear();
+  bool any() const;
+  // A stall is set: a connection accepted now gets a small receive window (a printer's input buffer), so
+  // that its host notices soon when reading stops.
+  bool stallSet() const;
+  // Told (under the faults' lock, so one call at a time) whenever stallSet() may have changed.
+  void watchStall(std::function<void(bool)> watch);
+  // Counts changes, so a reader that stalls until cleared sees the clearing.
+  uint64_t revision() const;
+
+  // `job` tells jobs apart (a fault that fires once per job with repeat); `tcp`: hang-up and reset apply to TCP.
+  Step step(uint64_t job, uint64_t jobBytes, bool tcp);
+  // How long to hold back a status reply now (0: at once).
+  int statusDelayMs(uint64_t jobBytes);
+  // A receipt was cut: paper-out and cover-open faults count it.
+  void receiptCut();
+  // Ends timed paper-out and cover-open faults whose time is up (the state watcher calls it often).
+  void tick();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Armed {
+    Fault fault;
+    uint32_t counted = 0;            // receipts since set, or since it last fired
+    uint64_t firedJob = UINT64_MAX;  // stall, hang-up, reset: the job it fired in
+    std::optional<Clock::time_point> until;
+    bool active = false;  // a stall in force, a timed state change not yet undone
+  };
+  void fireState(Armed& a);  // with mutex_ held
+  void stallChanged();       // with mutex_ held
+
+  PrinterState& state_;
+
+  mutable std::mutex mutex_;
+  std::vector<Armed> armed_;
+  uint64_t nextId_ = 1;
+  uint64_t revision_ = 0;
+  std::function<void(bool)> stallWatch_;
+};
+
+}  // namespace tavrosim

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+'use strict';
+// The virtual printer's page in a real browser (Debian's chromium, headless, driven by puppeteer-core), with
+// the library driven from here through the Node binding (koffi): the page loads clean, a receipt printed
+// through the library appears without a reload, the page's buttons change what _Le_Status returns, and a fault
+// set from the page tears the library's next frame. Prints the figures it measures.
+// Usage: node browser.test.js ADDRESS   (TAVROPOS_SIM, TAVROPOS_LIBRARY, TAVROPOS_ROOT, TAVROPOS_WORK set)
+
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const address = process.argv[2] || '127.0.163.1';
+const work = process.env.TAVROPOS_WORK;
+const tp = require(path.join(process.env.TAVROPOS_ROOT, 'bindings', 'node'));
+const url = `http://${address}:9180/`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(what, test, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await test();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(5);
+  }
+}
+
+function startPrinter() {
+  const log = [];
+  const sim = spawn(process.env.TAVROPOS_SIM,
+    ['--headless', '--no-serial', '--listen', `${address}:9100`, '--out', path.join(work, 'receipts')],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const take = (d) => log.push(...d.toString().split('\n').filter(Boolean));
+  sim.stdout.on('data', take);
+  sim.stderr.on('data', take);
+  return { sim, log, has: (part) => log.some((l) => l.includes(part)) };
+}
+
+async function main() {
+  const printer = startPrinter();
+  const problems = [];
+  let browser;
+  let page;
+  try {
+    await until('the virtual printer', () => printer.has('tavropos-sim: ready'), 10000);
+    assert.ok(printer.has(`page and control API on ${url}`), printer.log.join('\n'));
+
+    const args = ['--disable-dev-shm-usage', '--disable-gpu'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // chromium refuses root otherwise
+    try {
+      browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
+        args, userDataDir: path.join(work, 'profile') });
+    } catch (e) {
+      throw new Error(`chromium did not start: ${e.message}`);
+    }
+    page = await browser.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
+    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    page.on('requestfailed', (r) => {
+      // The event stream is cut when the page goes away at the end; nothing else may fail.
+      if (!r.url().endsWith('/api/events')) problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`);
+    });
+    page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+    page.on('request', (r) => {
+      if (!r.url().startsWith(url) && !r.url().startsWith('data:')) problems.push(`off-printer request: ${r.url()}`);
+    });
+
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.body.dataset.live === 'yes', { timeout: 5000 });
+    await page.waitForSelector('#paper-ok.on', { timeout: 5000 });
+
+    // A receipt through the library, seen without a reload.
+    assert.equal(tp._AbreSocket(address, 1), 1, 'the library could not connect');
+    const navigations = [];
+    page.on('framenavigated', (f) => { if (f === page.mainFrame()) navigations.push(f.url()); });
+    const cutAt = Date.now();
+    assert.equal(tp._ImprimeTexto('Recibo no navegador', 1, 0, 0, 1), 1);
+    assert.equal(tp._AcionaGuilhotina(), 1);
+    const shown = await page.waitForFunction(() => {
+      const a = document.querySelector('.receipt[data-number="1"]');
+      const img = a && a.querySelector('img');
+      if (!a || !a.dataset.shownAt || !img.complete || img.naturalWidth === 0) return null;
+      const box = img.getBoundingClientRect();
+      return { shownAt: Number(a.dataset.shownAt), written: Date.parse(a.dataset.time), width: img.naturalWidth,
+        boxHeight: box.height, text: a.querySelector('pre').textContent };
+    }, { timeout: 3000, polling: 'raf' }).then((h) => h.jsonValue());
+    const cutToShown = shown.shownAt - cutAt;
+    const writtenToShown = shown.shownAt - shown.written;
+    assert.ok(shown.width >= 576, `the picture is ${shown.width} dots wide`);
+    assert.ok(shown.boxHeight > 10, 'the picture takes no room on the page');
+    await until('the transcript', () => page.$eval('.receipt[data-number="1"] pre', (p) => p.textContent.length > 0));
+    assert.match(await page.$eval('.receipt[data-number="1"] pre', (p) => p.textContent), /Recibo no navegador/);
+    assert.ok(cutToShown <= 500, `the receipt appeared ${cutToShown} ms after the cut (bound 500 ms)`);
+    assert.deepEqual(navigations, [], 'the page reloaded');
+    console.log(`figure: receipt written -> shown on the open page: ${writtenToShown} ms`);
+    console.log(`figure: library cut call -> shown on the open page: ${cutToShown} ms`);
+
+    // A receipt with a diagnostic (an unknown command, ESC 7F) comes first, marked, its line highlighted.
+    assert.equal(tp._ComandoTx('27,127'), 1);
+    assert.equal(tp._AcionaGuilhotina(), 1);
+    await page.waitForSelector('.receipt.diagnosed[data-number="2"] pre .diag', { timeout: 3000 });
+    assert.deepEqual(await page.$$eval('.receipt', (all) => all.map((a) => Number(a.dataset.number))), [2, 1],
+      'newest first');
+    assert.match(await page.$eval('.receipt[data-number="2"] .badge', (b) => b.textContent), /1 diagnostic/);
+    assert.deepEqual(await page.$$eval('.receipt[data-number="2"] .meta a', (l) => l.map((a) => a.textContent)),
+      ['.png', '.txt']);
+
+    // The page's paper buttons, seen by the library's next status request.
+    assert.equal(tp._Le_Status(), 24);
+    await page.click('#paper-out');
+    await page.waitForSelector('#paper-out.on', { timeout: 2000 });
+    assert.equal(tp._Le_Status(), 9, 'paper out from the page');
+    await page.click('#paper-ok');
+    await page.waitForSelector('#paper-ok.on', { timeout: 2000 });
+    assert.equal(tp._Le_Status(), 24, 'paper ok from the page');
+
+    // A drawer pulse through the library: listed among the events as it happens, and the drawer shown open;
+    // the page's drawer button closes it again.
+    assert.equal(tp._Abre_Gaveta(), 1);
+    await page.waitForFunction(() => document.querySelector('#events').textContent.includes('drawer pulse'),
+      { timeout: 2000 });
+    await page.waitForSelector('#drawer-open.on', { timeout: 2000 });
+    assert.equal(tp._Le_Status(), 32, 'drawer open');
+    await page.click('#drawer-closed');
+    await page.waitForSelector('#drawer-closed.on', { timeout: 2000 });
+    assert.equal(tp._Le_Status(), 24, 'drawer closed from the page');
+
+    // A fault set from the page: the printer hangs up, and the library's next frame is torn.
+    await page.select('#fault-kind', 'hang-up');
+    await page.type('#fault-after-bytes', '0');
+    await page.click('#fault-set');
+    await until('the printer hanging up', () => printer.has('fault: hung up'));
+    await page.waitForFunction(() => document.querySelector('#faults').textContent.includes('none'),
+      { timeout: 2000 });
+    await sleep(50);
+    assert.equal(tp._ImprimeTexto('Depois da falha', 0, 0, 0, 0), 0, 'the frame after the hang-up went out');
+    assert.equal(tp._Le_Status(), 1, 'a torn link gives no status');
+    tp._FechaSocket();
+
+    assert.deepEqual(problems, [], 'the page had errors');
+    await browser.close();
+    browser = null;
+    console.log('browser test passed');
+  } catch (e) {
+    if (page) {
+      try {
+        await page.screenshot({ path: path.join(work, 'failure.png'), fullPage: true });
+        console.error(`screenshot: ${path.join(work, 'failure.png')}`);
+      } catch (_) { /* the page is gone */ }
+    }
+    console.error(e.stack || e.message);
+    if (problems.length) console.error('page problems:\n  ' + problems.join('\n  '));
+    console.error('--- virtual printer log\n' + printer.log.join('\n'));
+    process.exitCode = 1;
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    tp._FechaSocket();
+    printer.sim.kill('SIGTERM');
+    await new Promise((r) => printer.sim.exitCode !== null ? r() : printer.sim.on('exit', r));
+  }
+}
+
+main();
