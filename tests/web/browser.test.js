@@ -73,12 +73,12 @@ async function main() {
     await page.waitForSelector('#paper-ok.on', { timeout: 5000 });
 
     // A receipt through the library, seen without a reload.
-    assert.equal(tp._AbreSocket(address, 1), 1, 'the library could not connect');
+    assert.equal(tp.native._AbreSocket(address, 1), 1, 'the library could not connect');
     const navigations = [];
     page.on('framenavigated', (f) => { if (f === page.mainFrame()) navigations.push(f.url()); });
     const cutAt = Date.now();
-    assert.equal(tp._ImprimeTexto('Recibo no navegador', 1, 0, 0, 1), 1);
-    assert.equal(tp._AcionaGuilhotina(), 1);
+    assert.equal(tp.native._ImprimeTexto('Recibo no navegador', 1, 0, 0, 1), 1);
+    assert.equal(tp.native._AcionaGuilhotina(), 1);
     const shown = await page.waitForFunction(() => {
       const a = document.querySelector('.receipt[data-number="1"]');
       const img = a && a.querySelector('img');
@@ -99,8 +99,8 @@ async function main() {
     console.log(`figure: library cut call -> shown on the open page: ${cutToShown} ms`);
 
     // A receipt with a diagnostic (an unknown command, ESC 7F) comes first, marked, its line highlighted.
-    assert.equal(tp._ComandoTx('27,127'), 1);
-    assert.equal(tp._AcionaGuilhotina(), 1);
+    assert.equal(tp.native._ComandoTx('27,127'), 1);
+    assert.equal(tp.native._AcionaGuilhotina(), 1);
     await page.waitForSelector('.receipt.diagnosed[data-number="2"] pre .diag', { timeout: 3000 });
     assert.deepEqual(await page.$$eval('.receipt', (all) => all.map((a) => Number(a.dataset.number))), [2, 1],
       'newest first');
@@ -109,24 +109,24 @@ async function main() {
       ['.png', '.txt']);
 
     // The page's paper buttons, seen by the library's next status request.
-    assert.equal(tp._Le_Status(), 24);
+    assert.equal(tp.native._Le_Status(), 24);
     await page.click('#paper-out');
     await page.waitForSelector('#paper-out.on', { timeout: 2000 });
-    assert.equal(tp._Le_Status(), 9, 'paper out from the page');
+    assert.equal(tp.native._Le_Status(), 9, 'paper out from the page');
     await page.click('#paper-ok');
     await page.waitForSelector('#paper-ok.on', { timeout: 2000 });
-    assert.equal(tp._Le_Status(), 24, 'paper ok from the page');
+    assert.equal(tp.native._Le_Status(), 24, 'paper ok from the page');
 
     // A drawer pulse through the library: listed among the events as it happens, and the drawer shown open;
     // the page's drawer button closes it again.
-    assert.equal(tp._Abre_Gaveta(), 1);
+    assert.equal(tp.native._Abre_Gaveta(), 1);
     await page.waitForFunction(() => document.querySelector('#events').textContent.includes('drawer pulse'),
       { timeout: 2000 });
     await page.waitForSelector('#drawer-open.on', { timeout: 2000 });
-    assert.equal(tp._Le_Status(), 32, 'drawer open');
+    assert.equal(tp.native._Le_Status(), 32, 'drawer open');
     await page.click('#drawer-closed');
     await page.waitForSelector('#drawer-closed.on', { timeout: 2000 });
-    assert.equal(tp._Le_Status(), 24, 'drawer closed from the page');
+    assert.equal(tp.native._Le_Status(), 24, 'drawer closed from the page');
 
     // A fault set from the page: the printer hangs up, and the library's next frame is torn.
     await page.select('#fault-kind', 'hang-up');
@@ -136,9 +136,9 @@ async function main() {
     await page.waitForFunction(() => document.querySelector('#faults').textContent.includes('none'),
       { timeout: 2000 });
     await sleep(50);
-    assert.equal(tp._ImprimeTexto('Depois da falha', 0, 0, 0, 0), 0, 'the frame after the hang-up went out');
-    assert.equal(tp._Le_Status(), 1, 'a torn link gives no status');
-    tp._FechaSocket();
+    assert.equal(tp.native._ImprimeTexto('Depois da falha', 0, 0, 0, 0), 0, 'the frame after the hang-up went out');
+    assert.equal(tp.native._Le_Status(), 1, 'a torn link gives no status');
+    tp.native._FechaSocket();
 
     assert.deepEqual(problems, [], 'the page had errors');
     await browser.close();
@@ -156,9 +156,10 @@ async function main() {
     console.error('--- virtual printer log\n' + printer.log.join('\n'));
     process.exitCode = 1;
   } finally {
-    if (browser) await browser.close().catch(() => {});
-    tp._FechaSocket();
+    // The printer goes first, so that nothing below can leave it running.
     printer.sim.kill('SIGTERM');
+    if (browser) await browser.close().catch(() => {});
+    try { tp.native._FechaSocket(); } catch (_) { /* the binding did not load */ }
     await new Promise((r) => printer.sim.exitCode !== null ? r() : printer.sim.on('exit', r));
   }
 }
