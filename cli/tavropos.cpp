@@ -37,11 +37,21 @@ std::string jsonString(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char buf[8];
@@ -139,21 +149,31 @@ int exitFor(int32_t code) {
 
 const char* linkName(int32_t kind) {
   switch (kind) {
-    case TAVROPOS_LINK_TCP: return "tcp";
-    case TAVROPOS_LINK_SERIAL: return "serial";
-    case TAVROPOS_LINK_DEVICE: return "device";
-    case TAVROPOS_LINK_FILE: return "file";
-    default: return "none";
+    case TAVROPOS_LINK_TCP:
+      return "tcp";
+    case TAVROPOS_LINK_SERIAL:
+      return "serial";
+    case TAVROPOS_LINK_DEVICE:
+      return "device";
+    case TAVROPOS_LINK_FILE:
+      return "file";
+    default:
+      return "none";
   }
 }
 
 const char* linkWords(int32_t kind) {
   switch (kind) {
-    case TAVROPOS_LINK_TCP: return "TCP link to the printer's raw port";
-    case TAVROPOS_LINK_SERIAL: return "serial line (a terminal, with line settings)";
-    case TAVROPOS_LINK_DEVICE: return "printer-class or other character device (no line settings)";
-    case TAVROPOS_LINK_FILE: return "capture file (frames are appended to it)";
-    default: return "no link";
+    case TAVROPOS_LINK_TCP:
+      return "TCP link to the printer's raw port";
+    case TAVROPOS_LINK_SERIAL:
+      return "serial line (a terminal, with line settings)";
+    case TAVROPOS_LINK_DEVICE:
+      return "printer-class or other character device (no line settings)";
+    case TAVROPOS_LINK_FILE:
+      return "capture file (frames are appended to it)";
+    default:
+      return "no link";
   }
 }
 
@@ -161,10 +181,10 @@ const char* linkWords(int32_t kind) {
 
 struct CommandInfo {
   const char* name;
-  const char* args;      // positional arguments after TARGET, as shown in the usage line
-  int required;          // positional arguments after TARGET that must be given
-  int optional;          // further positional arguments that may be given
-  const char* options;   // the command's own options, space-separated (the common ones are always taken)
+  const char* args;     // positional arguments after TARGET, as shown in the usage line
+  int required;         // positional arguments after TARGET that must be given
+  int optional;         // further positional arguments that may be given
+  const char* options;  // the command's own options, space-separated (the common ones are always taken)
   const char* summary;
   const char* help;
 };
@@ -337,7 +357,8 @@ void parse(const std::vector<std::string>& args, Options& o) {
       o.confirm = true;
     } else if (a == "--model") {
       const std::string v = value("a family code");
-      if (!parseInt(v, INT32_MIN, INT32_MAX, o.model)) throw UsageError{"--model takes a family code, not \"" + v + "\""};
+      if (!parseInt(v, INT32_MIN, INT32_MAX, o.model))
+        throw UsageError{"--model takes a family code, not \"" + v + "\""};
     } else if (a == "--timeout") {
       const std::string v = value("milliseconds");
       if (!parseInt(v, 1, 3600000, o.timeoutMs)) throw UsageError{"--timeout takes 1..3600000 ms, not \"" + v + "\""};
@@ -397,7 +418,7 @@ void parse(const std::vector<std::string>& args, Options& o) {
   if (!o.command) throw UsageError{"no command " + rest[0]};
   if (o.help) return;
   for (const auto& g : given)
-    if (std::string(" ") .append(o.command->options).append(" ").find(" " + g + " ") == std::string::npos)
+    if (std::string(" ").append(o.command->options).append(" ").find(" " + g + " ") == std::string::npos)
       throw UsageError{g + " is no option of tavropos " + o.command->name};
 
   std::vector<std::string> pos(rest.begin() + 1, rest.end());
@@ -527,8 +548,8 @@ struct BarcodeSystem {
   int32_t tipo;
 };
 const BarcodeSystem kSystems[] = {
-    {"UPC-A", "UPCA", 0},     {"UPC-E", "UPCE", 1},       {"EAN13", "EAN13", 2},     {"EAN8", "EAN8", 3},
-    {"CODE39", "CODE39", 4},  {"ITF", "ITF", 5},          {"CODABAR", "CODABAR", 6}, {"CODE93", "CODE93", 7},
+    {"UPC-A", "UPCA", 0},      {"UPC-E", "UPCE", 1},     {"EAN13", "EAN13", 2},     {"EAN8", "EAN8", 3},
+    {"CODE39", "CODE39", 4},   {"ITF", "ITF", 5},        {"CODABAR", "CODABAR", 6}, {"CODE93", "CODE93", 7},
     {"CODE128", "CODE128", 8}, {"GS1-128", "GS1128", 9},
 };
 
@@ -607,8 +628,8 @@ struct State {
   int32_t drawer = TAVROPOS_DRAWER_NONE;
   Reason statusReason;
   std::optional<bool> online;
-  std::optional<std::string> paper;   // "present", "near end or out", "out"
-  std::optional<std::string> cover;   // "open"
+  std::optional<std::string> paper;  // "present", "near end or out", "out"
+  std::optional<std::string> cover;  // "open"
   std::optional<std::string> drawerWords;
   bool answered = false;
   bool ready = false;
@@ -619,6 +640,13 @@ struct State {
 State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
   State s;
   s.link = TavroPos_LinkKind(p);
+  if (s.link == TAVROPOS_LINK_FILE) {
+    // A capture would only get the request appended to it.
+    s.ready = true;
+    s.words = "no status: a capture file cannot answer";
+    s.statusReason = {TAVROPOS_OK, "a capture file cannot answer; no status request sent"};
+    return s;
+  }
   s.status = TavroPos_Le_Status(p);
   s.statusReason = lastReason();
   std::vector<std::string> words;
@@ -718,8 +746,9 @@ int job(const Options& o, Send send, bool feedAndCut = true) {
   int code;
   if (!run.open(o.model, code)) return code;
   TavroPos_Printer* p = run.printer();
-  run.json().str("link", linkName(TavroPos_LinkKind(p)));
-  {
+  const int32_t link = TavroPos_LinkKind(p);
+  run.json().str("link", linkName(link));
+  if (link != TAVROPOS_LINK_FILE) {
     const int32_t status = TavroPos_Le_Status(p);
     const Reason r = lastReason();
     const bool offline = o.model != TAVROPOS_FAMILY_KR4D &&
@@ -772,8 +801,7 @@ int cmdPrint(const Options& o) {
                      "); to send it as it is: tavropos raw " + o.target + " " + name};
   }
   if (size_t at = badUtf8At(text); at != std::string::npos)
-    throw UsageError{shown + " is not UTF-8 text: malformed sequence at " + lineAndColumn(text, at) +
-                     "; nothing sent"};
+    throw UsageError{shown + " is not UTF-8 text: malformed sequence at " + lineAndColumn(text, at) + "; nothing sent"};
   const auto lines = splitLines(text);
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].size() > TAVROPOS_IMPRIMETEXTO_MAX)
@@ -859,7 +887,8 @@ int cmdLogo(const Options& o) {
 }
 
 int cmdAction(const Options& o, int32_t (*action)(TavroPos_Printer*)) {
-  return job(o, [&](TavroPos_Printer* p, Json&, Reason&) { return action(p) == 1; }, false);
+  return job(
+      o, [&](TavroPos_Printer* p, Json&, Reason&) { return action(p) == 1; }, false);
 }
 
 // Which status request answers on one opening of the target with `model`.
@@ -884,12 +913,17 @@ Answer ask(const std::string& target, int32_t model) {
 }
 
 std::string statusWords(int32_t model, int32_t status) {
-  if (model == TAVROPOS_FAMILY_KR4D) return status == TAVROPOS_STATUS_PAPER_PRESENT ? "paper present" : "paper near its end or out";
+  if (model == TAVROPOS_FAMILY_KR4D)
+    return status == TAVROPOS_STATUS_PAPER_PRESENT ? "paper present" : "paper near its end or out";
   switch (status) {
-    case TAVROPOS_STATUS_ONLINE: return "online";
-    case TAVROPOS_STATUS_ONLINE_DRAWER_LOW: return "online, drawer signal low";
-    case TAVROPOS_STATUS_OFFLINE: return "offline";
-    default: return "offline, drawer signal low";
+    case TAVROPOS_STATUS_ONLINE:
+      return "online";
+    case TAVROPOS_STATUS_ONLINE_DRAWER_LOW:
+      return "online, drawer signal low";
+    case TAVROPOS_STATUS_OFFLINE:
+      return "offline";
+    default:
+      return "offline, drawer signal low";
   }
 }
 

@@ -4,6 +4,7 @@
 // Addresses: 127.0.117.x (TCP runs), 127.0.118.x (serial runs; their TCP side), 127.0.119.x (the rest).
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -179,12 +179,26 @@ struct Case {
 std::vector<Case> cases() {
   const auto frame = vectorFrame("_ImprimeCodigoBarras", "123456789012");
   return {
-      {"print", {"--align", "center", "--bold", "--cut"}, "Olá, mundo\nSegunda linha\n",
-       "Olá, mundo\nSegunda linha\n[cut full]\n", ""},
-      {"print", {"-", "--font", "b", "--feed", "2"}, "Primeira\r\n\r\nTerceira", "Primeira\n\nTerceira\n\n\n[end of job without cut]\n", ""},
-      {"qr", {"https://tavropos.test/nfce?p=1", "--size", "5", "--level", "q", "--cut"}, "",
-       "[QR] https://tavropos.test/nfce?p=1\n\n[cut full]\n", ""},
-      {"barcode", {"ean-13", "123456789012", "--hri", "both", "--cut"}, "", "[EAN-13] 1234567890128\n\n[cut full]\n", ""},
+      {"print",
+       {"--align", "center", "--bold", "--cut"},
+       "Olá, mundo\nSegunda linha\n",
+       "Olá, mundo\nSegunda linha\n[cut full]\n",
+       ""},
+      {"print",
+       {"-", "--font", "b", "--feed", "2"},
+       "Primeira\r\n\r\nTerceira",
+       "Primeira\n\nTerceira\n\n\n[end of job without cut]\n",
+       ""},
+      {"qr",
+       {"https://tavropos.test/nfce?p=1", "--size", "5", "--level", "q", "--cut"},
+       "",
+       "[QR] https://tavropos.test/nfce?p=1\n\n[cut full]\n",
+       ""},
+      {"barcode",
+       {"ean-13", "123456789012", "--hri", "both", "--cut"},
+       "",
+       "[EAN-13] 1234567890128\n\n[cut full]\n",
+       ""},
       {"barcode", {"CODE128", "Tavro-128"}, "", "[CODE128] Tavro-128\n\n[end of job without cut]\n", ""},
       {"cut", {}, "", "[cut full]\n", ""},
       {"drawer", {}, "", "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n[end of job without cut]\n", ""},
@@ -374,7 +388,8 @@ TEST(Cli, ReadyStatusAsJson) {
   EXPECT_TRUE(o["paper"].is_null());
   EXPECT_EQ(o["state"], "online, drawer open");
   // Family 2 reads the paper sensor instead; the model comes from the environment, the target too.
-  const Result f2 = tavropos({"status", "--json"}, "", {{"TAVROPOS_PRINTER", printer.ip}, {"TAVROPOS_PRINTER_MODEL", "2"}});
+  const Result f2 =
+      tavropos({"status", "--json"}, "", {{"TAVROPOS_PRINTER", printer.ip}, {"TAVROPOS_PRINTER_MODEL", "2"}});
   ASSERT_EQ(f2.code, 0) << ::testing::PrintToString(f2);
   const json p = json::parse(f2.out);
   EXPECT_EQ(p["model"], 2);
@@ -554,14 +569,14 @@ TEST(Cli, ReadmeFirstReceipt) {
     sim += " --listen 127.0.119.30:9100";
     for (size_t at; (at = client.find("127.0.0.1")) != std::string::npos;) client.replace(at, 9, "127.0.119.30");
   }
-  const std::string script = s.file("first-receipt.sh",
-                                    std::string("set -e\n") + (ownNetwork ? "ip link set lo up\n" : "") +
-                                        "export PATH=" + fs::path(TAVROPOS_CLI_BINARY).parent_path().string() + ":" +
-                                        fs::path(TAVROPOS_SIM_BINARY).parent_path().string() + ":$PATH\n" +
-                                        "export XDG_RUNTIME_DIR=" + s.dir + "\ncd " + s.dir + "\n" + sim +
-                                        " > sim.log 2>&1 &\n"
-                                        "for i in $(seq 100); do grep -q ready sim.log && break; sleep 0.1; done\n" +
-                                        client + "kill %1\nwait\n");
+  const std::string script =
+      s.file("first-receipt.sh", std::string("set -e\n") + (ownNetwork ? "ip link set lo up\n" : "") +
+                                     "export PATH=" + fs::path(TAVROPOS_CLI_BINARY).parent_path().string() + ":" +
+                                     fs::path(TAVROPOS_SIM_BINARY).parent_path().string() + ":$PATH\n" +
+                                     "export XDG_RUNTIME_DIR=" + s.dir + "\ncd " + s.dir + "\n" + sim +
+                                     " > sim.log 2>&1 &\n"
+                                     "for i in $(seq 100); do grep -q ready sim.log && break; sleep 0.1; done\n" +
+                                     client + "kill %1\nwait\n");
   const std::string cmd = (ownNetwork ? "unshare -n bash " : "bash ") + script + " > " + s.dir + "/out.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << readFile(s.dir + "/out.txt") << readFile(s.dir + "/sim.log");
