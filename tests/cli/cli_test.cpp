@@ -534,8 +534,8 @@ TEST(Cli, HelpForEveryCommand) {
 
 // ---- The README's first receipt, run as the README has it -------------------------------------------------------
 
-// The fenced ```sh blocks of one section of README.md, each as its lines.
-std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading) {
+// The fenced blocks of one kind (```sh, ```c) in one section of README.md, each as its lines.
+std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading, const std::string& kind = "sh") {
   std::ifstream f(TAVROPOS_README);
   std::string line;
   bool inSection = false, inBlock = false;
@@ -543,7 +543,7 @@ std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading) {
   while (std::getline(f, line)) {
     if (!inBlock && line.rfind("## ", 0) == 0) inSection = line == "## " + heading;
     if (!inSection) continue;
-    if (line == "```sh") {
+    if (!inBlock && line == "```" + kind) {
       inBlock = true;
       blocks.emplace_back();
     } else if (inBlock && line == "```") {
@@ -555,36 +555,67 @@ std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading) {
   return blocks;
 }
 
+// Runs `client` (bash lines) while the virtual printer runs as `sim` (one command line) in the folder `dir`, both
+// on the README's own address 127.0.0.1 in a network namespace of their own. Where no namespace can be made the
+// lines run on `fallback` instead. The exit status of the client lines, their output in `output`.
+int withReadmePrinter(const Scratch& s, std::string sim, std::string client, const std::string& fallback,
+                      std::string& output) {
+  const bool ownNetwork = std::system("unshare -n true 2>/dev/null") == 0;
+  if (!ownNetwork) {
+    sim += " --listen " + fallback + ":9100";
+    for (size_t at; (at = client.find("127.0.0.1")) != std::string::npos;) client.replace(at, 9, fallback);
+  }
+  const std::string script =
+      s.file("readme.sh", std::string(ownNetwork ? "ip link set lo up\n" : "") +
+                              "export PATH=" + fs::path(TAVROPOS_CLI_BINARY).parent_path().string() + ":" +
+                              fs::path(TAVROPOS_SIM_BINARY).parent_path().string() + ":$PATH\n" +
+                              "export XDG_RUNTIME_DIR=" + s.dir + "\ncd " + s.dir + "\n" + sim +
+                              " > sim.log 2>&1 &\n"
+                              "for i in $(seq 100); do grep -q ready sim.log && break; sleep 0.1; done\n"
+                              "(\nset -e\n" +
+                              client + ")\nrc=$?\nkill %1\nwait\nexit $rc\n");
+  const std::string cmd = (ownNetwork ? "unshare -n bash " : "bash ") + script + " > " + s.dir + "/out.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  output = readFile(s.dir + "/out.txt") + readFile(s.dir + "/sim.log");
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+std::string firstReceipt(const Scratch& s) {
+  for (const auto& e : fs::recursive_directory_iterator(s.dir))
+    if (e.path().filename() == "receipt-0001.txt") return readFile(e.path().string());
+  return "";
+}
+
 TEST(Cli, ReadmeFirstReceipt) {
   const auto blocks = readmeBlocks("Print your first receipt");
   ASSERT_GE(blocks.size(), 2u) << "README.md has no \"Print your first receipt\" section with two sh blocks";
   ASSERT_EQ(blocks[0].size(), 1u) << "the first block starts the virtual printer";
-  Scratch s;
-  // A network namespace of the test's own gives the README's 127.0.0.1 to this test alone; where none can be
-  // made, the lines run on an address of this test's instead.
-  const bool ownNetwork = std::system("unshare -n true 2>/dev/null") == 0;
-  std::string sim = blocks[0][0], client;
+  std::string client;
   for (const auto& l : blocks[1]) client += l + "\n";
-  if (!ownNetwork) {
-    sim += " --listen 127.0.119.30:9100";
-    for (size_t at; (at = client.find("127.0.0.1")) != std::string::npos;) client.replace(at, 9, "127.0.119.30");
-  }
-  const std::string script =
-      s.file("first-receipt.sh", std::string("set -e\n") + (ownNetwork ? "ip link set lo up\n" : "") +
-                                     "export PATH=" + fs::path(TAVROPOS_CLI_BINARY).parent_path().string() + ":" +
-                                     fs::path(TAVROPOS_SIM_BINARY).parent_path().string() + ":$PATH\n" +
-                                     "export XDG_RUNTIME_DIR=" + s.dir + "\ncd " + s.dir + "\n" + sim +
-                                     " > sim.log 2>&1 &\n"
-                                     "for i in $(seq 100); do grep -q ready sim.log && break; sleep 0.1; done\n" +
-                                     client + "kill %1\nwait\n");
-  const std::string cmd = (ownNetwork ? "unshare -n bash " : "bash ") + script + " > " + s.dir + "/out.txt 2>&1";
-  const int rc = std::system(cmd.c_str());
-  EXPECT_EQ(rc, 0) << readFile(s.dir + "/out.txt") << readFile(s.dir + "/sim.log");
-  // The README's receipt folder, wherever the block put it.
-  std::string transcript;
-  for (const auto& e : fs::recursive_directory_iterator(s.dir))
-    if (e.path().filename() == "receipt-0001.txt") transcript = readFile(e.path().string());
-  EXPECT_NE(transcript.find("Olá"), std::string::npos) << readFile(s.dir + "/sim.log") << readFile(s.dir + "/out.txt");
+  Scratch s;
+  std::string output;
+  EXPECT_EQ(withReadmePrinter(s, blocks[0][0], client, "127.0.119.30", output), 0) << output;
+  EXPECT_NE(output.find("online, drawer closed"), std::string::npos) << output;
+  EXPECT_EQ(firstReceipt(s), "Olá\n[end of job without cut]\n") << output;
+}
+
+TEST(Cli, ReadmeCExample) {
+  const auto blocks = readmeBlocks("Use it from your program", "c");
+  ASSERT_GE(blocks.size(), 1u) << "README.md has no C example under \"Use it from your program\"";
+  const auto sim = readmeBlocks("Print your first receipt");
+  ASSERT_GE(sim.size(), 1u);
+  Scratch s;
+  std::string source;
+  for (const auto& l : blocks[0]) source += l + "\n";
+  s.file("app.c", source);
+  const std::string lib = fs::path(TAVROPOS_LIBRARY).parent_path().string();
+  const std::string build = std::string(TAVROPOS_CC) + " " + TAVROPOS_C_FLAGS + " -o " + s.dir + "/app " + s.dir +
+                            "/app.c -I" TAVROPOS_INCLUDE " -I" TAVROPOS_VERSION_INCLUDE " -L" + lib + " -lTavroPos";
+  ASSERT_EQ(std::system((build + " > " + s.dir + "/cc.txt 2>&1").c_str()), 0) << readFile(s.dir + "/cc.txt");
+  std::string output;
+  EXPECT_EQ(withReadmePrinter(s, sim[0][0], "LD_LIBRARY_PATH=" + lib + " ./app\n", "127.0.119.31", output), 0)
+      << output;
+  EXPECT_EQ(firstReceipt(s), "Olá, mundo\n[cut full]\n") << output;
 }
 
 }  // namespace
