@@ -656,7 +656,9 @@ State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
       s.paper = "present";
       words.push_back("paper present");
     } else if (s.status == TAVROPOS_STATUS_PAPER_SENSOR) {
-      s.answered = s.ready = true;
+      // The sensor cannot tell a roll near its end from no paper: not known to be ready.
+      s.answered = true;
+      s.why = {TAVROPOS_E_PAPER_OUT, "the paper sensor says the paper is near its end or out"};
       s.paper = "near end or out";
       words.push_back("paper near its end or out");
     }
@@ -679,7 +681,7 @@ State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
     s.why = s.statusReason;
     return s;
   }
-  if (askWhy && (!s.ready || model != TAVROPOS_FAMILY_KR4D)) {
+  if (askWhy && model != TAVROPOS_FAMILY_KR4D) {
     // The confirmation request's reason tells paper out and cover open apart from a plain offline state.
     if (TavroPos_Confirm(p, 2000) == 1) {
       s.why = lastReason();
@@ -758,6 +760,8 @@ int job(const Options& o, Send send, bool feedAndCut = true) {
       stateToJson(run.json(), s);
       return run.fail(kNotReady, "printer not ready: " + s.words + "; nothing sent", s.why);
     }
+    if (o.model == TAVROPOS_FAMILY_KR4D && status == TAVROPOS_STATUS_PAPER_SENSOR)
+      std::cerr << "tavropos: the paper sensor says the paper is near its end or out; sending all the same\n";
     if (status == TAVROPOS_STATUS_NONE && isConnectionReason(r.code))
       return run.fail(kNoConnection, "no connection to " + o.target + ": " + r.words, r);
   }

@@ -96,6 +96,7 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 }
 
 enum class Via { Tcp, Serial };
+void PrintTo(Via v, std::ostream* os) { *os << (v == Via::Tcp ? "tcp" : "serial"); }
 
 // One virtual printer on its own loopback address (receipts' bytes kept), reached over TCP or its terminal.
 struct Printer {
@@ -399,12 +400,17 @@ TEST(Cli, ReadyStatusAsJson) {
   EXPECT_EQ(p["state"], "paper present, drawer open");
 }
 
-TEST(Cli, PaperNearItsEndReadByFamilyTwo) {
-  Printer printer("127.0.119.11", {"--paper-near-end"});
+TEST(Cli, PaperSensorReadByFamilyTwo) {
+  Printer printer("127.0.119.11", {"--paper-out"});
   ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
   const Result r = tavropos({"status", printer.ip, "--model", "2"});
-  EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.code, 1) << ::testing::PrintToString(r);
   EXPECT_EQ(r.out, "paper near its end or out, drawer closed\n");
+  EXPECT_NE(r.err.find("printer not ready: paper near its end or out"), std::string::npos) << r.err;
+  // A job still goes out (the roll may only be near its end), with a warning.
+  const Result cut = tavropos({"cut", printer.ip, "--model", "2"});
+  EXPECT_EQ(cut.code, 0) << ::testing::PrintToString(cut);
+  EXPECT_NE(cut.err.find("near its end or out; sending all the same"), std::string::npos) << cut.err;
 }
 
 TEST(Cli, RefusedConnectionExitsThreeWithTheLibrarysReason) {
