@@ -68,14 +68,13 @@ bool readKeyPairs(char* lista, std::array<uint8_t, kKeyPairs>& pairs) {
   while (list.next(token)) {
     if (count == kKeyPairs) continue;
     if (!token.isNumber) {
-      trace::reason("refused: a value in lista is not a decimal number");
+      reasons::record(Why::kNotDecimal);
       return false;
     }
     pairs[count++] = static_cast<uint8_t>(token.value);
   }
   if (count == kKeyPairs) return true;
-  trace::reason("refused: lista has %u values, %u are needed", static_cast<unsigned>(count),
-                static_cast<unsigned>(kKeyPairs));
+  reasons::record(Why::kListCount, static_cast<int64_t>(count), static_cast<int64_t>(kKeyPairs));
   return false;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The refusal rules every export applies before it builds a frame: a missing text or list, an argument code outside
-// its table, data longer than the frame holds. Each check that fails gives the trace its reason, naming the rule.
+// its table, data longer than the frame holds. Each check that fails records its reason, naming the rule.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "codes.h"
-#include "trace.h"
+#include "reasons.h"
 
 namespace tavropos {
 
@@ -17,16 +17,14 @@ namespace tavropos {
 template <size_t N>
 std::optional<uint8_t> mapCode(const CodeTable<N>& table, const char* argument, int32_t code) {
   const auto byte = table[code];
-  if (!byte)
-    trace::reason("refused: %s %d is outside %d..%d", argument, static_cast<int>(code),
-                  static_cast<int>(table.firstCode), static_cast<int>(table.firstCode + int32_t{N} - 1));
+  if (!byte) reasons::recordNamed(Why::kOutside, argument, code, table.firstCode, table.firstCode + int64_t{N} - 1);
   return byte;
 }
 
 // False (and the reason) when the caller passed no text or list.
 inline bool present(const void* pointer, const char* argument) {
   if (pointer != nullptr) return true;
-  trace::reason("refused: %s is missing", argument);
+  reasons::recordNamed(Why::kMissing, argument);
   return false;
 }
 
@@ -35,9 +33,7 @@ inline bool present(const void* pointer, const char* argument) {
 inline bool fits(const char* text, const char* argument, size_t limit, size_t& length) {
   length = ::strnlen(text, limit + 1);
   if (length <= limit) return true;
-  if (trace::on())
-    trace::reason("refused: %s of %lu bytes is longer than the %lu this frame holds", argument,
-                  static_cast<unsigned long>(std::strlen(text)), static_cast<unsigned long>(limit));
+  reasons::recordNamed(Why::kTooLong, argument, static_cast<int64_t>(std::strlen(text)), static_cast<int64_t>(limit));
   return false;
 }
 

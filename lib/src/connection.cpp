@@ -4,95 +4,37 @@
 #include <cstring>
 
 #include "TavroPos.h"
-#include "exports.h"
 #include "family.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <mutex>
 #endif
 
 namespace tavropos {
 namespace {
 
-// One lock for the whole process: calls from several threads run one after the other.
-class ProcessLock {
- public:
-#if defined(_WIN32)
-  void lock() { AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ReleaseSRWLockExclusive(&lock_); }
-
- private:
-  SRWLOCK lock_ = SRWLOCK_INIT;
-#else
-  void lock() { mutex_.lock(); }
-  void unlock() { mutex_.unlock(); }
-
- private:
-  std::mutex mutex_;
-#endif
-};
-
-ProcessLock processLock;
-ConnectionState connectionState;
-
-// Dotted-quad IPv4 text, four decimal parts of 0 to 255, optionally followed by ":port" with a port of 1 to
-// 65535; nothing else is taken for an address (a name would need a lookup, which cannot be bounded).
-bool parsePrinterAddress(const char* text, uint8_t (&address)[4], uint16_t& port) {
-  if (text == nullptr) return false;
-  const char* p = text;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0 && *p++ != '.') return false;
-    int value = 0;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-      value = value * 10 + (*p++ - '0');
-      if (++digits > 3 || value > 255) return false;
-    }
-    if (digits == 0) return false;
-    address[part] = static_cast<uint8_t>(value);
-  }
-  port = kPrinterPort;
-  if (*p == '\0') return true;
-  if (*p++ != ':') return false;
-  int32_t value = 0;
-  int digits = 0;
-  while (*p >= '0' && *p <= '9') {
-    value = value * 10 + (*p++ - '0');
-    if (++digits > 5 || value > 65535) return false;
-  }
-  if (digits == 0 || value == 0 || *p != '\0') return false;
-  port = static_cast<uint16_t>(value);
-  return true;
-}
-
-// The trace's words for a hand-over of n bytes that did not complete.
+// The reason for a hand-over of n bytes that did not complete.
 void explain(const Transfer& t, size_t n, bool tornNow) {
-  char text[128];
+  const auto done = static_cast<int64_t>(t.done);
+  const auto total = static_cast<int64_t>(n);
   switch (t.outcome) {
     case Transfer::Outcome::kSent:
       return;
     case Transfer::Outcome::kNoLink:
-      trace::reason("no connection is open");
+      reasons::record(Why::kNoConnection);
       return;
     case Transfer::Outcome::kTorn:
-      trace::reason(
-          "torn link: an earlier frame went out only in part or the printer hung up, nothing more is sent until it is "
-          "reopened");
+      reasons::record(Why::kTorn);
       return;
     case Transfer::Outcome::kPeerClosed:
-      trace::reason("the printer had closed the connection; nothing was sent, the link is shut");
+      reasons::record(Why::kPeerClosed);
       return;
     case Transfer::Outcome::kTimedOut:
-      trace::reason("write timed out after %zu of %zu bytes%s", t.done, n,
-                    tornNow ? "; the link is torn until it is reopened" : "");
+      reasons::record(Why::kWriteTimedOut, done, total, tornNow);
       return;
     case Transfer::Outcome::kFailed:
-      trace::reason("%s after %zu of %zu bytes (%s)%s",
-                    isConnectionReset(t.error) ? "connection reset by the printer" : "write failed", t.done, n,
-                    systemErrorText(t.error, text, sizeof text),
-                    tornNow ? "; the link is torn until it is reopened" : "");
+      reasons::recordError(isConnectionReset(t.error) ? Why::kWriteReset : Why::kWriteFailed, t.error, done, total,
+                           tornNow);
       return;
   }
 }
@@ -102,28 +44,30 @@ void explain(ReplyRead r, bool tcp, bool capture) {
     case ReplyRead::kReceived:
       return;
     case ReplyRead::kTimedOut:
-      trace::reason("no status reply within %d ms", kStatusReadTimeoutMs);
+      reasons::record(Why::kNoReply, kStatusReadTimeoutMs);
       return;
     case ReplyRead::kEnded:
-      trace::reason(tcp ? "the printer closed the connection without a reply; the link is shut"
-                        : "no status reply: the device is at its end");
+      reasons::record(tcp ? Why::kReplyEndedTcp : Why::kReplyEndedDevice);
       return;
     case ReplyRead::kCannotRead:
-      trace::reason(tcp       ? "the receive failed; the link is shut"
-                    : capture ? "no status reply: a capture file does not answer"
-                              : "no status reply: the device does not read back");
+      reasons::record(tcp ? Why::kReceiveFailed : capture ? Why::kCaptureSilent : Why::kNoReadBack);
       return;
   }
 }
 
 }  // namespace
 
-LockedConnection::LockedConnection() { processLock.lock(); }
-LockedConnection::~LockedConnection() { processLock.unlock(); }
-ConnectionState& LockedConnection::state() { return connectionState; }
+#if defined(_WIN32)
+void ConnectionLock::lock() noexcept { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srw_)); }
+void ConnectionLock::unlock() noexcept { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srw_)); }
+static_assert(sizeof(SRWLOCK) == sizeof(void*));
+#else
+void ConnectionLock::lock() noexcept { mutex_.lock(); }
+void ConnectionLock::unlock() noexcept { mutex_.unlock(); }
+#endif
 
 bool LockedConnection::send(const uint8_t* bytes, size_t n, bool explain) {
-  ConnectionState& s = state();
+  ConnectionState& s = connection_.state;
   Transfer t;
   bool wasTorn = false;
   bool isTorn = false;
@@ -141,7 +85,7 @@ bool LockedConnection::send(const uint8_t* bytes, size_t n, bool explain) {
 }
 
 bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply) {
-  ConnectionState& s = state();
+  ConnectionState& s = connection_.state;
   if (s.tcpActive) {
     TcpLink& link = s.tcp;
     const bool tornBefore = link.isTorn();
@@ -202,97 +146,106 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
   return true;
 }
 
-}  // namespace tavropos
+bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
+  ConnectionState& s = connection_.state;
+  if (s.tcpActive) {
+    TcpLink& link = s.tcp;
+    const bool tornBefore = link.isTorn();
+    if (link.discardInput()) s.tcpReplyOwed = false;
+    if (link.isTorn() && !tornBefore) {
+      explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, n, true);
+      return false;
+    }
+    const Transfer t = link.send(bytes, n, false);
+    if (!t.sent()) explain(t, n, link.isTorn() && !tornBefore);
+    return t.sent();
+  }
+  if (s.serial.isOpen() && s.serial.discardInput()) s.serialReplyOwed = false;
+  return send(bytes, n);
+}
 
-namespace tavropos::impl {
+ReplyRead LockedConnection::receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {
+  ConnectionState& s = connection_.state;
+  got = 0;
+  ReplyRead r = ReplyRead::kCannotRead;
+  if (s.tcpActive) {
+    r = s.tcp.receive(buffer, capacity, got, timeoutMs);
+  } else if (capacity > 0) {
+    r = s.serial.readByte(buffer[0], timeoutMs);
+    if (r == ReplyRead::kReceived) got = 1;
+  }
+  if (r != ReplyRead::kReceived && r != ReplyRead::kTimedOut)
+    explain(r, s.tcpActive, s.serial.kind() == SerialPort::Kind::kCapture);
+  return r;
+}
 
-int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
-  LockedConnection connection;
-  connection->familyCode = modelo;
+void LockedConnection::replyOwed() {
+  ConnectionState& s = connection_.state;
+  (s.tcpActive ? s.tcpReplyOwed : s.serialReplyOwed) = true;
+}
+
+bool openSerial(ConnectionState& s, const char* path, int32_t modelo) {
+  s.familyCode = modelo;
   // Opening again releases the port held so far, so no handle leaks and no port stays locked.
-  if (connection->serial.isOpen()) connection->serial.close();
-  connection->serialReplyOwed = false;
-  if (porta == nullptr) {
-    trace::reason("refused: porta is missing");
-    return 0;
-  }
+  if (s.serial.isOpen()) s.serial.close();
+  s.serialReplyOwed = false;
   int error = 0;
-  char text[128];
-  switch (connection->serial.open(porta, familyOf(modelo).lineSpeed, error)) {
+  switch (s.serial.open(path, familyOf(modelo).lineSpeed, error)) {
     case SerialPort::OpenResult::kOpened:
-      return 1;
+      return true;
     case SerialPort::OpenResult::kOpenFailed:
-      trace::reason("cannot open the port (%s)", systemErrorText(error, text, sizeof text));
-      return 0;
+      reasons::recordError(Why::kPortOpenFailed, error);
+      return false;
     case SerialPort::OpenResult::kConfigFailed:
-      trace::reason("the line settings could not be applied (%s); the port was closed again",
-                    systemErrorText(error, text, sizeof text));
-      return 0;
+      reasons::recordError(Why::kPortConfigFailed, error);
+      return false;
     case SerialPort::OpenResult::kWrongKind:
-      trace::reason("not a serial line, character device or regular file; closed again");
-      return 0;
+      reasons::record(Why::kPortWrongKind);
+      return false;
   }
-  return 0;
+  return false;
 }
 
-int32_t _FechaPortaSerial(void) {
-  LockedConnection connection;
-  if (!connection->serial.isOpen()) {
-    trace::reason("no serial port is open");
-    return 0;
-  }
-  connection->serialReplyOwed = false;
-  if (connection->serial.close()) return 1;
-  trace::reason("the close failed");
-  return 0;
-}
-
-int32_t _AbreSocket(const char* ip, int32_t modelo) {
-  LockedConnection connection;
-  connection->familyCode = modelo;
-  if (connection->tcpActive) {
-    trace::reason("a TCP connection is already open");
-    return 0;
-  }
-  uint8_t address[4];
-  uint16_t port = kPrinterPort;
-  if (!parsePrinterAddress(ip, address, port)) {
-    trace::reason(ip == nullptr ? "refused: ip is missing"
-                                : "refused: ip is not a dotted IPv4 address with an optional :port of 1 to 65535");
-    return 0;
-  }
+bool connectTcp(ConnectionState& s, const uint8_t (&address)[4], uint16_t port) {
   int error = 0;
-  char text[128];
-  switch (connection->tcp.connect(address, port, error)) {
+  switch (s.tcp.connect(address, port, error)) {
     case TcpLink::ConnectResult::kConnected:
-      connection->tcpActive = true;
-      connection->tcpReplyOwed = false;
-      return 1;
+      s.tcpActive = true;
+      s.tcpReplyOwed = false;
+      return true;
     case TcpLink::ConnectResult::kRefused:
-      trace::reason("connection refused by %u.%u.%u.%u:%u (%s)", address[0], address[1], address[2], address[3], port,
-                    systemErrorText(error, text, sizeof text));
-      return 0;
+      reasons::recordAddress(Why::kConnectRefused, address, port, error);
+      return false;
     case TcpLink::ConnectResult::kTimedOut:
-      trace::reason("connection to %u.%u.%u.%u:%u timed out after %d ms", address[0], address[1], address[2],
-                    address[3], port, kConnectTimeoutMs);
-      return 0;
+      reasons::recordAddress(Why::kConnectTimedOut, address, port, error, kConnectTimeoutMs);
+      return false;
     case TcpLink::ConnectResult::kFailed:
-      trace::reason("cannot connect to %u.%u.%u.%u:%u (%s)", address[0], address[1], address[2], address[3], port,
-                    systemErrorText(error, text, sizeof text));
-      return 0;
+      reasons::recordAddress(Why::kConnectFailed, address, port, error);
+      return false;
   }
-  return 0;
+  return false;
 }
 
-int32_t _FechaSocket(void) {
-  LockedConnection connection;
-  if (!connection->tcpActive) {
-    trace::reason("no TCP connection is open");
-    return 0;
-  }
-  connection->tcpActive = false;
-  connection->tcp.close();
-  return 1;
+void closeLinks(ConnectionState& s) {
+  if (s.tcpActive) s.tcp.close();
+  s.tcpActive = false;
+  if (s.serial.isOpen()) (void)s.serial.close();
+  s.tcpReplyOwed = false;
+  s.serialReplyOwed = false;
 }
 
-}  // namespace tavropos::impl
+int32_t linkKind(const ConnectionState& s) {
+  if (s.tcpActive) return TAVROPOS_LINK_TCP;
+  if (!s.serial.isOpen()) return TAVROPOS_LINK_NONE;
+  switch (s.serial.kind()) {
+    case SerialPort::Kind::kTerminal:
+      return TAVROPOS_LINK_SERIAL;
+    case SerialPort::Kind::kDevice:
+      return TAVROPOS_LINK_DEVICE;
+    case SerialPort::Kind::kCapture:
+      return TAVROPOS_LINK_FILE;
+  }
+  return TAVROPOS_LINK_NONE;
+}
+
+}  // namespace tavropos

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-// The one printer connection of the process: which transport is active, the send rule every print export ends
-// with, the status exchange, and the lock that serialises every export call.
+// One printer connection: which transport is active, the send rule every print export ends with, the status
+// exchange, and the lock that serialises the calls on it. Which connection a call uses is the thread's current one
+// (printers.h): the flat exports' own, or the printer handle whose call is running.
 #pragma once
 
 #include <array>
@@ -9,12 +10,21 @@
 #include <cstring>
 
 #include "frame.h"
+#include "reasons.h"
 #include "trace.h"
 #include "transport.h"
+
+#if !defined(_WIN32)
+#include <mutex>
+#endif
 
 namespace tavropos {
 
 inline constexpr size_t kReplyBufferSize = 8192;
+
+// The results an export returns for "done" and "not done".
+inline constexpr int32_t kDone = 1;
+inline constexpr int32_t kNotDone = 0;
 
 struct ConnectionState {
   int32_t familyCode = 0;  // printer family of the most recent open call, also a failed one
@@ -27,28 +37,70 @@ struct ConnectionState {
   bool tcpReplyOwed = false;
 };
 
-// Holds the process-wide lock for its lifetime and gives access to the connection state.
+// A plain exclusive lock without run-time allocation (a slim reader/writer lock on Windows).
+class ConnectionLock {
+ public:
+  void lock() noexcept;
+  void unlock() noexcept;
+
+ private:
+#if defined(_WIN32)
+  void* srw_ = nullptr;  // an SRWLOCK, which is one pointer, initially zero
+#else
+  std::mutex mutex_;
+#endif
+};
+
+struct Connection {
+  ConnectionLock lock;
+  ConnectionState state;
+};
+
+// The connection the calling thread's calls go to (printers.cpp).
+Connection& currentConnection() noexcept;
+
+// Holds the current connection's lock for its lifetime and gives access to its state.
 class LockedConnection {
  public:
-  LockedConnection();
-  ~LockedConnection();
+  LockedConnection() : connection_(currentConnection()) { connection_.lock.lock(); }
+  ~LockedConnection() { connection_.lock.unlock(); }
   LockedConnection(const LockedConnection&) = delete;
   LockedConnection& operator=(const LockedConnection&) = delete;
 
-  ConnectionState* operator->() { return &state(); }
+  ConnectionState* operator->() { return &connection_.state; }
+  ConnectionState& operator*() { return connection_.state; }
 
-  // Hands n bytes to the active transport; true when every byte went out. Otherwise, with `explain`, the call's
-  // trace says why.
+  // Hands n bytes to the active transport; true when every byte went out. Otherwise, with `explain`, the reason
+  // says why.
   bool send(const uint8_t* bytes, size_t n, bool explain = true);
   // Drops waiting input, sends the 3-byte request and waits for the reply's first byte within the status time-out.
-  // False when nothing could be sent or no reply arrived (time-out, peer closed, no connection); the call's trace
-  // says which. After an exchange that ran out of time, the printer may still owe that reply: when it has not
-  // come by the next exchange, that one listens a little longer after the first byte and takes the last one.
+  // False when nothing could be sent or no reply arrived (time-out, peer closed, no connection); the reason says
+  // which. After an exchange that ran out of time, the printer may still owe that reply: when it has not come by
+  // the next exchange, that one listens a little longer after the first byte and takes the last one.
   bool exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply);
 
+  // For exchanges of their own (the confirmation): drops waiting input (and with it an owed reply that came) and
+  // sends the request in one write; false with the reason when it did not go out whole.
+  bool sendRequest(const uint8_t* bytes, size_t n);
+  // Waits at most timeoutMs for reply bytes: some (a serial line gives one at a time) or the reason why none.
+  ReplyRead receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs);
+  // An exchange gave up waiting: its reply may still come, and the next exchange must not take it for its own.
+  void replyOwed();
+
  private:
-  static ConnectionState& state();
+  Connection& connection_;
 };
+
+// Opening and closing the connection's links (under its lock). Each open records the reason when it fails.
+// The serial port (also a printer-class device or capture file) at the family's line speed; an open port is
+// closed first.
+bool openSerial(ConnectionState& s, const char* path, int32_t modelo);
+// The TCP link; it must not be connected already.
+bool connectTcp(ConnectionState& s, const uint8_t (&address)[4], uint16_t port);
+// Every link the connection has.
+void closeLinks(ConnectionState& s);
+// TAVROPOS_LINK_* of the link frames go to.
+int32_t linkKind(const ConnectionState& s);
 
 // The send rule: 1 when every frame reached the active transport, 0 when one was incomplete (refused: then nothing
 // is sent), when no connection is open, or when a write or send failed. Several frames go out in order under one
@@ -57,12 +109,12 @@ class LockedConnection {
 template <size_t... Capacity>
 int32_t sendFrame(Frame<Capacity>&... frames) {
   if (!(frames.complete() && ...)) {
-    trace::reason("refused: the data does not fit the frame");
-    return 0;
+    reasons::record(Why::kFrameFull);
+    return kNotDone;
   }
   LockedConnection connection;
   bool all = true;
-  // The first failure is the one the trace explains.
+  // The first failure is the one the reason explains.
   auto sendOne = [&connection, &all](auto& frame) {
     trace::frame(frame.data(), frame.size());
     if (connection.send(frame.data(), frame.size(), all)) return true;
@@ -70,7 +122,7 @@ int32_t sendFrame(Frame<Capacity>&... frames) {
     return false;
   };
   ((all = sendOne(frames) && all), ...);
-  return all ? 1 : 0;
+  return all ? kDone : kNotDone;
 }
 
 }  // namespace tavropos

@@ -10,7 +10,7 @@
 #include "connection.h"
 #include "exports.h"
 #include "frame.h"
-#include "trace.h"
+#include "reasons.h"
 
 namespace tavropos::impl {
 
@@ -52,7 +52,7 @@ int32_t _ComandoTx(char* lista) {
   DecimalList::Token token;
   while (list.next(token)) {
     if (!token.isNumber) {
-      trace::reason("refused: a value in lista is not a decimal number");
+      reasons::record(Why::kNotDecimal);
       return 0;
     }
     const auto byte = static_cast<uint8_t>(token.value);
@@ -62,8 +62,7 @@ int32_t _ComandoTx(char* lista) {
       continue;
     }
     if (length == kMaxCommandBytes) {
-      trace::reason("refused: lista has more than the %u command bytes this frame holds",
-                    static_cast<unsigned>(kMaxCommandBytes));
+      reasons::record(Why::kListTooLong, static_cast<int64_t>(kMaxCommandBytes));
       return 0;
     }
     command[length++] = byte;

@@ -4,19 +4,20 @@
 #include "connection.h"
 #include "exports.h"
 #include "family.h"
+#include "reasons.h"
 
 namespace tavropos {
 namespace {
 
 int32_t ask(LockedConnection& connection, const StatusQuery* q, int32_t none) {
   if (q == nullptr) {
-    trace::reason("family code %d has no status request; nothing was asked", connection->familyCode);
+    reasons::record(Why::kNoStatusRequest, connection->familyCode);
     return none;
   }
   uint8_t reply = 0;
   if (!connection.exchangeStatus(q->request, reply)) return none;
   const int32_t result = q->decode(reply, none);
-  if (result == none) trace::reason("reply byte %02X decodes to nothing", reply);
+  if (result == none) reasons::record(Why::kBadReply, reply);
   return result;
 }
 

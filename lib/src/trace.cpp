@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "reasons.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -143,7 +145,6 @@ void Call::begin() noexcept {
   outer_ = current();
   setCurrent(this);
   lineLength_ = 0;
-  reasonLength_ = 0;
   framesLength_ = 0;
   args_ = 0;
   const int64_t ms = nowUtcMs();
@@ -159,7 +160,12 @@ void Call::begin() noexcept {
 
 void Call::end() noexcept {
   setCurrent(outer_);
-  if (reasonLength_ > 0) append(" | %s", reason_);
+  const Reason& why = reasons::slot();
+  if (why.why != Why::kNone) {
+    char words[240];
+    reasons::format(why, words, sizeof words);
+    append(" | %s", words);
+  }
   if (framesLength_ > 0) append("%s", frames_);
   if (lineLength_ > kLineSize - 2) lineLength_ = kLineSize - 2;
   line_[lineLength_++] = '\n';
@@ -223,11 +229,6 @@ void Call::recordResult(const void* value, size_t size, bool pointer) noexcept {
   append(") = %d", static_cast<int>(v));
 }
 
-void Call::setReason(const char* format, va_list args) noexcept {
-  const int n = std::vsnprintf(reason_, kReasonSize, format, args);
-  reasonLength_ = n <= 0 ? 0 : (static_cast<size_t>(n) < kReasonSize ? static_cast<size_t>(n) : kReasonSize - 1);
-}
-
 void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
   // " | frame N bytes: " and up to 64 bytes as "1B 40 ..."; further frames of the call as room allows.
   char piece[40 + kFrameShown * 3 + 8];
@@ -247,16 +248,6 @@ void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
   std::memcpy(frames_ + framesLength_, piece, static_cast<size_t>(at));
   framesLength_ += static_cast<size_t>(at);
   frames_[framesLength_] = '\0';
-}
-
-void reason(const char* format, ...) noexcept {
-  if (!on()) return;
-  Call* call = current();
-  if (call == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  call->setReason(format, args);
-  va_end(args);
 }
 
 void frameBytes(const uint8_t* bytes, size_t n) noexcept {

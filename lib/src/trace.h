@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 // The call trace a technician switches on to learn why a call returned 0. With TAVROPOS_TRACE naming a file (or
 // "stderr"; on Windows also "debug" for OutputDebugString), every export call appends one line: time, export,
-// arguments, result, the reason for a failure and the frame's bytes. The variable is read once, when the library
+// arguments, result, the reason for a failure (the words of the thread's reason slot, reasons.h, as
+// TavroPos_LastError gives them) and the frame's bytes. The variable is read once, when the library
 // is loaded. Off, every hook below costs one predictable branch, and on or off nothing here allocates on the heap:
 // a call's line is built in its Call, on the caller's stack, and written with one write.
 #pragma once
@@ -64,8 +65,7 @@ class Call {
     return value;
   }
 
-  // Used by reason() and frame(): the call in progress on this thread.
-  void setReason(const char* format, va_list args) noexcept;
+  // Used by frame(): the call in progress on this thread.
   void addFrame(const uint8_t* bytes, size_t n) noexcept;
 
  private:
@@ -83,7 +83,6 @@ class Call {
   void append(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(2, 3);
 
   static constexpr size_t kLineSize = 1024;
-  static constexpr size_t kReasonSize = 240;
   static constexpr size_t kFramesSize = 480;
 
   const char* name_;
@@ -91,18 +90,12 @@ class Call {
   // Filled only while the trace is on; left uninitialised otherwise, so a call with the trace off pays nothing.
   Call* outer_;
   size_t lineLength_;
-  size_t reasonLength_;
   size_t framesLength_;
   int args_;
   char line_[kLineSize];
-  char reason_[kReasonSize];
   char frames_[kFramesSize];
 };
 
-// Why the current call fails, in words ("refused: posicao 5 is outside 0..2", "write timed out after 120 of 4344
-// bytes"); the last reason given in a call is the one its line shows. Ignored outside a call or with the trace off.
-// Only failure paths give reasons, so this one is a plain call that returns at once with the trace off.
-void reason(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(1, 2);
 // The frame the current call hands over (its first 64 bytes are shown in hex, with its length).
 void frameBytes(const uint8_t* bytes, size_t n) noexcept;
 inline void frame(const uint8_t* bytes, size_t n) noexcept {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The library's face: exactly the 28 exports in its dynamic symbol table, its SONAME and run-time needs, and the
+// The library's face: exactly its exports (the 28 flat ones, their twins, the handle functions) in its dynamic
+// symbol table, its SONAME and run-time needs, and the
 // exported frame routines.
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ std::set<std::string> lines(const std::string& text) {
   return out;
 }
 
-const std::set<std::string> kExports(std::begin(wirevectors::kExportNames), std::end(wirevectors::kExportNames));
+const std::set<std::string> kExports(std::begin(wirevectors::kLibraryNames), std::end(wirevectors::kLibraryNames));
 
 TEST(Exports, DynamicSymbolTableHoldsExactlyTheExports) {
   const auto symbols = lines(run("nm -D --defined-only --format=posix '" TAVROPOS_LIBRARY_FILE "' | cut -d' ' -f1"));

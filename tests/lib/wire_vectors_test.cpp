@@ -44,14 +44,20 @@ using wirevectors::Vector;
 // The exports as linked in, so that a static build runs the same vectors.
 void* lookup(const char* name) { return wirevectors::linkedExport(name); }
 
-int32_t invokeRecording(const Vector& v, std::vector<size_t>& calls) {
+// The vector through its flat export (printer null) or through its twin on `printer`; false for a vector the twin
+// cannot take (no twin, a Windows-1252 text without UTF-8 form).
+bool invokeRecording(const Vector& v, TavroPos_Printer* printer, std::vector<size_t>& calls, int32_t& result) {
   handedOver.clear();
   handedOver.reserve(16);
   recording = true;
-  const int32_t result = wirevectors::invoke(v, lookup);
+  bool called = true;
+  if (printer == nullptr)
+    result = wirevectors::invoke(v, lookup);
+  else
+    called = wirevectors::invokeTwin(v, printer, lookup, result);
   recording = false;
   calls = handedOver;
-  return result;
+  return called;
 }
 
 // Sent after each vector: the first bytes after a vector's frames must be exactly these.
@@ -65,18 +71,23 @@ Bytes concat(const std::vector<Bytes>& frames) {
   return all;
 }
 
+// Every vector through the flat exports, or with `printer` through their twins on that handle.
 template <typename Peer>
-void runAll(Peer& peer) {
+void runAll(Peer& peer, TavroPos_Printer* printer = nullptr) {
   const auto vectors = loadVectors();
   ASSERT_GT(vectors.size(), 100u);
+  size_t run = 0;
   for (const auto& v : vectors) {
     SCOPED_TRACE(v.describe());
     std::vector<size_t> calls;
-    ASSERT_EQ(invokeRecording(v, calls), v.result);
+    int32_t result = 0;
+    if (!invokeRecording(v, printer, calls, result)) continue;
+    ++run;
+    ASSERT_EQ(result, v.result);
     std::vector<size_t> frameSizes;
     for (const auto& f : v.frames) frameSizes.push_back(f.size());
     ASSERT_EQ(calls, frameSizes) << "each frame must leave in one call of its whole length";
-    ASSERT_EQ(_AcionaGuilhotina(), 1);
+    ASSERT_EQ(printer == nullptr ? _AcionaGuilhotina() : TavroPos_AcionaGuilhotina(printer), 1);
     const Bytes want = concat({concat(v.frames), kSentinel});
     Bytes got;
     if constexpr (std::is_same_v<Peer, peers::Listener>) {
@@ -92,6 +103,8 @@ void runAll(Peer& peer) {
     }
     ASSERT_EQ(peers::hex(got, 100000), peers::hex(want, 100000));
   }
+  // The twins take all but the frame routines and the version (no twin) and texts Windows-1252 leaves undefined.
+  EXPECT_GT(run, vectors.size() * 9 / 10);
   EXPECT_TRUE(peer.drain().empty());
 }
 
@@ -107,6 +120,31 @@ TEST(WireVectors, OverTcp) {
   ASSERT_EQ(_AbreSocket("127.0.1.1", 0), 1);
   ASSERT_TRUE(printer.accept());
   runAll(printer);
+  EXPECT_EQ(_FechaSocket(), 1);
+}
+
+TEST(WireVectors, TwinsOverSerialLine) {
+  peers::Pty pty;
+  TavroPos_Printer* printer = TavroPos_Open(pty.path().c_str(), 1);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(TavroPos_LinkKind(printer), TAVROPOS_LINK_SERIAL);
+  runAll(pty, printer);
+  EXPECT_EQ(TavroPos_Close(printer), 1);
+}
+
+// A handle's link is its own: the flat exports' TCP link stays open to another printer meanwhile, untouched.
+TEST(WireVectors, TwinsOverTcp) {
+  peers::Listener printer("127.0.1.2");
+  peers::Listener other("127.0.1.3");
+  ASSERT_EQ(_AbreSocket("127.0.1.3", 0), 1);
+  ASSERT_TRUE(other.accept());
+  TavroPos_Printer* handle = TavroPos_Open("127.0.1.2", 0);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(printer.accept());
+  EXPECT_EQ(TavroPos_LinkKind(handle), TAVROPOS_LINK_TCP);
+  runAll(printer, handle);
+  EXPECT_EQ(TavroPos_Close(handle), 1);
+  EXPECT_TRUE(other.drain().empty());
   EXPECT_EQ(_FechaSocket(), 1);
 }
 

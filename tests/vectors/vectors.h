@@ -33,6 +33,17 @@ inline constexpr const char* kExportNames[] = {
 #undef TAVROPOS_EXPORT
 };
 
+// Every name the library exports: the flat exports, each printer export's twin, the handle functions.
+inline constexpr const char* kLibraryNames[] = {
+#define TAVROPOS_EXPORT(Result, name, parameters, arguments) #name,
+#define TAVROPOS_PRINTER_EXPORT(Result, name, text, parameters, arguments) #name, "TavroPos" #name,
+#define TAVROPOS_FUNCTION(Result, name, parameters, arguments) #name,
+#include "TavroPos.exports.inc"
+#undef TAVROPOS_EXPORT
+#undef TAVROPOS_PRINTER_EXPORT
+#undef TAVROPOS_FUNCTION
+};
+
 // Bytes as spaced hex, for messages; past `limit` bytes only the count is shown.
 inline std::string hex(const std::vector<uint8_t>& bytes, size_t limit = 100000) {
   static const char* digits = "0123456789ABCDEF";
@@ -226,6 +237,100 @@ struct Shape {
   int32_t (*call)(void* fn, const Vector& v, std::vector<std::vector<char>>& texts);
 };
 
+// A twin takes the printer first, then the flat export's parameters.
+template <typename Function>
+struct TwinCaller;
+
+template <typename Result, typename... Parameter>
+struct TwinCaller<Result(TAVROPOS_CALL*)(TavroPos_Printer*, Parameter...)> {
+  static constexpr bool kCallable = std::is_same_v<Result, int32_t> && (kVectorParameter<Parameter> && ...);
+
+  static int32_t call(void* fn, TavroPos_Printer* printer, const Vector& v, std::vector<std::vector<char>>& texts) {
+    if constexpr (kCallable) {
+      if (v.args.size() != sizeof...(Parameter)) throw std::runtime_error("wrong argument count: " + v.describe());
+      const auto f = reinterpret_cast<Result(TAVROPOS_CALL*)(TavroPos_Printer*, Parameter...)>(fn);
+      return [&]<size_t... I>(std::index_sequence<I...>) {
+        return f(printer, Caller<int32_t(TAVROPOS_CALL*)(Parameter...)>::template argument<Parameter>(v, I, texts)...);
+      }
+      (std::index_sequence_for<Parameter...>{});
+    } else {
+      (void)fn;
+      (void)printer;
+      (void)texts;
+      throw std::runtime_error("not callable from a vector: " + v.exportName);
+    }
+  }
+};
+
+struct TwinShape {
+  const char* exportName;  // the flat export's name
+  const char* twinName;
+  bool utf8;  // the twin takes its first argument as UTF-8
+  int32_t (*call)(void* fn, TavroPos_Printer* printer, const Vector& v, std::vector<std::vector<char>>& texts);
+};
+
+#define TAVROPOS_EXPORT(Result, name, parameters, arguments)
+#define TAVROPOS_PRINTER_EXPORT(Result, name, text, parameters, arguments) \
+  {#name, "TavroPos" #name, TAVROPOS_VECTORS_IS_##text, &TwinCaller<decltype(&::TavroPos##name)>::call},
+#define TAVROPOS_VECTORS_IS_utf8 true
+#define TAVROPOS_VECTORS_IS_bytes false
+inline constexpr TwinShape kTwinShapes[] = {
+#include "TavroPos.exports.inc"
+};
+#undef TAVROPOS_EXPORT
+#undef TAVROPOS_PRINTER_EXPORT
+#undef TAVROPOS_VECTORS_IS_utf8
+#undef TAVROPOS_VECTORS_IS_bytes
+
+// Windows-1252 text as UTF-8, so that a twin's conversion gives the flat export's bytes back; false for a byte
+// Windows-1252 leaves undefined.
+inline bool windows1252ToUtf8(const std::string& in, std::string& out) {
+  static const uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  out.clear();
+  for (unsigned char c : in) {
+    uint32_t u = c;
+    if (c >= 0x80 && c < 0xA0) u = k80[c - 0x80];
+    if (u == 0 && c != 0) return false;
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return true;
+}
+
+// Calls the twin of the vector's export on `printer`, found through `lookup`; a text the twin takes as UTF-8 is
+// passed as the UTF-8 of the vector's Windows-1252 text. False (nothing called) for a vector whose export has no
+// twin or whose text has no UTF-8 form.
+template <typename Lookup>
+bool invokeTwin(const Vector& v, TavroPos_Printer* printer, Lookup lookup, int32_t& result) {
+  const TwinShape* shape = nullptr;
+  for (const auto& s : kTwinShapes)
+    if (v.exportName == s.exportName) shape = &s;
+  if (!shape) return false;
+  void* fn = lookup(shape->twinName);
+  if (!fn) throw std::runtime_error(std::string("export not found: ") + shape->twinName);
+  std::vector<std::vector<char>> texts;
+  for (size_t i = 0; i < v.args.size(); ++i) {
+    std::string text = v.args[i].text;
+    if (i == 0 && shape->utf8 && v.args[i].isText && !windows1252ToUtf8(v.args[i].text, text)) return false;
+    std::vector<char> copy(text.begin(), text.end());
+    copy.push_back('\0');
+    texts.push_back(std::move(copy));
+  }
+  result = shape->call(fn, printer, v, texts);
+  return true;
+}
+
 inline constexpr Shape kShapes[] = {
 #define TAVROPOS_EXPORT(Result, name, parameters, arguments) {#name, &Caller<decltype(&::name)>::call},
 #include "TavroPos.exports.inc"
@@ -238,8 +343,15 @@ inline constexpr Shape kShapes[] = {
 inline void* linkedExport(const char* name) {
 #define TAVROPOS_EXPORT(Result, exportName, parameters, arguments) \
   if (std::strcmp(name, #exportName) == 0) return reinterpret_cast<void*>(&::exportName);
+#define TAVROPOS_PRINTER_EXPORT(Result, exportName, text, parameters, arguments) \
+  TAVROPOS_EXPORT(Result, exportName, parameters, arguments)                     \
+  if (std::strcmp(name, "TavroPos" #exportName) == 0) return reinterpret_cast<void*>(&::TavroPos##exportName);
+#define TAVROPOS_FUNCTION(Result, exportName, parameters, arguments) \
+  if (std::strcmp(name, #exportName) == 0) return reinterpret_cast<void*>(&::exportName);
 #include "TavroPos.exports.inc"
 #undef TAVROPOS_EXPORT
+#undef TAVROPOS_PRINTER_EXPORT
+#undef TAVROPOS_FUNCTION
   return nullptr;
 }
 

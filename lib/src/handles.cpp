@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// The handle functions beside open, close and confirm: the reason of the thread's last call, raw bytes, the link
+// kind and the UTF-8 conversion for the flat text exports.
+#include <cstring>
+
+#include "TavroPos.h"
+#include "charsets.h"
+#include "checks.h"
+#include "connection.h"
+#include "exports.h"
+#include "printers.h"
+#include "reasons.h"
+
+namespace tavropos::impl {
+
+int32_t TavroPos_LastError(char* text, int32_t size) {
+  const Reason& r = reasons::slot();
+  if (text != nullptr && size > 0) reasons::format(r, text, static_cast<size_t>(size));
+  return reasons::code(r);
+}
+
+int32_t TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t count) {
+  const PrinterUse use(printer);
+  if (!use) return kNotDone;
+  if (!present(bytes, "bytes")) return kNotDone;
+  if (count <= 0) {
+    reasons::record(Why::kByteCount, count);
+    return kNotDone;
+  }
+  trace::frame(bytes, static_cast<size_t>(count));
+  LockedConnection connection;
+  return connection.send(bytes, static_cast<size_t>(count)) ? kDone : kNotDone;
+}
+
+int32_t TavroPos_LinkKind(TavroPos_Printer* printer) {
+  const PrinterUse use(printer);
+  if (!use) return TAVROPOS_LINK_NONE;
+  LockedConnection connection;
+  return linkKind(*connection);
+}
+
+int32_t TavroPos_FromUtf8(const char* utf8, char* text, int32_t size) {
+  constexpr int32_t kRefused = -1;
+  if (!present(utf8, "utf8") || !present(text, "text")) return kRefused;
+  if (size <= 0) {
+    reasons::recordNamed(Why::kOutside, "size", size, 1, INT32_MAX);
+    return kRefused;
+  }
+  const TextConversion c = fromUtf8(utf8, text, static_cast<size_t>(size));
+  if (c.malformed) {
+    reasons::recordNamed(Why::kMalformedText, "utf8", static_cast<int64_t>(c.malformedAt));
+    return kRefused;
+  }
+  if (c.overflow) {
+    reasons::record(Why::kTextTooSmall, size);
+    return kRefused;
+  }
+  if (c.unprintable > 0)
+    reasons::record(Why::kNotPrintable, static_cast<int64_t>(c.unprintable), int64_t{c.firstUnprintable});
+  return static_cast<int32_t>(c.length);
+}
+
+}  // namespace tavropos::impl

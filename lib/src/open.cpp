@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// Opening and closing: the flat exports' serial port and TCP link, and printer handles (TavroPos_Open /
+// TavroPos_Close), whose target names a TCP printer or a device.
+#include <cstring>
+
+#include "TavroPos.h"
+#include "checks.h"
+#include "connection.h"
+#include "exports.h"
+#include "printers.h"
+#include "reasons.h"
+
+namespace tavropos {
+namespace {
+
+// Dotted-quad IPv4 text, four decimal parts of 0 to 255, optionally followed by ":port" with a port of 1 to
+// 65535; nothing else is taken for an address (a name would need a lookup, which cannot be bounded).
+bool parsePrinterAddress(const char* text, uint8_t (&address)[4], uint16_t& port) {
+  if (text == nullptr) return false;
+  const char* p = text;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *p++ != '.') return false;
+    int value = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      value = value * 10 + (*p++ - '0');
+      if (++digits > 3 || value > 255) return false;
+    }
+    if (digits == 0) return false;
+    address[part] = static_cast<uint8_t>(value);
+  }
+  port = kPrinterPort;
+  if (*p == '\0') return true;
+  if (*p++ != ':') return false;
+  int32_t value = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
+    if (++digits > 5 || value > 65535) return false;
+  }
+  if (digits == 0 || value == 0 || *p != '\0') return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// Text made only of digits, dots and colons is meant for an address, never a device.
+bool looksLikeAddress(const char* text) {
+  if (*text == '\0') return false;
+  for (const char* p = text; *p != '\0'; ++p)
+    if ((*p < '0' || *p > '9') && *p != '.' && *p != ':') return false;
+  return true;
+}
+
+bool startsWith(const char* text, const char* prefix, const char*& rest) {
+  const size_t n = std::strlen(prefix);
+  if (std::strncmp(text, prefix, n) != 0) return false;
+  rest = text + n;
+  return true;
+}
+
+// Opens the printer `target` names on the current connection (under its lock).
+bool openTarget(const char* target, int32_t modelo) {
+  if (!present(target, "target")) return false;
+  LockedConnection connection;
+  connection->familyCode = modelo;
+  const char* rest = target;
+  const bool tcp = startsWith(target, "tcp:", rest);
+  const bool serial = !tcp && startsWith(target, "serial:", rest);
+  if (tcp || (!serial && looksLikeAddress(target))) {
+    uint8_t address[4];
+    uint16_t port = kPrinterPort;
+    if (!parsePrinterAddress(rest, address, port)) {
+      reasons::record(Why::kTargetMalformed);
+      return false;
+    }
+    return connectTcp(*connection, address, port);
+  }
+  return openSerial(*connection, rest, modelo);
+}
+
+}  // namespace
+}  // namespace tavropos
+
+namespace tavropos::impl {
+
+int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
+  LockedConnection connection;
+  if (porta == nullptr) {
+    connection->familyCode = modelo;
+    if (connection->serial.isOpen()) connection->serial.close();
+    connection->serialReplyOwed = false;
+    reasons::recordNamed(Why::kMissing, "porta");
+    return kNotDone;
+  }
+  return openSerial(*connection, porta, modelo) ? kDone : kNotDone;
+}
+
+int32_t _FechaPortaSerial(void) {
+  LockedConnection connection;
+  if (!connection->serial.isOpen()) {
+    reasons::record(Why::kNoSerialPort);
+    return kNotDone;
+  }
+  connection->serialReplyOwed = false;
+  if (connection->serial.close()) return kDone;
+  reasons::record(Why::kCloseFailed);
+  return kNotDone;
+}
+
+int32_t _AbreSocket(const char* ip, int32_t modelo) {
+  LockedConnection connection;
+  connection->familyCode = modelo;
+  if (connection->tcpActive) {
+    reasons::record(Why::kTcpAlreadyOpen);
+    return kNotDone;
+  }
+  uint8_t address[4];
+  uint16_t port = kPrinterPort;
+  if (!parsePrinterAddress(ip, address, port)) {
+    if (ip == nullptr)
+      reasons::recordNamed(Why::kMissing, "ip");
+    else
+      reasons::record(Why::kIpMalformed);
+    return kNotDone;
+  }
+  return connectTcp(*connection, address, port) ? kDone : kNotDone;
+}
+
+int32_t _FechaSocket(void) {
+  LockedConnection connection;
+  if (!connection->tcpActive) {
+    reasons::record(Why::kNoTcpLink);
+    return kNotDone;
+  }
+  connection->tcpActive = false;
+  connection->tcp.close();
+  return kDone;
+}
+
+TavroPos_Printer* TavroPos_Open(const char* target, int32_t modelo) {
+  if (!present(target, "target")) return nullptr;
+  PrinterReservation printer;
+  if (!printer || !openTarget(target, modelo)) return nullptr;
+  return printer.publish();
+}
+
+int32_t TavroPos_Close(TavroPos_Printer* printer) { return closePrinter(printer) ? kDone : kNotDone; }
+
+}  // namespace tavropos::impl

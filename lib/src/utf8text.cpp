@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "utf8text.h"
+
+#include "charsets.h"
+#include "reasons.h"
+
+namespace tavropos {
+
+Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(utf8 == nullptr) {
+  if (missing_) {
+    accepted_ = true;
+    return;
+  }
+  const TextConversion c = fromUtf8(utf8, converted_, sizeof converted_);
+  if (c.malformed) {
+    reasons::recordNamed(Why::kMalformedText, argument, static_cast<int64_t>(c.malformedAt));
+    return;
+  }
+  if (c.overflow) {
+    reasons::recordNamed(Why::kConvertedTooLong, argument, static_cast<int64_t>(kTextFrameCapacity));
+    return;
+  }
+  if (c.unprintable > 0)
+    reasons::record(Why::kNotPrintable, static_cast<int64_t>(c.unprintable), int64_t{c.firstUnprintable});
+  accepted_ = true;
+}
+
+}  // namespace tavropos
