@@ -229,7 +229,8 @@ const CommandInfo kCommands[] = {
      "  --align left|center|right        justification (center)\n"
      "  --feed N, --cut                  feed lines, cut the paper after it\n"},
     {"raw", "[FILE|-]", 0, 1, "", "bytes as they are",
-     "Sends the bytes of FILE (or standard input) as they are: an ESC/POS job made elsewhere.\n"},
+     "Sends the bytes of FILE (or standard input) as they are: an ESC/POS job made elsewhere. Nothing else\n"
+     "goes out on the link (no status request in front: check with tavropos status first).\n"},
     {"probe", "", 0, 0, "", "what the link is and which status request the printer answers",
      "Opens TARGET and tells what the link is (TCP, serial line, printer-class device, capture file),\n"
      "which status request the printer answers (DLE EOT 1 with family 1, ESC v 1 with family 2, each\n"
@@ -698,6 +699,8 @@ State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
       } else if (s.why.code == TAVROPOS_E_OFFLINE) {
         s.ready = false;
         if (s.online.value_or(false)) words.push_back("not ready");
+      } else {
+        s.why = s.statusReason;  // no answer to the confirmation request: the status read stands
       }
     }
   }
@@ -741,16 +744,18 @@ int cmdStatus(const Options& o) {
   return run.finish(kDone, s.answered ? s.why : s.statusReason);
 }
 
-// One job: checks first that the printer is not offline, sends, then feeds, cuts and confirms as asked.
+// One job: checks first that the printer is not offline, sends, then feeds, cuts and confirms as asked. A raw
+// job (`asIs`) is not checked: the link carries its bytes and nothing else (a serial printer would see a
+// status request in front of them even on an opening of its own).
 template <typename Send>
-int job(const Options& o, Send send, bool feedAndCut = true) {
+int job(const Options& o, Send send, bool feedAndCut = true, bool asIs = false) {
   Run run(o);
   int code;
   if (!run.open(o.model, code)) return code;
   TavroPos_Printer* p = run.printer();
   const int32_t link = TavroPos_LinkKind(p);
   run.json().str("link", linkName(link));
-  if (link != TAVROPOS_LINK_FILE) {
+  if (link != TAVROPOS_LINK_FILE && !asIs) {
     const int32_t status = TavroPos_Le_Status(p);
     const Reason r = lastReason();
     const bool offline = o.model != TAVROPOS_FAMILY_KR4D &&
@@ -848,7 +853,7 @@ int cmdRaw(const Options& o) {
         j.num("bytes", static_cast<long long>(sent));
         return true;
       },
-      false);
+      false, true);
 }
 
 int cmdQr(const Options& o) {
