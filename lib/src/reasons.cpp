@@ -142,8 +142,9 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       n = std::snprintf(text, size, "refused: %s of %lld bytes is longer than the %lld this frame holds", name, a, b);
       break;
     case Why::kConvertedTooLong:
-      n = std::snprintf(text, size, "refused: %s is longer, in the printer's characters, than the %lld bytes its frame holds",
-                        name, a);
+      n = std::snprintf(text, size,
+                        "refused: %s is longer, in the printer's characters, than the %lld bytes its frame holds", name,
+                        a);
       break;
     case Why::kNotDecimal:
       n = std::snprintf(text, size, "refused: a value in lista is not a decimal number");

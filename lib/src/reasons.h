@@ -39,9 +39,9 @@ enum class Why : uint8_t {
   kReceiveFailed,
   kCaptureSilent,
   kNoReadBack,
-  kNoStatusRequest,  // family
-  kBadReply,         // byte
-  kPortOpenFailed,   // error
+  kNoStatusRequest,   // family
+  kBadReply,          // byte
+  kPortOpenFailed,    // error
   kPortConfigFailed,  // error
   kPortWrongKind,
   kNoSerialPort,
@@ -72,9 +72,9 @@ struct Reason {
   Why cause = Why::kNone;  // kConfirmTimedOut: what the real-time reply said
   uint8_t address[4] = {};
   uint16_t port = 0;
-  int error = 0;                 // the system's error number
-  const char* name = nullptr;    // a static text: the argument's name
-  int64_t value[3] = {};         // the numbers the words show
+  int error = 0;               // the system's error number
+  const char* name = nullptr;  // a static text: the argument's name
+  int64_t value[3] = {};       // the numbers the words show
 };
 
 namespace reasons {

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+// Printer handles: refused handles (closed, reused slot, forged, NULL), the 65th open, targets, and several printers
+// at once from several threads, one of them stalled. Test printers listen on 127.0.140.x.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TavroPos.h"
+#include "peers.h"
+
+namespace {
+
+using peers::Bytes;
+
+int32_t lastError(std::string* words = nullptr) {
+  char text[256];
+  const int32_t code = TavroPos_LastError(text, sizeof text);
+  if (words) *words = text;
+  return code;
+}
+
+// A capture file per handle, so the 64 handles need no listeners.
+struct CaptureFiles {
+  std::vector<std::string> paths;
+  explicit CaptureFiles(int n) {
+    for (int i = 0; i < n; ++i) {
+      char name[] = "/tmp/tavropos-handles-XXXXXX";
+      const int fd = ::mkstemp(name);
+      ::close(fd);
+      paths.push_back(name);
+    }
+  }
+  ~CaptureFiles() {
+    for (const auto& p : paths) ::unlink(p.c_str());
+  }
+};
+
+TEST(Handles, RefusedHandlesAreNeverUsed) {
+  CaptureFiles files(1);
+  TavroPos_Printer* printer = TavroPos_Open(files.paths[0].c_str(), 0);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(lastError(), TAVROPOS_OK);
+  EXPECT_EQ(TavroPos_LinkKind(printer), TAVROPOS_LINK_FILE);
+  EXPECT_EQ(TavroPos_AcionaGuilhotina(printer), 1);
+  ASSERT_EQ(TavroPos_Close(printer), 1);
+
+  // The slot is free again; the next open may take it, and the old handle still names nothing.
+  TavroPos_Printer* again = TavroPos_Open(files.paths[0].c_str(), 0);
+  ASSERT_NE(again, nullptr);
+  int heapObject = 0;
+  TavroPos_Printer* refused[] = {printer, nullptr, reinterpret_cast<TavroPos_Printer*>(&heapObject),
+                                 reinterpret_cast<TavroPos_Printer*>(uintptr_t{0xFFFFFFFF}),
+                                 reinterpret_cast<TavroPos_Printer*>(uintptr_t{1})};
+  for (TavroPos_Printer* handle : refused) {
+    SCOPED_TRACE(reinterpret_cast<uintptr_t>(handle));
+    std::string words;
+    EXPECT_EQ(TavroPos_ImprimeTexto(handle, "x", 0, 0, 0, 0), 0);
+    EXPECT_EQ(lastError(&words), TAVROPOS_E_UNKNOWN_PRINTER);
+    EXPECT_NE(words.find("unknown printer"), std::string::npos) << words;
+    EXPECT_EQ(TavroPos_Le_Status(handle), 0);
+    EXPECT_EQ(TavroPos_Confirm(handle, 10), 0);
+    EXPECT_EQ(TavroPos_Write(handle, reinterpret_cast<const uint8_t*>("x"), 1), 0);
+    EXPECT_EQ(TavroPos_LinkKind(handle), TAVROPOS_LINK_NONE);
+    EXPECT_EQ(TavroPos_Close(handle), 0);
+    EXPECT_EQ(lastError(), TAVROPOS_E_UNKNOWN_PRINTER);
+  }
+  EXPECT_EQ(TavroPos_LinkKind(again), TAVROPOS_LINK_FILE);
+  EXPECT_EQ(TavroPos_Close(again), 1);
+  EXPECT_EQ(TavroPos_Close(again), 0);
+}
+
+TEST(Handles, SixtyFifthOpenIsRefused) {
+  CaptureFiles files(TAVROPOS_MAX_PRINTERS + 1);
+  std::vector<TavroPos_Printer*> open;
+  for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) {
+    open.push_back(TavroPos_Open(files.paths[i].c_str(), 0));
+    ASSERT_NE(open.back(), nullptr) << i;
+  }
+  std::string words;
+  EXPECT_EQ(TavroPos_Open(files.paths.back().c_str(), 0), nullptr);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_TOO_MANY_PRINTERS);
+  EXPECT_EQ(words, "too many printers: 64 handles are open already");
+  // Every handle is distinct and works; closing one makes room for one more.
+  for (size_t i = 0; i < open.size(); ++i) EXPECT_EQ(TavroPos_Abre_Gaveta(open[i]), 1) << i;
+  ASSERT_EQ(TavroPos_Close(open[7]), 1);
+  open[7] = TavroPos_Open(files.paths.back().c_str(), 0);
+  EXPECT_NE(open[7], nullptr);
+  for (auto* p : open) EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+TEST(Handles, Targets) {
+  peers::Listener printer("127.0.140.1", 9101);
+  peers::Pty pty;
+  struct Case {
+    std::string target;
+    int32_t link;  // TAVROPOS_LINK_NONE: refused with `code`
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"127.0.140.1:9101", TAVROPOS_LINK_TCP, TAVROPOS_OK},
+      {"tcp:127.0.140.1:9101", TAVROPOS_LINK_TCP, TAVROPOS_OK},
+      {pty.path(), TAVROPOS_LINK_SERIAL, TAVROPOS_OK},
+      {"serial:" + pty.path(), TAVROPOS_LINK_SERIAL, TAVROPOS_OK},
+      {"127.0.140.1:0", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"127.0.140", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"tcp:printer.local", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"/dev/null/none", TAVROPOS_LINK_NONE, TAVROPOS_E_DEVICE},
+      {"/tmp", TAVROPOS_LINK_NONE, TAVROPOS_E_DEVICE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    TavroPos_Printer* p = TavroPos_Open(c.target.c_str(), 0);
+    EXPECT_EQ(lastError(), c.code);
+    EXPECT_EQ(TavroPos_LinkKind(p), c.link);
+    if (p == nullptr) continue;
+    if (c.link == TAVROPOS_LINK_TCP) ASSERT_TRUE(printer.accept());
+    EXPECT_EQ(TavroPos_Close(p), 1);
+  }
+  EXPECT_EQ(TavroPos_Open(nullptr, 0), nullptr);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+}
+
+// A receipt: its frames, each numbered, so that the printer's stream shows every one whole and in order.
+constexpr int kReceipts = 200;
+std::string line(int thread, int receipt) {
+  char text[64];
+  std::snprintf(text, sizeof text, "thread %d receipt %04d", thread, receipt);
+  return text;
+}
+
+// What _ImprimeTexto(text, 0, 0, 0, 0) sends.
+Bytes textFrame(const std::string& text) {
+  Bytes b{0x1B, 0x40, 0x1B, 0x61, 0x00, 0x1B, 0x33, 0x20, 0x1B, 0x74, 0x10, 0x1B, 0x45, 0x00, 0x1B, 0x4D, 0x00};
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0x0A);
+  return b;
+}
+
+// Two printers, two threads each: every receipt reaches its own printer whole, none the other.
+TEST(Handles, TwoPrintersFromTwoThreadsEach) {
+  peers::Listener first("127.0.140.2");
+  peers::Listener second("127.0.140.3");
+  TavroPos_Printer* a = TavroPos_Open("127.0.140.2", 0);
+  ASSERT_TRUE(first.accept());
+  TavroPos_Printer* b = TavroPos_Open("127.0.140.3", 0);
+  ASSERT_TRUE(second.accept());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  // Each printer's stream read as it comes, so no sender waits on a full buffer.
+  Bytes gotA;
+  Bytes gotB;
+  std::atomic<bool> done{false};
+  auto reader = [&done](const peers::Listener& l, Bytes& into) {
+    while (!done) {
+      const Bytes piece = l.drain(50);
+      into.insert(into.end(), piece.begin(), piece.end());
+    }
+    const Bytes rest = l.drain(100);
+    into.insert(into.end(), rest.begin(), rest.end());
+  };
+  std::thread readA(reader, std::cref(first), std::ref(gotA));
+  std::thread readB(reader, std::cref(second), std::ref(gotB));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&, t] {
+      TavroPos_Printer* p = t < 2 ? a : b;
+      for (int r = 0; r < kReceipts; ++r)
+        if (TavroPos_ImprimeTexto(p, line(t, r).c_str(), 0, 0, 0, 0) != 1 || lastError() != TAVROPOS_OK) ++failures;
+    });
+  }
+  for (auto& s : senders) s.join();
+  done = true;
+  readA.join();
+  readB.join();
+  EXPECT_EQ(failures, 0);
+  // Each stream is exactly its threads' frames, each whole, each thread's in its own order.
+  auto check = [](const Bytes& stream, int t0, int t1) {
+    size_t at = 0;
+    int next[2] = {0, 0};
+    while (at < stream.size()) {
+      bool matched = false;
+      for (int k = 0; k < 2 && !matched; ++k) {
+        if (next[k] == kReceipts) continue;
+        const Bytes frame = textFrame(line(k == 0 ? t0 : t1, next[k]));
+        if (stream.size() - at >= frame.size() && std::equal(frame.begin(), frame.end(), stream.begin() + at)) {
+          at += frame.size();
+          ++next[k];
+          matched = true;
+        }
+      }
+      if (!matched) return testing::AssertionFailure() << "no whole receipt at byte " << at;
+    }
+    if (next[0] != kReceipts || next[1] != kReceipts) return testing::AssertionFailure() << "receipts missing";
+    return testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(check(gotA, 0, 1));
+  EXPECT_TRUE(check(gotB, 2, 3));
+  EXPECT_EQ(TavroPos_Close(a), 1);
+  EXPECT_EQ(TavroPos_Close(b), 1);
+}
+
+// A printer that stops reading mid-frame holds up its own handle only: the other prints on, at full speed,
+// and the flat exports' connection too.
+TEST(Handles, StalledPrinterHoldsUpOnlyItsOwnHandle) {
+  peers::Listener stalled("127.0.140.4", 9100, 4096);
+  peers::Listener running("127.0.140.5");
+  peers::Listener flat("127.0.140.6");
+  TavroPos_Printer* s = TavroPos_Open("127.0.140.4", 0);
+  ASSERT_TRUE(stalled.accept());
+  TavroPos_Printer* r = TavroPos_Open("127.0.140.5", 0);
+  ASSERT_TRUE(running.accept());
+  ASSERT_EQ(_AbreSocket("127.0.140.6", 0), 1);
+  ASSERT_TRUE(flat.accept());
+  // The stalled printer's sender fills it until a write waits out its bound (2000 ms for 1000 bytes).
+  std::atomic<int32_t> stalledResult{-1};
+  std::atomic<int64_t> callStartedMs{0};
+  const auto origin = std::chrono::steady_clock::now();
+  const std::string text(1000, 'S');
+  std::thread stallSender([&] {
+    int32_t result = 1;
+    for (int i = 0; i < 4000 && result == 1; ++i) {
+      callStartedMs = peers::millisecondsSince(origin);
+      result = TavroPos_ImprimeTexto(s, text.c_str(), 0, 0, 0, 0);
+    }
+    stalledResult = result;
+  });
+  while (stalledResult == -1 && peers::millisecondsSince(origin) - callStartedMs < 300)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(stalledResult, -1) << "the printer never stalled";
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(TavroPos_ImprimeTexto(r, line(9, i).c_str(), 0, 0, 0, 0), 1);
+    ASSERT_EQ(_ImprimeTexto(line(8, i).c_str(), 0, 0, 0, 0), 1);
+    ASSERT_EQ(running.read(textFrame(line(9, i)).size()), textFrame(line(9, i)));
+    ASSERT_EQ(flat.read(textFrame(line(8, i)).size()), textFrame(line(8, i)));
+  }
+  // 100 round trips on loopback, well within what is left of the stalled write's bound.
+  EXPECT_LT(peers::millisecondsSince(start), 1000);
+  EXPECT_EQ(stalledResult, -1) << "the stalled sender should still be waiting";
+  stallSender.join();
+  EXPECT_EQ(stalledResult, 0);
+  EXPECT_EQ(TavroPos_Close(s), 1);
+  EXPECT_EQ(TavroPos_Close(r), 1);
+  EXPECT_EQ(_FechaSocket(), 1);
+}
+
+// A close while another thread is in a call on the same handle waits for that call, and later calls are refused.
+TEST(Handles, CloseDuringACallOnTheSameHandle) {
+  peers::Listener stalled("127.0.140.7", 9100, 4096);
+  TavroPos_Printer* p = TavroPos_Open("127.0.140.7", 0);
+  ASSERT_TRUE(stalled.accept());
+  const std::string text(1000, 'C');
+  std::atomic<int> calls{0};
+  std::thread sender([&] {
+    while (TavroPos_ImprimeTexto(p, text.c_str(), 0, 0, 0, 0) == 1) ++calls;
+    ++calls;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(TavroPos_Close(p), 1);
+  sender.join();
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(TavroPos_ImprimeTexto(p, "x", 0, 0, 0, 0), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_UNKNOWN_PRINTER);
+}
+
+}  // namespace
