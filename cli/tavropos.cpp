@@ -795,7 +795,8 @@ int job(const Options& o, Send send, bool feedAndCut = true, bool asIs = false) 
     }
     run.json().boolean("confirmed", true);
   }
-  if (warning.code != TAVROPOS_OK) std::cerr << "tavropos: " << warning.words << "\n";
+  if (warning.code == TAVROPOS_E_NOT_PRINTABLE)
+    std::cerr << "tavropos: " << warning.words << ", printed as \"?\" (no character table of the printer holds them)\n";
   return run.finish(kDone, warning.code != TAVROPOS_OK ? warning : lastReason());
 }
 

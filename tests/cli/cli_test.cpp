@@ -304,7 +304,7 @@ TEST_P(Both, GreekAndCyrillicReachThePaper) {
   EXPECT_EQ(printer.sim.transcript(1), text + "[cut full]\n");
 }
 
-TEST(Cli, ProbeOfACaptureFileSendsItNothing) {
+TEST(Cli, CaptureFileGetsTheJobAndNothingElse) {
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
   const Result r = tavropos({"probe", capture});
@@ -318,6 +318,13 @@ TEST(Cli, ProbeOfACaptureFileSendsItNothing) {
   // A job to it is appended as it is, with no status request in front.
   ASSERT_EQ(tavropos({"cut", capture}).code, 0);
   EXPECT_EQ(readFile(capture), "\x1D\x56\x00"s);
+  // Characters no table holds go out as "?", with the library's count on standard error and in the JSON.
+  const Result han = tavropos({"print", capture, "--json"}, "漢字 ok\n");
+  EXPECT_EQ(han.code, 0) << ::testing::PrintToString(han);
+  EXPECT_NE(han.err.find("2 characters not printable (first U+6F22), printed as \"?\""), std::string::npos) << han.err;
+  EXPECT_EQ(json::parse(han.out)["reason_code"], 14);
+  const std::string bytes = readFile(capture);
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), "?? ok\n");
 }
 
 // ---- Exit codes by their real causes --------------------------------------------------------------------------
