@@ -769,6 +769,9 @@ int job(const Options& o, Send send, bool feedAndCut = true, bool asIs = false) 
       std::cerr << "tavropos: the paper sensor says the paper is near its end or out; sending all the same\n";
     if (status == TAVROPOS_STATUS_NONE && isConnectionReason(r.code))
       return run.fail(kNoConnection, "no connection to " + o.target + ": " + r.words, r);
+    if (status == TAVROPOS_STATUS_NONE && (r.code == TAVROPOS_E_NO_REPLY || r.code == TAVROPOS_E_BAD_REPLY) &&
+        link != TAVROPOS_LINK_DEVICE)
+      std::cerr << "tavropos: " << r.words << "; sending all the same\n";
   }
   Reason warning;
   if (!send(p, run.json(), warning)) {
@@ -791,7 +794,8 @@ int job(const Options& o, Send send, bool feedAndCut = true, bool asIs = false) 
       const Reason r = lastReason();
       run.json().boolean("confirmed", false);
       const int c = exitFor(r.code) == kDone ? kNoConfirmation : exitFor(r.code);
-      return run.fail(c == kUsage ? kNoConfirmation : c, "no confirmation: " + r.words, r);
+      const bool worded = r.words.rfind("no confirmation", 0) == 0 || r.words.rfind("not confirmed", 0) == 0;
+      return run.fail(c == kUsage ? kNoConfirmation : c, (worded ? "" : "no confirmation: ") + r.words, r);
     }
     run.json().boolean("confirmed", true);
   }

@@ -494,7 +494,8 @@ TEST(Cli, MissingConfirmationExitsFour) {
   ASSERT_TRUE(silent.ok());
   const Result r = tavropos({"print", "127.0.119.20", "--confirm", "--timeout", "300", "--json"}, "Olá\n");
   EXPECT_EQ(r.code, 4) << ::testing::PrintToString(r);
-  EXPECT_NE(r.err.find("no confirmation: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no status reply within 2000 ms; sending all the same"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tavropos: no confirmation within 300 ms"), std::string::npos) << r.err;
   const json o = json::parse(r.out);
   EXPECT_EQ(o["exit"], 4);
   EXPECT_EQ(o["confirmed"], false);
