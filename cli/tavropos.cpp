@@ -203,7 +203,8 @@ const CommandInfo kCommands[] = {
      "  --feed N                    feed N lines after the text (0..255)\n"
      "  --cut                       cut the paper after the text\n"
      "A file that is not UTF-8 text (NUL or control bytes, ESC/POS commands) is refused: send it with\n"
-     "tavropos raw. A line longer than 8174 bytes is refused. Nothing is sent when the input is refused.\n"},
+     "tavropos raw. A line longer than 8174 bytes, in UTF-8 or in the printer's characters (each change of\n"
+     "character table adds 3), is refused, not split. Nothing is sent when the input is refused.\n"},
     {"qr", "TEXT", 1, 0, "--size --level --align --cut --feed", "a QR code",
      "Prints TEXT (its bytes as given, at most 4295) as a QR code, model 2 (GS ( k).\n"
      "  --size 1..7                 module size in dots (4)\n"
@@ -822,6 +823,14 @@ int cmdPrint(const Options& o) {
       throw UsageError{"line " + std::to_string(i + 1) + " of " + shown + " has " + std::to_string(lines[i].size()) +
                        " bytes, more than the " + std::to_string(TAVROPOS_IMPRIMETEXTO_MAX) +
                        " one line takes; nothing sent"};
+  // In the printer's characters a line may grow (each change of character table costs an ESC t): each must
+  // still fit its frame.
+  std::vector<char> converted(TAVROPOS_IMPRIMETEXTO_MAX + 1);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (TavroPos_FromUtf8(lines[i].c_str(), converted.data(), static_cast<int32_t>(converted.size())) < 0)
+      throw UsageError{"line " + std::to_string(i + 1) + " of " + shown + " does not fit one line's frame of " +
+                       std::to_string(TAVROPOS_IMPRIMETEXTO_MAX) + " bytes in the printer's characters (" +
+                       lastReason().words + "); nothing sent"};
   const int32_t align = o.align < 0 ? 0 : o.align;
   return job(o, [&](TavroPos_Printer* p, Json& j, Reason& warning) {
     int32_t sent = 0;

@@ -444,6 +444,9 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
   const std::string binary = s.file("job.bin", "\x1B\x40Ola\x0A\x1D\x56\x00"s);
   const std::string text = s.file("text.txt", "Olá\n");
   fs::create_directory(s.dir + "/folder");
+  // 6000 bytes of UTF-8, but a change of character table before every letter in the printer's characters.
+  std::string mixedScripts;
+  for (int i = 0; i < 1500; ++i) mixedScripts += "αж";
   struct Bad {
     std::vector<std::string> args;
     std::string input;
@@ -456,6 +459,7 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
       {{"print", capture}, "Ol\xE1\n", "standard input is not UTF-8 text: malformed sequence at line 1, byte 3"},
       {{"print", capture}, "ok\n\xED\xA0\x80\n", "malformed sequence at line 2, byte 1"},
       {{"print", capture}, std::string(TAVROPOS_IMPRIMETEXTO_MAX + 1, 'x'), "more than the 8174 one line takes"},
+      {{"print", capture}, "x\n" + mixedScripts, "line 2 of standard input does not fit one line's frame of 8174"},
       {{"raw", capture, s.dir + "/folder"}, "", "it is a directory"},
       {{"barcode", capture, "EAN14", "123"}, "", "unknown barcode system \"EAN14\": one of UPC-A, UPC-E, EAN13"},
       {{"barcode", capture, "CODE128", std::string(80, '1')}, "", "more than the 79"},
