@@ -3,7 +3,9 @@
 #   libtavropos1     the shared library
 #   libtavropos-dev  the headers, the CMake package, the pkg-config file and, when built, libTavroPos.a
 #   tavropos-tools   the virtual printer tavropos-sim and the test panel TavroPosExemplo, each with its menu
-#                    entry and icon
+#                    entry, icon and manual page (and the command-line program tavropos when it is built)
+# Each package has its own synopsis, the license as its copyright file, the Debian changelog
+# (packaging/debian/changelog) and the upstream one (CHANGELOG.md); the manual pages come from docs/.
 # The run-time dependencies of each package come from dpkg-shlibdeps; the panel loads the library by name
 # at run time, so tavropos-tools names libtavropos1 itself.
 include_guard()
@@ -26,7 +28,7 @@ set(_tavropos_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 # The programs, their menu entries and icons. From the menu, the virtual printer starts through a launcher
 # that keeps its receipts in the user's data folder and its serial link in the user's run-time folder.
-if(TARGET tavropos-sim OR TARGET TavroPosExemplo)
+if(TARGET tavropos-sim OR TARGET TavroPosExemplo OR TARGET tavropos)
   list(APPEND _tavropos_components tavropos-tools)
   set(TAVROPOS_SIM_MENU ${CMAKE_INSTALL_FULL_LIBEXECDIR}/tavropos/tavropos-sim-menu)
   if(TARGET tavropos-sim)
@@ -64,11 +66,65 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   endforeach()
 endif()
 
+# The changelogs and manual pages, compressed as Debian wants them (gzip -9n: the same bytes on every build).
+# Only for the Linux packages: the Windows builds install the library and its headers alone.
+if(NOT WIN32)
+  find_program(TAVROPOS_GZIP gzip REQUIRED)
+  set(_tavropos_gz_dir ${PROJECT_BINARY_DIR}/packaging/gz)
+  set(_tavropos_gz_files)
+  # tavropos_gzip(SOURCE NAME COMPONENT DESTINATION): SOURCE compressed as NAME.gz, installed in DESTINATION.
+  function(tavropos_gzip source name component destination)
+    set(_out ${_tavropos_gz_dir}/${component}/${name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_tavropos_gz_dir}/${component}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${_tavropos_gz_dir}/${component}/${name}
+      COMMAND ${TAVROPOS_GZIP} -9nf ${_tavropos_gz_dir}/${component}/${name}
+      DEPENDS ${source}
+      VERBATIM)
+    set(_tavropos_gz_files ${_tavropos_gz_files} ${_out} PARENT_SCOPE)
+    install(FILES ${_out} DESTINATION ${destination} COMPONENT ${component})
+  endfunction()
+
+  foreach(_component IN LISTS _tavropos_components)
+    tavropos_gzip(${_tavropos_packaging}/debian/changelog changelog.Debian ${_component}
+                  ${CMAKE_INSTALL_DATADIR}/doc/${_component})
+    tavropos_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog ${_component} ${CMAKE_INSTALL_DATADIR}/doc/${_component})
+  endforeach()
+  # lintian's overrides, each with its reason (packaging/debian/lintian-overrides.in).
+  foreach(_component IN LISTS _tavropos_components)
+    set(PACKAGE ${_component})
+    configure_file(${_tavropos_packaging}/debian/lintian-overrides.in
+                   ${PROJECT_BINARY_DIR}/packaging/lintian/${_component} @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/lintian/${_component}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${_component})
+  endforeach()
+  unset(PACKAGE)
+  # The library's manual page (scripts/gen-api-docs makes it from docs/api.md).
+  tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos.3 tavropos.3 libtavropos-dev ${CMAKE_INSTALL_MANDIR}/man3)
+  # The programs' pages; docs/tavropos.1 is the command-line program's, when there is one.
+  if(TARGET tavropos-sim)
+    tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos-sim.1 tavropos-sim.1 tavropos-tools ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  if(TARGET TavroPosExemplo)
+    tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/TavroPosExemplo.1 TavroPosExemplo.1 tavropos-tools
+                  ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/tavropos.1 AND "tavropos-tools" IN_LIST _tavropos_components)
+    tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos.1 tavropos.1 tavropos-tools ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  # Made with the library, so that installing after building the library alone (scripts/package's static build)
+  # finds them.
+  add_custom_target(TavroPosPackageDocs ALL DEPENDS ${_tavropos_gz_files})
+  add_dependencies(TavroPos TavroPosPackageDocs)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavropos)
 set(CPACK_PACKAGE_VENDOR "The TavroPos authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# No summary shared by the packages: CPack would put it before each package's description as its synopsis, so
+# all three would read the same. Each package's synopsis is the first line of its own description below.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Installed with DESTDIR under the real prefix, so the pkg-config file names /usr and not the staging folder.
 set(CPACK_SET_DESTDIR ON)
@@ -79,36 +135,64 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVROPOS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A program of the tools that links the library (the command-line program) needs it found by dpkg-shlibdeps, which
+# does not look into the other packages being made: it is in the build's own folder. Its dependency is the exact
+# one named below anyway.
+get_target_property(_tavropos_library_dir TavroPos LIBRARY_OUTPUT_DIRECTORY)
+if(NOT _tavropos_library_dir)
+  get_target_property(_tavropos_library_dir TavroPos BINARY_DIR)
+endif()
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_tavropos_library_dir})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(_tavropos_exact "libtavropos1 (= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
 
+# The descriptions: the synopsis, then paragraphs separated by an empty line (CPack indents them and writes the
+# empty line as " ."). Lines of at most 79 characters.
 set(CPACK_DEBIAN_LIBTAVROPOS1_PACKAGE_NAME libtavropos1)
 set(CPACK_DEBIAN_LIBTAVROPOS1_PACKAGE_SECTION libs)
-set(CPACK_COMPONENT_LIBTAVROPOS1_DESCRIPTION "driver library for ESC/POS-style receipt printers
- TavroPos drives thermal receipt printers over a serial port, a USB printer-class
- device or TCP port 9100 through 28 flat C functions (print text, barcodes, QR,
- PDF417 and DataMatrix symbols, cut, drawer, status).
- .
- This package holds the shared library.")
+set(CPACK_DEBIAN_LIBTAVROPOS1_DESCRIPTION "driver library for ESC/POS-style receipt printers
+TavroPos drives thermal receipt printers over a serial port, a USB
+printer-class device or TCP port 9100 through plain C functions: text in
+several styles, barcodes, QR, PDF417 and DataMatrix symbols, stored logos,
+the paper cutter, the cash drawer and the printer's status.
+
+This package holds the shared library.")
+# ldconfig runs through dpkg's trigger, not from maintainer scripts. CPack writes a postinst and a postrm calling
+# ldconfig for a library in /usr/lib unless the control files it is given include scripts of those names; the
+# two named here do not exist, and CPack leaves out a listed file that is not there (with a warning, which
+# scripts/package filters), so the package has neither; tests/lib/install/packages.sh checks that it has none.
+set(CPACK_DEBIAN_LIBTAVROPOS1_PACKAGE_CONTROL_EXTRA
+    "${_tavropos_packaging}/debian/triggers;${PROJECT_BINARY_DIR}/packaging/none/postinst;${PROJECT_BINARY_DIR}/packaging/none/postrm")
 
 set(CPACK_DEBIAN_LIBTAVROPOS-DEV_PACKAGE_NAME libtavropos-dev)
 set(CPACK_DEBIAN_LIBTAVROPOS-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBTAVROPOS-DEV_PACKAGE_DEPENDS "${_tavropos_exact}")
-set(CPACK_COMPONENT_LIBTAVROPOS-DEV_DESCRIPTION "driver library for ESC/POS-style receipt printers - development files
- TavroPos drives thermal receipt printers through 28 flat C functions.
- .
- This package holds the header, the CMake package (find_package(TavroPos)),
- the pkg-config file and the static library.")
+set(CPACK_DEBIAN_LIBTAVROPOS-DEV_DESCRIPTION "development files for the TavroPos receipt printer library
+TavroPos drives ESC/POS-style thermal receipt printers over a serial port, a
+USB printer-class device or TCP port 9100 through plain C functions.
+
+This package holds what building a program against it needs: the header
+TavroPos.h with the list of exports, the CMake package (find_package), the
+pkg-config file, the static library libTavroPos.a and the manual page
+tavropos(3).")
 
 set(CPACK_DEBIAN_TAVROPOS-TOOLS_PACKAGE_NAME tavropos-tools)
 set(CPACK_DEBIAN_TAVROPOS-TOOLS_PACKAGE_SECTION utils)
 # The panel loads the library by name; the virtual printer draws with DejaVu Sans Mono.
 set(CPACK_DEBIAN_TAVROPOS-TOOLS_PACKAGE_DEPENDS "${_tavropos_exact}, fonts-dejavu-core")
-set(CPACK_COMPONENT_TAVROPOS-TOOLS_DESCRIPTION "virtual receipt printer and test panel for TavroPos
- tavropos-sim is a virtual ESC/POS receipt printer: it listens on TCP port
- 9100 and on a pseudo-terminal and writes every receipt as a PNG picture.
- TavroPosExemplo is a test panel that calls each function of the TavroPos
- library from one window.")
+set(CPACK_DEBIAN_TAVROPOS-TOOLS_DESCRIPTION "virtual receipt printer and test panel for TavroPos
+tavropos-sim is a virtual ESC/POS receipt printer: it listens on TCP port
+9100 and on a pseudo-terminal and writes every receipt as a PNG picture and
+a text transcript.
+
+TavroPosExemplo is a test panel that calls each function of the TavroPos
+library from one window, against a real printer or the virtual one.")
+if(TARGET tavropos)
+  string(APPEND CPACK_DEBIAN_TAVROPOS-TOOLS_DESCRIPTION "
+
+tavropos is the library's command-line program.")
+endif()
 
 include(CPack)

@@ -27,9 +27,9 @@ endif()
 set(names ${flat} ${twins} ${functions})
 
 set(map "/* Written by the build from TavroPos.exports.inc: only these names leave the library. */\n{\n  global:\n")
-set(def "; Written by the build from TavroPos.exports.inc. The functions are cdecl (caller pops); ld matches each name\n"
-        "; to its C symbol, which on i686 carries one more leading underscore in the object file (on x86-64 none).\n"
-        "LIBRARY TavroPos.dll\nEXPORTS\n")
+string(CONCAT def "; Written by the build from TavroPos.exports.inc. The functions are cdecl (caller pops); ld matches each name\n"
+                    "; to its C symbol, which on i686 carries one more leading underscore in the object file (on x86-64 none).\n"
+                    "LIBRARY TavroPos.dll\nEXPORTS\n")
 foreach(name IN LISTS names)
   string(APPEND map "    ${name};\n")
   string(APPEND def "  ${name}\n")

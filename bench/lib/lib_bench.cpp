@@ -154,6 +154,9 @@ std::string panelTextFrame() {
 }
 
 Sink* sink = nullptr;
+TavroPos_Printer* handle = nullptr;  // a printer handle on a sink of its own
+const char kUtf8Text[] = "Teste de Impressão — Ελληνικά, Кириллица";
+const char kPanelTextUtf8[] = "Teste de Impressão. Comando imprimeTx";  // the same line in UTF-8
 
 void BM_ImprimeTexto_Loopback(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(_ImprimeTexto(kPanelText, 0, 0, 0, 0));
@@ -250,6 +253,10 @@ long allocationsDuringCalls(int& calls) {
     printReceipt(r);
     _ImprimeTexto(kPanelText, 0, 0, 0, 0);
     _Le_VersaoDLL();
+    // The twins, UTF-8 conversion included.
+    TavroPos_ImprimeTexto(handle, kUtf8Text, 0, 0, 0, 0);
+    TavroPos_AcionaGuilhotina(handle);
+    TavroPos_LastError(nullptr, 0);
   }
   // The sink never answers, so each status read also runs out its time-out (and the trace says so).
   _Le_Status();
@@ -258,7 +265,7 @@ long allocationsDuringCalls(int& calls) {
   _AbreSocket("127.0.9.1:0", 0);
   _AbrePortaSerial("/dev/tavropos-bench-no-such-port", 0);
   counting = false;
-  calls = kRounds * 9 + 4;
+  calls = kRounds * 12 + 4;
   return allocations.load();
 }
 
@@ -306,7 +313,9 @@ BENCHMARK(BM_RawStatus_OwnSocket)->Repetitions(15)->ReportAggregatesOnly(true);
 int traceOnChild() {
   constexpr const char* kChildSinkAddress = "127.0.9.3";  // the parent's sink is still listening
   Sink theSink(kChildSinkAddress);
+  Sink handleSink("127.0.9.5");
   if (_AbreSocket(kChildSinkAddress, 0) != 1) return 1;
+  handle = TavroPos_Open("127.0.9.5", 0);
   int calls = 0;
   const long allocated = allocationsDuringCalls(calls);
   std::printf("heap allocations with the trace on: %ld in %d export calls over TCP (%.3f per call)\n", allocated, calls,
@@ -358,6 +367,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no connection to the sink\n");
     return 1;
   }
+  Sink handleSink("127.0.9.4");
+  handle = TavroPos_Open("127.0.9.4", 0);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "no handle on the second sink\n");
+    return 1;
+  }
+  const double twinRatio =
+      pairedRatio([] { benchmark::DoNotOptimize(TavroPos_ImprimeTexto(handle, kPanelTextUtf8, 0, 0, 0, 0)); },
+                  [] { benchmark::DoNotOptimize(_ImprimeTexto(kPanelText, 0, 0, 0, 0)); }, 200, 101);
+  std::printf("twin / flat _ImprimeTexto over loopback: %.3f (goal <= 1.02)\n", twinRatio);
   int calls = 0;
   const long allocated = allocationsDuringCalls(calls);
   std::printf("heap allocations with the trace off: %ld in %d export calls over TCP (%.3f per call)\n", allocated,

@@ -93,6 +93,8 @@ function library() {
     }
     const fns = {};
     for (const [name, result, args] of EXPORTS) fns[name] = lib.func('__cdecl', name, result, args);
+    // The reason of this thread's last call, for the Printer layer's errors.
+    fns.TavroPos_LastError = lib.func('__cdecl', 'TavroPos_LastError', 'int32_t', ['void *', 'int32_t']);
     native = fns;
     return native;
   }
@@ -178,8 +180,15 @@ const Status = Object.freeze({
 /** Results of _Le_Status_Gaveta. */
 const DrawerStatus = Object.freeze({ NoStatus: 0, Open: 1, Closed: 2 });
 
-const PRINT_REASON = 'no connection open, the write or send failed or timed out, or the call was refused ' +
-  '(an argument code outside its table, text or data too long, a malformed list); a refused call sends nothing';
+/** The error of this thread's last call, in the library's own words (TavroPos_LastError). */
+function failure(call) {
+  const words = Buffer.alloc(256);
+  const code = library().TavroPos_LastError(words, words.length);
+  const end = words.indexOf(0);
+  const error = new TavroPosError(call, words.toString('utf8', 0, end < 0 ? words.length : end));
+  error.code = code;
+  return error;
+}
 
 /** A call the library answered with 0: `call` is the export's name, `reason` what 0 means for it. */
 class TavroPosError extends Error {
@@ -199,17 +208,12 @@ class Printer {
   }
 
   static openSocket(ip, modelo = 1) {
-    if (api._AbreSocket(ip, modelo) !== 1) {
-      throw new TavroPosError('_AbreSocket', `no TCP connection to ${ip}:9100 (not a dotted IPv4 address, no ` +
-        'answer within 3 s, refused, or a connection already open)');
-    }
+    if (api._AbreSocket(ip, modelo) !== 1) throw failure('_AbreSocket');
     return new Printer('socket', modelo);
   }
 
   static openSerial(porta, modelo = 1) {
-    if (api._AbrePortaSerial(porta, modelo) !== 1) {
-      throw new TavroPosError('_AbrePortaSerial', `serial port ${porta} could not be opened and configured`);
-    }
+    if (api._AbrePortaSerial(porta, modelo) !== 1) throw failure('_AbrePortaSerial');
     return new Printer('serial', modelo);
   }
 
@@ -225,7 +229,7 @@ class Printer {
 
   _call(name, ...args) {
     if (this._kind === null) throw new TavroPosError(name, 'the printer is closed');
-    if (api[name](...args) !== 1) throw new TavroPosError(name, PRINT_REASON);
+    if (api[name](...args) !== 1) throw failure(name);
   }
 
   text(t, { align = 0, font = 0, spacing = 0, bold = false, feed } = {}) {

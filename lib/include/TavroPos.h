@@ -45,10 +45,13 @@
  * next; the cut, drawer and status commands do not reset the printer.
  *
  * @section threads Threads
- * Any thread may call any export. Calls are serialised by one process-wide
- * lock, so frames never interleave on the wire and a status reply is read by
- * the call that asked for it. A call waits for the one before it, which is
- * bounded as above.
+ * Any thread may call any export. Calls on the flat exports' connection are
+ * serialised by its lock, so frames never interleave on the wire and a
+ * status reply is read by the call that asked for it. A call waits for the
+ * one before it, which is bounded as above. Each printer handle has a lock
+ * of its own: calls on two handles (and on a handle and the flat
+ * connection) run at the same time, and a stalled printer holds up only
+ * calls on itself. Reasons are kept per thread.
  *
  * @section trace Trace
  * With the environment variable TAVROPOS_TRACE set to a file path (or to
@@ -58,7 +61,11 @@
  * "no status reply within 2000 ms", "write timed out after 120 of 4344
  * bytes") and the first 64 bytes of each frame with its length. The variable
  * is read once, when the library is loaded. Unset or empty, nothing is
- * opened or written. The trace never changes a result.
+ * opened or written. The trace never changes a result and never waits: a
+ * FIFO without a reader means no trace, a line the sink cannot take at once
+ * is dropped and the next line that gets through says "n lines dropped".
+ * "stderr" is the descriptor standard error had at load (none if it was
+ * closed then), never whatever takes its number later.
  *
  * @section bytes Bytes
  * Bytes are written in hexadecimal. "n" stands for a byte taken from an
@@ -715,15 +722,28 @@ TAVROPOS_API TavroPos_Printer* TAVROPOS_CALL TavroPos_Open(const char* target, i
 
 /**
  * @brief Closes a printer; its handle is refused from then on.
- * @return 1, or 0 for NULL or a handle that is not open.
+ *
+ * A call in progress on the same handle in another thread is waited for
+ * (it is bounded as every call is); calls after it are refused with
+ * TAVROPOS_E_UNKNOWN_PRINTER, also when a later TavroPos_Open() takes the
+ * same slot (its handle is a different value).
+ * @return 1, or 0 (TAVROPOS_E_UNKNOWN_PRINTER) for NULL or a handle that is
+ *         not open.
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Close(TavroPos_Printer* printer);
 
 /**
  * @brief The reason of the calling thread's last call.
  *
+ * Every call, flat export or handle function, records its reason for the
+ * thread that made it; calls in other threads never change it, and this
+ * call changes nothing. The words are the ones the trace writes for that
+ * call ("connection refused by 127.0.0.88:9188 (Connection refused)",
+ * "refused: posicao 5 is outside 0..2", "write timed out after 120 of 4344
+ * bytes"); empty for TAVROPOS_OK. Recording a reason allocates nothing.
+ *
  * @param text Where the words go (NUL-terminated, cut to size); may be NULL.
- * @param size Bytes text holds.
+ * @param size Bytes text holds; 0 or less writes nothing.
  * @return A TAVROPOS_OK or TAVROPOS_E_* code.
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LastError(char* text, int32_t size);
@@ -731,17 +751,32 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LastError(char* text, int32_t size);
 /**
  * @brief Waits until the printer has taken every byte sent before this call.
  *
- * Sends the family's in-order status request, which the printer answers
- * only after it has processed what came before it.
+ * Families 0, 1 and 3 get one write of GS r 1 (1D 72 01, answered in order,
+ * once everything before it is processed) and DLE EOT 2 (10 04 02, answered
+ * on arrival with the offline cause); family 2 gets ESC v 1 (1B 76 01). Input
+ * waiting before the request (a late reply) is dropped first.
  *
+ * A 1 proves that the printer processed every byte before the request and
+ * was ready then: no paper end, cover closed, not offline. It does not prove
+ * that the paper came out well, nor that the printer stays ready (it may
+ * run out of paper right after).
+ *
+ * @param timeoutMs How long to wait for the in-order reply, 0 or more; the
+ *                  call returns within it (plus a few ms).
  * @return 1 when the reply came within timeoutMs and says the printer is
- *         ready; 0 with the reason otherwise.
+ *         ready; 0 otherwise, with TAVROPOS_E_PAPER_OUT, _COVER_OPEN or
+ *         _OFFLINE (the replies say so), _CONFIRM_TIMEOUT (no in-order reply
+ *         in time; the words give the real-time reply's cause when it came),
+ *         _NO_STATUS_REQUEST (a family without one), _LINK_TORN, _HUNG_UP,
+ *         _UNKNOWN_PRINTER, _ARGUMENT (a negative timeoutMs).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs);
 
 /**
- * @brief Sends count bytes as they are, in one write.
- * @return 1 when every byte went out; 0 with the reason otherwise.
+ * @brief Sends count bytes as they are, in one write, by the send and
+ * torn-link rules of the print exports.
+ * @return 1 when every byte went out; 0 with the reason otherwise (NULL bytes
+ *         or count of 0 or less: TAVROPOS_E_ARGUMENT, nothing sent).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t count);
 
@@ -754,8 +789,13 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LinkKind(TavroPos_Printer* printer);
 /**
  * @brief Converts UTF-8 text into the bytes the flat text exports take.
  *
- * @return The length written (NUL-terminated), or -1 (malformed text, or
- *         text does not hold it; reason in TavroPos_LastError()).
+ * The same conversion the handles' text twins make: Windows-1252, with ESC t
+ * n runs for characters it lacks and "?" for those no table holds
+ * (TAVROPOS_E_NOT_PRINTABLE, the length is still given). No heap, no locale.
+ *
+ * @return The length written (NUL-terminated), or -1 with the reason:
+ *         TAVROPOS_E_MALFORMED_TEXT, or TAVROPOS_E_ARGUMENT (NULL, or text of
+ *         size bytes does not hold the result and its NUL).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* text, int32_t size);
 

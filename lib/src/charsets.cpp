@@ -31,28 +31,27 @@ struct IndexEntry {
   std::array<uint8_t, kTableCount> bytes{};  // 0: not in that table
 };
 
-constexpr size_t distinctCodePoints() {
-  std::array<char16_t, kTableCount * 128> all{};
-  size_t n = 0;
+// Every code point of the tables' upper halves, sorted, each once.
+struct CodePoints {
+  std::array<char16_t, kTableCount * 128> sorted{};
+  size_t count = 0;
+};
+constexpr CodePoints distinctCodePoints() {
+  CodePoints all;
   for (const auto& table : kCharacterTables)
     for (char16_t c : table.upper)
-      if (c != 0) all[n++] = c;
-  std::sort(all.begin(), all.begin() + n);
-  return static_cast<size_t>(std::unique(all.begin(), all.begin() + n) - all.begin());
+      if (c != 0) all.sorted[all.count++] = c;
+  std::sort(all.sorted.begin(), all.sorted.begin() + all.count);
+  all.count = static_cast<size_t>(std::unique(all.sorted.begin(), all.sorted.begin() + all.count) - all.sorted.begin());
+  return all;
 }
 
-constexpr size_t kIndexSize = distinctCodePoints();
+constexpr size_t kIndexSize = distinctCodePoints().count;
 
 constexpr std::array<IndexEntry, kIndexSize> buildIndex() {
-  std::array<char16_t, kTableCount * 128> all{};
-  size_t n = 0;
-  for (const auto& table : kCharacterTables)
-    for (char16_t c : table.upper)
-      if (c != 0) all[n++] = c;
-  std::sort(all.begin(), all.begin() + n);
-  std::unique(all.begin(), all.begin() + n);
+  const CodePoints all = distinctCodePoints();
   std::array<IndexEntry, kIndexSize> index{};
-  for (size_t i = 0; i < kIndexSize; ++i) index[i].codePoint = all[i];
+  for (size_t i = 0; i < kIndexSize; ++i) index[i].codePoint = all.sorted[i];
   for (size_t t = 0; t < kTableCount; ++t)
     for (size_t b = 0; b < 128; ++b) {
       const char16_t c = kCharacterTables[t].upper[b];

@@ -29,6 +29,7 @@ struct TextConversion {
 // Converts the NUL-terminated UTF-8 text `in` (a null pointer reads as the empty text) into `out`, which holds
 // `capacity` bytes including the NUL. The result ends in Windows-1252 again and holds no NUL before its end. When
 // the text is malformed or does not fit, length is 0 and out (if it has room for a byte) is the empty string.
+// The converted text is never longer than twice the UTF-8 text plus 3 bytes (the final switch back).
 // Reading stops at the first malformed sequence; a text that does not fit is still read to its end, so a malformed
 // sequence further on is reported too and unprintable counts the whole text.
 TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept;

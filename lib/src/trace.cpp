@@ -5,6 +5,7 @@
 // per-thread pointer to the current call lives in static TLS (POSIX) or a Win32 TLS slot.
 #include "trace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,7 +53,12 @@ bool openSink() {
     return true;
   }
   if (std::strcmp(where, "stderr") == 0) {
-    output = GetStdHandle(STD_ERROR_HANDLE);
+    // A duplicate of the handle standard error has now, never whatever the host makes standard error later.
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    if (standardError == INVALID_HANDLE_VALUE || standardError == nullptr) return false;
+    if (!DuplicateHandle(GetCurrentProcess(), standardError, GetCurrentProcess(), &output, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+      return false;
   } else {
     // Appending only: every write lands at the end, whoever else writes to the file.
     output = CreateFileA(where, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -62,13 +69,13 @@ bool openSink() {
   return true;
 }
 
-void writeLine(const char* line, size_t n) {
+bool writeLine(const char* line, size_t n) {
   if (sink == Sink::kDebugger) {
     OutputDebugStringA(line);
-    return;
+    return true;
   }
   DWORD written = 0;
-  (void)WriteFile(output, line, static_cast<DWORD>(n), &written, nullptr);
+  return WriteFile(output, line, static_cast<DWORD>(n), &written, nullptr) && written == n;
 }
 
 // Milliseconds since 1970-01-01 UTC.
@@ -80,6 +87,7 @@ int64_t nowUtcMs() {
 }
 #else
 int output = -1;
+bool pollFirst = false;
 // Initial-exec: the slot is part of the static TLS block, so a thread's first call does not make the dynamic
 // loader allocate one (it would with the default model in a library loaded by dlopen).
 __thread Call* currentCall __attribute__((tls_model("initial-exec"))) = nullptr;
@@ -91,18 +99,33 @@ bool openSink() {
   // Not in set-user-ID programs: the variable must not let a user append to a file the program may write.
   const char* where = ::secure_getenv("TAVROPOS_TRACE");
   if (where == nullptr || *where == '\0') return false;
+  // Never waiting: a FIFO without a reader refuses the open (no trace) instead of holding up the load, and a sink
+  // that takes nothing more refuses a line instead of holding up the call.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (std::strcmp(where, "stderr") == 0) {
-    output = STDERR_FILENO;
-    return true;
+    // The descriptor standard error has now, never whatever takes number 2 later (a socket to the printer, after
+    // the host closed its standard error); none when it is not open.
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return false;
+    // A description of our own, so that not waiting changes nothing for the host's own writes; where the system
+    // cannot open it again (a socket), a duplicate, whose writes go out only when poll says they can.
+    output = ::open("/proc/self/fd/2", kFlags);
+    if (output < 0) {
+      output = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+      pollFirst = true;
+    }
+    return output >= 0;
   }
-  output = ::open(where, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+  output = ::open(where, kFlags | O_CREAT, 0644);
   return output >= 0;
 }
 
-void writeLine(const char* line, size_t n) {
-  // One write: the line stays whole; a slow or full disk costs this write and nothing more.
-  const ssize_t ignored = ::write(output, line, n);
-  (void)ignored;
+// One write: the line stays whole or is dropped; a slow or full disk costs this write and nothing more.
+bool writeLine(const char* line, size_t n) {
+  if (pollFirst) {
+    pollfd p{output, POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return false;
+  }
+  return ::write(output, line, n) == static_cast<ssize_t>(n);
 }
 
 int64_t nowUtcMs() {
@@ -111,6 +134,9 @@ int64_t nowUtcMs() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 #endif
+
+// Lines a sink refused since the last one it took.
+std::atomic<uint64_t> dropped{0};
 
 // Read once, when the library is loaded.
 const bool started = (detail::enabled = openSink());
@@ -167,10 +193,12 @@ void Call::end() noexcept {
     append(" | %s", words);
   }
   if (framesLength_ > 0) append("%s", frames_);
+  const uint64_t lost = dropped.exchange(0, std::memory_order_relaxed);
+  if (lost > 0) append(" | %llu lines dropped", static_cast<unsigned long long>(lost));
   if (lineLength_ > kLineSize - 2) lineLength_ = kLineSize - 2;
   line_[lineLength_++] = '\n';
   line_[lineLength_] = '\0';
-  writeLine(line_, lineLength_);
+  if (!writeLine(line_, lineLength_)) dropped.fetch_add(lost + 1, std::memory_order_relaxed);
 }
 
 void Call::addInteger(const char* name, int32_t value) noexcept {

@@ -105,6 +105,7 @@ Converted convert(const std::string& text, size_t capacity = 1024) {
     EXPECT_EQ(out[c.result.length], '\0') << "not NUL-terminated";
   }
   EXPECT_EQ(out[capacity], '\x55') << "written past the capacity";
+  EXPECT_LE(c.result.length, 2 * text.size() + 3) << "longer than the published bound";
   return c;
 }
 
@@ -291,6 +292,16 @@ TEST(CharacterTables, CountsTheUnprintableAndKeepsTheFirst) {
   EXPECT_EQ(readBack(got.bytes), "€ ?? ok ? Ω ?");
   EXPECT_EQ(convert("plain").result.unprintable, 0u);
   EXPECT_EQ(convert("plain").result.firstUnprintable, 0u);
+}
+
+// Two-byte characters each in a table the one before lacks, ending in a switched table: every character costs a
+// switch, the bound's worst case.
+TEST(CharacterTables, AlternatingTablesReachTheLengthBound) {
+  std::string text;
+  for (int i = 0; i < 21; ++i) text += i % 2 ? "é" : "Ω";
+  const Converted got = convert(text);
+  EXPECT_EQ(got.result.length, 2 * text.size() + 3);
+  EXPECT_EQ(readBack(got.bytes), text);
 }
 
 // A long line of every kind of character, in an order that switches often: nothing lost, no NUL.

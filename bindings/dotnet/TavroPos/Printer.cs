@@ -2,6 +2,7 @@
 // The idiomatic layer: a Printer that owns the process's one connection, methods that throw
 // TavroPosException naming the export when the library answers 0, and the status codes as enums.
 using System;
+using System.Runtime.InteropServices;
 
 namespace TavroPos
 {
@@ -51,10 +52,6 @@ namespace TavroPos
     /// </summary>
     public sealed class Printer : IDisposable
     {
-        const string PrintReason =
-            "no connection open, the write or send failed or timed out, or the call was refused (an argument code " +
-            "outside its table, text or data too long, a malformed list); a refused call sends nothing";
-
         enum Kind { Closed, Socket, Serial }
         Kind kind;
 
@@ -70,16 +67,14 @@ namespace TavroPos
         public static Printer OpenSocket(string ip, int modelo = 1)
         {
             if (Native._AbreSocket(ip, modelo) != 1)
-                throw new TavroPosException("_AbreSocket", "no TCP connection to " + ip + ":9100 (not a dotted IPv4 " +
-                                            "address, no answer within 3 s, refused, or a connection already open)");
+                throw Failure("_AbreSocket");
             return new Printer(Kind.Socket, modelo);
         }
 
         public static Printer OpenSerial(string porta, int modelo = 1)
         {
             if (Native._AbrePortaSerial(porta, modelo) != 1)
-                throw new TavroPosException("_AbrePortaSerial",
-                                            "serial port " + porta + " could not be opened and configured");
+                throw Failure("_AbrePortaSerial");
             return new Printer(Kind.Serial, modelo);
         }
 
@@ -94,6 +89,18 @@ namespace TavroPos
                 Native._FechaPortaSerial();
         }
 
+        [DllImport(Native.LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_LastError")]
+        static extern int LastError(byte[] text, int size);
+
+        // The error of this thread's last call, in the library's own words (TavroPos_LastError).
+        static TavroPosException Failure(string call)
+        {
+            var words = new byte[256];
+            LastError(words, words.Length);
+            int end = Array.IndexOf(words, (byte)0);
+            return new TavroPosException(call, System.Text.Encoding.UTF8.GetString(words, 0, end < 0 ? words.Length : end));
+        }
+
         void EnsureOpen(string call)
         {
             if (kind == Kind.Closed) throw new TavroPosException(call, "the printer is closed");
@@ -101,7 +108,7 @@ namespace TavroPos
 
         void Check(string call, int result)
         {
-            if (result != 1) throw new TavroPosException(call, PrintReason);
+            if (result != 1) throw Failure(call);
         }
 
         // Text: font 0 A, 1 B; spacing 0..6 (32, 40, 48, 53, 64, 69, 21 dots).

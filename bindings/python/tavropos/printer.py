@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """`Printer`: one open connection, methods that raise `TavroPosError` when the library answers 0."""
 
+import ctypes
 import enum
 
 import tavropos as _t
@@ -25,17 +26,24 @@ class DrawerStatus(enum.IntEnum):
 
 
 class TavroPosError(Exception):
-    """A call the library answered with 0. `call` is the export's name, `reason` what 0 means for it."""
+    """A call the library answered with 0. `call` is the export's name, `reason` the library's words for it and
+    `code` its TAVROPOS_E_* reason code (None for a refusal of this layer's own)."""
 
-    def __init__(self, call, reason):
+    def __init__(self, call, reason, code=None):
         super().__init__("%s failed: %s" % (call, reason))
         self.call = call
         self.reason = reason
+        self.code = code
 
 
-_PRINT_REASON = ("no connection open, the write or send failed or timed out, or the call was refused "
-                 "(an argument code outside its table, text or data too long, a malformed list); "
-                 "a refused call sends nothing")
+def _failure(call):
+    """The error for the calling thread's last call, in the library's own words (TavroPos_LastError)."""
+    last_error = _t.library().TavroPos_LastError
+    last_error.restype = ctypes.c_int32
+    last_error.argtypes = [ctypes.c_char_p, ctypes.c_int32]
+    words = ctypes.create_string_buffer(256)
+    code = last_error(words, len(words))
+    return TavroPosError(call, words.value.decode("utf-8", "replace"), code)
 
 
 def _status(value, enum_type):
@@ -62,14 +70,13 @@ class Printer:
     @classmethod
     def open_socket(cls, ip, modelo=1):
         if _t._AbreSocket(ip, modelo) != 1:
-            raise TavroPosError("_AbreSocket", "no TCP connection to %s:9100 (not a dotted IPv4 address, no answer "
-                                "within 3 s, refused, or a connection already open)" % ip)
+            raise _failure("_AbreSocket")
         return cls("socket", modelo)
 
     @classmethod
     def open_serial(cls, porta, modelo=1):
         if _t._AbrePortaSerial(porta, modelo) != 1:
-            raise TavroPosError("_AbrePortaSerial", "serial port %s could not be opened and configured" % porta)
+            raise _failure("_AbrePortaSerial")
         return cls("serial", modelo)
 
     def close(self):
@@ -95,7 +102,7 @@ class Printer:
         if self._kind is None:
             raise TavroPosError(name, "the printer is closed")
         if getattr(_t, name)(*args) != 1:
-            raise TavroPosError(name, _PRINT_REASON)
+            raise _failure(name)
 
     # text: align 0 left, 1 centre, 2 right; font 0 A, 1 B; spacing 0..6; bold False/True
     def text(self, text, align=0, font=0, spacing=0, bold=False, feed=None):

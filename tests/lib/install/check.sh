@@ -30,6 +30,13 @@ echo "== find_package(TavroPos)"
 cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/consumer"
+# The two-printer example, with nobody listening on its two addresses: each thread says why, in the library's words.
+if "$work/cmake/two_printers" 127.0.144.1 127.0.144.2 2>"$work/reasons"; then
+  echo "two_printers printed without printers" >&2
+  exit 1
+fi
+grep -q "Cozinha: cannot open 127.0.144.1: connection refused by 127.0.144.1:9100" "$work/reasons"
+grep -q "Balcão: cannot open 127.0.144.2: connection refused by 127.0.144.2:9100" "$work/reasons"
 
 echo "== pkg-config TavroPos"
 grep -qx "prefix=$work/prefix" "$pc" || { echo "TavroPos.pc does not name the prefix $work/prefix:" >&2; cat "$pc" >&2; exit 1; }

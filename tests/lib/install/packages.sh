@@ -3,7 +3,8 @@
 # The Debian packages of scripts/package, unpacked into a scratch root (dpkg -x: the system stays untouched):
 # their dependencies, then the C program built against the unpacked header and library with find_package, with
 # pkg-config and, from libtavropos-dev alone, statically with `pkg-config --static`; the tools' programs, menu
-# entries, icons and the menu launcher of the virtual printer.
+# entries, icons, manual pages and the menu launcher of the virtual printer; each package's synopsis, copyright
+# and changelogs, and the library's ldconfig trigger.
 # Usage: packages.sh DIR   (DIR holds libtavropos1_*.deb, libtavropos-dev_*.deb, tavropos-tools_*.deb)
 set -euo pipefail
 debs=$(cd "$1" && pwd)
@@ -35,8 +36,41 @@ depends "$tools" | grep -qF "libtavropos1 (= $version)" || fail "tavropos-tools:
 depends "$tools" | grep -q 'libqt6widgets6' || fail "tavropos-tools does not depend on Qt: $(depends "$tools")"
 dpkg-deb -I "$lib" shlibs | grep -q '^libTavroPos 1 libtavropos1' || fail "libtavropos1 has no shlibs entry"
 
+echo "== control files"
+synopses=$(for p in "$lib" "$dev" "$tools"; do dpkg-deb -f "$p" Description | head -n 1; done)
+test "$(sort -u <<<"$synopses" | wc -l)" -eq 3 || fail "the packages share a synopsis: $synopses"
+# ldconfig through the trigger, and no maintainer scripts at all.
+dpkg-deb -I "$lib" triggers | grep -qx 'activate-noawait ldconfig' || fail "libtavropos1 has no ldconfig trigger"
+for p in "$lib" "$dev" "$tools"; do
+  for script in preinst postinst prerm postrm; do
+    ! dpkg-deb -I "$p" "$script" >/dev/null 2>&1 || fail "$(basename "$p") has a $script script"
+  done
+done
+
 root=$work/root
 for p in "$lib" "$dev" "$tools"; do dpkg -x "$p" "$root"; done
+
+echo "== documentation"
+source_dir=$(cd "$here/../../.." && pwd)
+for p in "$lib" "$dev" "$tools"; do
+  package=$(dpkg-deb -f "$p" Package)
+  doc=$root/usr/share/doc/$package
+  cmp -s "$doc/copyright" "$source_dir/LICENSE" || fail "$package: /usr/share/doc/$package/copyright is not LICENSE"
+  # The Debian changelog's newest entry is this package's version; the upstream changelog is CHANGELOG.md.
+  top=$(gzip -dc "$doc/changelog.Debian.gz" | head -n 1) || fail "$package: no changelog.Debian.gz"
+  [[ $top == "tavropos ($version) "* ]] ||
+    fail "$package: the newest entry of packaging/debian/changelog is \"$top\", the package is $version"
+  gzip -dc "$doc/changelog.gz" | cmp -s - "$source_dir/CHANGELOG.md" || fail "$package: changelog.gz is not CHANGELOG.md"
+done
+man=$root/usr/share/man
+gzip -dc "$man/man3/tavropos.3.gz" | cmp -s - "$source_dir/docs/tavropos.3" ||
+  fail "libtavropos-dev: /usr/share/man/man3/tavropos.3.gz is not docs/tavropos.3"
+# Every program has its page.
+for program in "$root"/usr/bin/*; do
+  name=$(basename "$program")
+  gzip -dc "$man/man1/$name.1.gz" | cmp -s - "$source_dir/docs/$name.1" ||
+    fail "tavropos-tools: /usr/share/man/man1/$name.1.gz is not docs/$name.1"
+done
 for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc; do
   test -f "$root/usr/include/$header" || fail "libtavropos-dev holds no /usr/include/$header"
 done

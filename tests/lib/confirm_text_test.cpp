@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+// TavroPos_Confirm and the twins' UTF-8 text, against the virtual printer (its states, its transcript, which
+// decodes each character table on its own) and against test peers that answer as told or not at all.
+// Addresses 127.0.142.x.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "TavroPos.h"
+#include "peers.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+using peers::Bytes;
+
+int32_t lastError(std::string* words = nullptr) {
+  char text[256];
+  const int32_t code = TavroPos_LastError(text, sizeof text);
+  if (words) *words = text;
+  return code;
+}
+
+struct SimPrinter {
+  simtest::SimProcess sim;
+  TavroPos_Printer* printer = nullptr;
+  SimPrinter(const std::string& address, std::vector<std::string> state, int32_t family = 0)
+      : sim([&] {
+          state.insert(state.end(), {"--listen", address + ":9100", "--no-serial"});
+          return state;
+        }()) {
+    if (!sim.waitReady()) return;
+    printer = TavroPos_Open(address.c_str(), family);
+  }
+  ~SimPrinter() {
+    if (printer) TavroPos_Close(printer);
+  }
+};
+
+struct StateCase {
+  int host;            // 127.0.142.host
+  const char* option;  // the virtual printer's state at start ("" for ready)
+  int32_t family;
+  int32_t result;
+  int32_t code;
+  const char* words;
+};
+
+const StateCase kStateCases[] = {
+    {10, "", 0, 1, TAVROPOS_OK, ""},
+    {11, "", 3, 1, TAVROPOS_OK, ""},
+    {12, "", 2, 1, TAVROPOS_OK, ""},
+    {13, "--offline", 0, 0, TAVROPOS_E_OFFLINE, "not confirmed: the printer is offline"},
+    {14, "--paper-out", 1, 0, TAVROPOS_E_PAPER_OUT, "not confirmed: the paper is out"},
+    {15, "--cover-open", 0, 0, TAVROPOS_E_COVER_OPEN, "not confirmed: the cover is open"},
+    {16, "--paper-out", 2, 0, TAVROPOS_E_PAPER_OUT, "not confirmed: paper near its end or out"},
+    {17, "", 7, 0, TAVROPOS_E_NO_STATUS_REQUEST, "family code 7 has no status request; nothing was asked"},
+};
+class ConfirmWithVirtualPrinter : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(ConfirmWithVirtualPrinter, SaysWhatThePrinterSays) {
+  const StateCase& c = GetParam();
+  std::vector<std::string> options;
+  if (*c.option) options.push_back(c.option);
+  SimPrinter p("127.0.142." + std::to_string(c.host), options, c.family);
+  ASSERT_NE(p.printer, nullptr) << p.sim.log();
+  ASSERT_EQ(TavroPos_ImprimeTexto(p.printer, "antes da confirmação", 0, 0, 0, 0), 1);
+  std::string words;
+  EXPECT_EQ(TavroPos_Confirm(p.printer, 1000), c.result);
+  EXPECT_EQ(lastError(&words), c.code);
+  EXPECT_EQ(words, c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ConfirmWithVirtualPrinter, ::testing::ValuesIn(kStateCases));
+
+// A printer that never answers: the bound holds within 50 ms, and its late reply is not taken for a later one.
+TEST(Confirm, PrinterThatNeverAnswers) {
+  peers::Listener printer("127.0.142.1");
+  TavroPos_Printer* p = TavroPos_Open("127.0.142.1", 0);
+  ASSERT_TRUE(printer.accept());
+  for (int timeout : {0, 30, 300}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TavroPos_Confirm(p, timeout), 0);
+    const int64_t took = peers::millisecondsSince(start);
+    EXPECT_GE(took, timeout);
+    EXPECT_LT(took, timeout + 50);
+    std::string words;
+    EXPECT_EQ(lastError(&words), TAVROPOS_E_CONFIRM_TIMEOUT);
+    EXPECT_EQ(words, "no confirmation within " + std::to_string(timeout) + " ms");
+    EXPECT_EQ(printer.read(6), (Bytes{0x1D, 0x72, 0x01, 0x10, 0x04, 0x02}));
+  }
+  // Only the real-time reply comes (the printer stopped processing): the cause is in the words.
+  std::thread answer([&] {
+    if (printer.read(6).size() == 6) printer.write({0x16});  // DLE EOT 2: cover open
+  });
+  EXPECT_EQ(TavroPos_Confirm(p, 200), 0);
+  answer.join();
+  std::string words;
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_CONFIRM_TIMEOUT);
+  EXPECT_EQ(words, "no confirmation within 200 ms (the cover is open)");
+  // The in-order reply owed comes late: the next exchange does not take it for its own.
+  printer.write({0x0F});
+  std::thread answerStatus([&] {
+    if (printer.read(3).size() == 3) printer.write({0x16});
+  });
+  EXPECT_EQ(_Le_Status(), TAVROPOS_STATUS_NONE) << "no flat connection is open";
+  EXPECT_EQ(TavroPos_Le_Status(p), TAVROPOS_STATUS_ONLINE);
+  answerStatus.join();
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+// Replies in one segment or apart, in order; the real-time one first.
+TEST(Confirm, RepliesAsTheyCome) {
+  peers::Listener printer("127.0.142.2");
+  TavroPos_Printer* p = TavroPos_Open("127.0.142.2", 1);
+  ASSERT_TRUE(printer.accept());
+  struct Case {
+    Bytes replies;
+    int32_t result;
+    int32_t code;
+  };
+  const Case cases[] = {{{0x12, 0x00}, 1, TAVROPOS_OK},
+                        {{0x12, 0x03}, 1, TAVROPOS_OK},  // paper near its end: still printing
+                        {{0x12, 0x0F}, 0, TAVROPOS_E_PAPER_OUT},
+                        {{0x32, 0x0F}, 0, TAVROPOS_E_PAPER_OUT},
+                        {{0x52, 0x00}, 0, TAVROPOS_E_OFFLINE},
+                        {{0x16, 0x00}, 0, TAVROPOS_E_COVER_OPEN},
+                        {{0x00}, 1, TAVROPOS_OK}};  // no real-time answer at all
+  for (const auto& c : cases) {
+    SCOPED_TRACE(peers::hex(c.replies));
+    std::thread answer([&] {
+      if (printer.read(6).size() == 6) printer.write(c.replies);
+    });
+    EXPECT_EQ(TavroPos_Confirm(p, 1000), c.result);
+    EXPECT_EQ(lastError(), c.code);
+    answer.join();
+  }
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+TEST(Confirm, TornLinkAndClosedPrinter) {
+  peers::Listener printer("127.0.142.3");
+  TavroPos_Printer* p = TavroPos_Open("127.0.142.3", 0);
+  ASSERT_TRUE(printer.accept());
+  printer.closeClient();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(TavroPos_Confirm(p, 500), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_HUNG_UP);
+  EXPECT_EQ(TavroPos_Confirm(p, 500), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_LINK_TORN);
+  EXPECT_EQ(TavroPos_Confirm(p, -1), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+// UTF-8 text through the twins: the virtual printer's transcript shows it exactly.
+TEST(Utf8Text, TranscriptShowsTheText) {
+  SimPrinter p("127.0.142.4", {});
+  ASSERT_NE(p.printer, nullptr) << p.sim.log();
+  struct Case {
+    const char* text;
+    int32_t code;
+    const char* shown;  // nullptr: as given
+  };
+  const Case cases[] = {
+      {"Pão de queijo — coração", TAVROPOS_OK, nullptr},
+      {"Καλημέρα κόσμε", TAVROPOS_OK, nullptr},
+      {"Съешь же ещё этих мягких булок", TAVROPOS_OK, nullptr},
+      {"Işık ğüşöç İstanbul", TAVROPOS_OK, nullptr},
+      {"€5 Ελλάδα, Россия, Türkiye, Łódź", TAVROPOS_OK, nullptr},
+      {"snow ☃ and 日本", TAVROPOS_E_NOT_PRINTABLE, "snow ? and ??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TavroPos_ImprimeTextoLF(p.printer, c.text, 0, 0, 0, 0, 0), 1);
+    std::string words;
+    EXPECT_EQ(lastError(&words), c.code);
+    if (c.code == TAVROPOS_E_NOT_PRINTABLE) EXPECT_EQ(words, "3 characters not printable (first U+2603)");
+  }
+  // Malformed: refused, nothing sent.
+  const char* malformed[] = {"caf\xC3", "\xC3\x28", "a\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80"};
+  for (const char* m : malformed) {
+    EXPECT_EQ(TavroPos_ImprimeTexto(p.printer, m, 0, 0, 0, 0), 0);
+    EXPECT_EQ(lastError(), TAVROPOS_E_MALFORMED_TEXT);
+  }
+  ASSERT_EQ(TavroPos_AcionaGuilhotina(p.printer), 1);
+  ASSERT_TRUE(p.sim.waitReceipt(1));
+  std::string want;
+  for (const auto& c : cases) want += std::string(c.shown ? c.shown : c.text) + "\n";
+  const std::string transcript = p.sim.transcript(1);
+  EXPECT_EQ(transcript.substr(0, want.size()), want) << transcript;
+  EXPECT_EQ(transcript.find("caf"), std::string::npos);
+}
+
+TEST(Utf8Text, FromUtf8ForTheFlatExports) {
+  char text[64];
+  EXPECT_EQ(TavroPos_FromUtf8("Pão", text, sizeof text), 3);
+  EXPECT_STREQ(text, "P\xE3o");
+  EXPECT_EQ(lastError(), TAVROPOS_OK);
+  EXPECT_EQ(TavroPos_FromUtf8("Pão", text, 3), -1);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  EXPECT_EQ(TavroPos_FromUtf8("\xC3", text, sizeof text), -1);
+  EXPECT_EQ(lastError(), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_GT(TavroPos_FromUtf8("α☃", text, sizeof text), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_NOT_PRINTABLE);
+  EXPECT_EQ(TavroPos_FromUtf8(nullptr, text, sizeof text), -1);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+}
+
+}  // namespace
