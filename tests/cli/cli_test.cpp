@@ -578,7 +578,7 @@ std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading, c
 // lines run on `fallback` instead. The exit status of the client lines, their output in `output`.
 int withReadmePrinter(const Scratch& s, std::string sim, std::string client, const std::string& fallback,
                       std::string& output) {
-  const bool ownNetwork = std::system("unshare -n true 2>/dev/null") == 0;
+  const bool ownNetwork = std::system("unshare -n ip link set lo up 2>/dev/null") == 0;
   if (!ownNetwork) {
     sim += " --listen " + fallback + ":9100";
     for (size_t at; (at = client.find("127.0.0.1")) != std::string::npos;) client.replace(at, 9, fallback);
