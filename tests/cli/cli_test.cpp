@@ -576,15 +576,22 @@ std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading, c
 // Runs `client` (bash lines) while the virtual printer runs as `sim` (one command line) in the folder `dir`, both
 // on the README's own address 127.0.0.1 in a network namespace of their own. Where no namespace can be made the
 // lines run on `fallback` instead. The exit status of the client lines, their output in `output`.
+bool ownNetwork() { return std::system("unshare -n ip link set lo up 2>/dev/null") == 0; }
+
+// `text` with the README's 127.0.0.1 as it will be reached: as it is in a namespace of its own, else `fallback`.
+std::string reached(std::string text, const std::string& fallback) {
+  if (!ownNetwork())
+    for (size_t at; (at = text.find("127.0.0.1")) != std::string::npos;) text.replace(at, 9, fallback);
+  return text;
+}
+
 int withReadmePrinter(const Scratch& s, std::string sim, std::string client, const std::string& fallback,
                       std::string& output) {
-  const bool ownNetwork = std::system("unshare -n ip link set lo up 2>/dev/null") == 0;
-  if (!ownNetwork) {
-    sim += " --listen " + fallback + ":9100";
-    for (size_t at; (at = client.find("127.0.0.1")) != std::string::npos;) client.replace(at, 9, fallback);
-  }
+  const bool own = ownNetwork();
+  if (!own) sim += " --listen " + fallback + ":9100";
+  client = reached(client, fallback);
   const std::string script =
-      s.file("readme.sh", std::string(ownNetwork ? "ip link set lo up\n" : "") +
+      s.file("readme.sh", std::string(own ? "ip link set lo up\n" : "") +
                               "export PATH=" + fs::path(TAVROPOS_CLI_BINARY).parent_path().string() + ":" +
                               fs::path(TAVROPOS_SIM_BINARY).parent_path().string() + ":$PATH\n" +
                               "export XDG_RUNTIME_DIR=" + s.dir + "\ncd " + s.dir + "\n" + sim +
@@ -592,7 +599,7 @@ int withReadmePrinter(const Scratch& s, std::string sim, std::string client, con
                               "for i in $(seq 100); do grep -q ready sim.log && break; sleep 0.1; done\n"
                               "(\nset -e\n" +
                               client + ")\nrc=$?\nkill %1\nwait\nexit $rc\n");
-  const std::string cmd = (ownNetwork ? "unshare -n bash " : "bash ") + script + " > " + s.dir + "/out.txt 2>&1";
+  const std::string cmd = (own ? "unshare -n bash " : "bash ") + script + " > " + s.dir + "/out.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   output = readFile(s.dir + "/out.txt") + readFile(s.dir + "/sim.log");
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
@@ -625,7 +632,7 @@ TEST(Cli, ReadmeCExample) {
   Scratch s;
   std::string source;
   for (const auto& l : blocks[0]) source += l + "\n";
-  s.file("app.c", source);
+  s.file("app.c", reached(source, "127.0.119.31"));
   const std::string lib = fs::path(TAVROPOS_LIBRARY).parent_path().string();
   const std::string build = std::string(TAVROPOS_CC) + " " + TAVROPOS_C_FLAGS + " -o " + s.dir + "/app " + s.dir +
                             "/app.c -I" TAVROPOS_INCLUDE " -I" TAVROPOS_VERSION_INCLUDE " -L" + lib + " -lTavroPos";
