@@ -11,6 +11,8 @@ namespace tavropos::reasons {
 namespace {
 
 #if defined(_WIN32)
+// mingw-w64 has no native TLS for C++ objects: this is emulated TLS, which allocates the thread's copy once, on the
+// thread's first call (never again on that thread, and never on a call of a thread that has called before).
 thread_local Reason lastReason;
 #else
 // Initial-exec: part of the static TLS block, so a thread's first call does not make the dynamic loader allocate.

@@ -177,7 +177,9 @@ TEST(Utf8Text, TranscriptShowsTheText) {
     EXPECT_EQ(TavroPos_ImprimeTextoLF(p.printer, c.text, 0, 0, 0, 0, 0), 1);
     std::string words;
     EXPECT_EQ(lastError(&words), c.code);
-    if (c.code == TAVROPOS_E_NOT_PRINTABLE) EXPECT_EQ(words, "3 characters not printable (first U+2603)");
+    if (c.code == TAVROPOS_E_NOT_PRINTABLE) {
+      EXPECT_EQ(words, "3 characters not printable (first U+2603)");
+    }
   }
   // Malformed: refused, nothing sent.
   const char* malformed[] = {"caf\xC3", "\xC3\x28", "a\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80"};

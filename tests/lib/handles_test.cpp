@@ -119,7 +119,9 @@ TEST(Handles, Targets) {
     EXPECT_EQ(lastError(), c.code);
     EXPECT_EQ(TavroPos_LinkKind(p), c.link);
     if (p == nullptr) continue;
-    if (c.link == TAVROPOS_LINK_TCP) ASSERT_TRUE(printer.accept());
+    if (c.link == TAVROPOS_LINK_TCP) {
+      ASSERT_TRUE(printer.accept());
+    }
     EXPECT_EQ(TavroPos_Close(p), 1);
   }
   EXPECT_EQ(TavroPos_Open(nullptr, 0), nullptr);
@@ -136,10 +138,9 @@ std::string line(int thread, int receipt) {
 
 // What _ImprimeTexto(text, 0, 0, 0, 0) sends.
 Bytes textFrame(const std::string& text) {
-  Bytes b{0x1B, 0x40, 0x1B, 0x61, 0x00, 0x1B, 0x33, 0x20, 0x1B, 0x74, 0x10, 0x1B, 0x45, 0x00, 0x1B, 0x4D, 0x00};
-  b.insert(b.end(), text.begin(), text.end());
-  b.push_back(0x0A);
-  return b;
+  const std::string frame =
+      std::string("\x1B\x40\x1B\x61\x00\x1B\x33\x20\x1B\x74\x10\x1B\x45\x00\x1B\x4D\x00", 17) + text + "\n";
+  return Bytes(frame.begin(), frame.end());
 }
 
 // Two printers, two threads each: every receipt reaches its own printer whole, none the other.

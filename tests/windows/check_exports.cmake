@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
-# Checks TavroPos.dll with objdump -p: its export table holds exactly the 28 names of the library (each once,
-# leading underscore included, no decorated or undecorated twin), it is an image of the wanted word size (BITS 32:
-# PE32 for i386; 64: PE32+ for x86-64), and it imports nothing but Windows' own DLLs.
+# Checks TavroPos.dll with objdump -p: its export table holds exactly the names of the library's export list (each
+# once, undecorated): the 28 flat exports with their leading underscore (no copy without it) and the printer-handle
+# functions and twins (TavroPos_...), no cdecl or stdcall decoration; it is an image of the wanted word size (BITS
+# 32: PE32 for i386; 64: PE32+ for x86-64), and it imports nothing but Windows' own DLLs.
 # cmake -DOBJDUMP=... -DDLL=.../TavroPos.dll -DBITS=32|64 -DNAMES=<build>/lib/exports.map -P check_exports.cmake
 if(NOT BITS MATCHES "^(32|64)$")
   message(FATAL_ERROR "BITS must be 32 or 64, not \"${BITS}\"")
@@ -13,15 +14,24 @@ if(NOT result EQUAL 0)
 endif()
 set(failures "")
 
-# The 28 names, as the Linux build's version script lists them.
+# The names, as the Linux build's version script lists them: 28 flat exports and the handle interface.
 file(READ ${NAMES} map)
-string(REGEX MATCHALL "_[A-Za-z0-9_]+;" wanted "${map}")
-string(REPLACE ";;" ";" wanted "${wanted}")
+string(REGEX MATCHALL "[ \t](_|TavroPos_)[A-Za-z0-9_]+;" wanted "${map}")
+string(REGEX REPLACE "[ \t;]+" ";" wanted "${wanted}")
 list(FILTER wanted EXCLUDE REGEX "^$")
-list(LENGTH wanted wanted_count)
-if(NOT wanted_count EQUAL 28)
-  string(APPEND failures "${NAMES} lists ${wanted_count} names, not 28\n")
+set(flat ${wanted})
+list(FILTER flat INCLUDE REGEX "^_")
+list(LENGTH flat flat_count)
+if(NOT flat_count EQUAL 28)
+  string(APPEND failures "${NAMES} lists ${flat_count} flat names, not 28\n")
 endif()
+set(handle_names ${wanted})
+list(FILTER handle_names INCLUDE REGEX "^TavroPos_")
+foreach(name TavroPos_Open TavroPos_Close TavroPos_LastError TavroPos_Confirm TavroPos_ImprimeTexto)
+  if(NOT name IN_LIST handle_names)
+    string(APPEND failures "${NAMES} does not list ${name}\n")
+  endif()
+endforeach()
 
 # The export table: the lines "[   n] name" after "[Ordinal/Name Pointer] Table", up to the next empty line.
 string(REPLACE ";" "," dump "${dump}")
@@ -43,7 +53,7 @@ set(sorted_wanted ${wanted})
 list(SORT sorted_exported)
 list(SORT sorted_wanted)
 if(NOT sorted_exported STREQUAL sorted_wanted)
-  string(APPEND failures "export table differs from the 28 names\n  exported: ${sorted_exported}\n  wanted:   ${sorted_wanted}\n")
+  string(APPEND failures "export table differs from the export list\n  exported: ${sorted_exported}\n  wanted:   ${sorted_wanted}\n")
 endif()
 set(unique ${exported})
 list(REMOVE_DUPLICATES unique)
@@ -51,7 +61,7 @@ if(NOT unique STREQUAL exported)
   string(APPEND failures "duplicate export names\n")
 endif()
 foreach(name IN LISTS exported)
-  if(name MATCHES "@" OR NOT name MATCHES "^_[A-Z]" AND NOT name MATCHES "^_(concat|strlen1|separa)$")
+  if(name MATCHES "@" OR NOT name MATCHES "^(_|TavroPos_)[A-Z]" AND NOT name MATCHES "^_(concat|strlen1|separa)$")
     string(APPEND failures "unexpected export name ${name}\n")
   endif()
 endforeach()

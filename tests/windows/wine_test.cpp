@@ -9,6 +9,7 @@
 //   wine_test tcp-rules ADDRESS UNUSED_ADDRESS CROWDED_ADDRESS
 //   wine_test tcp-threads ADDRESS
 //   wine_test tcp-hostile ADDRESS
+//   wine_test handles ADDRESS ADDRESS UNUSED_ADDRESS
 //   wine_test devices
 //   wine_test trace ADDRESS                 (switches the trace on, into a file, before loading the DLL)
 //   wine_test serial-vectors COMn          (under wine_harness)
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -751,6 +753,175 @@ int tcpThreadsCase(const std::string& address) {
   return 0;
 }
 
+// ---- Printer handles ----------------------------------------------------------------------------------------
+
+// The reason of this thread's last call: its code, and its words in `words`.
+int32_t lastError(std::string& words) {
+  TAVROPOS_BIND(TavroPos_LastError);
+  char text[256] = "unwritten";
+  const int32_t code = TavroPos_LastError(text, sizeof text);
+  words = text;
+  return code;
+}
+
+bool expectReason(int32_t code, const std::string& wordsStart, const std::string& what) {
+  std::string words;
+  const int32_t got = lastError(words);
+  return expectEq(got, code, what + ": reason code") &&
+         expect(words.rfind(wordsStart, 0) == 0,
+                what + ": words \"" + words + "\" do not start \"" + wordsStart + "\"");
+}
+
+// _ImprimeTexto's frame (posicao 1, fonte 0, espaco 0, negrito 1) around printer bytes.
+Bytes textFrame(const std::string& text) {
+  const std::string frame =
+      std::string("\x1B\x40\x1B\x61\x01\x1B\x33\x20\x1B\x74\x10\x1B\x45\x01\x1B\x4D\x00", 17) + text + "\n";
+  return Bytes(frame.begin(), frame.end());
+}
+
+// Two handles on two printers: every wire vector through the twins (the flat exports' bytes), two threads printing
+// on each handle at once, UTF-8 text converted to the printer's tables, and the reasons of refused calls, each
+// thread its own.
+int handlesCase(const std::string& first, const std::string& second, const std::string& unused) {
+  TAVROPOS_BIND(TavroPos_Open);
+  TAVROPOS_BIND(TavroPos_Close);
+  TAVROPOS_BIND(TavroPos_ImprimeTexto);
+  TAVROPOS_BIND(TavroPos_AcionaGuilhotina);
+  TAVROPOS_BIND(TavroPos_FromUtf8);
+  TAVROPOS_BIND(_AbreSocket);
+  TAVROPOS_BIND(_ImprimeTexto);
+  peers::Listener one(first);
+  peers::Listener two(second);
+  if (!expect(one.listening() && two.listening(), "listening on " + first + " and " + second)) return 1;
+  TavroPos_Printer* a = TavroPos_Open(first.c_str(), 0);
+  if (!expect(a != nullptr && one.accept(), "TavroPos_Open " + first)) return 1;
+  TavroPos_Printer* b = TavroPos_Open(("tcp:" + second + ":9100").c_str(), 0);
+  if (!expect(b != nullptr && two.accept(), "TavroPos_Open tcp:" + second + ":9100")) return 1;
+  expectReason(TAVROPOS_OK, "", "after an open");
+
+  // The twins send their flat exports' bytes.
+  int twins = 0;
+  for (const auto& v : loadVectors()) {
+    int32_t result = -1;
+    bool called = false;
+    try {
+      called = wirevectors::invokeTwin(v, a, lookup, result);
+    } catch (const std::exception& e) {
+      expect(false, v.describe() + ": " + e.what());
+    }
+    if (!called) continue;
+    ++twins;
+    const Bytes want = concat({concat(v.frames), kSentinel});
+    const bool ok = expectEq(result, v.result, "twin of " + v.describe() + ": result") &&
+                    expectEq(TavroPos_AcionaGuilhotina(a), 1, "twin of " + v.describe() + ": cut after it") &&
+                    expectEq(hex(one.read(want.size()), 200), hex(want, 200), "twin of " + v.describe() + ": bytes");
+    if (!ok) return 1;
+  }
+  expect(twins > 100, "the wire vectors ran through the twins");
+  expectEq(hex(one.drain()), std::string(), "nothing after the last twin vector");
+
+  // Two threads on each handle; each printer gets its own threads' frames, whole.
+  constexpr int kCalls = 30;
+  const std::string texts[4] = {std::string(3000, 'a'), std::string(3000, 'b'), std::string(3000, 'c'),
+                                std::string(3000, 'd')};
+  int failed[4] = {};
+  TavroPos_Printer* const printerOf[4] = {a, a, b, b};
+  std::vector<std::unique_ptr<peers::Thread>> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.push_back(std::make_unique<peers::Thread>([&, t] {
+      for (int i = 0; i < kCalls; ++i)
+        if (TavroPos_ImprimeTexto(printerOf[t], texts[t].c_str(), 1, 0, 0, 1) != 1) ++failed[t];
+    }));
+  const size_t frameSize = textFrame(texts[0]).size();
+  Bytes got[2];
+  peers::Thread readTwo([&] { got[1] = two.read(frameSize * 2 * kCalls, 10000); });
+  got[0] = one.read(frameSize * 2 * kCalls, 10000);
+  readTwo.join();
+  for (auto& t : threads) t->join();
+  for (int p = 0; p < 2; ++p) {
+    const std::string name = p == 0 ? first : second;
+    expectEq(failed[2 * p] + failed[2 * p + 1], 0, "failed calls on " + name);
+    expectEq(got[p].size(), frameSize * 2 * kCalls, "bytes received by " + name);
+    int seen[2] = {};
+    for (size_t at = 0; at + frameSize <= got[p].size(); at += frameSize) {
+      const Bytes piece(got[p].begin() + static_cast<std::ptrdiff_t>(at),
+                        got[p].begin() + static_cast<std::ptrdiff_t>(at + frameSize));
+      int which = -1;
+      for (int t = 0; t < 2; ++t)
+        if (piece == textFrame(texts[2 * p + t])) which = t;
+      if (!expect(which >= 0, name + ": a mixed or foreign frame at byte " + std::to_string(at))) break;
+      ++seen[which];
+    }
+    expect(seen[0] == kCalls && seen[1] == kCalls, name + ": every frame of both its threads");
+  }
+
+  // UTF-8 text: Windows-1252 where it holds the text, Greek and Cyrillic tables around their runs, "?" for what no
+  // table holds (iconv's CP1252, CP1253 and CP1251 give these bytes).
+  struct Utf8Case {
+    const char* utf8;
+    std::string printer;
+    int32_t code;
+    const char* words;
+  };
+  const Utf8Case utf8Cases[] = {
+      {"P\xC3\xA3o de queijo \xE2\x80\x94 cora\xC3\xA7\xC3\xA3o", "P\xE3o de queijo \x97 cora\xE7\xE3o", TAVROPOS_OK,
+       ""},
+      {"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+       std::string("\x1B\x74\x2F\xD9\xEC\xDD\xE3\xE1\x20\x1B\x74\x2E\xCF\xF0\xE8\xE2\xE5\xF2\x1B\x74\x10"), TAVROPOS_OK,
+       ""},
+      {"x \xE2\x98\x83", "x ?", TAVROPOS_E_NOT_PRINTABLE, "1 characters not printable (first U+2603)"},
+  };
+  for (const auto& c : utf8Cases) {
+    const std::string what = std::string("UTF-8 \"") + c.utf8 + "\"";
+    expectEq(TavroPos_ImprimeTexto(b, c.utf8, 1, 0, 0, 1), 1, what + ": twin");
+    expectReason(c.code, c.words, what + ": twin");
+    expectEq(hex(two.read(textFrame(c.printer).size())), hex(textFrame(c.printer)), what + ": bytes");
+    char converted[128] = {};
+    expectEq(TavroPos_FromUtf8(c.utf8, converted, sizeof converted), static_cast<int32_t>(c.printer.size()),
+             what + ": TavroPos_FromUtf8");
+    expectEq(hex(Bytes(converted, converted + c.printer.size())), hex(Bytes(c.printer.begin(), c.printer.end())),
+             what + ": TavroPos_FromUtf8's bytes");
+  }
+  expectEq(TavroPos_ImprimeTexto(b, "ok \xC3(", 1, 0, 0, 1), 0, "malformed UTF-8");
+  expectReason(TAVROPOS_E_MALFORMED_TEXT, "refused: texto is not well-formed UTF-8 (at byte 3)", "malformed UTF-8");
+  expectEq(hex(two.drain()), std::string(), "nothing sent for malformed UTF-8");
+
+  // Reasons: a refused argument, a refused connection (flat and handle), no connection, unknown printers; and a
+  // second thread's calls leave this thread's reason alone.
+  expectEq(TavroPos_ImprimeTexto(a, "x", 7, 0, 0, 0), 0, "posicao 7");
+  expectReason(TAVROPOS_E_ARGUMENT, "refused: posicao 7 is outside ", "posicao 7");
+  int32_t otherCode = -1;
+  peers::Thread other([&] {
+    TavroPos_AcionaGuilhotina(a);
+    std::string words;
+    otherCode = lastError(words);
+  });
+  other.join();
+  expectEq(otherCode, TAVROPOS_OK, "the other thread's reason");
+  expectReason(TAVROPOS_E_ARGUMENT, "refused: posicao 7 is outside ", "posicao 7 after the other thread's call");
+  expectEq(hex(one.read(3)), hex(kSentinel), "the other thread's cut");
+  expect(TavroPos_Open(unused.c_str(), 0) == nullptr, "TavroPos_Open with nobody listening");
+  expectReason(TAVROPOS_E_CONNECTION_REFUSED, "connection refused by " + unused + ":9100 (", "TavroPos_Open refused");
+  expectEq(_AbreSocket(unused.c_str(), 0), 0, "_AbreSocket with nobody listening");
+  expectReason(TAVROPOS_E_CONNECTION_REFUSED, "connection refused by " + unused + ":9100 (", "_AbreSocket refused");
+  expectEq(_ImprimeTexto("x", 0, 0, 0, 0), 0, "_ImprimeTexto without a connection");
+  expectReason(TAVROPOS_E_NOT_OPEN, "no connection is open", "_ImprimeTexto without a connection");
+  expect(TavroPos_Open("tcp:not-an-address", 0) == nullptr, "tcp: with no address");
+  expectReason(TAVROPOS_E_ADDRESS, "refused: target is not a dotted IPv4 address", "tcp: with no address");
+
+  expectEq(TavroPos_Close(b), 1, "TavroPos_Close");
+  int local = 0;
+  for (TavroPos_Printer* refused :
+       {b, static_cast<TavroPos_Printer*>(nullptr), reinterpret_cast<TavroPos_Printer*>(&local)}) {
+    expectEq(TavroPos_ImprimeTexto(refused, "x", 0, 0, 0, 0), 0, "a refused handle");
+    expectReason(TAVROPOS_E_UNKNOWN_PRINTER, "unknown printer", "a refused handle");
+    expectEq(TavroPos_Close(refused), 0, "TavroPos_Close of a refused handle");
+  }
+  expectEq(TavroPos_AcionaGuilhotina(a), 1, "the other handle still prints");
+  expectEq(hex(one.read(3)), hex(kSentinel), "its cut");
+  expectEq(TavroPos_Close(a), 1, "TavroPos_Close");
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -780,6 +951,7 @@ int main(int argc, char** argv) {
   if (mode == "tcp-rules") status = tcpRulesCase(ownStartUp, arg(2), arg(3), arg(4));
   if (mode == "tcp-threads") status = tcpThreadsCase(arg(2));
   if (mode == "tcp-hostile") status = tcpHostileCase(arg(2));
+  if (mode == "handles") status = handlesCase(arg(2), arg(3), arg(4));
   if (mode == "devices") status = devicesCase();
   if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));

@@ -1,0 +1,646 @@
+// SPDX-License-Identifier: MIT
+// The tavropos command line against the virtual printer over TCP and its pseudo-terminal, against capture files
+// and loopback listeners: what reaches the paper, the exit codes by their real causes, the JSON objects, probe.
+// Addresses: 127.0.117.x (TCP runs), 127.0.118.x (serial runs; their TCP side), 127.0.119.x (the rest).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/SimProcess.h"
+#include "vectors.h"
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+using nlohmann::json;
+using simtest::readFile;
+using simtest::SimProcess;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+void PrintTo(const Result& r, std::ostream* os) {
+  *os << "exit " << r.code << "\nstdout: " << r.out << "\nstderr: " << r.err;
+}
+
+// A scratch folder for one test, removed at its end.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    char tmpl[] = "/tmp/tavropos-cli-test-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string file(const std::string& name, const std::string& content) const {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+};
+
+// Runs tavropos with `args`, `input` on standard input and `env` on top of an environment without the
+// program's own variables.
+Result tavropos(const std::vector<std::string>& args, const std::string& input = "",
+                const std::map<std::string, std::string>& env = {}) {
+  Scratch s;
+  const std::string in = s.file("in", input), out = s.dir + "/out", err = s.dir + "/err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::unsetenv("TAVROPOS_PRINTER");
+    ::unsetenv("TAVROPOS_PRINTER_MODEL");
+    ::unsetenv("TAVROPOS_TRACE");
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    ::dup2(::open(in.c_str(), O_RDONLY), 0);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    std::vector<std::string> all = {TAVROPOS_CLI_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  Result r;
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.out = readFile(out);
+  r.err = readFile(err);
+  return r;
+}
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+enum class Via { Tcp, Serial };
+void PrintTo(Via v, std::ostream* os) { *os << (v == Via::Tcp ? "tcp" : "serial"); }
+
+// One virtual printer on its own loopback address (receipts' bytes kept), reached over TCP or its terminal.
+struct Printer {
+  std::string ip;
+  SimProcess sim;
+  explicit Printer(std::string address, std::vector<std::string> extra = {})
+      : ip(std::move(address)), sim(with(extra, {"--listen", ip + ":9100", "--raw"})) {}
+  std::string target(Via via) const { return via == Via::Tcp ? ip : sim.serialLink(); }
+};
+
+// The frame of one export from the wire vectors.
+std::vector<uint8_t> vectorFrame(const std::string& exportName, const std::string& firstText) {
+  for (const auto& v : wirevectors::load(TAVROPOS_VECTORS_FILE)) {
+    if (v.exportName != exportName || v.frames.size() != 1) continue;
+    for (const auto& a : v.args)
+      if (a.isText && a.text == firstText) return v.frames[0];
+  }
+  ADD_FAILURE() << "no vector " << exportName << " \"" << firstText << "\"";
+  return {};
+}
+
+// A loopback listener that takes every byte and never answers: a printer that does not confirm.
+class SilentPrinter {
+ public:
+  explicit SilentPrinter(const std::string& ip) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0;
+    thread_ = std::thread([this] {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) return;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      char buf[4096];
+      for (;;) {
+        pollfd q{c, POLLIN, 0};
+        if (stop_ || ::poll(&q, 1, 100) < 0) break;
+        if (!(q.revents & POLLIN)) continue;
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard lock(mutex_);
+        bytes_.append(buf, static_cast<size_t>(n));
+      }
+      ::close(c);
+    });
+  }
+  ~SilentPrinter() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  bool ok() const { return ok_; }
+  std::string bytes() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string bytes_;
+};
+
+// ---- Every subcommand reaches the paper, over TCP and over the pseudo-terminal --------------------------------
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;  // after the target
+  std::string input;
+  std::string transcript;  // the receipt's whole text; empty: no receipt
+  std::string contains;    // for a transcript checked in part
+};
+
+std::vector<Case> cases() {
+  const auto frame = vectorFrame("_ImprimeCodigoBarras", "123456789012");
+  return {
+      {"print",
+       {"--align", "center", "--bold", "--cut"},
+       "Olá, mundo\nSegunda linha\n",
+       "Olá, mundo\nSegunda linha\n[cut full]\n",
+       ""},
+      {"print",
+       {"-", "--font", "b", "--feed", "2"},
+       "Primeira\r\n\r\nTerceira",
+       "Primeira\n\nTerceira\n\n\n[end of job without cut]\n",
+       ""},
+      {"qr",
+       {"https://tavropos.test/nfce?p=1", "--size", "5", "--level", "q", "--cut"},
+       "",
+       "[QR] https://tavropos.test/nfce?p=1\n\n[cut full]\n",
+       ""},
+      {"barcode",
+       {"ean-13", "123456789012", "--hri", "both", "--cut"},
+       "",
+       "[EAN-13] 1234567890128\n\n[cut full]\n",
+       ""},
+      {"barcode", {"CODE128", "Tavro-128"}, "", "[CODE128] Tavro-128\n\n[end of job without cut]\n", ""},
+      {"cut", {}, "", "[cut full]\n", ""},
+      {"drawer", {}, "", "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n[end of job without cut]\n", ""},
+      {"selftest", {}, "", "", "*** SELF-TEST ***"},
+      {"logo", {"2", "--size", "double"}, "", "[logo 2 2x2]\n[end of job without cut]\n", ""},
+      {"raw", {}, std::string(frame.begin(), frame.end()), "[EAN-13] 1234567890128\n\n[end of job without cut]\n", ""},
+  };
+}
+
+struct Param {
+  Via via;
+  size_t index;
+};
+void PrintTo(const Param& p, std::ostream* os) {
+  *os << (p.via == Via::Tcp ? "tcp " : "serial ") << cases().at(p.index).name << " case " << p.index;
+}
+
+class Subcommand : public ::testing::TestWithParam<Param> {};
+
+TEST_P(Subcommand, ReachesThePaper) {
+  const auto [via, index] = GetParam();
+  const Case c = cases().at(index);
+  Printer printer((via == Via::Tcp ? "127.0.117." : "127.0.118.") + std::to_string(index + 1));
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos(with({c.name, printer.target(via)}, c.args), c.input);
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r) << printer.sim.log();
+  EXPECT_EQ(r.out, "");
+  ASSERT_TRUE(printer.sim.waitReceipt(1)) << printer.sim.log();
+  if (!c.contains.empty())
+    EXPECT_NE(printer.sim.transcript(1).find(c.contains), std::string::npos) << printer.sim.transcript(1);
+  else
+    EXPECT_EQ(printer.sim.transcript(1), c.transcript);
+  if (std::string(c.name) == "raw") {
+    EXPECT_EQ(readFile(printer.sim.receiptPath(1, "bin")), c.input);
+  }
+  EXPECT_EQ(printer.sim.receiptCount(), 1);
+}
+
+std::vector<Param> params() {
+  std::vector<Param> p;
+  for (Via v : {Via::Tcp, Via::Serial})
+    for (size_t i = 0; i < cases().size(); ++i) p.push_back({v, i});
+  return p;
+}
+INSTANTIATE_TEST_SUITE_P(Cli, Subcommand, ::testing::ValuesIn(params()));
+
+class Both : public ::testing::TestWithParam<Via> {};
+INSTANTIATE_TEST_SUITE_P(Cli, Both, ::testing::Values(Via::Tcp, Via::Serial),
+                         [](const auto& info) { return info.param == Via::Tcp ? "tcp" : "serial"; });
+
+TEST_P(Both, StatusInWordsSendsNothingToThePaper) {
+  Printer printer(GetParam() == Via::Tcp ? "127.0.117.50" : "127.0.118.50");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"status", printer.target(GetParam())});
+  EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.out, "online, drawer closed\n");
+  printer.sim.stop();
+  EXPECT_EQ(printer.sim.receiptCount(), 0);
+}
+
+TEST_P(Both, ProbeNamesTheLinkAndTheRequestsAnswered) {
+  const Via via = GetParam();
+  Printer printer(via == Via::Tcp ? "127.0.117.51" : "127.0.118.51");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"probe", printer.target(via)});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_NE(r.out.find(via == Via::Tcp ? "link: TCP" : "link: serial line"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DLE EOT 1 (models 0, 1, 3): answered: online"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ESC v 1 (model 2): answered: paper present"), std::string::npos) << r.out;
+  if (via == Via::Serial) {
+    EXPECT_NE(r.out.find("line speed: answers at 115200 and at 9600 bit/s"), std::string::npos) << r.out;
+    // The virtual printer saw both speeds set on its line.
+    EXPECT_TRUE(printer.sim.waitForLine("9600", 2s)) << printer.sim.log();
+  } else {
+    EXPECT_EQ(r.out.find("line speed"), std::string::npos) << r.out;
+  }
+  const Result j = tavropos({"probe", printer.target(via), "--json"});
+  ASSERT_EQ(j.code, 0) << ::testing::PrintToString(j);
+  const json o = json::parse(j.out);
+  EXPECT_EQ(o["command"], "probe");
+  EXPECT_EQ(o["link"], via == Via::Tcp ? "tcp" : "serial");
+  EXPECT_EQ(o["dle_eot"], true);
+  EXPECT_EQ(o["dle_eot_status"], 24);
+  EXPECT_EQ(o["esc_v"], true);
+  EXPECT_EQ(o["esc_v_status"], 24);
+  EXPECT_EQ(o["status_request"], "DLE EOT and ESC v");
+  EXPECT_EQ(o["suggested_model"], 1);
+  if (via == Via::Serial)
+    EXPECT_EQ(o["speeds"], json::parse("[115200, 9600]"));
+  else
+    EXPECT_TRUE(o["speeds"].is_null());
+}
+
+TEST_P(Both, GreekAndCyrillicReachThePaper) {
+  Printer printer(GetParam() == Via::Tcp ? "127.0.117.52" : "127.0.118.52");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const std::string text = "Καλημέρα κόσμε\nПривет, мир\nAção\n";
+  const Result r = tavropos({"print", printer.target(GetParam()), "--cut"}, text);
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(printer.sim.waitReceipt(1)) << printer.sim.log();
+  EXPECT_EQ(printer.sim.transcript(1), text + "[cut full]\n");
+}
+
+TEST(Cli, CaptureFileGetsTheJobAndNothingElse) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  const Result r = tavropos({"probe", capture});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_NE(r.out.find("link: capture file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("status request: none sent"), std::string::npos) << r.out;
+  const json o = json::parse(tavropos({"probe", capture, "--json"}).out);
+  EXPECT_EQ(o["link"], "file");
+  EXPECT_TRUE(o["status_request"].is_null());
+  EXPECT_EQ(fs::file_size(capture), 0u);
+  // A job to it is appended as it is, with no status request in front.
+  ASSERT_EQ(tavropos({"cut", capture}).code, 0);
+  EXPECT_EQ(readFile(capture), "\x1D\x56\x00"s);
+  // Characters no table holds go out as "?", with the library's count on standard error and in the JSON.
+  const Result han = tavropos({"print", capture, "--json"}, "漢字 ok\n");
+  EXPECT_EQ(han.code, 0) << ::testing::PrintToString(han);
+  EXPECT_NE(han.err.find("2 characters not printable (first U+6F22), printed as \"?\""), std::string::npos) << han.err;
+  EXPECT_EQ(json::parse(han.out)["reason_code"], 14);
+  const std::string bytes = readFile(capture);
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), "?? ok\n");
+}
+
+// ---- Exit codes by their real causes --------------------------------------------------------------------------
+
+struct NotReady {
+  const char* flag;
+  const char* words;
+  int reason;
+  int status;
+  bool online;
+  const char* paper;  // nullptr: null
+  const char* cover;
+  const char* drawer;
+};
+const NotReady kStates[] = {
+    {"--paper-out", "offline, paper out, drawer closed", 18, 9, false, "out", nullptr, "closed"},
+    {"--cover-open", "offline, cover open, drawer closed", 19, 9, false, nullptr, "open", "closed"},
+    {"--offline", "offline, drawer closed", 17, 9, false, nullptr, nullptr, "closed"},
+};
+
+TEST(Cli, NotReadyExitsOneWithTheStateAndSendsNothing) {
+  int n = 0;
+  for (const auto& st : kStates) {
+    SCOPED_TRACE(st.flag);
+    Printer printer("127.0.119." + std::to_string(1 + n++), {st.flag});
+    ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+    const Result print = tavropos({"print", printer.ip}, "Olá\n");
+    EXPECT_EQ(print.code, 1) << ::testing::PrintToString(print);
+    EXPECT_NE(print.err.find(std::string("printer not ready: ") + st.words + "; nothing sent"), std::string::npos)
+        << print.err;
+    const Result status = tavropos({"status", printer.ip, "--json"});
+    EXPECT_EQ(status.code, 1) << ::testing::PrintToString(status);
+    const json o = json::parse(status.out);
+    EXPECT_EQ(o["command"], "status");
+    EXPECT_EQ(o["target"], printer.ip);
+    EXPECT_EQ(o["model"], 1);
+    EXPECT_EQ(o["link"], "tcp");
+    EXPECT_EQ(o["ok"], false);
+    EXPECT_EQ(o["exit"], 1);
+    EXPECT_EQ(o["ready"], false);
+    EXPECT_EQ(o["online"], st.online);
+    EXPECT_EQ(o["status_code"], st.status);
+    EXPECT_EQ(o["reason_code"], st.reason);
+    EXPECT_FALSE(o["reason"].get<std::string>().empty());
+    EXPECT_EQ(o["state"], st.words);
+    EXPECT_EQ(o["paper"], st.paper ? json(st.paper) : json());
+    EXPECT_EQ(o["cover"], st.cover ? json(st.cover) : json());
+    EXPECT_EQ(o["drawer"], st.drawer);
+    EXPECT_NE(status.err.find(st.words), std::string::npos) << status.err;
+    printer.sim.stop();
+    EXPECT_EQ(printer.sim.receiptCount(), 0);
+  }
+}
+
+TEST(Cli, ReadyStatusAsJson) {
+  Printer printer("127.0.119.10", {"--drawer-open"});
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"status", printer.ip, "--json"});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  const json o = json::parse(r.out);
+  EXPECT_EQ(o["ok"], true);
+  EXPECT_EQ(o["exit"], 0);
+  EXPECT_EQ(o["reason_code"], 0);
+  EXPECT_EQ(o["ready"], true);
+  EXPECT_EQ(o["online"], true);
+  EXPECT_EQ(o["status_code"], 32);  // online, drawer connector signal low
+  EXPECT_EQ(o["drawer_code"], 1);
+  EXPECT_EQ(o["drawer"], "open");
+  EXPECT_TRUE(o["paper"].is_null());
+  EXPECT_EQ(o["state"], "online, drawer open");
+  // Family 2 reads the paper sensor instead; the model comes from the environment, the target too.
+  const Result f2 =
+      tavropos({"status", "--json"}, "", {{"TAVROPOS_PRINTER", printer.ip}, {"TAVROPOS_PRINTER_MODEL", "2"}});
+  ASSERT_EQ(f2.code, 0) << ::testing::PrintToString(f2);
+  const json p = json::parse(f2.out);
+  EXPECT_EQ(p["model"], 2);
+  EXPECT_EQ(p["target"], printer.ip);
+  EXPECT_EQ(p["paper"], "present");
+  EXPECT_TRUE(p["online"].is_null());
+  EXPECT_EQ(p["state"], "paper present, drawer open");
+}
+
+TEST(Cli, PaperSensorReadByFamilyTwo) {
+  Printer printer("127.0.119.11", {"--paper-out"});
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"status", printer.ip, "--model", "2"});
+  EXPECT_EQ(r.code, 1) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.out, "paper near its end or out, drawer closed\n");
+  EXPECT_NE(r.err.find("printer not ready: paper near its end or out"), std::string::npos) << r.err;
+  // A job still goes out (the roll may only be near its end), with a warning.
+  const Result cut = tavropos({"cut", printer.ip, "--model", "2"});
+  EXPECT_EQ(cut.code, 0) << ::testing::PrintToString(cut);
+  EXPECT_NE(cut.err.find("near its end or out; sending all the same"), std::string::npos) << cut.err;
+}
+
+TEST(Cli, RefusedConnectionExitsThreeWithTheLibrarysReason) {
+  // Nothing listens on 127.0.119.200:9100.
+  const Result r = tavropos({"print", "127.0.119.200"}, "Olá\n");
+  EXPECT_EQ(r.code, 3) << ::testing::PrintToString(r);
+  EXPECT_NE(r.err.find("no connection to 127.0.119.200: connection refused by 127.0.119.200:9100"), std::string::npos)
+      << r.err;
+  const Result j = tavropos({"status", "127.0.119.200:9101", "--json"});
+  EXPECT_EQ(j.code, 3);
+  const json o = json::parse(j.out);
+  EXPECT_EQ(o["ok"], false);
+  EXPECT_EQ(o["exit"], 3);
+  EXPECT_EQ(o["reason_code"], 5);
+  EXPECT_NE(o["reason"].get<std::string>().find("127.0.119.200:9101"), std::string::npos) << o.dump();
+  const Result dev = tavropos({"cut", "/nonexistent/usb/lp0"});
+  EXPECT_EQ(dev.code, 3) << ::testing::PrintToString(dev);
+  EXPECT_NE(dev.err.find("/nonexistent/usb/lp0"), std::string::npos) << dev.err;
+}
+
+TEST(Cli, BadInputExitsTwoAndSendsNothing) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  const std::string binary = s.file("job.bin", "\x1B\x40Ola\x0A\x1D\x56\x00"s);
+  const std::string text = s.file("text.txt", "Olá\n");
+  fs::create_directory(s.dir + "/folder");
+  // 6000 bytes of UTF-8, but a change of character table before every letter in the printer's characters.
+  std::string mixedScripts;
+  for (int i = 0; i < 1500; ++i) mixedScripts += "αж";
+  struct Bad {
+    std::vector<std::string> args;
+    std::string input;
+    std::string words;
+  };
+  const std::vector<Bad> bad = {
+      {{"print", capture, s.dir + "/missing.txt"}, "", "cannot read " + s.dir + "/missing.txt: no such file"},
+      {{"print", capture, s.dir + "/folder"}, "", "it is a directory"},
+      {{"print", capture, binary}, "", "is no text (byte 1B at line 1, byte 1); to send it as it is: tavropos raw"},
+      {{"print", capture}, "Ol\xE1\n", "standard input is not UTF-8 text: malformed sequence at line 1, byte 3"},
+      {{"print", capture}, "ok\n\xED\xA0\x80\n", "malformed sequence at line 2, byte 1"},
+      {{"print", capture}, std::string(TAVROPOS_IMPRIMETEXTO_MAX + 1, 'x'), "more than the 8174 one line takes"},
+      {{"print", capture}, "x\n" + mixedScripts, "line 2 of standard input does not fit one line's frame of 8174"},
+      {{"raw", capture, s.dir + "/folder"}, "", "it is a directory"},
+      {{"barcode", capture, "EAN14", "123"}, "", "unknown barcode system \"EAN14\": one of UPC-A, UPC-E, EAN13"},
+      {{"barcode", capture, "CODE128", std::string(80, '1')}, "", "more than the 79"},
+      {{"qr", capture, ""}, "", "TEXT is empty"},
+      {{"logo", capture, "0"}, "", "logo N is 1..255"},
+      {{"print", capture, text, "--font", "c"}, "", "--font takes a, b, not \"c\""},
+      {{"print", capture, text, "--feed", "300"}, "", "--feed takes 0..255"},
+      {{"cut", capture, "--bold"}, "", "--bold is no option of tavropos cut"},
+      {{"status", capture, "--model", "x"}, "", "--model takes a family code"},
+      {{"status", capture, "extra"}, "", "too many arguments"},
+      {{"status"}, "", "tavropos status wants a TARGET"},
+      {{"eject", capture}, "", "no command eject"},
+      {{"print", capture, "--colour"}, "", "unknown option --colour"},
+      {{"cut", "tcp:localhost"}, "", "refused target tcp:localhost: "},
+  };
+  for (const auto& b : bad) {
+    const Result r = tavropos(b.args, b.input);
+    SCOPED_TRACE(b.words);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(b.words), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(capture), 0u);
+  }
+  // The same refusal as JSON.
+  const Result j = tavropos({"barcode", capture, "EAN14", "123", "--json"});
+  EXPECT_EQ(j.code, 2);
+  const json o = json::parse(j.out);
+  EXPECT_EQ(o["command"], "barcode");
+  EXPECT_EQ(o["ok"], false);
+  EXPECT_EQ(o["exit"], 2);
+  EXPECT_EQ(o["reason_code"], 1);
+  EXPECT_NE(o["reason"].get<std::string>().find("EAN14"), std::string::npos);
+}
+
+TEST(Cli, MissingConfirmationExitsFour) {
+  SilentPrinter silent("127.0.119.20");
+  ASSERT_TRUE(silent.ok());
+  const Result r = tavropos({"print", "127.0.119.20", "--confirm", "--timeout", "300", "--json"}, "Olá\n");
+  EXPECT_EQ(r.code, 4) << ::testing::PrintToString(r);
+  EXPECT_NE(r.err.find("no status reply within 2000 ms; sending all the same"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tavropos: no confirmation within 300 ms"), std::string::npos) << r.err;
+  const json o = json::parse(r.out);
+  EXPECT_EQ(o["exit"], 4);
+  EXPECT_EQ(o["confirmed"], false);
+  EXPECT_EQ(o["lines"], 1);
+  // The text went out all the same.
+  EXPECT_NE(silent.bytes().find("Ol\xE1\n"), std::string::npos);
+}
+
+TEST(Cli, ConfirmedJobExitsZero) {
+  Printer printer("127.0.119.21");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"print", printer.ip, "--confirm", "--cut", "--json"}, "Um\nDois\n");
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  const json o = json::parse(r.out);
+  EXPECT_EQ(o["command"], "print");
+  EXPECT_EQ(o["ok"], true);
+  EXPECT_EQ(o["confirmed"], true);
+  EXPECT_EQ(o["lines"], 2);
+  EXPECT_EQ(o["link"], "tcp");
+  // The confirmation comes after the receipt is written.
+  EXPECT_EQ(printer.sim.transcript(1), "Um\nDois\n[cut full]\n");
+}
+
+TEST(Cli, DefaultTargetFromTheEnvironment) {
+  Printer printer("127.0.119.22");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  Scratch s;
+  const std::string file = s.file("receipt.txt", "Do ambiente\n");
+  const Result r = tavropos({"print", file, "--cut"}, "", {{"TAVROPOS_PRINTER", printer.ip}});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  ASSERT_TRUE(printer.sim.waitReceipt(1));
+  EXPECT_EQ(printer.sim.transcript(1), "Do ambiente\n[cut full]\n");
+}
+
+TEST(Cli, HelpForEveryCommand) {
+  for (const char* c : {"status", "print", "qr", "barcode", "cut", "drawer", "selftest", "logo", "raw", "probe"}) {
+    SCOPED_TRACE(c);
+    const Result r = tavropos({c, "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind(std::string("usage: tavropos ") + c + " TARGET", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Exit codes"), std::string::npos);
+    EXPECT_EQ(tavropos({"help", c}).out, r.out);
+  }
+  const Result all = tavropos({"--help"});
+  EXPECT_EQ(all.code, 0);
+  EXPECT_NE(all.out.find("probe TARGET"), std::string::npos);
+  const Result none = tavropos({});
+  EXPECT_EQ(none.code, 2);
+}
+
+// ---- The README's first receipt, run as the README has it -------------------------------------------------------
+
+// The fenced blocks of one kind (```sh, ```c) in one section of README.md, each as its lines.
+std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading, const std::string& kind = "sh") {
+  std::ifstream f(TAVROPOS_README);
+  std::string line;
+  bool inSection = false, inBlock = false;
+  std::vector<std::vector<std::string>> blocks;
+  while (std::getline(f, line)) {
+    if (!inBlock && line.rfind("## ", 0) == 0) inSection = line == "## " + heading;
+    if (!inSection) continue;
+    if (!inBlock && line == "```" + kind) {
+      inBlock = true;
+      blocks.emplace_back();
+    } else if (inBlock && line == "```") {
+      inBlock = false;
+    } else if (inBlock) {
+      blocks.back().push_back(line);
+    }
+  }
+  return blocks;
+}
+
+// Runs `client` (bash lines) while the virtual printer runs as `sim` (one command line) in the folder `dir`, both
+// on the README's own address 127.0.0.1 in a network namespace of their own. Where no namespace can be made the
+// lines run on `fallback` instead. The exit status of the client lines, their output in `output`.
+bool ownNetwork() { return std::system("unshare -n ip link set lo up 2>/dev/null") == 0; }
+
+// `text` with the README's 127.0.0.1 as it will be reached: as it is in a namespace of its own, else `fallback`.
+std::string reached(std::string text, const std::string& fallback) {
+  if (!ownNetwork())
+    for (size_t at; (at = text.find("127.0.0.1")) != std::string::npos;) text.replace(at, 9, fallback);
+  return text;
+}
+
+int withReadmePrinter(const Scratch& s, std::string sim, std::string client, const std::string& fallback,
+                      std::string& output) {
+  const bool own = ownNetwork();
+  if (!own) sim += " --listen " + fallback + ":9100";
+  client = reached(client, fallback);
+  const std::string script =
+      s.file("readme.sh", std::string(own ? "ip link set lo up\n" : "") +
+                              "export PATH=" + fs::path(TAVROPOS_CLI_BINARY).parent_path().string() + ":" +
+                              fs::path(TAVROPOS_SIM_BINARY).parent_path().string() + ":$PATH\n" +
+                              "export XDG_RUNTIME_DIR=" + s.dir + "\ncd " + s.dir + "\n" + sim +
+                              " > sim.log 2>&1 &\n"
+                              "for i in $(seq 100); do grep -q ready sim.log && break; sleep 0.1; done\n"
+                              "(\nset -e\n" +
+                              client + ")\nrc=$?\nkill %1\nwait\nexit $rc\n");
+  const std::string cmd = (own ? "unshare -n bash " : "bash ") + script + " > " + s.dir + "/out.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  output = readFile(s.dir + "/out.txt") + readFile(s.dir + "/sim.log");
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+std::string firstReceipt(const Scratch& s) {
+  for (const auto& e : fs::recursive_directory_iterator(s.dir))
+    if (e.path().filename() == "receipt-0001.txt") return readFile(e.path().string());
+  return "";
+}
+
+TEST(Cli, ReadmeFirstReceipt) {
+  const auto blocks = readmeBlocks("Print your first receipt");
+  ASSERT_GE(blocks.size(), 2u) << "README.md has no \"Print your first receipt\" section with two sh blocks";
+  ASSERT_EQ(blocks[0].size(), 1u) << "the first block starts the virtual printer";
+  std::string client;
+  for (const auto& l : blocks[1]) client += l + "\n";
+  Scratch s;
+  std::string output;
+  EXPECT_EQ(withReadmePrinter(s, blocks[0][0], client, "127.0.119.30", output), 0) << output;
+  EXPECT_NE(output.find("online, drawer closed"), std::string::npos) << output;
+  EXPECT_EQ(firstReceipt(s), "Olá\n[end of job without cut]\n") << output;
+}
+
+TEST(Cli, ReadmeCExample) {
+  const auto blocks = readmeBlocks("Use it from your program", "c");
+  ASSERT_GE(blocks.size(), 1u) << "README.md has no C example under \"Use it from your program\"";
+  const auto sim = readmeBlocks("Print your first receipt");
+  ASSERT_GE(sim.size(), 1u);
+  Scratch s;
+  std::string source;
+  for (const auto& l : blocks[0]) source += l + "\n";
+  s.file("app.c", reached(source, "127.0.119.31"));
+  const std::string lib = fs::path(TAVROPOS_LIBRARY).parent_path().string();
+  const std::string build = std::string(TAVROPOS_CC) + " " + TAVROPOS_C_FLAGS + " -o " + s.dir + "/app " + s.dir +
+                            "/app.c -I" TAVROPOS_INCLUDE " -I" TAVROPOS_VERSION_INCLUDE " -L" + lib + " -lTavroPos";
+  ASSERT_EQ(std::system((build + " > " + s.dir + "/cc.txt 2>&1").c_str()), 0) << readFile(s.dir + "/cc.txt");
+  std::string output;
+  EXPECT_EQ(withReadmePrinter(s, sim[0][0], "LD_LIBRARY_PATH=" + lib + " ./app\n", "127.0.119.31", output), 0)
+      << output;
+  EXPECT_EQ(firstReceipt(s), "Olá, mundo\n[cut full]\n") << output;
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The bash completion: commands, options of the command typed, their values, barcode systems.
+# Usage: completion_test.sh cli/tavropos.bash-completion
+set -u
+source "$1"
+fails=0
+expect() {  # expect "WORDS TYPED" "expected replies, space-separated"
+  read -r -a COMP_WORDS <<< "$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _tavropos
+  local got="${COMPREPLY[*]}"
+  if [[ $got != "$2" ]]; then
+    echo "FAIL: '$1' -> '$got', wanted '$2'"
+    fails=$((fails + 1))
+  fi
+}
+expect "tavropos ba" "barcode"
+expect "tavropos s" "status selftest"
+expect "tavropos barcode 127.0.0.1 EA" "EAN13 EAN8"
+expect "tavropos barcode 127.0.0.1 EAN13 " ""
+expect "tavropos print 127.0.0.1 --al" "--align"
+expect "tavropos print 127.0.0.1 --align " "left center right"
+expect "tavropos --model 2 qr 127.0.0.1 --le" "--level"
+expect "tavropos logo 127.0.0.1 1 --size " "normal wide tall double"
+expect "tavropos qr 127.0.0.1 x --size 1" "1"
+expect "tavropos cut 127.0.0.1 --b" ""
+expect "tavropos help pr" "print probe"
+expect "tavropos status --j" "--json"
+[[ $fails -eq 0 ]] && echo "12 passed, 0 failed" || echo "$((12 - fails)) passed, $fails failed"
+exit $((fails > 0))

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+// Reasons: one row per cause, run through the flat export and its twin where both exist, over TCP (a loopback
+// peer) and a serial line (a pseudo-terminal) where the cause exists there. Each run checks the result, the reason
+// code, TavroPos_LastError()'s words, and that the call's trace line ends in the very same words. The test runs
+// with TAVROPOS_TRACE naming TAVROPOS_TRACE_FILE (set by CTest). Also: two threads' reasons never mix.
+// Test printers listen on 127.0.150.x.
+//
+// A connect that times out is not provoked: loopback answers at once, and the time-out is 3 s.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TavroPos.h"
+#include "peers.h"
+
+namespace {
+
+using peers::Bytes;
+
+constexpr const char* kAddress = "127.0.150.1";
+constexpr const char* kNobody = "127.0.150.9";  // nobody listens there
+
+enum Links { kNone = 0, kTcp = 1, kSerial = 2, kBoth = 3 };
+enum Forms { kFlat = 1, kTwin = 2, kEither = 3 };
+
+// The printer end of one run's link.
+struct Peer {
+  std::unique_ptr<peers::Listener> tcp;
+  std::unique_ptr<peers::Pty> pty;
+
+  // Answers `reply` once `count` bytes of request have arrived.
+  std::thread answer(size_t count, Bytes reply) {
+    return std::thread([this, count, reply] {
+      if (tcp && tcp->read(count).size() == count) peers::writeAll(tcp->client(), reply);
+      if (pty && pty->read(count).size() == count) pty->write(reply);
+    });
+  }
+};
+
+// One run of a row: the handle (twin runs) or none (flat runs), and the link's peer.
+struct Attempt {
+  TavroPos_Printer* printer = nullptr;
+  bool twin = false;
+  Links link = kNone;
+  Peer peer;
+};
+
+// The flat export or its twin on the run's handle, with the same arguments.
+#define BOTH(name, ...) (r.twin ? TavroPos##name(r.printer __VA_OPT__(, ) __VA_ARGS__) : name(__VA_ARGS__))
+
+const std::string kLine(1000, 'L');
+
+// Prints until a call fails (the peer has stopped reading); that call's result.
+int32_t printUntilStalled(Attempt& r) {
+  // A full line that takes a little more: the next frame fits only in part.
+  if (r.peer.pty) {
+    r.peer.pty->fillOutput();
+    r.peer.pty->read(500);
+  }
+  for (int i = 0; i < 100000; ++i)
+    if (const int32_t result = BOTH(_ImprimeTexto, kLine.c_str(), 0, 0, 0, 0); result != 1) return result;
+  return 1;
+}
+
+struct Row {
+  const char* cause;
+  Links links;  // kNone: the row opens nothing (or opens itself)
+  Forms forms;
+  int32_t family;
+  std::function<int32_t(Attempt&)> call;
+  int32_t result;
+  int32_t code;
+  std::string words;      // the start of the words
+  std::string twinWords;  // the twin's, where they differ
+  std::function<void()> after = [] {};
+};
+
+std::vector<TavroPos_Printer*> crowd;  // the handles that fill the table
+std::vector<std::string> crowdFiles;
+
+const Row kRows[] = {
+    {"argument out of its table", kBoth, kEither, 0, [](Attempt& r) { return BOTH(_ImprimeTexto, "x", 7, 0, 0, 0); }, 0,
+     TAVROPOS_E_ARGUMENT, "refused: posicao 7 is outside 0..2", ""},
+    {"argument missing", kBoth, kEither, 0, [](Attempt& r) { return BOTH(_ImprimeTextoLF, nullptr, 0, 0, 0, 0, 1); }, 0,
+     TAVROPOS_E_ARGUMENT, "refused: texto is missing", ""},
+    {"not open", kNone, kFlat, 0, [](Attempt&) { return _ImprimeTexto("x", 0, 0, 0, 0); }, 0, TAVROPOS_E_NOT_OPEN,
+     "no connection is open", ""},
+    {"no serial port to close", kNone, kFlat, 0, [](Attempt&) { return _FechaPortaSerial(); }, 0, TAVROPOS_E_NOT_OPEN,
+     "no serial port is open", ""},
+    {"unknown printer", kNone, kTwin, 0,
+     [](Attempt&) {
+       char path[] = "/tmp/tavropos-reasons-XXXXXX";
+       ::close(::mkstemp(path));
+       TavroPos_Printer* p = TavroPos_Open(path, 0);
+       TavroPos_Close(p);
+       ::unlink(path);
+       return TavroPos_AcionaGuilhotina(p);
+     },
+     0, TAVROPOS_E_UNKNOWN_PRINTER, "unknown printer: not a handle TavroPos_Open gave, or closed since", ""},
+    {"address refused (TCP)", kNone, kEither, 0,
+     [](Attempt& r) {
+       return r.twin ? (TavroPos_Open("tcp:127.0.150.1:0", 0) != nullptr) : _AbreSocket("127.0.150.1:0", 0);
+     },
+     0, TAVROPOS_E_ADDRESS, "refused: ip is not a dotted IPv4 address with an optional :port of 1 to 65535",
+     "refused: target is not a dotted IPv4 address with an optional :port of 1 to 65535"},
+    {"address refused (serial)", kNone, kEither, 0,
+     [](Attempt& r) {
+       // A FIFO opens, and is no line the library can print on.
+       char path[] = "/tmp/tavropos-reasons-XXXXXX";
+       ::close(::mkstemp(path));
+       ::unlink(path);
+       ::mkfifo(path, 0600);
+       const int32_t result = r.twin ? (TavroPos_Open(path, 0) != nullptr) : _AbrePortaSerial(path, 0);
+       ::unlink(path);
+       return result;
+     },
+     0, TAVROPOS_E_ADDRESS, "not a serial line, character device or regular file; closed again", ""},
+    {"connection refused", kNone, kEither, 0,
+     [](Attempt& r) { return r.twin ? (TavroPos_Open(kNobody, 0) != nullptr) : _AbreSocket(kNobody, 0); }, 0,
+     TAVROPOS_E_CONNECTION_REFUSED, "connection refused by 127.0.150.9:9100 (", ""},
+    {"device error", kNone, kEither, 0,
+     [](Attempt& r) {
+       return r.twin ? (TavroPos_Open("/nonexistent/tty", 0) != nullptr) : _AbrePortaSerial("/nonexistent/tty", 0);
+     },
+     0, TAVROPOS_E_DEVICE, "cannot open the port (", ""},
+    {"already open", kTcp, kFlat, 0, [](Attempt&) { return _AbreSocket(kAddress, 0); }, 0, TAVROPOS_E_ALREADY_OPEN,
+     "a TCP connection is already open", ""},
+    {"write timed out", kBoth, kEither, 0, printUntilStalled, 0, TAVROPOS_E_WRITE_TIMEOUT, "write timed out after ",
+     ""},
+    {"link torn", kBoth, kEither, 0,
+     [](Attempt& r) {
+       // Torn by a hang-up (TCP) or by a frame that went out in part (serial).
+       if (r.peer.tcp) {
+         r.peer.tcp->closeClient();
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         BOTH(_AcionaGuilhotina);
+       } else {
+         printUntilStalled(r);
+       }
+       return BOTH(_AcionaGuilhotina);
+     },
+     0, TAVROPOS_E_LINK_TORN, "torn link: ", ""},
+    {"printer hung up", kTcp, kEither, 0,
+     [](Attempt& r) {
+       r.peer.tcp->closeClient();
+       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+       return BOTH(_AcionaGuilhotina);
+     },
+     0, TAVROPOS_E_HUNG_UP, "the printer had closed the connection; nothing was sent, the link is shut", ""},
+    {"no status reply", kBoth, kEither, 0, [](Attempt& r) { return BOTH(_Le_Status); }, TAVROPOS_STATUS_NONE,
+     TAVROPOS_E_NO_REPLY, "no status reply within 2000 ms", ""},
+    {"reply that decodes to nothing", kBoth, kEither, 0,
+     [](Attempt& r) {
+       std::thread answering = r.peer.answer(3, {0x00});
+       const int32_t result = BOTH(_Le_Status);
+       answering.join();
+       return result;
+     },
+     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY, "reply byte 00 decodes to nothing", ""},
+    {"no status request", kBoth, kEither, 7, [](Attempt& r) { return BOTH(_Le_Status); }, TAVROPOS_STATUS_NONE,
+     TAVROPOS_E_NO_STATUS_REQUEST, "family code 7 has no status request; nothing was asked", ""},
+    {"confirmation timed out", kBoth, kTwin, 1, [](Attempt& r) { return TavroPos_Confirm(r.printer, 100); }, 0,
+     TAVROPOS_E_CONFIRM_TIMEOUT, "no confirmation within 100 ms", ""},
+    {"offline", kBoth, kTwin, 1,
+     [](Attempt& r) {
+       std::thread answering = r.peer.answer(6, {0x52, 0x00});
+       const int32_t result = TavroPos_Confirm(r.printer, 1000);
+       answering.join();
+       return result;
+     },
+     0, TAVROPOS_E_OFFLINE, "not confirmed: the printer is offline", ""},
+    {"paper out", kBoth, kTwin, 1,
+     [](Attempt& r) {
+       std::thread answering = r.peer.answer(6, {0x12, 0x0F});
+       const int32_t result = TavroPos_Confirm(r.printer, 1000);
+       answering.join();
+       return result;
+     },
+     0, TAVROPOS_E_PAPER_OUT, "not confirmed: the paper is out", ""},
+    {"cover open", kBoth, kTwin, 1,
+     [](Attempt& r) {
+       std::thread answering = r.peer.answer(6, {0x16, 0x00});
+       const int32_t result = TavroPos_Confirm(r.printer, 1000);
+       answering.join();
+       return result;
+     },
+     0, TAVROPOS_E_COVER_OPEN, "not confirmed: the cover is open", ""},
+    {"not printable", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "snow \xE2\x98\x83", 0, 0, 0, 0); }, 1,
+     TAVROPOS_E_NOT_PRINTABLE, "1 characters not printable (first U+2603)", ""},
+    {"malformed text", kBoth, kTwin, 0, [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "\xC3(", 0, 0, 0, 0); },
+     0, TAVROPOS_E_MALFORMED_TEXT, "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
+    {"too many printers", kNone, kTwin, 0,
+     [](Attempt&) {
+       // Capture files, one per handle (a file is opened for one handle at a time).
+       for (int i = 0; i <= TAVROPOS_MAX_PRINTERS; ++i) {
+         char path[] = "/tmp/tavropos-reasons-XXXXXX";
+         ::close(::mkstemp(path));
+         crowdFiles.push_back(path);
+       }
+       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(crowdFiles[i].c_str(), 0));
+       return int32_t{TavroPos_Open(crowdFiles.back().c_str(), 0) != nullptr};
+     },
+     0, TAVROPOS_E_TOO_MANY_PRINTERS, "too many printers: 64 handles are open already", "",
+     [] {
+       for (TavroPos_Printer* p : crowd) EXPECT_EQ(TavroPos_Close(p), 1);
+       crowd.clear();
+       for (const auto& path : crowdFiles) ::unlink(path.c_str());
+       crowdFiles.clear();
+     }},
+};
+
+// Each run starts with an empty trace (the library appends to it).
+const bool emptied = [] { return ::truncate(TAVROPOS_TRACE_FILE, 0) == 0; }();
+
+// The last line of the trace.
+std::string lastTraceLine() {
+  std::ifstream in(TAVROPOS_TRACE_FILE, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  const std::streamoff from = size > 65536 ? size - 65536 : 0;
+  in.seekg(from);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  if (!tail.empty() && tail.back() == '\n') tail.pop_back();
+  const size_t start = tail.rfind('\n');
+  return start == std::string::npos ? tail : tail.substr(start + 1);
+}
+
+bool opens(Attempt& r, int32_t family) {
+  if (r.link == kNone) return true;
+  if (r.link == kTcp) {
+    r.peer.tcp = std::make_unique<peers::Listener>(kAddress, 9100, 4096);
+  } else {
+    r.peer.pty = std::make_unique<peers::Pty>();
+  }
+  const std::string target = r.link == kTcp ? kAddress : r.peer.pty->path();
+  if (r.twin) {
+    r.printer = TavroPos_Open(target.c_str(), family);
+    if (r.printer == nullptr) return false;
+  } else if ((r.link == kTcp ? _AbreSocket(target.c_str(), family) : _AbrePortaSerial(target.c_str(), family)) != 1) {
+    return false;
+  }
+  return r.link != kTcp || r.peer.tcp->accept();
+}
+
+void closes(Attempt& r) {
+  if (r.twin) {
+    if (r.printer) TavroPos_Close(r.printer);
+  } else if (r.link == kTcp) {
+    _FechaSocket();
+  } else if (r.link == kSerial) {
+    _FechaPortaSerial();
+  }
+}
+
+class Reasons : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Reasons, CodeWordsAndTraceAgree) {
+  ASSERT_NE(std::getenv("TAVROPOS_TRACE"), nullptr) << "run through CTest, which sets TAVROPOS_TRACE";
+  const Row& row = GetParam();
+  for (const Forms form : {kFlat, kTwin}) {
+    if ((row.forms & form) == 0) continue;
+    for (const Links link : {kNone, kTcp, kSerial}) {
+      if (link == kNone ? row.links != kNone : (row.links & link) == 0) continue;
+      Attempt r;
+      r.twin = form == kTwin;
+      r.link = link;
+      SCOPED_TRACE(std::string(r.twin ? "twin" : "flat") + (link == kTcp ? " over TCP" : "") +
+                   (link == kSerial ? " over a serial line" : ""));
+      ASSERT_TRUE(opens(r, row.family));
+      const int32_t result = row.call(r);
+      char text[256] = "unwritten";
+      const int32_t code = TavroPos_LastError(text, sizeof text);
+      const std::string words = text;
+      const std::string line = lastTraceLine();
+      closes(r);
+      row.after();
+
+      EXPECT_EQ(result, row.result);
+      EXPECT_EQ(code, row.code) << words;
+      const std::string& want = r.twin && !row.twinWords.empty() ? row.twinWords : row.words;
+      EXPECT_EQ(words.substr(0, want.size()), want);
+      // The trace line of the call ends in the same words (a frame may follow them).
+      const size_t at = line.find(" | " + words);
+      ASSERT_NE(at, std::string::npos) << line;
+      const std::string after = line.substr(at + 3 + words.size());
+      EXPECT_TRUE(after.empty() || after.rfind(" | frame ", 0) == 0) << line;
+      EXPECT_NE(line.find(r.twin ? " TavroPos_" : "Z _"), std::string::npos) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCause, Reasons, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           std::string name;
+                           for (const char* c = info.param.cause; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// Two threads, each with its own kind of failure and successes between: each reads back only its own reason.
+TEST(ReasonsOfThreads, NeverMix) {
+  char path[] = "/tmp/tavropos-reasons-XXXXXX";
+  ::close(::mkstemp(path));
+  TavroPos_Printer* printer = TavroPos_Open(path, 0);
+  ASSERT_NE(printer, nullptr);
+  std::atomic<int> mixed{0};
+  std::atomic<bool> go{false};
+  auto body = [&](int32_t want, const std::function<int32_t()>& fail) {
+    while (!go) std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+      fail();
+      char text[256];
+      if (TavroPos_LastError(text, sizeof text) != want) ++mixed;
+      if (TavroPos_AcionaGuilhotina(printer) != 1 || TavroPos_LastError(nullptr, 0) != TAVROPOS_OK) ++mixed;
+    }
+  };
+  std::thread a(body, TAVROPOS_E_ARGUMENT, [&] { return TavroPos_ImprimeTexto(printer, "x", 9, 0, 0, 0); });
+  std::thread b(body, TAVROPOS_E_UNKNOWN_PRINTER, [] { return TavroPos_Le_Status(nullptr); });
+  go = true;
+  a.join();
+  b.join();
+  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(TavroPos_Close(printer), 1);
+  ::unlink(path);
+}
+
+}  // namespace
