@@ -25,8 +25,10 @@ struct Options {
   bool paperOut = false;
   bool drawerOpen = false;
   bool quiet = false;
-  bool strict = false;  // exit status 3 when any receipt had a diagnostic
-  bool raw = false;     // keep each receipt's bytes as receipt-NNNN.bin
+  bool strict = false;            // exit status 3 when any receipt had a diagnostic
+  bool raw = false;               // keep each receipt's bytes as receipt-NNNN.bin
+  uint64_t maxReceipts = 10000;   // receipts of this run kept in the folder
+  uint64_t maxDisk = 1ull << 30;  // bytes of them
 };
 
 // Fills `o` from argv. Returns false with a message in `error`, or with the help or version text and

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // tavropos-sim: the virtual receipt printer.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "Compare.h"
 #include "Options.h"
 #include "PaperRoll.h"
 #include "PaperWindow.h"
@@ -34,6 +36,7 @@ std::string number(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "compare") return runCompare(argc - 2, argv + 2);
   Options o;
   std::string error;
   bool done = false;
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   state.paperOut = o.paperOut;
   state.drawerOpen = o.drawerOpen;
 
-  ReceiptFolder folder(o.outDir);
+  ReceiptFolder folder(o.outDir, o.maxReceipts, o.maxDisk);
   if (!folder.prepare(error)) {
     std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
     return 1;
@@ -86,6 +89,9 @@ int main(int argc, char** argv) {
         if (w.diagnosed) diagnosed.push_back(w.number);
         const std::string stem = "receipt-" + number(w.number);
         say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
+        for (int n : w.removed)
+          say("receipt " + number(n) + " removed: this run keeps at most " + std::to_string(folder.maxReceipts()) +
+              " receipts and " + std::to_string(folder.maxBytes()) + " bytes (--max-receipts, --max-disk)");
         if (window) roll.add(std::move(w.image));
       },
       writers);
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
   config.serial = o.serial;
   config.serialLink = o.serialLink;
   if (o.raw) config.rawDir = folder.dir();
+  config.rawLimit = o.maxDisk;
   Server::Callbacks callbacks;
   const bool quiet = o.quiet;
   callbacks.log = [quiet](const std::string& m) {
@@ -120,12 +127,23 @@ int main(int argc, char** argv) {
           break;
         }
       }
+      writer.release(info.endpoint);
       if (!quiet) say(info.endpoint + ": nothing printed, no receipt");
       return;
     }
     writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile));
   };
   callbacks.settle = [&] { writer.settle(); };
+  callbacks.printing = [&](const std::string& endpoint, const Receipt& open) { writer.hold(endpoint, open); };
+  // Stopping ends within 2 s of the signal: what has arrived is printed for 0.8 s, receipts are begun
+  // for 1.2 s, and those still being written at 1.7 s are left; the log says what was dropped.
+  using std::chrono::milliseconds;
+  config.stopGrace = milliseconds(800);
+  std::chrono::steady_clock::time_point stopAt{};
+  callbacks.stopping = [&] {
+    stopAt = std::chrono::steady_clock::now();
+    writer.stopBy(stopAt + milliseconds(1200));
+  };
 
   Server server(state, settings, config, callbacks);
   if (!server.start(error)) {
@@ -156,7 +174,16 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     rc = runWindow(argc, argv, server, state, logos, roll, o);
   }
-  writer.finish();
+  const bool finished = writer.finish(stopAt + milliseconds(1700));
+  for (const auto& [endpoint, bytes] : server.unprinted())
+    say("stopping took too long: " + std::to_string(bytes) + " bytes read from " + endpoint + " not printed");
+  if (const uint64_t n = writer.dropped() + (finished ? 0 : writer.unwritten()))
+    say("stopping took too long: " + std::to_string(n) + (n == 1 ? " receipt" : " receipts") + " not written");
+  if (!finished) {
+    // A writer is still rendering: end without it (and without the destructors that would wait).
+    if (!server.serialLink().empty()) std::remove(server.serialLink().c_str());
+    std::_Exit(rc);
+  }
   if (o.strict) {
     std::string line = "[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
                        " receipts had a diagnostic";

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,8 +39,12 @@ class Server {
     bool serial = true;
     std::string serialLink;
     size_t readAhead = kReadAhead;
-    // When not empty, each receipt's bytes are kept in a file made here and handed over with it.
+    // When not empty, each receipt's bytes are kept in a file made here and handed over with it, up
+    // to rawLimit bytes a receipt.
     std::string rawDir;
+    uint64_t rawLimit = UINT64_MAX;
+    // After stop(), how long what has already arrived is still printed; the rest is dropped and counted.
+    std::chrono::milliseconds stopGrace{1000};
   };
   // What one job left behind, handed over with each of its receipts.
   struct ReceiptInfo {
@@ -52,6 +58,11 @@ class Server {
     // reply (GS r, ESC v, GS I) waits for it, so a host told "printed" finds its receipts there.
     std::function<void()> settle;
     std::function<void(const std::string&)> log;
+    // Runs on the print thread after each read is fed, with the receipt its interpreter has open; it
+    // may wait (a memory budget for the whole printer). Runs under the interpreter's lock.
+    std::function<void(const std::string& endpoint, const Receipt& open)> printing;
+    // Runs once stop() is seen, before the last bytes are printed.
+    std::function<void()> stopping;
   };
 
   Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks);
@@ -71,6 +82,8 @@ class Server {
   std::string serialLink() const { return pty_ ? pty_->link() : std::string(); }
   long lineSpeed() const { return lineSpeed_; }
   std::string peer() const;
+  // After run(): bytes each endpoint had read but did not print because stopping took too long.
+  std::vector<std::pair<std::string, uint64_t>> unprinted() const;
 
   // For a live view: changes whenever an open receipt changes; copies of the open receipts (false,
   // and nothing, while a print thread holds its interpreter: ask again later).
@@ -96,6 +109,7 @@ class Server {
   void handOver(Session& s);
   void watchState();
   bool waitReadable(int fd, int timeoutMs, short& revents);
+  void writeRaw(Session& s, const uint8_t* p, size_t n);
 
   PrinterState& state_;
   PrinterSettings settings_;
@@ -107,6 +121,9 @@ class Server {
   std::unique_ptr<Session> serialSession_;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  // Once stopping: the steady clock (ns) past which nothing more is read or printed.
+  std::atomic<int64_t> stopBy_{INT64_MAX};
+  bool pastStop() const;
   std::atomic<long> lineSpeed_{0};
   std::atomic<uint64_t> revision_{0};
   mutable std::mutex linksMutex_;  // guards links_ and peer_
