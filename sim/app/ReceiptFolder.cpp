@@ -15,6 +15,7 @@ namespace tavrosim {
 namespace fs = std::filesystem;
 
 constexpr size_t kTrimWeight = 16u << 20;
+constexpr std::chrono::milliseconds kPassIdle{200};
 
 ReceiptFolder::ReceiptFolder(std::string dir, uint64_t maxReceipts, uint64_t maxBytes)
     : dir_(std::move(dir)), maxReceipts_(std::max<uint64_t>(maxReceipts, 1)), maxBytes_(maxBytes) {}
@@ -101,6 +102,8 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
   return done;
 }
 
+void ReceiptFolder::close() { mutex_.lock(); }
+
 size_t receiptWeight(const Receipt& r) {
   // What the allocator adds to each block, roughly.
   constexpr size_t kBlock = 16;
@@ -165,18 +168,24 @@ void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile) 
 }
 
 void ReceiptWriter::hold(const std::string& endpoint, const Receipt& open) {
+  using Clock = std::chrono::steady_clock;
   const size_t weight = receiptWeight(open);
   std::unique_lock lock(mutex_);
   opens_[endpoint] = weight;
   if (pass_ == endpoint) pass_.clear();
   changed_.notify_all();
-  // Past the budget one endpoint at a time goes on, while the writer is empty, until its receipt ends.
-  waitUntilStop(lock, [&] {
-    if (held_ + opened() <= limit_) return true;
-    if (held_ > 0 || !(pass_.empty() || pass_ == endpoint)) return false;
-    pass_ = endpoint;
-    return true;
-  });
+  for (;;) {
+    if (held_ + opened() <= limit_) return;
+    // Past the budget one endpoint at a time goes on while the writer is empty, until its receipt
+    // ends; one that has printed nothing for a while (its client paused) gives way.
+    if (held_ == 0 && (pass_.empty() || pass_ == endpoint || Clock::now() - passAt_ > kPassIdle)) {
+      pass_ = endpoint;
+      passAt_ = Clock::now();
+      return;
+    }
+    if (Clock::now() > stopBy_) return;
+    changed_.wait_for(lock, std::chrono::milliseconds(50));
+  }
 }
 
 void ReceiptWriter::release(const std::string& endpoint) {

@@ -55,6 +55,9 @@ class ReceiptFolder {
   static PreparedReceipt make(Renderer& renderer, Receipt&& r, bool keepImage, bool strict = false);
   // Gives `p` the next number and writes its files; `rawFile`, when not empty, becomes receipt-NNNN.bin.
   WrittenReceipt store(PreparedReceipt&& p, const std::string& rawFile);
+  // Returns once no receipt is half stored, and keeps every later store waiting: for a program that
+  // ends without waiting for its writers.
+  void close();
 
  private:
   std::string dir_;
@@ -81,7 +84,7 @@ size_t receiptWeight(const Receipt& r);
 class ReceiptWriter {
  public:
   using Done = std::function<void(const std::string& endpoint, WrittenReceipt&&)>;
-  static constexpr size_t kLimit = 96u << 20;
+  static constexpr size_t kLimit = 64u << 20;
 
   // `done` runs for each receipt in order, on a writer thread.
   ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, bool strict, Done done, int threads,
@@ -141,9 +144,10 @@ class ReceiptWriter {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
-  size_t held_ = 0;                      // weight queued and being written
-  std::map<std::string, size_t> opens_;  // weight of each endpoint's open receipt
-  std::string pass_;                     // the endpoint going on past the budget
+  size_t held_ = 0;                               // weight queued and being written
+  std::map<std::string, size_t> opens_;           // weight of each endpoint's open receipt
+  std::string pass_;                              // the endpoint going on past the budget
+  std::chrono::steady_clock::time_point passAt_;  // when it last went on
   std::chrono::steady_clock::time_point stopBy_ = std::chrono::steady_clock::time_point::max();
   uint64_t dropped_ = 0;
   uint64_t added_ = 0, written_ = 0;  // written_ is also the sequence number stored next

@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
     say("stopping took too long: " + std::to_string(n) + (n == 1 ? " receipt" : " receipts") + " not written");
   if (!finished) {
     // A writer is still rendering: end without it (and without the destructors that would wait).
+    folder.close();
     if (!server.serialLink().empty()) std::remove(server.serialLink().c_str());
     std::_Exit(rc);
   }
