@@ -60,8 +60,8 @@ Folder look(const std::string& dir) {
 TEST(Bounds, ASmallDiskBudgetIsHeld) {
   struct Case {
     std::vector<std::string> args;
-    int receipts;     // kept at the end
-    uint64_t bytes;   // at most, this run's files
+    int receipts;    // kept at the end
+    uint64_t bytes;  // at most, this run's files
   } cases[] = {
       {{"--max-receipts", "4"}, 4, UINT64_MAX},
       {{"--max-disk", "12K", "--raw"}, -1, 12 << 10},
