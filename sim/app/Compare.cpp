@@ -283,6 +283,12 @@ class Comparison {
       fail(err);
       return false;
     }
+    const bool sizeDiffers = a.width != b.width || a.height != b.height;
+    std::error_code ec;
+    if (!sizeDiffers && a.pixels == b.pixels) {  // the common case, at the speed of a memory compare
+      if (!quiet) fs::remove(diffPath, ec);
+      return true;
+    }
     const int w = std::max(a.width, b.width), h = std::max(a.height, b.height);
     auto ink = [](const Image& im, int x, int y) { return x < im.width && y < im.height && im.row(y)[x] < 128; };
     size_t missing = 0, extra = 0;
@@ -293,8 +299,6 @@ class Comparison {
         extra += inB && !inA;
       }
     }
-    const bool sizeDiffers = a.width != b.width || a.height != b.height;
-    std::error_code ec;
     if (!sizeDiffers && missing == 0 && extra == 0) {
       if (!quiet) fs::remove(diffPath, ec);  // a diff picture from an earlier comparison
       return true;
