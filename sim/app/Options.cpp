@@ -7,6 +7,7 @@ namespace tavrosim {
 
 std::string usage() {
   return R"(Usage: tavropos-sim [options]
+       tavropos-sim compare [--update] EXPECTED ACTUAL   (receipts against golden ones; compare --help)
 A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
 
   --headless            no window (for tests and servers)
