@@ -320,7 +320,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     // on until the end instead of stopping at the first short read.
     const bool hangUpSeen = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     bool closed = false;
-    while (budget > 0) {
+    while (budget > 0 && (live || !pastStop())) {
       const ssize_t n = ::read(link->fd, buf, std::min(sizeof buf, budget));
       if (n > 0) {
         if (!jobOpen) {

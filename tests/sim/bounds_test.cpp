@@ -145,3 +145,16 @@ TEST(Bounds, SigtermDuringAFloodOnBothEndpointsEnds) {
   }
   EXPECT_FALSE(fs::exists(link));  // the serial link went with the program
 }
+
+TEST(Bounds, BudgetsThatAreNoNumberOrNothingAreRefused) {
+  const std::vector<std::string> cases[] = {
+      {"--max-receipts", "0"}, {"--max-receipts", "10K"}, {"--max-disk", "5X"}, {"--max-disk", "-1G"}, {"--max-disk"}};
+  for (const auto& args : cases) {
+    std::vector<std::string> all = {"--no-serial", "--listen", "127.0.77.20:9100"};
+    all.insert(all.end(), args.begin(), args.end());
+    SimProcess sim(all);
+    EXPECT_FALSE(sim.waitReady()) << args[0];
+    EXPECT_EQ(sim.stop(), 2) << args[0];
+    EXPECT_NE(sim.log().find(args[0]), std::string::npos) << sim.log();
+  }
+}

@@ -43,6 +43,11 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
 
 }  // namespace
 
@@ -228,7 +233,9 @@ TEST(Io, PictureStreamOnBothEndpointsStaysWithinMemory) {
   const std::string unit = store + "\x1d\x28\x4c\x02\x00\x30\x32"s;
   std::string mib;
   while (mib.size() + unit.size() <= (1u << 20)) mib += unit;
-  constexpr int kMiB = 30;
+  // Shorter under the sanitizers, whose shadow memory also counts (so their ceiling is higher).
+  constexpr bool kSlow = kSanitized || kThreadSanitized;
+  constexpr int kMiB = kSlow ? 12 : 30;
   const int tcp = connectTo("127.0.24.16");
   const int serial = openSerial(sim.serialLink());
   ASSERT_GE(tcp, 0);
@@ -259,7 +266,11 @@ TEST(Io, PictureStreamOnBothEndpointsStaysWithinMemory) {
   EXPECT_TRUE(served) << sim.log();
   const long peakKb = sim.procStatusKb("VmHWM");
   EXPECT_GT(peakKb, 0);
-  EXPECT_LT(peakKb, (kSanitized ? 1024 : 300) * 1024) << "peak resident memory " << peakKb / 1024 << " MiB";
+  EXPECT_LT(peakKb, (kThreadSanitized ? 2048
+                     : kSanitized     ? 1024
+                                      : 300) *
+                        1024)
+      << "peak resident memory " << peakKb / 1024 << " MiB";
   EXPECT_EQ(sim.stop(), 0);
 }
 
