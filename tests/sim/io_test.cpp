@@ -271,7 +271,8 @@ TEST(Io, PictureStreamOnBothEndpointsStaysWithinMemory) {
                                       : 300) *
                         1024)
       << "peak resident memory " << peakKb / 1024 << " MiB";
-  EXPECT_EQ(sim.stop(), 0);
+  // Ending is not timed here (the leak check at exit of a sanitized build can take a while).
+  EXPECT_EQ(sim.stop(30s), 0);
 }
 
 // The NV graphics memory is the printer's, not a connection's: a picture defined over the serial
