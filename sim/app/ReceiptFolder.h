@@ -41,10 +41,7 @@ struct WrittenReceipt {
 
 class ReceiptFolder {
  public:
-  static constexpr uint64_t kMaxReceipts = 10000;
-  static constexpr uint64_t kMaxBytes = 1ull << 30;
-
-  explicit ReceiptFolder(std::string dir, uint64_t maxReceipts = kMaxReceipts, uint64_t maxBytes = kMaxBytes);
+  ReceiptFolder(std::string dir, uint64_t maxReceipts, uint64_t maxBytes);
   bool prepare(std::string& error);
   const std::string& dir() const { return dir_; }
   uint64_t maxReceipts() const { return maxReceipts_; }
