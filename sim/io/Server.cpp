@@ -314,7 +314,8 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     // 20 ms instead of polling it.
     const bool live = waitReadable(hungUp ? -1 : link->fd, hungUp ? 20 : -1, revents);
     hungUp = false;
-    // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
+    // Stopping: what has already arrived is still printed (at most one read-ahead's worth, and only
+    // until the stopping deadline).
     size_t budget = live ? SIZE_MAX : pastStop() ? 0 : config_.readAhead;
     // After a hang-up the rest of what the client wrote may still be waiting: it belongs to this job, so read
     // on until the end instead of stopping at the first short read.
