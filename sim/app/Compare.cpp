@@ -328,6 +328,7 @@ class Comparison {
 
 bool copyReceipt(const Receipt& from, const fs::path& toStem, Comparison& c) {
   std::error_code ec;
+  if (!from.empty() && toStem.has_parent_path()) fs::create_directories(toStem.parent_path(), ec);
   for (const auto& [file, ext] : {std::pair{&from.txt, ".txt"}, std::pair{&from.png, ".png"}}) {
     const fs::path to = toStem.string() + ext;
     if (file->empty()) {

@@ -239,4 +239,8 @@ TEST_F(Compare, UpdateCopiesTheActualReceiptsOverTheExpectedOnes) {
   const std::string fresh = root_ + "/first/golden";
   EXPECT_EQ(compare({"--update", fresh, actual}).status, 0);
   EXPECT_EQ(compare({fresh, actual}).out, "compare: 3 of 3 receipts equal\n");
+  const std::string one = root_ + "/single/sale.png";
+  EXPECT_EQ(compare({"--update", one, actual + "/receipt-0003"}).status, 0);
+  EXPECT_EQ(readFile(root_ + "/single/sale.txt"), "added\n");
+  EXPECT_EQ(compare({one, actual + "/receipt-0003.txt"}).status, 0);
 }
