@@ -2,6 +2,8 @@
 // tavropos-sim figures: interpretation throughput, rendering the sample receipt, and the whole path
 // library -> TCP -> virtual printer -> PNG.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "core/Interpreter.h"
+#include "core/Transcript.h"
 #include "render/Renderer.h"
 #include "support/ClientJob.h"
 #include "support/SampleReceipt.h"
@@ -20,6 +23,17 @@ using namespace tavrosim;
 namespace {
 
 std::string fixture() { return samplereceipt::wire(); }
+
+// The client's side of the serial cable, raw.
+int openSerial(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
 
 Receipt sampleReceipt() {
   PrinterState state;
@@ -254,6 +268,123 @@ BENCHMARK(BM_StreamPeakMemory)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// The same stream on TCP and on the pseudo-terminal at once, `KiB` KiB on each: 0, GS 8 L function
+// 112 storing a 576 x 1 picture and GS ( L function 50 printing it (receipts of 100000 one-dot
+// pictures); 1, self-test pages (2 bytes each). Peak resident memory once everything is written.
+void BM_TwoEndpointPeakMemory(benchmark::State& st) {
+  using namespace std::string_literals;
+  std::string unit = "\x12\x54"s;
+  if (st.range(0) == 0)
+    unit = "\x1d\x38\x4c\x52\x00\x00\x00\x30\x70\x30\x01\x01\x31\x40\x02\x01\x00"s + std::string(72, '\xaa') +
+           "\x1d\x28\x4c\x02\x00\x30\x32"s;
+  std::string kib;
+  while (kib.size() + unit.size() <= 1024) kib += unit;
+  std::string block;  // 1 MiB, or all of it when less
+  for (int64_t i = 0; i < std::min<int64_t>(st.range(1), 1024); ++i) block += kib;
+  long peakKb = 0;
+  for (auto _ : st) {
+    simtest::SimProcess sim({"--listen", "127.0.23.5:9100", "--quiet", "--max-receipts", "100"});
+    if (!sim.waitReady()) {
+      st.SkipWithError("tavropos-sim did not start");
+      return;
+    }
+    const int tcp = simtest::connectTo("127.0.23.5");
+    const int serial = openSerial(sim.serialLink());
+    auto flood = [&](int fd) {
+      for (int64_t i = 0; i < std::max<int64_t>(st.range(1) / 1024, 1) && fd >= 0; ++i)
+        if (!simtest::sendAll(fd, block)) break;
+    };
+    std::thread serialSender([&] { flood(serial); });
+    flood(tcp);
+    serialSender.join();
+    ::close(tcp);
+    ::close(serial);
+    // Written once the log has been quiet for a second.
+    size_t lines = 0;
+    for (int quiet = 0; quiet < 10;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const size_t now = sim.lines().size();
+      quiet = now == lines ? quiet + 1 : 0;
+      lines = now;
+    }
+    peakKb = sim.procStatusKb("VmHWM");
+    sim.stop();
+  }
+  st.counters["peak MiB"] = static_cast<double>(peakKb) / 1024;
+}
+BENCHMARK(BM_TwoEndpointPeakMemory)
+    ->ArgNames({"selftest", "KiB"})
+    ->Args({0, 100 << 10})
+    ->Args({1, 40})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// SIGTERM while both endpoints flood the printer with self-test pages (far more than it can print):
+// the time until the program has ended.
+void BM_StopDuringAFlood(benchmark::State& st) {
+  std::string flood;
+  for (int i = 0; i < (1 << 20); ++i) flood += "\x12\x54";
+  for (auto _ : st) {
+    st.PauseTiming();
+    simtest::SimProcess sim({"--listen", "127.0.23.6:9100", "--quiet"});
+    if (!sim.waitReady()) {
+      st.SkipWithError("tavropos-sim did not start");
+      return;
+    }
+    const int tcp = simtest::connectTo("127.0.23.6");
+    const int serial = openSerial(sim.serialLink());
+    std::thread tcpSender([&] { simtest::sendAll(tcp, flood); });
+    std::thread serialSender([&] { simtest::sendAll(serial, flood); });
+    if (!sim.waitForLine("receipt 0100 written", std::chrono::seconds(30))) st.SkipWithError("nothing printed");
+    st.ResumeTiming();
+    const int status = sim.stop(std::chrono::seconds(30));
+    st.PauseTiming();
+    tcpSender.join();
+    serialSender.join();
+    ::close(tcp);
+    ::close(serial);
+    if (status != 0) st.SkipWithError("the program did not end well");
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StopDuringAFlood)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// `tavropos-sim compare` of two folders of 100 equal sample receipts (every transcript and every
+// dot compared), as a program.
+void BM_Compare100Receipts(benchmark::State& st) {
+  static Logos logos;
+  Renderer renderer(logos);
+  const Receipt r = sampleReceipt();
+  const Rendering out = renderer.render(r);
+  const std::string text = transcript(r);
+  char tmpl[] = "/tmp/tavrosim-bench-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  for (const char* side : {"/expected", "/actual"}) {
+    std::filesystem::create_directories(dir + side);
+    for (int n = 1; n <= 100; ++n) {
+      char stem[32];
+      std::snprintf(stem, sizeof stem, "/receipt-%04d", n);
+      std::string err;
+      writePng(dir + side + stem + ".png", out.image, err);
+      std::FILE* f = std::fopen((dir + side + stem + ".txt").c_str(), "wb");
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+  const std::string cmd = std::string(TAVROPOS_SIM_BINARY) + " compare " + dir + "/expected " + dir + "/actual";
+  for (auto _ : st) {
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[256];
+    std::string said;
+    while (std::fgets(buf, sizeof buf, p)) said += buf;
+    if (::pclose(p) != 0 || said != "compare: 100 of 100 receipts equal\n") st.SkipWithError(said.c_str());
+  }
+  st.counters["picture dots"] = static_cast<double>(out.image.width) * out.image.height;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Compare100Receipts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

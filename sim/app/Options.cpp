@@ -9,6 +9,7 @@ namespace tavrosim {
 
 std::string usage() {
   return R"(Usage: tavropos-sim [options]
+       tavropos-sim compare [--update] EXPECTED ACTUAL   (receipts against golden ones; compare --help)
 A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
 
   --headless            no window (for tests and servers)
@@ -28,6 +29,8 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
   --no-web              no control API, no page
   --fault SPEC          a fault set at start, e.g. stall:afterBytes=100,ms=2000 (repeatable; see README)
   --idle-timeout S      drop a TCP client idle for S seconds while another waits (default 10; 0 never)
+  --max-receipts N      keep at most N receipts of this run, removing the oldest (default 10000)
+  --max-disk SIZE       and at most SIZE bytes of them (K, M, G: binary multiples; default 1G)
   --version
   --help
 )";
@@ -131,6 +134,19 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       o.strict = true;
     } else if (a == "--raw") {
       o.raw = true;
+    } else if (a == "--max-receipts" || a == "--max-disk") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      const std::string unit = end;
+      const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+      const bool count = a == "--max-receipts";
+      if (v.empty() || v[0] < '0' || v[0] > '9' || n == 0 || shift < 0 || (count && shift > 0) || n > (1ull << 40)) {
+        error =
+            count ? "--max-receipts wants a number of receipts from 1" : "--max-disk wants a size such as 500M or 2G";
+        return false;
+      }
+      (count ? o.maxReceipts : o.maxDisk) = static_cast<uint64_t>(n) << shift;
     } else if (a == "--version") {
       done = true;
       error = versionText();

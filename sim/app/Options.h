@@ -32,8 +32,10 @@ struct Options {
   bool web = true;         // the control API and the page
   std::string webAddress;  // empty: the TCP endpoint's address
   uint16_t webPort = 9180;
-  std::vector<Fault> faults;  // --fault, set at start
-  int idleTimeoutMs = 10000;  // 0: an idle TCP client is never dropped
+  std::vector<Fault> faults;      // --fault, set at start
+  int idleTimeoutMs = 10000;      // 0: an idle TCP client is never dropped
+  uint64_t maxReceipts = 10000;   // receipts of this run kept in the folder
+  uint64_t maxDisk = 1ull << 30;  // bytes of them
 };
 
 // Fills `o` from argv. Returns false with a message in `error`, or with the help or version text and

@@ -2,6 +2,9 @@
 #include "ReceiptFolder.h"
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 
@@ -11,7 +14,11 @@ namespace tavrosim {
 
 namespace fs = std::filesystem;
 
-ReceiptFolder::ReceiptFolder(std::string dir) : dir_(std::move(dir)) {}
+constexpr size_t kTrimWeight = 16u << 20;
+constexpr std::chrono::milliseconds kPassIdle{200};
+
+ReceiptFolder::ReceiptFolder(std::string dir, uint64_t maxReceipts, uint64_t maxBytes)
+    : dir_(std::move(dir)), maxReceipts_(std::max<uint64_t>(maxReceipts, 1)), maxBytes_(maxBytes) {}
 
 bool ReceiptFolder::prepare(std::string& error) {
   std::error_code ec;
@@ -72,6 +79,9 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
     }
   }
   std::error_code ec;
+  uint64_t bytes = p.png.size() + p.text.size();
+  if (!rawFile.empty()) bytes += fs::file_size(rawFile, ec);
+  ec.clear();
   fs::rename(tmpPng, png, ec);
   if (!ec && !rawFile.empty()) fs::rename(rawFile, bin, ec);
   if (!ec) fs::rename(tmpTxt, txt, ec);
@@ -81,30 +91,48 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
   }
   done.image = std::move(p.image);
   done.number = next_++;
+  kept_.push_back({done.number, bytes});
+  keptBytes_ += bytes;
+  while (kept_.size() > 1 && (kept_.size() > maxReceipts_ || keptBytes_ > maxBytes_)) {
+    const Kept old = kept_.front();
+    kept_.pop_front();
+    keptBytes_ -= old.bytes;
+    std::snprintf(stem, sizeof stem, "receipt-%04d", old.number);
+    // The text first, so that a reader never finds a transcript whose picture has gone.
+    for (const char* ext : {".txt", ".png", ".bin"}) fs::remove(fs::path(dir_) / (stem + std::string(ext)), ec);
+    done.removed.push_back(old.number);
+  }
   return done;
 }
 
+void ReceiptFolder::close() { mutex_.lock(); }
+
 size_t receiptWeight(const Receipt& r) {
-  size_t dots = 0, ink = 0;
+  // What the allocator adds to each block, roughly.
+  constexpr size_t kBlock = 16;
+  size_t dots = 0, model = r.elements.capacity() * sizeof(Element);
   for (const auto& e : r.elements) {
     if (const auto* t = std::get_if<TextLine>(&e)) {
       dots += static_cast<size_t>(t->height);
+      model += t->runs.capacity() * sizeof(TextRun) + kBlock;
+      for (const auto& run : t->runs) model += run.bytes.capacity() > 15 ? run.bytes.capacity() + kBlock : 0;
     } else if (const auto* f = std::get_if<Feed>(&e)) {
       dots += static_cast<size_t>(f->dots);
     } else if (const auto* ras = std::get_if<Raster>(&e)) {
       dots += static_cast<size_t>(ras->height) * ras->scaleY;
-      ink += ras->ink.capacity();
+      model += ras->ink.capacity() + kBlock;
     } else if (std::holds_alternative<Symbol>(e) || std::holds_alternative<Logo>(e)) {
       dots += 600;  // the tallest a symbol or logo on this paper gets, roughly
     }
   }
-  return ink + dots * static_cast<size_t>(r.paperWidth + 2 * Renderer::kSideMargin);
+  return model + dots * static_cast<size_t>(r.paperWidth + 2 * Renderer::kSideMargin);
 }
 
 ReceiptWriter::ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, bool strict, Done done,
                              int threads, size_t limit)
     : folder_(folder), keepImages_(keepImages), strict_(strict), done_(std::move(done)), limit_(limit) {
   for (int i = 0; i < std::max(threads, 1); ++i) renderers_.push_back(std::make_unique<Renderer>(logos));
+  running_ = static_cast<int>(renderers_.size());
   for (auto& r : renderers_) threads_.emplace_back([this, renderer = r.get()] { run(*renderer); });
 }
 
@@ -120,13 +148,69 @@ bool ReceiptWriter::ok(std::string& error) const {
   return true;
 }
 
+size_t ReceiptWriter::opened() const {
+  size_t sum = 0;
+  for (const auto& [endpoint, weight] : opens_) sum += weight;
+  return sum;
+}
+
 void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile, uint64_t bytes) {
   const size_t weight = receiptWeight(r);
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return held_ == 0 || held_ + weight <= limit_; });
+  opens_[endpoint] = 0;  // this was the open receipt
+  if (pass_ == endpoint) pass_.clear();
+  if (!waitUntilStop(lock, [&] { return held_ == 0 || held_ + opened() + weight <= limit_; })) {
+    ++dropped_;
+    lock.unlock();
+    if (!rawFile.empty()) std::remove(rawFile.c_str());
+    return;
+  }
   held_ += weight;
   jobs_.push_back(Job{std::move(r), std::move(endpoint), std::move(rawFile), weight, added_++, bytes});
   changed_.notify_all();
+}
+
+void ReceiptWriter::hold(const std::string& endpoint, const Receipt& open) {
+  using Clock = std::chrono::steady_clock;
+  const size_t weight = receiptWeight(open);
+  std::unique_lock lock(mutex_);
+  opens_[endpoint] = weight;
+  if (pass_ == endpoint) pass_.clear();
+  changed_.notify_all();
+  for (;;) {
+    if (held_ + opened() <= limit_) return;
+    // Past the budget one endpoint at a time goes on while the writer is empty, until its receipt
+    // ends; one that has printed nothing for a while (its client paused) gives way.
+    if (held_ == 0 && (pass_.empty() || pass_ == endpoint || Clock::now() - passAt_ > kPassIdle)) {
+      pass_ = endpoint;
+      passAt_ = Clock::now();
+      return;
+    }
+    if (Clock::now() > stopBy_) return;
+    changed_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+}
+
+void ReceiptWriter::release(const std::string& endpoint) {
+  {
+    std::lock_guard lock(mutex_);
+    opens_[endpoint] = 0;
+    if (pass_ == endpoint) pass_.clear();
+  }
+  changed_.notify_all();
+}
+
+void ReceiptWriter::stopBy(std::chrono::steady_clock::time_point deadline) {
+  {
+    std::lock_guard lock(mutex_);
+    stopBy_ = deadline;
+  }
+  changed_.notify_all();
+}
+
+uint64_t ReceiptWriter::dropped() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }
 
 void ReceiptWriter::settle() {
@@ -135,34 +219,64 @@ void ReceiptWriter::settle() {
   changed_.wait(lock, [&] { return written_ >= target; });
 }
 
-void ReceiptWriter::finish() {
+bool ReceiptWriter::finish(std::chrono::steady_clock::time_point by) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     finishing_ = true;
+    changed_.notify_all();
+    const auto done = [&] { return running_ == 0; };
+    if (by == std::chrono::steady_clock::time_point::max())
+      changed_.wait(lock, done);
+    else if (!changed_.wait_until(lock, by, done))
+      return false;
   }
-  changed_.notify_all();
   for (auto& t : threads_)
     if (t.joinable()) t.join();
+  return true;
+}
+
+uint64_t ReceiptWriter::unwritten() const {
+  std::lock_guard lock(mutex_);
+  return added_ - written_;
 }
 
 void ReceiptWriter::run(Renderer& renderer) {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return !jobs_.empty() || finishing_; });
-    if (jobs_.empty()) return;
+    if (jobs_.empty()) {
+      --running_;
+      changed_.notify_all();
+      return;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    const bool drop = std::chrono::steady_clock::now() > stopBy_;
     lock.unlock();
-    PreparedReceipt prepared = ReceiptFolder::make(renderer, std::move(job.receipt), keepImages_, strict_);
+    PreparedReceipt prepared;
+    if (drop)
+      job.receipt = Receipt{};
+    else
+      prepared = ReceiptFolder::make(renderer, std::move(job.receipt), keepImages_, strict_);
+#if defined(__GLIBC__)
+    // A large receipt's many small blocks went back to the print thread's arena, which keeps them
+    // resident; hand them to the system, so that each endpoint does not keep its largest receipt's worth.
+    if (job.weight >= kTrimWeight) ::malloc_trim(0);
+#endif
     lock.lock();
     // Numbered and stored in the order the receipts came.
     changed_.wait(lock, [&] { return written_ == job.sequence; });
     lock.unlock();
-    WrittenReceipt w = folder_.store(std::move(prepared), job.rawFile);
-    w.bytes = job.bytes;
-    if (w.number == 0 && !job.rawFile.empty()) std::remove(job.rawFile.c_str());
-    if (done_) done_(job.endpoint, std::move(w));
+    if (drop) {
+      if (!job.rawFile.empty()) std::remove(job.rawFile.c_str());
+    } else {
+      WrittenReceipt w = folder_.store(std::move(prepared), job.rawFile);
+      w.bytes = job.bytes;
+      if (w.number == 0 && !job.rawFile.empty()) std::remove(job.rawFile.c_str());
+      if (done_) done_(job.endpoint, std::move(w));
+    }
     lock.lock();
+    dropped_ += drop;
     held_ -= job.weight;
     ++written_;
     changed_.notify_all();

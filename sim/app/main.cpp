@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // tavropos-sim: the virtual receipt printer.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Compare.h"
 #include "Options.h"
 #include "PaperRoll.h"
 #include "PaperWindow.h"
@@ -36,6 +38,7 @@ std::string number(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "compare") return runCompare(argc - 2, argv + 2);
   Options o;
   std::string error;
   bool done = false;
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
   for (const Fault& f : o.faults) faults.add(f);
   std::unique_ptr<WebServer> web;
 
-  ReceiptFolder folder(o.outDir);
+  ReceiptFolder folder(o.outDir, o.maxReceipts, o.maxDisk);
   if (!folder.prepare(error)) {
     std::fprintf(stderr, "tavropos-sim: %s\n", error.c_str());
     return 1;
@@ -93,6 +96,9 @@ int main(int argc, char** argv) {
         const std::string stem = "receipt-" + number(w.number);
         say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
         if (web) web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
+        for (int n : w.removed)
+          say("receipt " + number(n) + " removed: this run keeps at most " + std::to_string(folder.maxReceipts()) +
+              " receipts and " + std::to_string(folder.maxBytes()) + " bytes (--max-receipts, --max-disk)");
         if (window) roll.add(std::move(w.image));
       },
       writers);
@@ -113,6 +119,7 @@ int main(int argc, char** argv) {
   if (o.raw) config.rawDir = folder.dir();
   config.faults = &faults;
   config.idleTimeoutMs = o.idleTimeoutMs;
+  config.rawLimit = o.maxDisk;
   Server::Callbacks callbacks;
   const bool quiet = o.quiet;
   callbacks.log = [quiet](const std::string& m) {
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
           break;
         }
       }
+      writer.release(info.endpoint);
       if (!quiet) say(info.endpoint + ": nothing printed, no receipt");
       return;
     }
@@ -138,6 +146,16 @@ int main(int argc, char** argv) {
     if (web) web->notice(endpoint, n.kind == Note::Kind::Beep ? "beep" : "drawer", n.text);
   };
   callbacks.settle = [&] { writer.settle(); };
+  callbacks.printing = [&](const std::string& endpoint, const Receipt& open) { writer.hold(endpoint, open); };
+  // Stopping ends within 2 s of the signal: what has arrived is printed for 0.8 s, receipts are begun
+  // for 1.2 s, and those still being written at 1.7 s are left; the log says what was dropped.
+  using std::chrono::milliseconds;
+  config.stopGrace = milliseconds(800);
+  std::chrono::steady_clock::time_point stopAt{};
+  callbacks.stopping = [&] {
+    stopAt = std::chrono::steady_clock::now();
+    writer.stopBy(stopAt + milliseconds(1200));
+  };
 
   Server server(state, settings, config, callbacks);
   if (!server.start(error)) {
@@ -185,8 +203,18 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     rc = runWindow(argc, argv, server, state, logos, roll, o);
   }
-  writer.finish();
+  const bool finished = writer.finish(stopAt + milliseconds(1700));
   if (web) web->stop();
+  for (const auto& [endpoint, bytes] : server.unprinted())
+    say("stopping took too long: " + std::to_string(bytes) + " bytes read from " + endpoint + " not printed");
+  if (const uint64_t n = writer.dropped() + (finished ? 0 : writer.unwritten()))
+    say("stopping took too long: " + std::to_string(n) + (n == 1 ? " receipt" : " receipts") + " not written");
+  if (!finished) {
+    // A writer is still rendering: end without it (and without the destructors that would wait).
+    folder.close();
+    if (!server.serialLink().empty()) std::remove(server.serialLink().c_str());
+    std::_Exit(rc);
+  }
   if (o.strict) {
     std::string line = "[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
                        " receipts had a diagnostic";

@@ -21,6 +21,7 @@ namespace tavrosim {
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
+constexpr size_t kFeedSlice = 4 * 1024;
 // What a queued chunk costs beyond its bytes, so that a client sending one byte at a time cannot
 // make the queue's bookkeeping outgrow its bound.
 constexpr size_t kChunkOverhead = 64;
@@ -143,7 +144,9 @@ struct Server::Session {
   FILE* raw = nullptr;
   std::string rawPath;
   uint64_t rawCount = 0;
-  uint64_t rawDone = 0;  // job offset up to which the bytes are in files
+  uint64_t rawDone = 0;    // job offset up to which the bytes are in files
+  uint64_t rawKept = 0;    // bytes in the open raw file (at most Config::rawLimit)
+  uint64_t unprinted = 0;  // bytes dropped when stopping took too long
   const Chunk* feeding = nullptr;
   uint64_t feedingAt = 0;  // job offset of feeding's first byte
 };
@@ -182,7 +185,7 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
       if (raw->feeding && end > raw->rawDone) {
         const uint64_t from = std::max(raw->rawDone, raw->feedingAt) - raw->feedingAt;
         const uint64_t to = std::min<uint64_t>(end - raw->feedingAt, raw->feeding->bytes.size());
-        if (to > from) std::fwrite(raw->feeding->bytes.data() + from, 1, to - from, raw->raw);
+        if (to > from) writeRaw(*raw, raw->feeding->bytes.data() + from, to - from);
         raw->rawDone = end;
       }
       std::fclose(raw->raw);
@@ -190,12 +193,15 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
       raw->raw = nullptr;
       raw->rawPath = config_.rawDir + "/.raw-" + raw->name + "-" + std::to_string(++raw->rawCount) + ".tmp";
       raw->raw = std::fopen(raw->rawPath.c_str(), "wb");
+      raw->rawKept = 0;
     }
     const uint64_t end = raw->interpreter->jobOffset();
     raw->finishedBytes.push_back(end - std::min(end, raw->receiptStart));
     raw->receiptStart = end;
     raw->finished.push_back(std::move(r));
     raw->finishedRaw.push_back(std::move(file));
+    // Handed over at once, so that a read of thousands of small receipts never holds them all.
+    handOver(*raw);
   };
   ev.log = [this, raw](const std::string& m) {
     if (callbacks_.log) callbacks_.log(raw->name + ": " + m);
@@ -237,6 +243,21 @@ void Server::stop() {
     const char c = 1;
     [[maybe_unused]] ssize_t w = ::write(wake_[1], &c, 1);
   }
+}
+
+bool Server::pastStop() const { return std::chrono::steady_clock::now().time_since_epoch().count() > stopBy_.load(); }
+
+void Server::writeRaw(Session& s, const uint8_t* p, size_t n) {
+  const size_t keep = static_cast<size_t>(std::min<uint64_t>(n, config_.rawLimit - s.rawKept));
+  if (keep > 0) std::fwrite(p, 1, keep, s.raw);
+  s.rawKept += keep;
+}
+
+std::vector<std::pair<std::string, uint64_t>> Server::unprinted() const {
+  std::vector<std::pair<std::string, uint64_t>> out;
+  for (Session* s : {tcpSession_.get(), serialSession_.get()})
+    if (s && s->unprinted) out.emplace_back(s->name, s->unprinted);
+  return out;
 }
 
 std::string Server::peer() const {
@@ -397,14 +418,15 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     const bool looked = !hungUp;
     const bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, idleWatch ? tcp_->fd() : -1);
     hungUp = false;
-    // Stopping: what has already arrived is still printed (at most one read-ahead's worth).
-    size_t budget = live ? SIZE_MAX : config_.readAhead;
+    // Stopping: what has already arrived is still printed (at most one read-ahead's worth, and only
+    // until the stopping deadline).
+    size_t budget = live ? SIZE_MAX : pastStop() ? 0 : config_.readAhead;
     // After a hang-up the rest of what the client wrote may still be waiting: it belongs to this job, so read
     // on until the end instead of stopping at the first short read.
     const bool hangUpSeen = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (live && looked && !hangUpSeen && !(revents & POLLIN)) continue;  // the faults and the line again
     bool closed = false;
-    while (budget > 0 && cap > 0) {
+    while (budget > 0 && cap > 0 && (live || !pastStop())) {
       const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, budget, cap}));
       if (n > 0) {
         if (!jobOpen) {
@@ -447,7 +469,7 @@ void Server::serveTcp() {
     if (!waitReadable(tcp_->fd(), -1, revents)) {
       // Stopping: the clients already waiting in line still get what they sent printed.
       pollfd p{tcp_->fd(), POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+      if (pastStop() || ::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
     } else if (!(revents & POLLIN)) {
       continue;
     }
@@ -516,6 +538,7 @@ void Server::print(Session& s) {
         if (!config_.rawDir.empty()) {
           s.rawPath = config_.rawDir + "/.raw-" + s.name + "-" + std::to_string(++s.rawCount) + ".tmp";
           s.raw = std::fopen(s.rawPath.c_str(), "wb");
+          s.rawKept = 0;
         }
         break;
       }
@@ -523,17 +546,25 @@ void Server::print(Session& s) {
         {
           std::lock_guard lock(s.interpreterMutex);
           s.feeding = &c;
-          s.interpreter->feed(c.bytes.data(), c.bytes.size());
+          // In slices, so that stopping is seen soon even in a read that makes thousands of receipts.
+          size_t fed = 0;
+          while (fed < c.bytes.size() && !(stopping_ && pastStop())) {
+            const size_t n = std::min(kFeedSlice, c.bytes.size() - fed);
+            s.interpreter->feed(c.bytes.data() + fed, n);
+            fed += n;
+          }
+          s.unprinted += c.bytes.size() - fed;
           s.feeding = nullptr;
-          const uint64_t end = s.feedingAt + c.bytes.size();
+          const uint64_t end = s.feedingAt + fed;
           if (s.raw && end > s.rawDone) {
             const uint64_t from = std::max(s.rawDone, s.feedingAt) - s.feedingAt;
-            std::fwrite(c.bytes.data() + from, 1, c.bytes.size() - from, s.raw);
+            writeRaw(s, c.bytes.data() + from, fed - from);
             s.rawDone = end;
           }
           s.feedingAt = end;
           handOver(s);
           noticeNew(s);
+          if (callbacks_.printing) callbacks_.printing(s.name, s.interpreter->openReceipt());
         }
         ++revision_;
         break;
@@ -588,6 +619,8 @@ void Server::run() {
     pollfd p{wake_[0], POLLIN, 0};
     ::poll(&p, 1, -1);
   }
+  stopBy_ = (std::chrono::steady_clock::now() + config_.stopGrace).time_since_epoch().count();
+  if (callbacks_.stopping) callbacks_.stopping();
   for (Session* s : {tcpSession_.get(), serialSession_.get()})
     if (s) s->queue.wake();
   for (auto& t : readers) t.join();

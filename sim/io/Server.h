@@ -13,6 +13,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,12 +40,16 @@ class Server {
     bool serial = true;
     std::string serialLink;
     size_t readAhead = kReadAhead;
-    // When not empty, each receipt's bytes are kept in a file made here and handed over with it.
+    // When not empty, each receipt's bytes are kept in a file made here and handed over with it, up
+    // to rawLimit bytes a receipt.
     std::string rawDir;
     // Faults staged on cue (none when null).
     Faults* faults = nullptr;
     // A TCP client that has sent nothing for this long is dropped while another waits to connect (0: never).
     int idleTimeoutMs = 0;
+    uint64_t rawLimit = UINT64_MAX;
+    // After stop(), how long what has already arrived is still printed; the rest is dropped and counted.
+    std::chrono::milliseconds stopGrace{1000};
   };
   // What one job left behind, handed over with each of its receipts.
   struct ReceiptInfo {
@@ -60,6 +66,11 @@ class Server {
     std::function<void(const std::string&)> log;
     // A drawer pulse or a beep as it is interpreted (or, when the printer discarded it, never).
     std::function<void(const std::string& endpoint, const Note&)> notice;
+    // Runs on the print thread after each read is fed, with the receipt its interpreter has open; it
+    // may wait (a memory budget for the whole printer). Runs under the interpreter's lock.
+    std::function<void(const std::string& endpoint, const Receipt& open)> printing;
+    // Runs once stop() is seen, before the last bytes are printed.
+    std::function<void()> stopping;
   };
 
   Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks);
@@ -79,6 +90,8 @@ class Server {
   std::string serialLink() const { return pty_ ? pty_->link() : std::string(); }
   long lineSpeed() const { return lineSpeed_; }
   std::string peer() const;
+  // After run(): bytes each endpoint had read but did not print because stopping took too long.
+  std::vector<std::pair<std::string, uint64_t>> unprinted() const;
 
   // For a live view: changes whenever an open receipt changes; copies of the open receipts (false,
   // and nothing, while a print thread holds its interpreter: ask again later).
@@ -109,6 +122,7 @@ class Server {
   void watchState();
   // `alsoFd`: a second descriptor whose readiness ends the wait too (its events are not reported).
   bool waitReadable(int fd, int timeoutMs, short& revents, int alsoFd = -1);
+  void writeRaw(Session& s, const uint8_t* p, size_t n);
 
   PrinterState& state_;
   PrinterSettings settings_;
@@ -120,6 +134,9 @@ class Server {
   std::unique_ptr<Session> serialSession_;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  // Once stopping: the steady clock (ns) past which nothing more is read or printed.
+  std::atomic<int64_t> stopBy_{INT64_MAX};
+  bool pastStop() const;
   std::atomic<long> lineSpeed_{0};
   std::atomic<uint64_t> revision_{0};
   std::atomic<uint64_t> jobs_{0};  // numbers the jobs of every endpoint, for the faults

@@ -43,6 +43,11 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
 
 }  // namespace
 
@@ -215,6 +220,59 @@ TEST(Io, HostileBandStreamStaysWithinMemoryAndTheNextClientIsServed) {
   EXPECT_GT(peakKb, 0);
   EXPECT_LT(peakKb, (kSanitized ? 1024 : 300) * 1024) << "peak resident memory " << peakKb / 1024 << " MiB";
   EXPECT_EQ(sim.stop(), 0);
+}
+
+// The bound is the whole printer's: GS 8 L function 112 storing a 576 x 1 picture and GS ( L function
+// 50 printing it, repeated, on TCP and on the pseudo-terminal at once (receipts of 100000 one-dot
+// pictures each, the heaviest a few bytes make), then one more receipt from the next client.
+TEST(Io, PictureStreamOnBothEndpointsStaysWithinMemory) {
+  SimProcess sim({"--listen", "127.0.24.16:9100", "--quiet"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const std::string store =
+      "\x1d\x38\x4c\x52\x00\x00\x00\x30\x70\x30\x01\x01\x31\x40\x02\x01\x00"s + std::string(72, '\xaa');
+  const std::string unit = store + "\x1d\x28\x4c\x02\x00\x30\x32"s;
+  std::string mib;
+  while (mib.size() + unit.size() <= (1u << 20)) mib += unit;
+  // Shorter under the sanitizers, whose shadow memory also counts (so their ceiling is higher).
+  constexpr bool kSlow = kSanitized || kThreadSanitized;
+  constexpr int kMiB = kSlow ? 12 : 30;
+  const int tcp = connectTo("127.0.24.16");
+  const int serial = openSerial(sim.serialLink());
+  ASSERT_GE(tcp, 0);
+  ASSERT_GE(serial, 0);
+  auto flood = [&](int fd) {
+    for (int i = 0; i < kMiB; ++i)
+      if (!sendAll(fd, mib)) return false;
+    return true;
+  };
+  bool serialSent = false;
+  std::thread serialSender([&] { serialSent = flood(serial); });
+  EXPECT_TRUE(flood(tcp));
+  serialSender.join();
+  EXPECT_TRUE(serialSent);
+  ::close(tcp);
+  ::close(serial);
+  const int next = connectTo("127.0.24.16");
+  ASSERT_GE(next, 0);
+  ASSERT_TRUE(sendAll(next, "after the flood\n\x1d\x56\x00"s));
+  ::close(next);
+  // The last receipt is the next client's: the streams' receipts (and their open ends) come first.
+  bool served = false;
+  for (int i = 0; i < 1200 && !served; ++i) {
+    const int n = sim.receiptCount();
+    served = n > 0 && sim.transcript(n) == "after the flood\n[cut full]\n";
+    if (!served) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(served) << sim.log();
+  const long peakKb = sim.procStatusKb("VmHWM");
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, (kThreadSanitized ? 2048
+                     : kSanitized     ? 1024
+                                      : 300) *
+                        1024)
+      << "peak resident memory " << peakKb / 1024 << " MiB";
+  // Ending is not timed here (the leak check at exit of a sanitized build can take a while).
+  EXPECT_EQ(sim.stop(30s), 0);
 }
 
 // The NV graphics memory is the printer's, not a connection's: a picture defined over the serial

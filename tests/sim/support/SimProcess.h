@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -146,15 +147,16 @@ class SimProcess {
     return n;
   }
 
-  // SIGTERM, then the exit status (SIGKILL after 5 s).
-  int stop() {
+  // SIGTERM, then the exit status (SIGKILL after `ceiling`: status 128 + 9).
+  int stop(std::chrono::milliseconds ceiling = 5s) {
     if (pid_ <= 0) return status_;
     ::kill(pid_, SIGTERM);
     int st = 0;
-    for (int i = 0; i < 500; ++i) {
+    const long tries = std::max<long>(ceiling / 10ms, 1);
+    for (long i = 0; i < tries; ++i) {
       if (::waitpid(pid_, &st, WNOHANG) == pid_) break;
       std::this_thread::sleep_for(10ms);
-      if (i == 499) {
+      if (i == tries - 1) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &st, 0);
       }
