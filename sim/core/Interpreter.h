@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: MIT */
 // The streaming command interpreter: bytes in any chunking in, paper model and status replies out.
 // It reads through the Framer by the command table (Commands.h), so a command split over many reads
-// means the same as one read; each table row names the handler that runs it here.
+// means the same as one read. The table says only what a command is (its id); the interpreter's own
+// dispatch table maps each id to the handler that carries it out. The handlers live by family:
+// Interpreter.cpp (the stream, the paper, receipts), TextCommands.cpp (text, modes, paper motion),
+// ImageCommands.cpp, SymbolCommands.cpp, StatusCommands.cpp.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,26 +21,11 @@
 #include "Framer.h"
 #include "Paper.h"
 #include "PrinterState.h"
+#include "Settings.h"
 #include "Store.h"
 #include "Transcript.h"
 
 namespace tavrosim {
-
-struct PrinterSettings {
-  int paperWidth = 576;                // dots; 384 for a 58 mm roll
-  std::bitset<256> storedLogos{0x3E};  // FS p numbers that hold an image (1..5 built in)
-  // Heights in dots of the stored logos, for the receipt's length bound; 0 (unknown) counts as
-  // kUnknownLogoDots.
-  std::array<int, 256> logoHeights{};
-  std::vector<std::string> selfTestInfo;               // extra lines for the self-test page (interfaces)
-  std::function<std::vector<std::string>()> liveInfo;  // lines that change while running (line speed)
-  // The endpoint reader answers DLE EOT, DLE ENQ and GS a on arrival (RealtimeScanner); the
-  // interpreter then reads them without answering them again.
-  bool realtimeAnsweredByReader = false;
-  // The printer's NV graphics memory (GS ( L), shared by every endpoint's interpreter; one of its own
-  // when none is given.
-  std::shared_ptr<NvGraphics> nvGraphics;
-};
 
 // Longest symbol data kept (the QR capacity); longer declared data is skipped, never stored.
 constexpr size_t kMaxSymbolData = 7089;
@@ -84,8 +70,9 @@ class Interpreter final : private Framer::Sink {
   PrinterSettings& settings() { return settings_; }
 
  private:
-  friend std::span<const CommandEntry> commandTable();
-  friend std::span<const ControlEntry> controlTable();
+  using Handler = void (Interpreter::*)();
+  // The handler of each command id (Interpreter.cpp); every id has one.
+  static Handler handlerFor(CommandId id);
 
   enum class DataUse : uint8_t { None, Keep, Raster, ColumnImage, Graphics };
 
@@ -100,7 +87,7 @@ class Interpreter final : private Framer::Sink {
     int moduleWidth = 3;
     Hri hri = Hri::None;
     Font hriFont = Font::A;
-    uint8_t qrModel = 0x32;
+    uint8_t qrModel = 50;  // GS ( k QR model: 49 model 1, 50 model 2, 51 Micro QR
     int qrSize = 3;
     int qrLevel = 0;
     int pdfColumns = 0;
@@ -132,7 +119,7 @@ class Interpreter final : private Framer::Sink {
   void data(const uint8_t* p, size_t n) override;
   void dataEnd(Framer::DataEnd how) override;
 
-  // Handlers, one per row of the command and control tables.
+  // Handlers, one per command id.
   void lineFeed();
   void horizontalTab();
   void formFeed();
@@ -181,6 +168,7 @@ class Interpreter final : private Framer::Sink {
   void printerId();
   void nothing() {}
   void notModelled();
+  void realtimeRequest() {}
   void rotation();
   void imageNotDrawn();
   void notSupported();
@@ -194,10 +182,72 @@ class Interpreter final : private Framer::Sink {
   void finishColumnImage();
   void finishGraphics();
   void graphicsHeader();
-  void qrFunction(uint8_t fn);
-  void pdf417Function(uint8_t fn);
-  void maxiCodeFunction(uint8_t fn);
+
+  // GS ( k: one row per symbol (cn) and one per function (cn, fn); a row's handler reads data_.
+  struct SymbolKind {
+    uint8_t cn;
+    Symbology type;
+    const char* name;
+  };
+  struct SymbolFunction {
+    uint8_t cn;
+    uint8_t fn;
+    uint8_t params;  // parameter bytes (cn fn …) the function takes; 0: any number, at least 3
+    Handler run;
+  };
+  static const SymbolKind* symbolKind(uint8_t cn);
+  static const SymbolFunction* symbolFunction(uint8_t cn, uint8_t fn);
+  uint8_t param(size_t i) const { return static_cast<uint8_t>(data_[i]); }
+  void symbolBad(const std::string& what);
+  void qrModel();
+  void qrModuleSize();
+  void qrErrorCorrection();
+  void pdfColumns();
+  void pdfRows() {}  // the encoder chooses the rows
+  void pdfModuleWidth();
+  void pdfRowHeight();
+  void pdfErrorCorrection();
+  void pdfOptions();
+  void maxiMode();
+  void storeSymbolData();
+  void printSymbolData();
+  void symbolSizeReport();
   void printStoredSymbol(Symbology type);
+
+  // ESC Z: one row per symbol GS Z selects.
+  struct TwoDimensionalKind {
+    uint8_t type;
+    Handler run;
+  };
+  void escZPdf417();
+  void escZDataMatrix();
+  void escZQr();
+  Symbol twoDimensional(Symbology type) const;
+
+  // GS ( L / GS 8 L: one row per function. `params` counts m fn …; image functions say where their
+  // xL xH yL yH stand, and raster rows follow their parameters.
+  struct GraphicsFunction {
+    uint8_t fn;
+    uint8_t params;
+    uint8_t sizeAt;  // offset of xL, 0 when no rows follow
+    Handler run;
+  };
+  static const GraphicsFunction* graphicsFunction(uint8_t fn);
+  std::string graphicsName() const;
+  void graphicsAnswer(uint8_t id, size_t value);
+  std::optional<Raster> graphicsImage();
+  void printImage(Raster r, int scaleX, int scaleY);
+  void graphicsCapacity();
+  void graphicsDensity() {}  // this head has one reference density (203 dpi)
+  void graphicsPrintBuffer();
+  void graphicsRemaining();
+  void graphicsDownloadRemaining();
+  void graphicsDeleteAll();
+  void graphicsDelete();
+  void graphicsDefineNv();
+  void graphicsPrintNv();
+  void graphicsStore();
+
   void flushBand(int motion);
   bool lineOpen() const { return !line_.runs.empty() || bandPending_; }
 

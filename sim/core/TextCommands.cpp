@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+// Text, character modes, paper motion, cutter, drawer and buzzer.
+#include <algorithm>
+
+#include "CodeTables.h"
+#include "CommandBytes.h"
+#include "Interpreter.h"
+#include "SelfTest.h"
+
+namespace tavrosim {
+
+void Interpreter::lineFeed() { printLine(); }
+
+void Interpreter::formFeed() {
+  if (lineOpen()) printLine();  // standard mode: the line is printed
+}
+
+void Interpreter::horizontalTab() {
+  // To the next tab stop; with none beyond the cursor, nothing.
+  const int adv = std::max(advanceOf(modes_.style), 1);
+  const int col = cursor_ / adv;
+  int next = -1;
+  if (!modes_.customTabs) {
+    next = (col / 8 + 1) * 8;
+  } else {
+    for (int stop : modes_.tabStops)
+      if (stop > col) {
+        next = stop;
+        break;
+      }
+  }
+  if (next < 0) return;
+  const std::string spaces(static_cast<size_t>(next - col), ' ');
+  addText(reinterpret_cast<const uint8_t*>(spaces.data()), spaces.size());
+}
+
+// ---- text ----------------------------------------------------------------------------------------
+
+void Interpreter::startLine() {
+  line_.place = place();
+  line_.upsideDown = modes_.upsideDown;
+  lineStarted_ = true;
+}
+
+void Interpreter::setCursor(int x) {
+  if (bandPending_) printLine();
+  if (!lineStarted_) startLine();
+  // A position beyond the line is ignored, as a printer does.
+  if (x >= 0 && x < line_.place.areaWidth) cursor_ = x;
+}
+
+void Interpreter::addText(const uint8_t* p, size_t n) {
+  if (bandPending_) printLine();  // an image band and text do not share a line here
+  const int adv = advanceOf(modes_.style);
+  const int height = cellOf(modes_.style.font).height * modes_.style.heightMul;
+  while (n > 0) {
+    if (!lineStarted_) startLine();
+    const int room = line_.place.areaWidth - cursor_;
+    size_t fits = room >= adv ? static_cast<size_t>(room / adv) : 0;
+    if (fits == 0) {
+      if (!line_.runs.empty()) {
+        printLine();  // the line is full: the printer wraps
+        continue;
+      }
+      if (cursor_ > 0) {
+        cursor_ = 0;  // placed too near the end for one character: it starts the line
+        continue;
+      }
+      fits = 1;  // a character wider than the whole area still prints, alone on its line
+    }
+    const size_t k = std::min(n, fits);
+    const TextRun* last = line_.runs.empty() ? nullptr : &line_.runs.back();
+    if (!last || !(last->style == modes_.style) ||
+        last->x + static_cast<int>(last->bytes.size()) * advanceOf(last->style) != cursor_)
+      line_.runs.push_back({modes_.style, {}, cursor_});
+    line_.runs.back().bytes.append(reinterpret_cast<const char*>(p), k);
+    cursor_ += static_cast<int>(k) * adv;
+    line_.width = std::max(line_.width, cursor_);
+    line_.cellHeight = std::max(line_.cellHeight, height);
+    p += k;
+    n -= k;
+  }
+}
+
+void Interpreter::printLine(int motion) {
+  if (bandPending_ && line_.runs.empty()) {
+    flushBand(motion);
+    return;
+  }
+  if (!lineStarted_) startLine();
+  line_.height = motion >= 0 ? motion : std::max(line_.cellHeight, modes_.spacing);
+  TextLine done = std::move(line_);
+  line_ = TextLine{};
+  lineStarted_ = false;
+  cursor_ = 0;
+  emit(std::move(done));
+}
+
+void Interpreter::printEmptyLines(int n) {
+  for (int i = 0; i < n; ++i) printLine();
+}
+
+// ---- handlers: modes ----------------------------------------------------------------------------------
+
+void Interpreter::reset() { resetModes(); }
+
+void Interpreter::justification() {
+  const int j = oneOf(head_[2], {0, 1, 2, 48, 49, 50});
+  if (j < 0) return bad("no such justification");
+  modes_.justify = static_cast<Justify>(j % 3);
+}
+
+void Interpreter::absolutePosition() { setCursor(u16(head_ + 2)); }
+
+void Interpreter::relativePosition() {
+  if (!lineStarted_) startLine();
+  setCursor(cursor_ + static_cast<int16_t>(u16(head_ + 2)));
+}
+
+void Interpreter::defaultSpacing() { modes_.spacing = 30; }
+void Interpreter::lineSpacing() { modes_.spacing = head_[2]; }
+
+void Interpreter::codeTable() {
+  if (!isKnownCodeTable(head_[2])) return bad("character table not installed");
+  modes_.style.codeTable = head_[2];
+}
+
+void Interpreter::emphasis() { modes_.style.emphasis = head_[2] & 1; }
+
+void Interpreter::font() {
+  const int j = oneOf(head_[2], {0, 1, 48, 49});
+  if (j < 0) return bad("no such font");
+  modes_.style.font = (j % 2) ? Font::B : Font::A;
+}
+
+void Interpreter::printMode() {
+  const uint8_t n = head_[2];
+  modes_.style.font = (n & 0x01) ? Font::B : Font::A;
+  modes_.style.emphasis = n & 0x08;
+  modes_.style.heightMul = (n & 0x10) ? 2 : 1;
+  modes_.style.widthMul = (n & 0x20) ? 2 : 1;
+  modes_.style.underline = (n & 0x80) ? 1 : 0;
+}
+
+void Interpreter::characterSize() {
+  const int w = (head_[2] >> 4) + 1, h = (head_[2] & 15) + 1;
+  if (w > 8 || h > 8) return bad("character size above 8");
+  modes_.style.widthMul = static_cast<uint8_t>(w);
+  modes_.style.heightMul = static_cast<uint8_t>(h);
+}
+
+void Interpreter::underline() {
+  const int j = oneOf(head_[2], {0, 1, 2, 48, 49, 50});
+  if (j < 0) return bad("no such underline");
+  modes_.style.underline = static_cast<uint8_t>(j % 3);
+}
+
+void Interpreter::reverse() { modes_.style.reverse = head_[2] & 1; }
+void Interpreter::upsideDown() { modes_.upsideDown = head_[2] & 1; }
+void Interpreter::characterSpacing() { modes_.style.charSpacing = head_[2]; }
+
+void Interpreter::tabStops() {
+  keepData(32);
+  finish_ = &Interpreter::finishTabStops;
+}
+
+void Interpreter::finishTabStops() {
+  // Ascending columns; the first that is not ends the list.
+  modes_.tabStops.clear();
+  modes_.customTabs = true;
+  for (unsigned char c : data_) {
+    if (!modes_.tabStops.empty() && c <= modes_.tabStops.back()) break;
+    modes_.tabStops.push_back(c);
+  }
+}
+
+void Interpreter::leftMargin() { modes_.leftMargin = u16(head_ + 2); }
+void Interpreter::areaWidth() { modes_.areaWidth = u16(head_ + 2); }
+
+// ---- handlers: paper, cutter, drawer, buzzer ----------------------------------------------------------------
+
+void Interpreter::feedLines() {
+  if (lineOpen()) printLine();
+  printEmptyLines(head_[2]);
+}
+
+void Interpreter::feedDots() {
+  // The paper moves n dots from the line's top (a shorter move lets the next line overlap).
+  if (lineOpen())
+    printLine(head_[2]);
+  else if (head_[2])
+    emit(Feed{head_[2]});
+}
+
+void Interpreter::cutPaper() {
+  const int j = oneOf(head_[2], {0, 1, 48, 49, 65, 66, 97, 98, 103, 104});
+  if (j < 0) return bad("no such cut");
+  if (headLen_ == 4 && head_[3]) {
+    if (lineOpen()) printLine();
+    emit(Feed{head_[3]});
+  }
+  cut(j % 2 == 0);
+}
+
+void Interpreter::partialCut() { cut(false); }
+
+void Interpreter::drawerPulse() {
+  const int pin = oneOf(head_[2], {0, 1, 48, 49});
+  if (pin < 0) return bad("no such drawer pin");
+  note(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
+                               std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
+  if (state_.ready()) state_.drawerOpen = true;  // the kick opens the drawer
+}
+
+void Interpreter::realtimeFunction() {
+  if (head_[2] != 1) {
+    diagnose(name() + " " + hexByte(head_[2]) + ": real-time function not modelled; ignored");
+    return;
+  }
+  const int pin = oneOf(head_[3], {0, 1});
+  if (pin < 0) return bad("no such drawer pin");
+  note(Note::Kind::Drawer,
+       "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
+  if (state_.ready()) state_.drawerOpen = true;
+}
+
+void Interpreter::buzzer() {
+  // ESC B n t: n beeps of t × 50 ms (n 0 is silent).
+  const uint8_t times = head_[2], length = head_[3];
+  if (times == 0) return;
+  note(Note::Kind::Beep,
+       std::to_string(times) + (times == 1 ? " time, " : " times, ") + std::to_string(length * 50) + " ms");
+}
+
+void Interpreter::selfTest() {
+  if (selfTestDepth_ > 0) return;
+  ++selfTestDepth_;
+  const Modes saved = modes_;
+  const uint64_t start = commandStart_;
+  if (lineOpen()) printLine();
+  const std::string page = selfTestPage(settings_, state_);
+  Framer inner;  // the page is read as its own stream, never mixed with the host's
+  inner.feed(reinterpret_cast<const uint8_t*>(page.data()), page.size(), *this);
+  modes_ = saved;
+  commandStart_ = start;
+  --selfTestDepth_;
+  cut(false);
+}
+
+}  // namespace tavrosim
