@@ -44,6 +44,7 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::DrawerPulse, ESC, 'p', -1, fixed(5), H, "ESC p m t1 t2", "drawer pulse, pin 2 or 5, times in the transcript; opens the drawer"},
     {CommandId::RealtimeFunction, DLE, DC4, -1, rule(Rule::RealtimeDc4), H, "DLE DC4 fn …", "fn 1: real-time drawer pulse; other functions read and reported"},
     {CommandId::Buzzer, ESC, 'B', -1, fixed(4), H, "ESC B n t", "buzzer n times, t × 50 ms: `[beep]` in the transcript"},
+    {CommandId::Beeper, ESC, '(', 'A', rule(Rule::Count16, 5, 3), H, "ESC ( A pL pH fn …", "beeper: fn 48 n c t (pattern n, c times) and fn 97 m t (m times), t × 100 ms; `[beep]` in the transcript"},
     {CommandId::SelfTest, DC2, 'T', -1, fixed(2), H, "DC2 T", "self-test page (settings, interfaces, the serial line's speed, state, character tables), then a partial cut"},
     // images
     {CommandId::Raster, GS, 'v', '0', rule(Rule::RasterBlock, 8), H, "GS v 0 m xL xH yL yH …", "raster bit image, m 0-3 / 48-51 normal, double width, double height, both; dots beyond the paper are not kept; `[image W×H]` in the transcript"},
@@ -103,6 +104,7 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::ImageSkipped, GS, 'v', -1, rule(Rule::RasterBlock, 8), S, "GS v m …", "other GS v functions: their raster bytes skipped"},
     {CommandId::FunctionSkipped, GS, '8', -1, rule(Rule::Count32, 7, 3), S, "GS 8 x …", "other GS 8 functions: their data skipped"},
     {CommandId::FunctionSkipped, GS, '(', -1, rule(Rule::Count16, 5, 3), S, "GS ( x pL pH …", "other GS ( functions: their pL pH bytes skipped"},
+    {CommandId::FunctionSkipped, ESC, '(', -1, rule(Rule::Count16, 5, 3), S, "ESC ( x pL pH …", "other ESC ( functions: their pL pH bytes skipped"},
     {CommandId::FunctionSkipped, FS, '(', -1, rule(Rule::Count16, 5, 3), S, "FS ( x pL pH …", "FS ( functions: their pL pH bytes skipped"},
   };
   // clang-format on

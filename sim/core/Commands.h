@@ -78,6 +78,7 @@ enum class CommandId : uint8_t {
   DrawerPulse,
   RealtimeFunction,
   Buzzer,
+  Beeper,
   SelfTest,
   // images
   Raster,

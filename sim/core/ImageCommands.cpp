@@ -224,9 +224,7 @@ void Interpreter::graphicsDeleteAll() {
   if (data_.compare(2, 3, "CLR") == 0) settings_.nvGraphics->clear();
 }
 
-void Interpreter::graphicsDelete() {
-  settings_.nvGraphics->erase(NvGraphics::key(param(2), param(3)));
-}
+void Interpreter::graphicsDelete() { settings_.nvGraphics->erase(NvGraphics::key(param(2), param(3))); }
 
 void Interpreter::graphicsDefineNv() {
   if (param(2) != 48) return diagnose(graphicsName() + ": only monochrome images are kept; skipped");
@@ -259,7 +257,8 @@ void Interpreter::graphicsPrintNv() {
 
 void Interpreter::graphicsStore() {
   const uint8_t tone = param(2);
-  if (tone != 48 && tone != 52) return diagnose(graphicsName() + ": unknown tone " + std::to_string(tone) + "; skipped");
+  if (tone != 48 && tone != 52)
+    return diagnose(graphicsName() + ": unknown tone " + std::to_string(tone) + "; skipped");
   if (param(5) != 49) return;  // colours 2-4: this head prints one colour
   auto r = graphicsImage();
   if (!r) return;

@@ -33,7 +33,7 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
     {C::AreaWidth, &I::areaWidth},
     {C::FeedLines, &I::feedLines}, {C::FeedDots, &I::feedDots}, {C::Cut, &I::cutPaper},
     {C::PartialCut, &I::partialCut}, {C::DrawerPulse, &I::drawerPulse},
-    {C::RealtimeFunction, &I::realtimeFunction}, {C::Buzzer, &I::buzzer}, {C::SelfTest, &I::selfTest},
+    {C::RealtimeFunction, &I::realtimeFunction}, {C::Buzzer, &I::buzzer}, {C::Beeper, &I::beeper}, {C::SelfTest, &I::selfTest},
     {C::Raster, &I::raster}, {C::ColumnImage, &I::columnImage}, {C::Graphics, &I::graphics},
     {C::StoredLogo, &I::storedLogo},
     {C::BarHeight, &I::barHeight}, {C::ModuleWidth, &I::moduleWidth}, {C::HriPosition, &I::hriPosition},

@@ -48,6 +48,10 @@ class Interpreter final : private Framer::Sink {
     // diagnostics: a client's printer detection, status requests) need not be written out.
     std::function<void(Receipt&&)> receipt;
     std::function<void(const std::string&)> log;  // one-line messages for the operator
+    // A drawer pulse (ESC p, DLE DC4 1) or a beep (ESC B, ESC ( A) the printer gave, as the transcript
+    // words it; called whether or not the receipt it lands in is written out.
+    std::function<void(const std::string&)> pulse;
+    std::function<void(const std::string&)> beep;
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);
@@ -148,6 +152,9 @@ class Interpreter final : private Framer::Sink {
   void drawerPulse();
   void realtimeFunction();
   void buzzer();
+  void beeper();
+  void finishBeeper();
+  void signal(Note::Kind kind, std::string text);
   void selfTest();
   void raster();
   void columnImage();

@@ -204,11 +204,22 @@ void Interpreter::cutPaper() {
 
 void Interpreter::partialCut() { cut(false); }
 
+void Interpreter::signal(Note::Kind kind, std::string text) {
+  // A pulse or beep is noted on the paper's transcript and reported on its own, so one that leaves no
+  // paper (after the last cut) is still seen.
+  if (!state_.ready()) return emit(Note{});  // counted as discarded
+  const bool pulse = kind == Note::Kind::Drawer;
+  const auto& hook = pulse ? events_.pulse : events_.beep;
+  if (hook) hook(text);
+  if (events_.log) events_.log(pulse ? text : "beep " + text);
+  note(kind, std::move(text));
+}
+
 void Interpreter::drawerPulse() {
   const int pin = oneOf(head_[2], {0, 1, 48, 49});
   if (pin < 0) return bad("no such drawer pin");
-  note(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
-                               std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
+  signal(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
+                                 std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
   if (state_.ready()) state_.drawerOpen = true;  // the kick opens the drawer
 }
 
@@ -219,17 +230,40 @@ void Interpreter::realtimeFunction() {
   }
   const int pin = oneOf(head_[3], {0, 1});
   if (pin < 0) return bad("no such drawer pin");
-  note(Note::Kind::Drawer,
-       "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
+  signal(Note::Kind::Drawer,
+         "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
   if (state_.ready()) state_.drawerOpen = true;
 }
 
+namespace {
+std::string times(int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); }
+}  // namespace
+
 void Interpreter::buzzer() {
   // ESC B n t: n beeps of t × 50 ms (n 0 is silent).
-  const uint8_t times = head_[2], length = head_[3];
-  if (times == 0) return;
-  note(Note::Kind::Beep,
-       std::to_string(times) + (times == 1 ? " time, " : " times, ") + std::to_string(length * 50) + " ms");
+  const uint8_t n = head_[2], length = head_[3];
+  if (n == 0) return;
+  signal(Note::Kind::Beep, times(n) + ", " + std::to_string(length * 50) + " ms");
+}
+
+void Interpreter::beeper() {
+  keepData(8);
+  finish_ = &Interpreter::finishBeeper;
+}
+
+void Interpreter::finishBeeper() {
+  // fn 48: pattern n, c times, t × 100 ms; fn 97: m times, t × 100 ms. A count of 0 is silent.
+  const size_t want = !data_.empty() && param(0) == 48 ? 4 : 3;
+  if (data_.empty() || (param(0) != 48 && param(0) != 97))
+    return diagnose("ESC ( A: beeper function " + (data_.empty() ? std::string("missing") : hexByte(param(0))) +
+                    " not modelled; ignored");
+  if (data_.size() != want)
+    return diagnose("ESC ( A " + hexByte(param(0)) + ": " + std::to_string(data_.size()) + " parameter bytes, " +
+                    std::to_string(want) + " expected; ignored");
+  const int count = param(want - 2), length = param(want - 1) * 100;
+  if (count == 0) return;
+  signal(Note::Kind::Beep, (want == 4 ? "pattern " + std::to_string(param(1)) + ", " : std::string()) + times(count) +
+                               ", " + std::to_string(length) + " ms");
 }
 
 void Interpreter::selfTest() {

@@ -26,10 +26,13 @@ struct Printer {
   PrinterState state;
   std::vector<Receipt> receipts;
   std::string replies;
+  std::vector<std::string> signals;  // drawer pulses and beeps as the events report them
   std::unique_ptr<Interpreter> in;
 
   explicit Printer(PrinterSettings s = {}) {
     Interpreter::Events ev;
+    ev.pulse = [this](const std::string& t) { signals.push_back("pulse " + t); };
+    ev.beep = [this](const std::string& t) { signals.push_back("beep " + t); };
     ev.reply = [this](const uint8_t* p, size_t n) { replies.append(reinterpret_cast<const char*>(p), n); };
     ev.receipt = [this](Receipt&& r) { receipts.push_back(std::move(r)); };
     in = std::make_unique<Interpreter>(state, std::move(s), std::move(ev));
@@ -252,6 +255,20 @@ TEST(Interpreter, DrawerPulseIsRecordedAndOpensTheDrawer) {
             "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n[drawer] drawer pulse pin 5: on 20 ms, off 40 ms\n"
             "[diagnostic] at byte 10: ESC p 07: no such drawer pin; ignored\n");
   EXPECT_TRUE(p.state.drawerOpen);
+  EXPECT_EQ(p.signals, (std::vector<std::string>{"pulse drawer pulse pin 2: on 120 ms, off 240 ms",
+                                                 "pulse drawer pulse pin 5: on 20 ms, off 40 ms"}));
+}
+
+// ESC ( A, the beeper, and every other ESC ( function are read by their pL pH length, as GS ( and FS ( are.
+TEST(Interpreter, EscParenFunctionsAreReadByTheirLength) {
+  Printer p;
+  p.feed("before beep\n" + B({0x1B, '(', 'A', 4, 0, 48, 51, 1, 1}) + "after beep\n" +
+         B({0x1B, '(', 'A', 3, 0, 97, 2, 5}) + B({0x1B, '(', 'Y', 2, 0, 7, 7}) + "end\n");
+  EXPECT_EQ(p.text(),
+            "before beep\n[beep] pattern 51, 1 time, 100 ms\nafter beep\n[beep] 2 times, 500 ms\n"
+            "[diagnostic] at byte 40: ESC ( Y not supported; 2 bytes skipped\nend\n");
+  EXPECT_EQ(p.in->diagnosticCount(), 1u);
+  EXPECT_EQ(p.signals, (std::vector<std::string>{"beep pattern 51, 1 time, 100 ms", "beep 2 times, 500 ms"}));
 }
 
 struct BarcodeCase {
