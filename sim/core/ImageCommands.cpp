@@ -59,22 +59,29 @@ void Interpreter::columnImage() {
 }
 
 void Interpreter::finishColumnImage() {
+  // The 8-dot modes print at a third of the vertical density: each bit three dots tall. Single density
+  // (m 0, 32) draws each column two dots wide.
   const uint8_t m = head_[2];
   const int bytesPerColumn = m >= 32 ? 3 : 1;
   const int stretch = (m == 0 || m == 32) ? 2 : 1;
+  const int tall = m >= 32 ? 1 : 3;
   const int columns = static_cast<int>(rows_.size()) / bytesPerColumn;
   if (lineOpen()) printLine();
   Raster& b = band_;
   b = Raster{};
   b.width = columns * stretch;
-  b.height = bytesPerColumn * 8;
+  b.height = bytesPerColumn * 8 * tall;
   b.ink.assign(static_cast<size_t>(b.width) * b.height, 0);
   for (int c = 0; c < columns; ++c)
     for (int k = 0; k < bytesPerColumn; ++k) {
       const uint8_t byte = static_cast<uint8_t>(rows_[static_cast<size_t>(c) * bytesPerColumn + k]);
-      for (int bit = 0; bit < 8; ++bit)
-        if (byte & (0x80 >> bit))
-          for (int d = 0; d < stretch; ++d) b.ink[static_cast<size_t>(k * 8 + bit) * b.width + c * stretch + d] = 1;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (!(byte & (0x80 >> bit))) continue;
+        for (int t = 0; t < tall; ++t) {
+          uint8_t* row = b.ink.data() + static_cast<size_t>((k * 8 + bit) * tall + t) * b.width + c * stretch;
+          std::fill_n(row, stretch, uint8_t{1});
+        }
+      }
     }
   b.place = place();
   bandPending_ = true;

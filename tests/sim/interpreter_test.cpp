@@ -551,12 +551,37 @@ TEST(Interpreter, ColumnImageBandsJoinIntoOnePicture) {
   EXPECT_EQ(r[0].ink[23 * 2 + 1], 1);  // column 1, dot 23
   EXPECT_EQ(r[0].ink[24 * 2 + 0], 1);  // second band, column 0 all black
   EXPECT_EQ(r[0].ink[47 * 2 + 1], 0);
-  EXPECT_EQ(r[1].width, 4);  // single density: each column two dots wide
-  EXPECT_EQ(r[1].height, 8);
-  EXPECT_EQ(r[1].ink, (std::vector<uint8_t>(28, 0) + std::vector<uint8_t>{1, 1, 1, 1}));
-  EXPECT_EQ(p.text(), "[image 2x48]\n[image 4x8]\ntext\n");
-  // The band at 30 dots of spacing leaves 22 dots of paper before the text.
-  EXPECT_EQ(p.all<Feed>().at(0).dots, 22);
+  EXPECT_EQ(r[1].width, 4);    // single density: each column two dots wide
+  EXPECT_EQ(r[1].height, 24);  // 8-dot mode: each bit three dots tall
+  EXPECT_EQ(r[1].ink, (std::vector<uint8_t>(84, 0) + std::vector<uint8_t>(12, 1)));
+  EXPECT_EQ(p.text(), "[image 2x48]\n[image 4x24]\ntext\n");
+  // The band at 30 dots of spacing leaves 6 dots of paper before the text.
+  EXPECT_EQ(p.all<Feed>().at(0).dots, 6);
+}
+
+// The 8-dot modes print at a third of the 24-dot modes' vertical density: a 40-column band of m = 1 is 40 x 24
+// dots, each bit three dots tall; m = 0 doubles the columns too (80 x 24). 24-dot bands stay as sent.
+TEST(Interpreter, EightDotColumnImagesAreThreeDotsPerBit) {
+  struct Case {
+    int m;
+    const char* transcript;
+    int width;
+  };
+  for (const Case c : {Case{1, "[image 40x24]\n", 40}, Case{0, "[image 80x24]\n", 80}}) {
+    std::string band = B({0x1B, '*', c.m, 40, 0});
+    for (int i = 0; i < 40; ++i) band += static_cast<char>(i % 2 ? 0x81 : 0x00);
+    Printer p;
+    p.feed(band + "\n");
+    EXPECT_EQ(p.text(), c.transcript) << c.m;
+    const auto r = p.all<Raster>().at(0);
+    ASSERT_EQ(r.width, c.width);
+    const int col = c.width / 40;  // the first dot of column 1 (bits 7 and 0 set)
+    for (int y : {0, 1, 2, 21, 22, 23}) EXPECT_EQ(r.ink[static_cast<size_t>(y * r.width + col)], 1) << c.m << " " << y;
+    for (int y : {3, 20}) EXPECT_EQ(r.ink[static_cast<size_t>(y * r.width + col)], 0) << c.m << " " << y;
+  }
+  Printer p;
+  p.feed(B({0x1B, '*', 33, 1, 0, 0xFF, 0, 0xFF}) + "\n");
+  EXPECT_EQ(p.text(), "[image 1x24]\n");
 }
 
 // ---- positions, tables, graphics, status: the commands clients send ------------------------------------
@@ -734,7 +759,7 @@ TEST(Interpreter, ImagesAreClippedToThePaperAsTheyAreRead) {
     EXPECT_EQ(r.width, 576);
     dots += r.ink.size();
   }
-  EXPECT_EQ(dots, 40u * 576 * 8);
+  EXPECT_EQ(dots, 40u * 576 * 24);  // 8-dot bands: each bit three dots tall
   EXPECT_NE(p.text().find("ok\n"), std::string::npos);
   EXPECT_TRUE(p.in->diagnostics().empty());
 
