@@ -142,13 +142,13 @@ struct Receipt {
   std::vector<Element> elements;
   bool cut = false;  // ended by a cut; false when the job ended with the receipt open
   bool empty() const { return elements.empty(); }
-  // False when nothing came out of the printer: no character, symbol, image, cut, pulse or beep,
-  // only blank paper and diagnostics (a client's printer detection, status requests, mode settings, the
-  // line feeds a client sends after its last cut).
+  // False when no paper came out of the printer: no character, symbol, image or cut, only blank paper,
+  // diagnostics, drawer pulses and beeps (a client's printer detection, status requests, mode settings,
+  // the line feeds and the drawer pulse a client sends after its last cut).
   bool printed() const {
     for (const auto& e : elements) {
       if (const auto* n = std::get_if<Note>(&e)) {
-        if (n->kind != Note::Kind::Diagnostic) return true;
+        if (n->kind == Note::Kind::Cut) return true;
       } else if (const auto* t = std::get_if<TextLine>(&e)) {
         if (!t->runs.empty()) return true;
       } else if (!std::holds_alternative<Feed>(e)) {

@@ -466,6 +466,29 @@ TEST(Clients, JobsThatPrintNothingWriteNoReceipt) {
   EXPECT_EQ(sim.receiptCount(), 1);
 }
 
+// Every client ends its job with a drawer pulse after the last cut: it opens the drawer and shows in the
+// log, and leaves no second, blank receipt.
+TEST(Clients, ADrawerPulseAfterTheLastCutWritesNoBlankReceipt) {
+  SimProcess sim({"--listen", "127.0.30.20:9100", "--no-serial"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  {
+    Connection c("127.0.30.20");
+    ASSERT_TRUE(c.ok());
+    c.send("\x1b@total\n"s + kCut + H("1B 70 00 19 FA 0A 0D"));
+  }
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  EXPECT_TRUE(sim.waitForLine("drawer pulse pin 2: on 50 ms, off 500 ms", 5s)) << sim.log();
+  {
+    Connection c("127.0.30.20");
+    ASSERT_TRUE(c.ok());
+    c.send(H("10 04 01"));
+    EXPECT_EQ(hex(c.read(1)), "12");  // the pulse opened the drawer: pin 3 low
+  }
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_EQ(sim.receiptCount(), 1) << sim.log();
+  EXPECT_EQ(sim.transcript(1), "total\n[cut full]\n");
+}
+
 // The job header and per-line resets receiptline sends (Kanji font and mode commands included) and the
 // probe receiptio sends before each job change nothing and are not reported as faults.
 TEST(Clients, ReceiptlineJobHeaderAndReceiptioProbeGiveNoDiagnostic) {

@@ -259,6 +259,19 @@ TEST(Interpreter, DrawerPulseIsRecordedAndOpensTheDrawer) {
                                                  "pulse drawer pulse pin 5: on 20 ms, off 40 ms"}));
 }
 
+// The pulse a client sends after its last cut leaves no paper: the receipt it opens has not printed, and
+// the pulse is reported through the events.
+TEST(Interpreter, APulseOrBeepAfterTheLastCutPrintsNothing) {
+  Printer p;
+  p.feed("total\n" + B({0x1D, 'V', 0, 0x1B, 'p', 0, 25, 250, 0x1B, 'B', 1, 2}));
+  p.in->endOfJob();
+  ASSERT_EQ(p.receipts.size(), 2u);
+  EXPECT_TRUE(p.receipts[0].printed());
+  EXPECT_FALSE(p.receipts[1].printed()) << transcript(p.receipts[1]);
+  EXPECT_EQ(p.signals,
+            (std::vector<std::string>{"pulse drawer pulse pin 2: on 50 ms, off 500 ms", "beep 1 time, 100 ms"}));
+}
+
 // ESC ( A, the beeper, and every other ESC ( function are read by their pL pH length, as GS ( and FS ( are.
 TEST(Interpreter, EscParenFunctionsAreReadByTheirLength) {
   Printer p;
