@@ -22,6 +22,7 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::DefaultSpacing, ESC, '2', -1, fixed(2), H, "ESC 2", "line spacing 30 dots; a line moves the paper by max(tallest cell, spacing)"},
     {CommandId::LineSpacing, ESC, '3', -1, fixed(3), H, "ESC 3 n", "line spacing n dots"},
     {CommandId::CodeTable, ESC, 't', -1, fixed(3), H, "ESC t n", "character table (see the list of tables below)"},
+    {CommandId::Encoding, FS, '(', 'C', rule(Rule::Count16, 5, 3), H, "FS ( C pL pH fn …", "fn 48 m: text encoding, m 1 the ESC t table, m 2 UTF-8 (a malformed sequence prints U+FFFD with a diagnostic; ESC @ returns to the table); fn 60 / 61 font priority: one font here, no effect"},
     {CommandId::Emphasis, ESC, 'E', -1, fixed(3), H, "ESC E n", "emphasis (DejaVu Sans Mono Bold)"},
     {CommandId::Emphasis, ESC, 'G', -1, fixed(3), H, "ESC G n", "double strike, drawn as emphasis"},
     {CommandId::Emphasis, GS, 'E', -1, fixed(3), H, "GS E n", "emphasis"},
@@ -90,7 +91,6 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::Accepted, FS, 'S', -1, fixed(4), N, "FS S n1 n2", "Kanji spacing"},
     {CommandId::Accepted, FS, 'W', -1, fixed(3), N, "FS W n", "Kanji quadruple size"},
     {CommandId::Accepted, FS, '(', 'A', rule(Rule::Count16, 5, 3), N, "FS ( A pL pH …", "Kanji character font"},
-    {CommandId::Accepted, FS, '(', 'C', rule(Rule::Count16, 5, 3), N, "FS ( C pL pH …", "Kanji character code"},
     {CommandId::Accepted, ESC, 0x06, -1, fixed(3), N, "ESC ACK SOH", "another command set's status request (sent by clients probing the printer); not answered"},
     // read, skipped and reported
     {CommandId::Rotation, ESC, 'V', -1, fixed(3), S, "ESC V n", "90° rotation (reported when turned on)"},

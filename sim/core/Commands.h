@@ -79,6 +79,7 @@ enum class CommandId : uint8_t {
   RealtimeFunction,
   Buzzer,
   Beeper,
+  Encoding,
   SelfTest,
   // images
   Raster,

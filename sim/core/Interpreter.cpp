@@ -33,7 +33,7 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
     {C::AreaWidth, &I::areaWidth},
     {C::FeedLines, &I::feedLines}, {C::FeedDots, &I::feedDots}, {C::Cut, &I::cutPaper},
     {C::PartialCut, &I::partialCut}, {C::DrawerPulse, &I::drawerPulse},
-    {C::RealtimeFunction, &I::realtimeFunction}, {C::Buzzer, &I::buzzer}, {C::Beeper, &I::beeper}, {C::SelfTest, &I::selfTest},
+    {C::RealtimeFunction, &I::realtimeFunction}, {C::Buzzer, &I::buzzer}, {C::Beeper, &I::beeper}, {C::Encoding, &I::encoding}, {C::SelfTest, &I::selfTest},
     {C::Raster, &I::raster}, {C::ColumnImage, &I::columnImage}, {C::Graphics, &I::graphics},
     {C::StoredLogo, &I::storedLogo},
     {C::BarHeight, &I::barHeight}, {C::ModuleWidth, &I::moduleWidth}, {C::HriPosition, &I::hriPosition},
@@ -170,12 +170,10 @@ void Interpreter::feed(const uint8_t* p, size_t n) {
   framer_.feed(p, n, *this);
 }
 
-void Interpreter::text(const uint8_t* p, size_t n, uint64_t at) {
-  commandStart_ = at;
-  addText(p, n);
-}
+void Interpreter::text(const uint8_t* p, size_t n, uint64_t at) { decodeText(p, n, at); }
 
 void Interpreter::control(uint8_t b, uint64_t at) {
+  endUtf8Sequence();
   commandStart_ = at;
   if (const ControlEntry* c = findControl(b))
     (this->*handlerFor(c->id))();
@@ -184,6 +182,7 @@ void Interpreter::control(uint8_t b, uint64_t at) {
 }
 
 void Interpreter::command(const CommandEntry* entry, const uint8_t* head, size_t n, const Span& span, uint64_t at) {
+  endUtf8Sequence();
   commandStart_ = at;
   std::copy_n(head, n, head_);
   headLen_ = n;
@@ -299,6 +298,7 @@ void Interpreter::notSupported() {
 // ---- end of a job ----------------------------------------------------------------------------------
 
 void Interpreter::endOfJob() {
+  endUtf8Sequence();
   commandStart_ = framer_.offset();
   const bool inside = framer_.inCommand();
   const uint8_t* h = framer_.head();

@@ -103,6 +103,7 @@ class Interpreter final : private Framer::Sink {
     uint8_t twoDType = 0;
     std::vector<int> tabStops;  // columns; empty with customTabs: HT does nothing
     bool customTabs = false;
+    bool utf8 = false;  // FS ( C function 48: text is UTF-8 instead of the ESC t table
   };
 
   // What a command's data is being read into: bytes kept whole (symbol data), or rows of an image of
@@ -152,6 +153,8 @@ class Interpreter final : private Framer::Sink {
   void drawerPulse();
   void realtimeFunction();
   void buzzer();
+  void encoding();
+  void finishEncoding();
   void beeper();
   void finishBeeper();
   void signal(Note::Kind kind, std::string text);
@@ -261,7 +264,11 @@ class Interpreter final : private Framer::Sink {
   void keepData(size_t limit);
   void keepRows(DataUse use, size_t rowBytes, size_t rowKeep);
   void setCursor(int x);
-  void addText(const uint8_t* p, size_t n);
+  void addText(const char32_t* p, size_t n);
+  // Text bytes to characters: through the ESC t table, or as UTF-8 (a sequence may span reads).
+  void decodeText(const uint8_t* p, size_t n, uint64_t at);
+  void endUtf8Sequence();
+  void malformedUtf8(uint64_t at, const uint8_t* p, size_t n);
   void startLine();
   // Prints the line buffer; the paper then moves `motion` dots (default: max(tallest cell, spacing)).
   void printLine(int motion = -1);
@@ -298,6 +305,12 @@ class Interpreter final : private Framer::Sink {
   int imageHeight_ = 0;
   uint64_t commandStart_ = 0;
   uint64_t bytesSeen_ = 0;
+
+  std::u32string decoded_;   // characters of the text piece being read
+  uint8_t utf8Seq_[4] = {};  // an unfinished UTF-8 sequence, its bytes so far
+  size_t utf8Len_ = 0;
+  size_t utf8Need_ = 0;
+  uint64_t utf8At_ = 0;  // job offset of its first byte
 
   TextLine line_;
   bool lineStarted_ = false;

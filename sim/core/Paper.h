@@ -45,8 +45,8 @@ struct Placement {
 
 struct TextRun {
   TextStyle style;
-  std::string bytes;  // as received, decoded through style.codeTable when shown
-  int x = 0;          // dots from the print area's left edge (ESC $ / ESC \ place runs anywhere on the line)
+  std::u32string chars;  // as decoded: through style.codeTable, or as UTF-8 (FS ( C)
+  int x = 0;             // dots from the print area's left edge (ESC $ / ESC \ place runs anywhere on the line)
 };
 
 struct TextLine {

@@ -30,8 +30,8 @@ void Interpreter::horizontalTab() {
       }
   }
   if (next < 0) return;
-  const std::string spaces(static_cast<size_t>(next - col), ' ');
-  addText(reinterpret_cast<const uint8_t*>(spaces.data()), spaces.size());
+  const std::u32string spaces(static_cast<size_t>(next - col), U' ');
+  addText(spaces.data(), spaces.size());
 }
 
 // ---- text ----------------------------------------------------------------------------------------
@@ -49,7 +49,91 @@ void Interpreter::setCursor(int x) {
   if (x >= 0 && x < line_.place.areaWidth) cursor_ = x;
 }
 
-void Interpreter::addText(const uint8_t* p, size_t n) {
+void Interpreter::decodeText(const uint8_t* p, size_t n, uint64_t at) {
+  decoded_.clear();
+  if (!modes_.utf8) {
+    for (size_t i = 0; i < n; ++i) decoded_ += p[i] < 0x80 ? char32_t{p[i]} : decodeByte(modes_.style.codeTable, p[i]);
+    commandStart_ = at;
+    addText(decoded_.data(), decoded_.size());
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = p[i];
+    if (utf8Need_ > 0) {
+      if ((b & 0xC0) == 0x80) {
+        utf8Seq_[utf8Len_++] = b;
+        if (--utf8Need_ > 0) continue;
+        // Complete: the longest form of its length only, no surrogates, at most U+10FFFF.
+        char32_t cp = utf8Seq_[0] & (0x7F >> utf8Len_);
+        for (size_t k = 1; k < utf8Len_; ++k) cp = cp << 6 | (utf8Seq_[k] & 0x3F);
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[utf8Len_] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+          malformedUtf8(utf8At_, utf8Seq_, utf8Len_);
+        } else {
+          decoded_ += cp;
+        }
+        utf8Len_ = 0;
+        continue;
+      }
+      // Cut short: the sequence is one bad character and this byte is read afresh.
+      malformedUtf8(utf8At_, utf8Seq_, utf8Len_);
+      utf8Len_ = utf8Need_ = 0;
+    }
+    if (b < 0x80) {
+      decoded_ += b;
+    } else if (b >= 0xC2 && b <= 0xF4) {
+      utf8Seq_[0] = b;
+      utf8Len_ = 1;
+      utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+      utf8At_ = at + i;
+    } else {
+      malformedUtf8(at + i, &b, 1);
+    }
+  }
+  commandStart_ = at;
+  addText(decoded_.data(), decoded_.size());
+  decoded_.clear();
+}
+
+void Interpreter::endUtf8Sequence() {
+  if (utf8Need_ == 0) return;
+  decoded_.clear();
+  malformedUtf8(utf8At_, utf8Seq_, utf8Len_);
+  utf8Len_ = utf8Need_ = 0;
+  addText(decoded_.data(), decoded_.size());
+  decoded_.clear();
+}
+
+void Interpreter::malformedUtf8(uint64_t at, const uint8_t* p, size_t n) {
+  // The characters before it go on the line first, so the diagnostic stands where the fault is.
+  addText(decoded_.data(), decoded_.size());
+  decoded_.clear();
+  std::string bytes;
+  for (size_t i = 0; i < n; ++i) bytes += (i ? " " : "") + hexByte(p[i]);
+  commandStart_ = at;
+  diagnose("malformed UTF-8 (" + bytes + "); U+FFFD printed");
+  decoded_ += U'\uFFFD';
+}
+
+void Interpreter::encoding() {
+  keepData(8);
+  finish_ = &Interpreter::finishEncoding;
+}
+
+void Interpreter::finishEncoding() {
+  // fn 48 m: 1 the ESC t table, 2 UTF-8. fn 60 / 61 (font priority) change nothing with one font.
+  if (data_.empty()) return diagnose("FS ( C: no function; ignored");
+  const uint8_t fn = param(0);
+  if (fn == 60 || fn == 61) return;
+  if (fn != 48) return diagnose("FS ( C " + hexByte(fn) + ": not modelled; ignored");
+  if (data_.size() != 2)
+    return diagnose("FS ( C 30: " + std::to_string(data_.size()) + " parameter bytes, 2 expected; ignored");
+  const int m = oneOf(param(1), {1, 2, 49, 50});
+  if (m < 0) return diagnose("FS ( C 30: no such encoding " + std::to_string(param(1)) + "; ignored");
+  modes_.utf8 = m % 2 == 1;
+}
+
+void Interpreter::addText(const char32_t* p, size_t n) {
   if (bandPending_) printLine();  // an image band and text do not share a line here
   const int adv = advanceOf(modes_.style);
   const int height = cellOf(modes_.style.font).height * modes_.style.heightMul;
@@ -71,9 +155,9 @@ void Interpreter::addText(const uint8_t* p, size_t n) {
     const size_t k = std::min(n, fits);
     const TextRun* last = line_.runs.empty() ? nullptr : &line_.runs.back();
     if (!last || !(last->style == modes_.style) ||
-        last->x + static_cast<int>(last->bytes.size()) * advanceOf(last->style) != cursor_)
+        last->x + static_cast<int>(last->chars.size()) * advanceOf(last->style) != cursor_)
       line_.runs.push_back({modes_.style, {}, cursor_});
-    line_.runs.back().bytes.append(reinterpret_cast<const char*>(p), k);
+    line_.runs.back().chars.append(p, k);
     cursor_ += static_cast<int>(k) * adv;
     line_.width = std::max(line_.width, cursor_);
     line_.cellHeight = std::max(line_.cellHeight, height);

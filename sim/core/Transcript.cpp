@@ -21,13 +21,13 @@ std::string lineText(const TextLine& t) {
     const int adv = std::max(advanceOf(run.style), 1);
     const int unit = std::max(cellOf(run.style.font).width + run.style.charSpacing, 1);
     size_t col = run.x == end && !cells.empty() ? cells.size() : static_cast<size_t>(run.x / unit);
-    for (unsigned char b : run.bytes) {
+    for (char32_t c : run.chars) {
       std::string ch;
-      appendUtf8(ch, decodeByte(run.style.codeTable, b));
+      appendUtf8(ch, c);
       if (cells.size() <= col) cells.resize(col + 1, " ");
       cells[col++] = std::move(ch);
     }
-    end = run.x + static_cast<int>(run.bytes.size()) * adv;
+    end = run.x + static_cast<int>(run.chars.size()) * adv;
   }
   std::string out;
   for (const auto& c : cells) out += c;

@@ -47,8 +47,8 @@ void Renderer::drawLine(Image& img, const TextLine& line, int top) {
     const int wm = st.widthMul, hm = st.heightMul;
     const int ch = cell.height * hm;
     const int cy = top + line.cellHeight - ch;  // characters stand on the line's bottom
-    for (unsigned char b : run.bytes) {
-      const Glyph& g = glyphs_.get(st.font, st.emphasis, decodeByte(st.codeTable, b));
+    for (char32_t c : run.chars) {
+      const Glyph& g = glyphs_.get(st.font, st.emphasis, c);
       if (st.reverse) img.fill(x, cy, adv, ch, 0);
       drawGlyph(img, g, x, cy, wm, hm, st.reverse ? 255 : 0);
       if (st.underline && !st.reverse) img.fill(x, cy + ch - st.underline, adv, st.underline, 0);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "../vectors/sample_receipt.h"
+#include "core/CodeTables.h"
 #include "core/Realtime.h"
 #include "support/Bytes.h"
 #include "support/SimProcess.h"
@@ -57,6 +58,12 @@ struct Printer {
   }
 };
 
+std::string utf8(const std::u32string& chars) {
+  std::string s;
+  for (char32_t c : chars) appendUtf8(s, c);
+  return s;
+}
+
 // Everything a receipt holds, geometry and styles included, as text: equal dumps mean equal paper.
 std::string dump(const std::vector<Receipt>& rs) {
   std::string s;
@@ -70,7 +77,7 @@ std::string dump(const std::vector<Receipt>& rs) {
           s += " @" + std::to_string(run.x) + "[" + std::to_string(int(run.style.font)) +
                std::to_string(run.style.emphasis) + std::to_string(run.style.underline) +
                std::to_string(run.style.widthMul) + std::to_string(run.style.heightMul) +
-               std::to_string(run.style.reverse) + std::to_string(run.style.codeTable) + "]" + printable(run.bytes);
+               std::to_string(run.style.reverse) + std::to_string(run.style.codeTable) + "]" + utf8(run.chars);
       } else if (auto* f = std::get_if<Feed>(&e)) {
         s += "feed " + std::to_string(f->dots);
       } else if (auto* y = std::get_if<Symbol>(&e)) {
@@ -282,6 +289,27 @@ TEST(Interpreter, EscParenFunctionsAreReadByTheirLength) {
             "[diagnostic] at byte 40: ESC ( Y not supported; 2 bytes skipped\nend\n");
   EXPECT_EQ(p.in->diagnosticCount(), 1u);
   EXPECT_EQ(p.signals, (std::vector<std::string>{"beep pattern 51, 1 time, 100 ms", "beep 2 times, 500 ms"}));
+}
+
+// FS ( C function 48 selects the text encoding: m = 2 UTF-8, m = 1 back to the ESC t table. Under UTF-8 a
+// malformed sequence is one replacement character and a diagnostic; a character split over reads is one.
+TEST(Interpreter, FsParenCSelectsUtf8AndBackToTheCodeTable) {
+  const std::string utf8 = B({0x1C, '(', 'C', 2, 0, 48, 2}), table = B({0x1C, '(', 'C', 2, 0, 48, 1});
+  const std::string job = B({0x1B, 't', 16}) + utf8 + "PADARIA S\xC3\x83O JO\xC3\x83O\n" + "\xE2\x82\xAC 9,90\n" +
+                          table + "S\xC3O\n" + utf8 + "a\xC3" + "b\xFF\n" + B({0x1C, '(', 'C', 3, 0, 60, 0, 0});
+  for (size_t chunk : {job.size(), size_t{1}}) {
+    Printer p;
+    for (size_t i = 0; i < job.size(); i += chunk) p.feed(std::string_view(job).substr(i, chunk));
+    EXPECT_EQ(p.text(),
+              "PADARIA SÃO JOÃO\n€ 9,90\nSÃO\n"
+              "[diagnostic] at byte 57: malformed UTF-8 (C3); U+FFFD printed\n"
+              "[diagnostic] at byte 59: malformed UTF-8 (FF); U+FFFD printed\n"
+              "a\uFFFDb\uFFFD\n")
+        << chunk;
+    EXPECT_EQ(p.in->diagnosticCount(), 2u) << chunk;
+    // Each character is one cell, however many bytes it took.
+    EXPECT_EQ(p.all<TextLine>().at(0).width, 16 * 12) << chunk;
+  }
 }
 
 struct BarcodeCase {
