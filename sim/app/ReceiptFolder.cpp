@@ -91,6 +91,8 @@ size_t receiptWeight(const Receipt& r) {
     } else if (const auto* ras = std::get_if<Raster>(&e)) {
       dots += static_cast<size_t>(ras->height) * ras->scaleY;
       ink += ras->ink.capacity();
+    } else if (const auto* pg = std::get_if<Page>(&e)) {
+      dots += static_cast<size_t>(pg->height());
     } else if (std::holds_alternative<Symbol>(e) || std::holds_alternative<Logo>(e)) {
       dots += 600;  // the tallest a symbol or logo on this paper gets, roughly
     }

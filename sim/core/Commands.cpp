@@ -47,6 +47,14 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::Buzzer, ESC, 'B', -1, fixed(4), H, "ESC B n t", "buzzer n times, t × 50 ms: `[beep]` in the transcript"},
     {CommandId::Beeper, ESC, '(', 'A', rule(Rule::Count16, 5, 3), H, "ESC ( A pL pH fn …", "beeper: fn 48 n c t (pattern n, c times) and fn 97 m t (m times), t × 100 ms; `[beep]` in the transcript"},
     {CommandId::SelfTest, DC2, 'T', -1, fixed(2), H, "DC2 T", "self-test page (settings, interfaces, the serial line's speed, state, character tables), then a partial cut"},
+    // page mode
+    {CommandId::PageMode, ESC, 'L', -1, fixed(2), H, "ESC L", "page mode: text, symbols and images are placed in the print area and printed together by FF or ESC FF; `[page W×H dir n]` and the contents in reading order in the transcript"},
+    {CommandId::StandardMode, ESC, 'S', -1, fixed(2), H, "ESC S", "back to standard mode; the page's data is dropped"},
+    {CommandId::PrintArea, ESC, 'W', -1, fixed(10), H, "ESC W xL xH yL yH dxL dxH dyL dyH", "page mode print area: origin x, y and size dx × dy dots, clipped to the paper's width and 1662 dots of length (default: the paper's width × 1662)"},
+    {CommandId::PrintDirection, ESC, 'T', -1, fixed(3), H, "ESC T n", "page mode direction 0-3 / 48-51: from the top left, bottom left (lines up the paper), bottom right (upside down), top right (lines down the paper)"},
+    {CommandId::AbsoluteVertical, GS, '$', -1, fixed(4), H, "GS $ nL nH", "page mode: next line's top at nL + 256·nH dots from the area's start; ignored in standard mode"},
+    {CommandId::RelativeVertical, GS, '\\', -1, fixed(4), H, "GS \\ nL nH", "page mode: move the vertical position by the signed nL + 256·nH dots; ignored in standard mode"},
+    {CommandId::PrintPage, ESC, 0x0C, -1, fixed(2), H, "ESC FF", "page mode: print the page and stay in page mode, its data kept; ignored in standard mode"},
     // images
     {CommandId::Raster, GS, 'v', '0', rule(Rule::RasterBlock, 8), H, "GS v 0 m xL xH yL yH …", "raster bit image, m 0-3 / 48-51 normal, double width, double height, both; dots beyond the paper are not kept; `[image W×H]` in the transcript"},
     {CommandId::ColumnImage, ESC, '*', -1, rule(Rule::ColumnBand, 5, 3), H, "ESC * m nL nH …", "column bit image band, m 0/1 (8 dots, each bit 3 dots tall: a third of the vertical density) or 32/33 (24 dots), single density drawn two dots wide; printed by the next LF / ESC J / ESC d, bands printed without a gap join into one picture; dots beyond the paper are not kept"},
@@ -77,9 +85,6 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::Accepted, ESC, 'U', -1, fixed(3), N, "ESC U n", "unidirectional printing"},
     {CommandId::Accepted, ESC, 'c', -1, fixed(4), N, "ESC c x n", "paper sensors and panel buttons"},
     {CommandId::Accepted, ESC, '<', -1, fixed(2), N, "ESC <", "return home"},
-    {CommandId::Accepted, ESC, 'L', -1, fixed(2), N, "ESC L", "page mode (standard mode is kept)"},
-    {CommandId::Accepted, ESC, 'S', -1, fixed(2), N, "ESC S", "standard mode"},
-    {CommandId::Accepted, ESC, 'T', -1, fixed(3), N, "ESC T n", "page mode direction"},
     {CommandId::Accepted, ESC, '?', -1, fixed(3), N, "ESC ? n", "cancel a user-defined character"},
     {CommandId::Accepted, GS, 'P', -1, fixed(4), N, "GS P x y", "motion units"},
     {CommandId::Accepted, GS, 'b', -1, fixed(3), N, "GS b n", "smoothing"},
@@ -98,8 +103,6 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::NotModelled, GS, ':', -1, fixed(2), S, "GS :", "macro definition"},
     {CommandId::NotModelled, GS, '^', -1, fixed(5), S, "GS ^ r t m", "macro execution"},
     {CommandId::NotModelled, GS, '/', -1, fixed(3), S, "GS / m", "print the downloaded bit image"},
-    {CommandId::NotModelled, GS, '$', -1, fixed(4), S, "GS $ nL nH", "page mode vertical position"},
-    {CommandId::NotModelled, GS, '\\', -1, fixed(4), S, "GS \\ nL nH", "page mode relative vertical position"},
     {CommandId::ImageSkipped, GS, '*', -1, rule(Rule::DefinedImage, 4), S, "GS * x y …", "downloaded bit image definition: x · y · 8 bytes skipped"},
     {CommandId::ImageSkipped, GS, 'v', -1, rule(Rule::RasterBlock, 8), S, "GS v m …", "other GS v functions: their raster bytes skipped"},
     {CommandId::FunctionSkipped, GS, '8', -1, rule(Rule::Count32, 7, 3), S, "GS 8 x …", "other GS 8 functions: their data skipped"},
@@ -116,9 +119,10 @@ std::span<const ControlEntry> controlTable() {
       {CommandId::LineFeed, 0x0A, "LF", "prints the line (an empty line feeds the line spacing)"},
       {CommandId::CarriageReturn, 0x0D, "CR", "ignored (auto line feed is off)"},
       {CommandId::HorizontalTab, 0x09, "HT", "to the next tab stop (every 8 columns, or those ESC D set)"},
-      {CommandId::FormFeed, 0x0C, "FF", "prints a pending line"},
+      {CommandId::FormFeed, 0x0C, "FF",
+       "prints a pending line; in page mode prints the page and returns to standard mode"},
       {CommandId::Nul, 0x00, "NUL", "ignored"},
-      {CommandId::Cancel, 0x18, "CAN", "ignored (page mode only)"},
+      {CommandId::Cancel, 0x18, "CAN", "page mode: the current area's data dropped; ignored in standard mode"},
   };
   return kControls;
 }

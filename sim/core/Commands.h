@@ -81,6 +81,14 @@ enum class CommandId : uint8_t {
   Beeper,
   Encoding,
   SelfTest,
+  // page mode
+  PageMode,
+  StandardMode,
+  PrintArea,
+  PrintDirection,
+  AbsoluteVertical,
+  RelativeVertical,
+  PrintPage,
   // images
   Raster,
   ColumnImage,

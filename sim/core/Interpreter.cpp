@@ -23,7 +23,7 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
   // clang-format off
   static constexpr Route kRoutes[] = {
     {C::LineFeed, &I::lineFeed}, {C::CarriageReturn, &I::nothing}, {C::HorizontalTab, &I::horizontalTab},
-    {C::FormFeed, &I::formFeed}, {C::Nul, &I::nothing}, {C::Cancel, &I::nothing},
+    {C::FormFeed, &I::formFeed}, {C::Nul, &I::nothing}, {C::Cancel, &I::cancelPage},
     {C::Reset, &I::reset}, {C::Justify, &I::justification}, {C::AbsolutePosition, &I::absolutePosition},
     {C::RelativePosition, &I::relativePosition}, {C::DefaultSpacing, &I::defaultSpacing},
     {C::LineSpacing, &I::lineSpacing}, {C::CodeTable, &I::codeTable}, {C::Emphasis, &I::emphasis},
@@ -34,6 +34,9 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
     {C::FeedLines, &I::feedLines}, {C::FeedDots, &I::feedDots}, {C::Cut, &I::cutPaper},
     {C::PartialCut, &I::partialCut}, {C::DrawerPulse, &I::drawerPulse},
     {C::RealtimeFunction, &I::realtimeFunction}, {C::Buzzer, &I::buzzer}, {C::Beeper, &I::beeper}, {C::Encoding, &I::encoding}, {C::SelfTest, &I::selfTest},
+    {C::PageMode, &I::pageMode}, {C::StandardMode, &I::standardMode}, {C::PrintArea, &I::printArea},
+    {C::PrintDirection, &I::printDirection}, {C::AbsoluteVertical, &I::absoluteVertical},
+    {C::RelativeVertical, &I::relativeVertical}, {C::PrintPage, &I::printPage},
     {C::Raster, &I::raster}, {C::ColumnImage, &I::columnImage}, {C::Graphics, &I::graphics},
     {C::StoredLogo, &I::storedLogo},
     {C::BarHeight, &I::barHeight}, {C::ModuleWidth, &I::moduleWidth}, {C::HriPosition, &I::hriPosition},
@@ -65,6 +68,11 @@ Interpreter::Interpreter(PrinterState& state, PrinterSettings settings, Events e
 Placement Interpreter::place() const {
   Placement p;
   p.justify = modes_.justify;
+  if (pageMode_) {
+    // Margins and the standard mode's area width do not apply to a page: its area does.
+    p.areaWidth = currentArea().lineWidth();
+    return p;
+  }
   p.left = std::min(modes_.leftMargin, settings_.paperWidth - 24);
   const int room = settings_.paperWidth - p.left;
   p.areaWidth = modes_.areaWidth > 0 ? std::min(modes_.areaWidth, room) : room;
@@ -80,6 +88,7 @@ void Interpreter::resetModes() {
   cursor_ = 0;
   bandPending_ = false;
   buffer_.clear();
+  endPageMode();
 }
 
 void Interpreter::diagnose(std::string text) {
@@ -101,6 +110,7 @@ void Interpreter::reply(const uint8_t* p, size_t n) {
 void Interpreter::note(Note::Kind kind, std::string text) { emit(Note{kind, std::move(text)}); }
 
 void Interpreter::emit(Element e) {
+  if (toPage(e)) return;
   if (!state_.ready()) {
     // A printer that is offline, open or out of paper prints nothing.
     if (discarded_++ == 0 && events_.log) events_.log("printer not ready (" + state_.describe() + "): nothing printed");
@@ -120,6 +130,9 @@ void Interpreter::emit(Element e) {
   } else if (const auto* l = std::get_if<Logo>(&e)) {
     const int h = settings_.logoHeights[static_cast<size_t>(l->number) & 255];
     dots = (h > 0 ? h : kUnknownLogoDots) * l->scaleY;
+  } else if (const auto* pg = std::get_if<Page>(&e)) {
+    // A page counts its length, or its items when they are more (a short page printed many times).
+    dots = std::max(pg->height(), static_cast<int>(std::min<size_t>(pg->items, kMaxReceiptDots)));
   } else if (std::holds_alternative<Note>(e)) {
     if (receiptNotes_ >= kMaxDiagnostics) {
       ++notesDropped_;
@@ -154,6 +167,7 @@ void Interpreter::finishReceipt(bool byCut) {
 }
 
 void Interpreter::cut(bool full) {
+  if (pageMode_) return diagnose(name() + ": a cut in page mode is ignored");
   if (lineOpen()) printLine();
   if (!state_.ready()) {
     emit(Note{});  // counted as discarded
@@ -311,6 +325,10 @@ void Interpreter::endOfJob() {
     diagnose("job ended inside " + what + ": truncated command dropped");
   } else {
     framer_.endOfJob(*this);
+  }
+  if (pageMode_) {
+    if (lineOpen() || page_.items > 0) diagnose("job ended in page mode: the page was not printed");
+    endPageMode();
   }
   if (lineOpen()) {
     printLine();

@@ -37,6 +37,12 @@ constexpr size_t kMaxRasterBytes = 1 << 20;
 // Diagnostics kept per session; later ones are counted only. A receipt keeps as many notes
 // (diagnostics, drawer pulses, beeps); further ones are counted in one closing note.
 constexpr size_t kMaxDiagnostics = 1000;
+// Longest page mode print area (ESC W), in dots, and its default; the items and the bytes of items a page
+// holds (more are dropped: GS $ can write over the same place without end).
+constexpr int kMaxPageDots = 1662;
+constexpr size_t kMaxPageItems = 4096;
+constexpr size_t kMaxPageBytes = 4 << 20;
+constexpr size_t kMaxPageAreas = 64;
 // What a logo of unknown height counts towards kMaxReceiptDots.
 constexpr int kUnknownLogoDots = 200;
 
@@ -104,6 +110,9 @@ class Interpreter final : private Framer::Sink {
     std::vector<int> tabStops;  // columns; empty with customTabs: HT does nothing
     bool customTabs = false;
     bool utf8 = false;  // FS ( C function 48: text is UTF-8 instead of the ESC t table
+    // ESC W, ESC T: the page mode print area (width 0: the paper's) and direction
+    int pageX = 0, pageY = 0, pageWidth = 0, pageHeight = kMaxPageDots;
+    PageDirection pageDirection = PageDirection::LeftToRight;
   };
 
   // What a command's data is being read into: bytes kept whole (symbol data), or rows of an image of
@@ -159,6 +168,20 @@ class Interpreter final : private Framer::Sink {
   void finishBeeper();
   void signal(Note::Kind kind, std::string text);
   void selfTest();
+  void pageMode();
+  void standardMode();
+  void printArea();
+  void printDirection();
+  void absoluteVertical();
+  void relativeVertical();
+  void printPage();
+  void cancelPage();
+  // Page mode: the area ESC W / ESC T describe begun afresh (a new one when the current one holds items);
+  // an item placed at the vertical position; the page handed to the paper.
+  void beginPageArea();
+  bool toPage(Element& e);
+  void emitPage();
+  void endPageMode();
   void raster();
   void columnImage();
   void graphics();
@@ -328,6 +351,15 @@ class Interpreter final : private Framer::Sink {
   std::vector<std::string> diagnostics_;
   size_t diagnosticCount_ = 0;
   int selfTestDepth_ = 0;
+
+  bool pageMode_ = false;
+  Page page_;  // the page being composed (its areas copied when they change)
+  const PageArea& currentArea() const { return page_.areas->back(); }
+  int pageTop_ = 0;         // the vertical position in the current area: the next item's top
+  bool pageAfter_ = false;  // pageTop_ counts from the end of the last item (of a height not known here)
+  size_t pageDropped_ = 0;  // items the page had no room for, beyond the print area: said when it prints
+  size_t pageOutside_ = 0;
+  size_t pageBytes_ = 0;  // what the page's items hold
 };
 
 }  // namespace tavrosim

@@ -12,7 +12,12 @@ namespace tavrosim {
 void Interpreter::lineFeed() { printLine(); }
 
 void Interpreter::formFeed() {
-  if (lineOpen()) printLine();  // standard mode: the line is printed
+  if (!pageMode_) {
+    if (lineOpen()) printLine();  // standard mode: the line is printed
+    return;
+  }
+  emitPage();  // page mode: the page is printed and standard mode returns
+  endPageMode();
 }
 
 void Interpreter::horizontalTab() {
@@ -38,7 +43,7 @@ void Interpreter::horizontalTab() {
 
 void Interpreter::startLine() {
   line_.place = place();
-  line_.upsideDown = modes_.upsideDown;
+  line_.upsideDown = modes_.upsideDown && !pageMode_;
   lineStarted_ = true;
 }
 

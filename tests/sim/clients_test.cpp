@@ -489,6 +489,23 @@ TEST(Clients, ADrawerPulseAfterTheLastCutWritesNoBlankReceipt) {
   EXPECT_EQ(sim.transcript(1), "total\n[cut full]\n");
 }
 
+// A label-style layout in page mode: an area of 576 × 240 dots, the address written from the bottom up
+// with GS $, printed by FF, then a standard-mode line and the cut. One receipt, no diagnostic, the text
+// inside the area on the picture.
+TEST(Clients, PageModeLayoutPrintsItsAreaAsOnePage) {
+  const std::string job = H("1B 40 1B 4C 1B 57 00 00 00 00 40 02 F0 00 1B 54 00") + H("1D 24 A0 00") +
+                          "CEP 01000-000\n" + H("1D 24 40 00") + "RUA DAS FLORES 12\n" + H("1D 24 00 00") +
+                          "PARA: ANA LIMA\n" + H("0C") + "fim\n" + kCut;
+  const Job run = runJob("127.0.30.21", job);
+  ASSERT_EQ(run.receipts.size(), 1u);
+  EXPECT_EQ(run.receipts[0],
+            "[page 576x240 dir 0]\nPARA: ANA LIMA\nRUA DAS FLORES 12\nCEP 01000-000\nfim\n[cut full]\n");
+  const Box b = inkBox(run.pictures[0]);
+  EXPECT_LT(b.top, 16 + 24);      // the first line at the area's top (below the picture's margin)
+  EXPECT_GT(b.bottom, 16 + 240);  // "fim" below the page
+  EXPECT_LT(b.bottom, 16 + 240 + 30);
+}
+
 // The job header and per-line resets receiptline sends (Kanji font and mode commands included) and the
 // probe receiptio sends before each job change nothing and are not reported as faults.
 TEST(Clients, ReceiptlineJobHeaderAndReceiptioProbeGiveNoDiagnostic) {

@@ -312,6 +312,97 @@ TEST(Interpreter, FsParenCSelectsUtf8AndBackToTheCodeTable) {
   }
 }
 
+// ---- page mode --------------------------------------------------------------------------------------------
+
+std::string le(int v) { return B({v & 0xFF, (v >> 8) & 0xFF}); }
+std::string area(int x, int y, int dx, int dy) { return "\x1bW" + le(x) + le(y) + le(dx) + le(dy); }
+std::string vertical(int y) { return "\x1d$" + le(y); }
+const std::string kPage = "\x1bL", kFF = "\x0c";
+
+struct PageCase {
+  const char* name;
+  std::string bytes;
+  const char* transcript;
+};
+
+TEST(Interpreter, PageModePlacesTextInItsAreaAndPrintsItAsOnePage) {
+  const PageCase cases[] = {
+      // A vertical layout: the lines written bottom first with GS $, read top down; then standard mode again.
+      {"absolute",
+       kPage + area(0, 0, 576, 200) + vertical(120) + "bottom\n" + vertical(0) + "top\n" + vertical(60) + "middle\n" +
+           kFF + "after\n",
+       "[page 576x200 dir 0]\ntop\nmiddle\nbottom\nafter\n"},
+      // Line feeds move down the area; GS \ moves by a signed amount; ESC T 1 turns the writing.
+      {"direction", kPage + area(0, 0, 400, 300) + "\x1bT\x01" + "one\n" + "\x1d\\" + le(40) + "two\n" + kFF,
+       "[page 400x300 dir 1]\none\ntwo\n"},
+      // CAN drops the area's data; ESC S leaves page mode without printing; ESC FF prints and keeps the page.
+      {"cancel", kPage + "gone\n\x18kept\n" + kFF, "[page 576x1662 dir 0]\nkept\n"},
+      {"standard", kPage + "dropped\n\x1bS" + "plain\n", "plain\n"},
+      {"twice", kPage + area(0, 0, 576, 60) + "copy\n\x1b\x0c" + kFF,
+       "[page 576x60 dir 0]\ncopy\n[page 576x60 dir 0]\ncopy\n"},
+      // The area is clipped to the paper's width and the page length; what lies beyond it is not printed.
+      {"clipped", kPage + area(500, 1600, 9999, 9999) + "a\n" + vertical(70) + "b\n" + kFF,
+       "[diagnostic] at byte 20: page mode: 1 item(s) beyond the print area not printed\n[page 76x62 dir 0]\na\n"},
+      // Outside page mode GS $ and ESC FF do nothing; FF prints the pending line.
+      {"ignored", vertical(50) + "x\x1b\x0c" + kFF, "x\n"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes);
+    EXPECT_EQ(p.text(), c.transcript) << c.name;
+  }
+  // The page holds the items at their positions; the paper it takes is the area's length.
+  Printer p;
+  p.feed(cases[0].bytes);
+  const auto pages = p.all<Page>();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto items = pages[0].itemsByArea();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(pages[0].height(), 200);
+  std::vector<int> ys;
+  for (const PageItem* item : items[0]) ys.push_back(item->y);
+  EXPECT_EQ(ys, (std::vector<int>{120, 0, 60}));
+  EXPECT_EQ(p.in->diagnosticCount(), 0u);
+}
+
+TEST(Interpreter, PageModeStaysBounded) {
+  // GS $ writes over the same place without end: a page keeps 4096 items, or 4 MiB of them.
+  std::string lines = kPage + area(0, 0, 576, 100);
+  for (int i = 0; i < 6000; ++i) lines += vertical(0) + "x\n";
+  const std::string picture = B({0x1D, 'v', '0', 0, 72, 0, 0xE8, 0x03}) + std::string(72 * 1000, '\xFF');
+  std::string pictures = kPage;
+  for (int i = 0; i < 10; ++i) pictures += vertical(0) + picture;
+  struct Case {
+    std::string bytes;
+    size_t kept;
+    const char* said;
+  } const cases[] = {
+      {lines, kMaxPageItems, "the page is full (4096 items or 4 MiB); 1904 item(s) dropped"},
+      {pictures, 7, "the page is full (4096 items or 4 MiB); 3 item(s) dropped"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes + kFF);
+    ASSERT_EQ(p.all<Page>().size(), 1u);
+    EXPECT_EQ(p.all<Page>()[0].items, c.kept);
+    ASSERT_EQ(p.in->diagnostics().size(), 1u);
+    EXPECT_NE(p.in->diagnostics()[0].find(c.said), std::string::npos) << p.in->diagnostics()[0];
+  }
+  // Printed again and again, a page shares its items: 200 copies hold the one line once.
+  std::string copies = kPage + area(0, 0, 576, 1) + "x\n";
+  for (int i = 0; i < 200; ++i) copies += "\x1b\x0c";
+  Printer q;
+  q.feed(copies + kFF);
+  const auto pages = q.all<Page>();
+  ASSERT_EQ(pages.size(), 201u);
+  EXPECT_EQ(pages[0].last.get(), pages[200].last.get());
+  // A page never printed is dropped by ESC @ and by the end of the job.
+  Printer r;
+  r.feed(kPage + "lost\n\x1b@" + "kept\n" + kPage + "unprinted\n");
+  r.in->endOfJob();
+  EXPECT_EQ(r.text(), "kept\n[diagnostic] at byte 26: job ended in page mode: the page was not printed\n");
+}
+
 struct BarcodeCase {
   std::string bytes;
   const char* expected;  // transcript
