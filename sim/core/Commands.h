@@ -32,7 +32,7 @@ enum class Rule : uint8_t {
   RasterBlock,   // GS v 0 m xL xH yL yH: (xL + 256·xH) · (yL + 256·yH) bytes
   DefinedImage,  // GS * x y: x · y · 8 bytes
   TabStops,      // ESC D: data until NUL, at most 32 bytes
-  RealtimeDc4,   // DLE DC4 fn: 5 bytes, 10 for fn 8
+  RealtimeDc4,   // DLE DC4 fn: 5 bytes; fn 3 8 bytes, fn 7 4 bytes, fn 8 10 bytes
 };
 
 struct Length {

@@ -21,6 +21,10 @@ struct RealtimeScanner::Sink final : Framer::Sink {
       case CommandId::AutomaticStatus:
         kind = RealtimeRequest::Kind::AutomaticStatus;
         break;
+      case CommandId::RealtimeFunction:
+        if (head[2] != 1 || n < 5 || head[3] > 1) return;  // only the drawer pulse acts on arrival
+        if (report) report(RealtimeRequest{RealtimeRequest::Kind::DrawerPulse, head[3], at, head[4]});
+        return;
       default:
         return;
     }
@@ -40,7 +44,8 @@ void RealtimeScanner::endOfJob() {
   framer_.endOfJob(sink);
 }
 
-std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, const PrinterState& state) {
+std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, PrinterState& state) {
+  if (r.kind == RealtimeRequest::Kind::DrawerPulse && state.ready()) state.drawerOpen = true;
   if (r.kind == RealtimeRequest::Kind::Status && r.n >= 1 && r.n <= 4) return {state.realTimeStatus(r.n)};
   return {};
 }

@@ -321,7 +321,8 @@ void Interpreter::realtimeFunction() {
   if (pin < 0) return bad("no such drawer pin");
   signal(Note::Kind::Drawer,
          "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
-  if (state_.ready()) state_.drawerOpen = true;
+  // The reader, when there is one, opened the drawer as the pulse arrived.
+  if (state_.ready() && !settings_.realtimeAnsweredByReader) state_.drawerOpen = true;
 }
 
 namespace {

@@ -400,6 +400,24 @@ TEST(Clients, RealTimeStatusAnsweredWhileALongJobIsQueued) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// DLE DC4 1 opens the drawer as it arrives, however long the job before it: a DLE EOT 1 right after it
+// already reports the drawer open, long before the job is printed.
+TEST(Clients, RealTimeDrawerPulseActsOnArrival) {
+  SimProcess sim({"--listen", "127.0.30.22:9100", "--no-serial"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  std::string job = "\x1b@"s;
+  for (int i = 0; i < 300; ++i) job += "Item " + std::to_string(i) + std::string(40, '.') + "9,99\n" + kCut;
+  Connection c("127.0.30.22");
+  ASSERT_TRUE(c.ok());
+  c.send(job + H("10 14 01 00 02") + H("10 04 01"));
+  EXPECT_EQ(hex(c.read(1, 20000)), "12");  // drawer open (pin 3 low)
+  EXPECT_LT(sim.receiptCount(), 300) << "the pulse waited for the job";
+  c.close();
+  EXPECT_TRUE(sim.waitReceipt(300, 60s)) << sim.log();
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_EQ(sim.transcript(300).find("[diagnostic]"), std::string::npos) << sim.transcript(300);
+}
+
 // ESC v without its parameter byte is answered at once; the 00/01 byte some hosts send after it is taken silently.
 TEST(Clients, BareEscVIsAnsweredAtOnce) {
   SimProcess sim({"--listen", "127.0.30.7:9100", "--no-serial"});
