@@ -58,7 +58,7 @@ std::span<const CommandEntry> commandTable() {
     // images
     {CommandId::Raster, GS, 'v', '0', rule(Rule::RasterBlock, 8), H, "GS v 0 m xL xH yL yH …", "raster bit image, m 0-3 / 48-51 normal, double width, double height, both; dots beyond the paper are not kept; `[image W×H]` in the transcript"},
     {CommandId::ColumnImage, ESC, '*', -1, rule(Rule::ColumnBand, 5, 3), H, "ESC * m nL nH …", "column bit image band, m 0/1 (8 dots, each bit 3 dots tall: a third of the vertical density) or 32/33 (24 dots), single density drawn two dots wide; printed by the next LF / ESC J / ESC d, bands printed without a gap join into one picture; dots beyond the paper are not kept"},
-    {CommandId::Graphics, GS, '(', 'L', rule(Rule::Count16, 5, 3), H, "GS ( L pL pH m fn …", "graphics: fn 112 store raster (monochrome, x/y scale 1-2), 50 print it, 49 dot density, 48/51/52 capacities, 67 define / 69 print / 65 and 66 delete NV graphics (the key code list, 64, is not answered)"},
+    {CommandId::Graphics, GS, '(', 'L', rule(Rule::Count16, 5, 3), H, "GS ( L pL pH m fn …", "graphics: fn 112 store raster (monochrome, x/y scale 1-2), 50 print it, 49 dot density, 48/51/52 capacities, 67 define / 69 print / 65 and 66 delete NV graphics, 64 the key code list (37 72 40, the key code pairs, NUL: every key in one block)"},
     {CommandId::Graphics, GS, '8', 'L', rule(Rule::Count32, 7, 3), H, "GS 8 L p1 p2 p3 p4 m fn …", "GS ( L with a 32-bit length"},
     {CommandId::StoredLogo, FS, 'p', -1, fixed(4), H, "FS p n m", "stored logo n, m 0-3 / 48-51 normal, double width, double height, both; logos 1-5 built in"},
     // symbols

@@ -130,6 +130,7 @@ const Interpreter::GraphicsFunction* Interpreter::graphicsFunction(uint8_t fn) {
     {50, 2, 0, &I::graphicsPrintBuffer},        // print the print buffer's graphics
     {51, 2, 0, &I::graphicsRemaining},          // NV graphics capacity left
     {52, 2, 0, &I::graphicsDownloadRemaining},  // download graphics capacity left
+    {64, 4, 0, &I::graphicsKeyList},            // m fn d1 d2 ("KC"): the NV graphics key codes
     {65, 5, 0, &I::graphicsDeleteAll},          // m fn d1 d2 d3: delete all NV graphics ("CLR")
     {66, 4, 0, &I::graphicsDelete},             // m fn kc1 kc2: delete one
     {67, 11, 6, &I::graphicsDefineNv},          // m fn a kc1 kc2 b xL xH yL yH c, then rows
@@ -219,6 +220,18 @@ void Interpreter::graphicsCapacity() { graphicsAnswer(0x30, NvGraphics::kCapacit
 void Interpreter::graphicsRemaining() { graphicsAnswer(0x31, settings_.nvGraphics->remaining()); }
 // There is no download graphics memory here.
 void Interpreter::graphicsDownloadRemaining() { graphicsAnswer(0x32, 0); }
+
+void Interpreter::graphicsKeyList() {
+  // 37 72, status 40 (no further block: every key in one), the key code pairs, NUL.
+  if (data_.compare(2, 2, "KC") != 0) return diagnose(graphicsName() + ": d1 d2 must be \"KC\"; ignored");
+  std::string r = {'\x37', '\x72', '\x40'};
+  for (uint16_t k : settings_.nvGraphics->keys()) {
+    r += static_cast<char>(k >> 8);
+    r += static_cast<char>(k & 0xFF);
+  }
+  r += '\0';
+  reply(reinterpret_cast<const uint8_t*>(r.data()), r.size());
+}
 
 void Interpreter::graphicsPrintBuffer() {
   auto r = buffer_.takeGraphics();

@@ -275,6 +275,7 @@ class Interpreter final : private Framer::Sink {
   void graphicsPrintBuffer();
   void graphicsRemaining();
   void graphicsDownloadRemaining();
+  void graphicsKeyList();
   void graphicsDeleteAll();
   void graphicsDelete();
   void graphicsDefineNv();

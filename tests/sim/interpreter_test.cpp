@@ -880,6 +880,20 @@ TEST(Interpreter, GraphicsInThePrintBufferAndNvMemory) {
   EXPECT_TRUE(nv->keys().empty());
 }
 
+// GS ( L function 64 ("KC") sends the key codes of the NV graphics defined: 37 72, status 40 (no further
+// block), the key code pairs in order, NUL; none defined: 37 72 40 00. Other d1 d2 are refused.
+TEST(Interpreter, GraphicsKeyCodeListIsSent) {
+  const std::string rows = B({0xFF, 0xF0, 0x00, 0x10});
+  const std::string list = graphics(false, {0x30, 0x40, 'K', 'C'});
+  Printer p;
+  p.feed(list + graphics(false, {0x30, 0x43, 0x30, 'Z', '9', 1, 12, 0, 2, 0, 0x31}, rows) +
+         graphics(false, {0x30, 0x43, 0x30, 'A', '1', 1, 12, 0, 2, 0, 0x31}, rows) + list +
+         graphics(false, {0x30, 0x40, 'X', 'Y'}));
+  EXPECT_EQ(p.replies, B({0x37, 0x72, 0x40, 0}) + B({0x37, 0x72, 0x40, 'A', '1', 'Z', '9', 0}));
+  EXPECT_EQ(p.in->diagnosticCount(), 1u);
+  EXPECT_NE(p.text().find("function 64: d1 d2 must be \"KC\""), std::string::npos) << p.text();
+}
+
 TEST(Interpreter, ImagesAreClippedToThePaperAsTheyAreRead) {
   // The hostile band stream: 65535 single-density columns, far wider than the paper, many times over.
   const std::string band = B({0x1B, '*', 0, 0xFF, 0xFF}) + std::string(65535, '\xFF') + "\n";
