@@ -54,8 +54,13 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
     for (const Route& r : kRoutes) table[static_cast<size_t>(r.id)] = r.run;
     return table;
   }();
-  static_assert(std::ranges::none_of(kDispatch, [](Handler h) { return h == nullptr; }),
-                "every command id needs a handler");
+  static_assert(
+      [] {
+        std::array<bool, kCommandIds> routed{};
+        for (const Route& r : kRoutes) routed[static_cast<size_t>(r.id)] = true;
+        return std::ranges::all_of(routed, [](bool b) { return b; });
+      }(),
+      "every command id needs a handler");
   return kDispatch[static_cast<size_t>(id)];
 }
 

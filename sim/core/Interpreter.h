@@ -4,7 +4,7 @@
 // means the same as one read. The table says only what a command is (its id); the interpreter's own
 // dispatch table maps each id to the handler that carries it out. The handlers live by family:
 // Interpreter.cpp (the stream, the paper, receipts), TextCommands.cpp (text, modes, paper motion),
-// ImageCommands.cpp, SymbolCommands.cpp, StatusCommands.cpp.
+// ImageCommands.cpp, SymbolCommands.cpp, StatusCommands.cpp, PageMode.cpp.
 #pragma once
 
 #include <cstddef>

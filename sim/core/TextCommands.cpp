@@ -358,6 +358,7 @@ void Interpreter::finishBeeper() {
 
 void Interpreter::selfTest() {
   if (selfTestDepth_ > 0) return;
+  if (pageMode_) return diagnose("DC2 T: the self-test is not printed in page mode");
   ++selfTestDepth_;
   const Modes saved = modes_;
   const uint64_t start = commandStart_;
