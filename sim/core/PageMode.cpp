@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Page mode: ESC L … FF. What the printer would print is placed in a print area (ESC W) in a direction
-// (ESC T) at a vertical position (GS $, GS \\, line feeds) and printed as one page.
+// (ESC T) at a vertical position (GS $, GS \ and line feeds) and printed as one page.
 #include <algorithm>
 
 #include "CommandBytes.h"
 #include "Interpreter.h"
 
 namespace tavrosim {
+namespace {
+// The vertical position moved by `dots`, held within a bound far beyond any area (no stream of feeds can
+// overflow it).
+int moved(int top, int dots) { return std::clamp(top + dots, -kMaxPageDots, 4 * kMaxPageDots); }
+}  // namespace
 
 void Interpreter::beginPageArea() {
   // Areas are shared with the pages already printed: they change on a copy. A new area once the current
@@ -44,7 +49,7 @@ bool Interpreter::toPage(Element& e) {
   // Paper motion moves the vertical position; items land at it and move it by their height when that
   // is known here (text, images), otherwise the next item follows the one before.
   if (const auto* f = std::get_if<Feed>(&e)) {
-    pageTop_ += f->dots;
+    pageTop_ = moved(pageTop_, f->dots);
     return true;
   }
   if (std::holds_alternative<Note>(e) || std::holds_alternative<Page>(e)) return false;
@@ -54,7 +59,7 @@ bool Interpreter::toPage(Element& e) {
   if (auto* t = std::get_if<TextLine>(&e)) {
     height = t->height;
     if (t->runs.empty()) {
-      pageTop_ += height;
+      pageTop_ = moved(pageTop_, height);
       return true;
     }
     content = std::move(*t);
@@ -88,7 +93,7 @@ bool Interpreter::toPage(Element& e) {
     ++revision_;
   }
   if (height >= 0) {
-    pageTop_ += height;
+    pageTop_ = moved(pageTop_, height);
   } else {
     pageTop_ = 0;
     pageAfter_ = true;
@@ -155,7 +160,7 @@ void Interpreter::absoluteVertical() {
 void Interpreter::relativeVertical() {
   if (!pageMode_) return;
   if (lineOpen()) printLine(0);
-  pageTop_ = std::max(pageAfter_ ? -kMaxPageDots : 0, pageTop_ + static_cast<int16_t>(u16(head_ + 2)));
+  pageTop_ = std::max(pageAfter_ ? -kMaxPageDots : 0, moved(pageTop_, static_cast<int16_t>(u16(head_ + 2))));
 }
 
 void Interpreter::printPage() {
