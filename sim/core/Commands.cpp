@@ -43,7 +43,7 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::PartialCut, ESC, 'i', -1, fixed(2), H, "ESC i", "partial cut"},
     {CommandId::PartialCut, ESC, 'm', -1, fixed(2), H, "ESC m", "partial cut"},
     {CommandId::DrawerPulse, ESC, 'p', -1, fixed(5), H, "ESC p m t1 t2", "drawer pulse, pin 2 or 5, times in the transcript; opens the drawer"},
-    {CommandId::RealtimeFunction, DLE, DC4, -1, rule(Rule::RealtimeDc4), H, "DLE DC4 fn …", "fn 1 m t: real-time drawer pulse, pin 2 or 5, t × 100 ms, opens the drawer on arrival; fn 2 (power off), 3 (buzzer), 7 (status), 8 (clear buffers) read by their lengths and reported", true},
+    {CommandId::RealtimeFunction, DLE, DC4, -1, rule(Rule::RealtimeDc4), H, "DLE DC4 fn …", "fn 1 m t: real-time drawer pulse, pin 2 or 5, t × 100 ms, opens the drawer on arrival; fn 7 1: the 4-byte automatic status block, on arrival; fn 2 (power off), 3 (buzzer), 7 with other m, 8 (clear buffers) read by their lengths and reported", true},
     {CommandId::Buzzer, ESC, 'B', -1, fixed(4), H, "ESC B n t", "buzzer n times, t × 50 ms: `[beep]` in the transcript"},
     {CommandId::Beeper, ESC, '(', 'A', rule(Rule::Count16, 5, 3), H, "ESC ( A pL pH fn …", "beeper: fn 48 n c t (pattern n, c times) and fn 97 m t (m times), t × 100 ms; `[beep]` in the transcript"},
     {CommandId::SelfTest, DC2, 'T', -1, fixed(2), H, "DC2 T", "self-test page (settings, interfaces, the serial line's speed, state, character tables), then a partial cut"},

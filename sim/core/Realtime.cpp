@@ -22,8 +22,10 @@ struct RealtimeScanner::Sink final : Framer::Sink {
         kind = RealtimeRequest::Kind::AutomaticStatus;
         break;
       case CommandId::RealtimeFunction:
-        if (head[2] != 1 || n < 5 || head[3] > 1) return;  // only the drawer pulse acts on arrival
-        if (report) report(RealtimeRequest{RealtimeRequest::Kind::DrawerPulse, head[3], at, head[4]});
+        // The drawer pulse and the status block request act on arrival.
+        if (head[2] == 1 && n >= 5 && head[3] <= 1 && report)
+          report(RealtimeRequest{RealtimeRequest::Kind::DrawerPulse, head[3], at, head[4]});
+        if (head[2] == 7 && n >= 4 && report) report(RealtimeRequest{RealtimeRequest::Kind::StatusBlock, head[3], at});
         return;
       default:
         return;
@@ -47,6 +49,10 @@ void RealtimeScanner::endOfJob() {
 std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, PrinterState& state) {
   if (r.kind == RealtimeRequest::Kind::DrawerPulse && state.ready()) state.drawerOpen = true;
   if (r.kind == RealtimeRequest::Kind::Status && r.n >= 1 && r.n <= 4) return {state.realTimeStatus(r.n)};
+  if (r.kind == RealtimeRequest::Kind::StatusBlock && r.n == 1) {
+    const auto block = automaticStatusBlock(state);
+    return {block.begin(), block.end()};
+  }
   return {};
 }
 

@@ -38,9 +38,10 @@
 namespace tavrosim {
 
 struct RealtimeRequest {
-  enum class Kind : uint8_t { Status, Request, AutomaticStatus, DrawerPulse };
+  enum class Kind : uint8_t { Status, Request, AutomaticStatus, DrawerPulse, StatusBlock };
   Kind kind;
-  uint8_t n;         // DLE EOT n, DLE ENQ n, GS a n; DLE DC4 1 m t: m, the drawer pin (0 pin 2, 1 pin 5)
+  // DLE EOT n, DLE ENQ n, GS a n; DLE DC4 1 m t: m, the drawer pin (0 pin 2, 1 pin 5); DLE DC4 7 m: m
+  uint8_t n;
   uint64_t offset;   // of the command's first byte, counted from the start of the job
   uint8_t time = 0;  // DLE DC4 1 m t: t, the pulse in 100 ms
 };
@@ -58,7 +59,7 @@ class RealtimeScanner {
 
 // The printer's answer to a real-time request, and what it does at once: DLE EOT n 1..4 one status byte;
 // an unknown n, DLE ENQ and GS a nothing (GS a is answered by AutomaticStatus); DLE DC4 1 opens the
-// drawer (when the printer is ready) and answers nothing.
+// drawer (when the printer is ready) and answers nothing; DLE DC4 7 1 the 4-byte automatic status block.
 std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, PrinterState& state);
 
 // The 4-byte automatic status block (printer, error, paper sensor, reserved), as sent after GS a.

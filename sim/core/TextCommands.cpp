@@ -5,6 +5,7 @@
 #include "CodeTables.h"
 #include "CommandBytes.h"
 #include "Interpreter.h"
+#include "Realtime.h"
 #include "SelfTest.h"
 
 namespace tavrosim {
@@ -313,6 +314,12 @@ void Interpreter::drawerPulse() {
 }
 
 void Interpreter::realtimeFunction() {
+  if (head_[2] == 7 && head_[3] == 1) {
+    // The automatic status block, once; the reader sends it on arrival when there is one.
+    if (settings_.realtimeAnsweredByReader) return;
+    const auto block = automaticStatusBlock(state_);
+    return reply(block.data(), block.size());
+  }
   if (head_[2] != 1) {
     diagnose(name() + " " + hexByte(head_[2]) + ": real-time function not modelled; ignored");
     return;

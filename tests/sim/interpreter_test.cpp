@@ -1007,7 +1007,8 @@ TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
     scanner.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + i, std::min<size_t>(1000, bytes.size() - i),
                  [&](const RealtimeRequest& r) {
                    ++requests;
-                   if (r.kind == RealtimeRequest::Kind::Status) expected += realtimeReply(r, state).size();
+                   if (r.kind == RealtimeRequest::Kind::Status || r.kind == RealtimeRequest::Kind::StatusBlock)
+                     expected += realtimeReply(r, state).size();
                    if (r.kind == RealtimeRequest::Kind::AutomaticStatus && r.n) expected += 4;
                  });
   EXPECT_GT(requests, 1000u);

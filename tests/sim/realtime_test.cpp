@@ -19,7 +19,7 @@ std::string scan(const std::string& bytes, size_t chunk = 0) {
   RealtimeScanner scanner;
   std::string out;
   auto report = [&](const RealtimeRequest& r) {
-    static constexpr const char* kKinds[] = {"EOT", "ENQ", "ASB", "PULSE"};
+    static constexpr const char* kKinds[] = {"EOT", "ENQ", "ASB", "PULSE", "BLOCK"};
     out += std::string(kKinds[static_cast<int>(r.kind)]) + ":" + std::to_string(r.n) + "@" + std::to_string(r.offset) +
            " ";
   };
@@ -61,7 +61,7 @@ TEST(Realtime, FindsRequestsOnlyOutsideCommandData) {
        "EOT:1@13 "},
       {"other DLE DC4 functions",
        B({0x10, 0x14, 7, 1, 0x10, 0x14, 3, 0x10, 4, 1, 1, 1, 0x10, 0x14, 8, 1, 3, 0x14, 1, 6, 2, 8}) + eot1,
-       "EOT:1@22 "},
+       "BLOCK:1@0 EOT:1@22 "},
   };
   for (const auto& c : cases) {
     const std::string whole = scan(c.bytes);
@@ -138,6 +138,9 @@ TEST(Realtime, RepliesAndTheAutomaticStatusBlockFollowTheState) {
   // The real-time drawer pulse answers nothing and opens the drawer, unless the printer is not ready.
   EXPECT_TRUE(realtimeReply({RealtimeRequest::Kind::DrawerPulse, 0, 0, 1}, state).empty());
   EXPECT_TRUE(state.drawerOpen);
+  // DLE DC4 7 1 answers the automatic status block (drawer open now: pin 3 low), other m nothing.
+  EXPECT_EQ(realtimeReply({RealtimeRequest::Kind::StatusBlock, 1, 0}, state), (std::vector<uint8_t>{0x10, 0, 0, 0}));
+  EXPECT_TRUE(realtimeReply({RealtimeRequest::Kind::StatusBlock, 2, 0}, state).empty());
   PrinterState off;
   off.offline = true;
   realtimeReply({RealtimeRequest::Kind::DrawerPulse, 0, 0, 1}, off);
