@@ -47,7 +47,8 @@ std::string itemText(const Raster& im) {
 std::string itemText(const TextLine& t) { return lineText(t) + '\n'; }
 
 // A page area: its marker, then its items from the top of the area down (an item placed after the one
-// before stays after it; items at the same height keep their order).
+// before stays after it). Text lines at the same height (columns written over one another with GS $)
+// read as one line, each run at its column.
 std::string pageText(const PageArea& a, const std::vector<const PageItem*>& items) {
   std::string out = "[page " + std::to_string(a.width) + "x" + std::to_string(a.height) + " dir " +
                     std::to_string(static_cast<int>(a.direction)) + "]\n";
@@ -58,7 +59,24 @@ std::string pageText(const PageArea& a, const std::vector<const PageItem*>& item
     order.emplace_back(key, i);
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-  for (const auto& [k, i] : order) out += std::visit([](const auto& c) { return itemText(c); }, items[i]->content);
+  for (size_t j = 0; j < order.size();) {
+    const auto* line = std::get_if<TextLine>(&items[order[j].second]->content);
+    size_t k = j + 1;
+    if (line) {
+      TextLine merged = *line;
+      for (; k < order.size() && order[k].first == order[j].first; ++k) {
+        const auto* next = std::get_if<TextLine>(&items[order[k].second]->content);
+        if (!next) break;
+        merged.runs.insert(merged.runs.end(), next->runs.begin(), next->runs.end());
+      }
+      std::stable_sort(merged.runs.begin(), merged.runs.end(),
+                       [](const TextRun& a, const TextRun& b) { return a.x < b.x; });
+      out += itemText(merged);
+    } else {
+      out += std::visit([](const auto& c) { return itemText(c); }, items[order[j].second]->content);
+    }
+    j = k;
+  }
   return out;
 }
 

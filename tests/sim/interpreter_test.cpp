@@ -343,6 +343,10 @@ TEST(Interpreter, PageModePlacesTextInItsAreaAndPrintsItAsOnePage) {
       // The area is clipped to the paper's width and the page length; what lies beyond it is not printed.
       {"clipped", kPage + area(500, 1600, 9999, 9999) + "a\n" + vertical(70) + "b\n" + kFF,
        "[diagnostic] at byte 20: page mode: 1 item(s) beyond the print area not printed\n[page 76x62 dir 0]\na\n"},
+      // Columns written at one height (GS $ back up, ESC $ across) read as one line.
+      {"columns",
+       kPage + area(0, 0, 576, 100) + vertical(30) + "Item\n" + vertical(30) + "\x1b$" + le(240) + "9,99\n" + kFF,
+       "[page 576x100 dir 0]\nItem                9,99\n"},
       // Outside page mode GS $ and ESC FF do nothing; FF prints the pending line.
       {"ignored", vertical(50) + "x\x1b\x0c" + kFF, "x\n"},
   };
