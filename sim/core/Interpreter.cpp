@@ -74,8 +74,10 @@ Placement Interpreter::place() const {
   Placement p;
   p.justify = modes_.justify;
   if (pageMode_) {
-    // Margins and the standard mode's area width do not apply to a page: its area does.
-    p.areaWidth = currentArea().lineWidth();
+    // Margins and the standard mode's area width do not apply to a page: its area does. An image placed
+    // after ESC $ (a line begun with nothing on it yet) stands at that position.
+    p.left = lineStarted_ && line_.runs.empty() ? cursor_ : 0;
+    p.areaWidth = currentArea().lineWidth() - p.left;
     return p;
   }
   p.left = std::min(modes_.leftMargin, settings_.paperWidth - 24);

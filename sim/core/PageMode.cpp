@@ -92,6 +92,12 @@ bool Interpreter::toPage(Element& e) {
     ++page_.items;
     ++revision_;
   }
+  if (!std::holds_alternative<TextLine>(e)) {
+    // After an image or symbol the next line begins at the area's left edge.
+    line_ = TextLine{};
+    lineStarted_ = false;
+    cursor_ = 0;
+  }
   if (height >= 0) {
     pageTop_ = moved(pageTop_, height);
   } else {

@@ -367,6 +367,17 @@ TEST(Interpreter, PageModePlacesTextInItsAreaAndPrintsItAsOnePage) {
   for (const PageItem* item : items[0]) ys.push_back(item->y);
   EXPECT_EQ(ys, (std::vector<int>{120, 0, 60}));
   EXPECT_EQ(p.in->diagnosticCount(), 0u);
+
+  // An image after ESC $ stands at that position; the line after it begins at the area's edge.
+  Printer q;
+  q.feed(kPage + area(0, 0, 400, 100) + "\x1b$" + le(100) + B({0x1D, 'v', '0', 0, 1, 0, 2, 0, 0xFF, 0xFF}) + "x\n" +
+         kFF);
+  const auto placed = q.all<Page>().at(0).itemsByArea().at(0);
+  ASSERT_EQ(placed.size(), 2u);
+  const auto& raster = std::get<Raster>(placed[0]->content);
+  EXPECT_EQ(std::tuple(raster.place.left, raster.place.areaWidth), std::tuple(100, 300));
+  EXPECT_EQ(std::get<TextLine>(placed[1]->content).place.left, 0);
+  EXPECT_EQ(placed[1]->y, 2);
 }
 
 TEST(Interpreter, PageModeStaysBounded) {
