@@ -115,12 +115,15 @@ size_t receiptWeight(const Receipt& r) {
     if (const auto* t = std::get_if<TextLine>(&e)) {
       dots += static_cast<size_t>(t->height);
       model += t->runs.capacity() * sizeof(TextRun) + kBlock;
-      for (const auto& run : t->runs) model += run.bytes.capacity() > 15 ? run.bytes.capacity() + kBlock : 0;
+      for (const auto& run : t->runs)
+        model += run.chars.capacity() > 3 ? run.chars.capacity() * sizeof(char32_t) + kBlock : 0;
     } else if (const auto* f = std::get_if<Feed>(&e)) {
       dots += static_cast<size_t>(f->dots);
     } else if (const auto* ras = std::get_if<Raster>(&e)) {
       dots += static_cast<size_t>(ras->height) * ras->scaleY;
       model += ras->ink.capacity() + kBlock;
+    } else if (const auto* pg = std::get_if<Page>(&e)) {
+      dots += static_cast<size_t>(pg->height());
     } else if (std::holds_alternative<Symbol>(e) || std::holds_alternative<Logo>(e)) {
       dots += 600;  // the tallest a symbol or logo on this paper gets, roughly
     }

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
-// The printer's command set as one table: each command's introducer and code, how long it is, what
-// the interpreter does with it and how well it is supported. The interpreter, the real-time scanner
-// of the endpoint readers and the support list of sim/README.md all come from this table.
+// The printer's command set as one table of syntax: each command's id, introducer and code, how long
+// it is and how well it is supported. The framer, the real-time scanner of the endpoint readers, the
+// interpreter (which maps each id to its own handler) and the support list of sim/README.md all read
+// this table; it knows nothing of how a command is carried out.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,6 @@
 #include <span>
 
 namespace tavrosim {
-
-class Interpreter;
 
 inline constexpr uint8_t DLE = 0x10, DC2 = 0x12, ESC = 0x1B, FS = 0x1C, GS = 0x1D, EOT = 0x04, ENQ = 0x05, DC4 = 0x14;
 
@@ -33,7 +32,7 @@ enum class Rule : uint8_t {
   RasterBlock,   // GS v 0 m xL xH yL yH: (xL + 256·xH) · (yL + 256·yH) bytes
   DefinedImage,  // GS * x y: x · y · 8 bytes
   TabStops,      // ESC D: data until NUL, at most 32 bytes
-  RealtimeDc4,   // DLE DC4 fn: 5 bytes, 10 for fn 8
+  RealtimeDc4,   // DLE DC4 fn: 5 bytes; fn 3 8 bytes, fn 7 4 bytes, fn 8 10 bytes
 };
 
 struct Length {
@@ -42,15 +41,92 @@ struct Length {
   uint8_t at = 0;
 };
 
-using Handler = void (Interpreter::*)();
+// What a command is, whatever bytes select it: rows with the same meaning share an id (ESC E, ESC G
+// and GS E are all Emphasis), and the control bytes have theirs.
+enum class CommandId : uint8_t {
+  // control bytes
+  LineFeed,
+  CarriageReturn,
+  HorizontalTab,
+  FormFeed,
+  Nul,
+  Cancel,
+  // text layout and character modes
+  Reset,
+  Justify,
+  AbsolutePosition,
+  RelativePosition,
+  DefaultSpacing,
+  LineSpacing,
+  CodeTable,
+  Emphasis,
+  Font,
+  PrintMode,
+  CharacterSize,
+  Underline,
+  Reverse,
+  UpsideDown,
+  CharacterSpacing,
+  TabStops,
+  LeftMargin,
+  AreaWidth,
+  // paper, cutter, drawer, buzzer
+  FeedLines,
+  FeedDots,
+  Cut,
+  PartialCut,
+  DrawerPulse,
+  RealtimeFunction,
+  Buzzer,
+  Beeper,
+  Encoding,
+  SelfTest,
+  // page mode
+  PageMode,
+  StandardMode,
+  PrintArea,
+  PrintDirection,
+  AbsoluteVertical,
+  RelativeVertical,
+  PrintPage,
+  // images
+  Raster,
+  ColumnImage,
+  Graphics,
+  StoredLogo,
+  // symbols
+  BarHeight,
+  ModuleWidth,
+  HriPosition,
+  HriFont,
+  Barcode,
+  Symbol,
+  TwoDimensionalType,
+  TwoDimensionalSymbol,
+  // status
+  RealtimeStatus,
+  RealtimeRequest,
+  AutomaticStatus,
+  TransmitStatus,
+  PaperSensor,
+  PrinterId,
+  // read and dropped
+  Accepted,         // no effect on this paper model
+  NotModelled,      // a diagnostic
+  Rotation,         // a diagnostic when turned on
+  ImageSkipped,     // bit image data skipped, a diagnostic
+  FunctionSkipped,  // a function's counted data skipped, a diagnostic
+  Count_
+};
+inline constexpr size_t kCommandIds = static_cast<size_t>(CommandId::Count_);
 
 struct CommandEntry {
+  CommandId id;
   uint8_t intro;
   uint8_t code;
   int16_t sub;  // the third byte when it names the function (GS ( k, GS v 0); -1 for any
   Length length;
   Support support;
-  Handler handler;        // runs when the head is complete (data, if any, then follows)
   const char* syntax;     // as the support list shows it
   const char* notes;      // what the printer does with it
   bool realtime = false;  // answered on arrival by the endpoint reader
@@ -62,8 +138,8 @@ std::span<const CommandEntry> commandTable();
 // The control bytes that are not introducers, as the interpreter takes them outside a command; any
 // other byte below 20 is ignored with a diagnostic.
 struct ControlEntry {
+  CommandId id;
   uint8_t byte;
-  Handler handler;
   const char* syntax;
   const char* notes;
 };

@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: MIT */
 // The streaming command interpreter: bytes in any chunking in, paper model and status replies out.
 // It reads through the Framer by the command table (Commands.h), so a command split over many reads
-// means the same as one read; each table row names the handler that runs it here.
+// means the same as one read. The table says only what a command is (its id); the interpreter's own
+// dispatch table maps each id to the handler that carries it out. The handlers live by family:
+// Interpreter.cpp (the stream, the paper, receipts), TextCommands.cpp (text, modes, paper motion),
+// ImageCommands.cpp, SymbolCommands.cpp, StatusCommands.cpp, PageMode.cpp.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,26 +21,11 @@
 #include "Framer.h"
 #include "Paper.h"
 #include "PrinterState.h"
+#include "Settings.h"
 #include "Store.h"
 #include "Transcript.h"
 
 namespace tavrosim {
-
-struct PrinterSettings {
-  int paperWidth = 576;                // dots; 384 for a 58 mm roll
-  std::bitset<256> storedLogos{0x3E};  // FS p numbers that hold an image (1..5 built in)
-  // Heights in dots of the stored logos, for the receipt's length bound; 0 (unknown) counts as
-  // kUnknownLogoDots.
-  std::array<int, 256> logoHeights{};
-  std::vector<std::string> selfTestInfo;               // extra lines for the self-test page (interfaces)
-  std::function<std::vector<std::string>()> liveInfo;  // lines that change while running (line speed)
-  // The endpoint reader answers DLE EOT, DLE ENQ and GS a on arrival (RealtimeScanner); the
-  // interpreter then reads them without answering them again.
-  bool realtimeAnsweredByReader = false;
-  // The printer's NV graphics memory (GS ( L), shared by every endpoint's interpreter; one of its own
-  // when none is given.
-  std::shared_ptr<NvGraphics> nvGraphics;
-};
 
 // Longest symbol data kept (the QR capacity); longer declared data is skipped, never stored.
 constexpr size_t kMaxSymbolData = 7089;
@@ -51,6 +37,12 @@ constexpr size_t kMaxRasterBytes = 1 << 20;
 // Diagnostics kept per session; later ones are counted only. A receipt keeps as many notes
 // (diagnostics, drawer pulses, beeps); further ones are counted in one closing note.
 constexpr size_t kMaxDiagnostics = 1000;
+// Longest page mode print area (ESC W), in dots, and its default; the items and the bytes of items a page
+// holds (more are dropped: GS $ can write over the same place without end).
+constexpr int kMaxPageDots = 1662;
+constexpr size_t kMaxPageItems = 4096;
+constexpr size_t kMaxPageBytes = 4 << 20;
+constexpr size_t kMaxPageAreas = 64;
 // What a logo of unknown height counts towards kMaxReceiptDots.
 constexpr int kUnknownLogoDots = 200;
 
@@ -62,6 +54,10 @@ class Interpreter final : private Framer::Sink {
     // diagnostics: a client's printer detection, status requests) need not be written out.
     std::function<void(Receipt&&)> receipt;
     std::function<void(const std::string&)> log;  // one-line messages for the operator
+    // A drawer pulse (ESC p, DLE DC4 1) or a beep (ESC B, ESC ( A) the printer gave, as the transcript
+    // words it; called whether or not the receipt it lands in is written out.
+    std::function<void(const std::string&)> pulse;
+    std::function<void(const std::string&)> beep;
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);
@@ -84,8 +80,9 @@ class Interpreter final : private Framer::Sink {
   PrinterSettings& settings() { return settings_; }
 
  private:
-  friend std::span<const CommandEntry> commandTable();
-  friend std::span<const ControlEntry> controlTable();
+  using Handler = void (Interpreter::*)();
+  // The handler of each command id (Interpreter.cpp); every id has one.
+  static Handler handlerFor(CommandId id);
 
   enum class DataUse : uint8_t { None, Keep, Raster, ColumnImage, Graphics };
 
@@ -100,7 +97,7 @@ class Interpreter final : private Framer::Sink {
     int moduleWidth = 3;
     Hri hri = Hri::None;
     Font hriFont = Font::A;
-    uint8_t qrModel = 0x32;
+    uint8_t qrModel = 50;  // GS ( k QR model: 49 model 1, 50 model 2, 51 Micro QR
     int qrSize = 3;
     int qrLevel = 0;
     int pdfColumns = 0;
@@ -112,6 +109,10 @@ class Interpreter final : private Framer::Sink {
     uint8_t twoDType = 0;
     std::vector<int> tabStops;  // columns; empty with customTabs: HT does nothing
     bool customTabs = false;
+    bool utf8 = false;  // FS ( C function 48: text is UTF-8 instead of the ESC t table
+    // ESC W, ESC T: the page mode print area (width 0: the paper's) and direction
+    int pageX = 0, pageY = 0, pageWidth = 0, pageHeight = kMaxPageDots;
+    PageDirection pageDirection = PageDirection::LeftToRight;
   };
 
   // What a command's data is being read into: bytes kept whole (symbol data), or rows of an image of
@@ -132,7 +133,7 @@ class Interpreter final : private Framer::Sink {
   void data(const uint8_t* p, size_t n) override;
   void dataEnd(Framer::DataEnd how) override;
 
-  // Handlers, one per row of the command and control tables.
+  // Handlers, one per command id.
   void lineFeed();
   void horizontalTab();
   void formFeed();
@@ -161,7 +162,26 @@ class Interpreter final : private Framer::Sink {
   void drawerPulse();
   void realtimeFunction();
   void buzzer();
+  void encoding();
+  void finishEncoding();
+  void beeper();
+  void finishBeeper();
+  void signal(Note::Kind kind, std::string text);
   void selfTest();
+  void pageMode();
+  void standardMode();
+  void printArea();
+  void printDirection();
+  void absoluteVertical();
+  void relativeVertical();
+  void printPage();
+  void cancelPage();
+  // Page mode: the area ESC W / ESC T describe begun afresh (a new one when the current one holds items);
+  // an item placed at the vertical position; the page handed to the paper.
+  void beginPageArea();
+  bool toPage(Element& e);
+  void emitPage();
+  void endPageMode();
   void raster();
   void columnImage();
   void graphics();
@@ -181,6 +201,7 @@ class Interpreter final : private Framer::Sink {
   void printerId();
   void nothing() {}
   void notModelled();
+  void realtimeRequest() {}
   void rotation();
   void imageNotDrawn();
   void notSupported();
@@ -194,17 +215,84 @@ class Interpreter final : private Framer::Sink {
   void finishColumnImage();
   void finishGraphics();
   void graphicsHeader();
-  void qrFunction(uint8_t fn);
-  void pdf417Function(uint8_t fn);
-  void maxiCodeFunction(uint8_t fn);
+
+  // GS ( k: one row per symbol (cn) and one per function (cn, fn); a row's handler reads data_.
+  struct SymbolKind {
+    uint8_t cn;
+    Symbology type;
+    const char* name;
+  };
+  struct SymbolFunction {
+    uint8_t cn;
+    uint8_t fn;
+    uint8_t params;  // parameter bytes (cn fn …) the function takes; 0: any number, at least 3
+    Handler run;
+  };
+  static const SymbolKind* symbolKind(uint8_t cn);
+  static const SymbolFunction* symbolFunction(uint8_t cn, uint8_t fn);
+  uint8_t param(size_t i) const { return static_cast<uint8_t>(data_[i]); }
+  void symbolBad(const std::string& what);
+  void qrModel();
+  void qrModuleSize();
+  void qrErrorCorrection();
+  void pdfColumns();
+  void pdfRows() {}  // the encoder chooses the rows
+  void pdfModuleWidth();
+  void pdfRowHeight();
+  void pdfErrorCorrection();
+  void pdfOptions();
+  void maxiMode();
+  void storeSymbolData();
+  void printSymbolData();
+  void symbolSizeReport();
   void printStoredSymbol(Symbology type);
+
+  // ESC Z: one row per symbol GS Z selects.
+  struct TwoDimensionalKind {
+    uint8_t type;
+    Handler run;
+  };
+  void escZPdf417();
+  void escZDataMatrix();
+  void escZQr();
+  Symbol twoDimensional(Symbology type) const;
+
+  // GS ( L / GS 8 L: one row per function. `params` counts m fn …; image functions say where their
+  // xL xH yL yH stand, and raster rows follow their parameters.
+  struct GraphicsFunction {
+    uint8_t fn;
+    uint8_t params;
+    uint8_t sizeAt;  // offset of xL, 0 when no rows follow
+    Handler run;
+  };
+  static const GraphicsFunction* graphicsFunction(uint8_t fn);
+  std::string graphicsName() const;
+  void graphicsAnswer(uint8_t id, size_t value);
+  std::optional<Raster> graphicsImage();
+  void printImage(Raster r, int scaleX, int scaleY);
+  void graphicsCapacity();
+  void graphicsDensity() {}  // this head has one reference density (203 dpi)
+  void graphicsPrintBuffer();
+  void graphicsRemaining();
+  void graphicsDownloadRemaining();
+  void graphicsKeyList();
+  void graphicsDeleteAll();
+  void graphicsDelete();
+  void graphicsDefineNv();
+  void graphicsPrintNv();
+  void graphicsStore();
+
   void flushBand(int motion);
   bool lineOpen() const { return !line_.runs.empty() || bandPending_; }
 
   void keepData(size_t limit);
   void keepRows(DataUse use, size_t rowBytes, size_t rowKeep);
   void setCursor(int x);
-  void addText(const uint8_t* p, size_t n);
+  void addText(const char32_t* p, size_t n);
+  // Text bytes to characters: through the ESC t table, or as UTF-8 (a sequence may span reads).
+  void decodeText(const uint8_t* p, size_t n, uint64_t at);
+  void endUtf8Sequence();
+  void malformedUtf8(uint64_t at, const uint8_t* p, size_t n);
   void startLine();
   // Prints the line buffer; the paper then moves `motion` dots (default: max(tallest cell, spacing)).
   void printLine(int motion = -1);
@@ -242,6 +330,12 @@ class Interpreter final : private Framer::Sink {
   uint64_t commandStart_ = 0;
   uint64_t bytesSeen_ = 0;
 
+  std::u32string decoded_;   // characters of the text piece being read
+  uint8_t utf8Seq_[4] = {};  // an unfinished UTF-8 sequence, its bytes so far
+  size_t utf8Len_ = 0;
+  size_t utf8Need_ = 0;
+  uint64_t utf8At_ = 0;  // job offset of its first byte
+
   TextLine line_;
   bool lineStarted_ = false;
   int cursor_ = 0;  // dots from the print area's left edge where the next character goes
@@ -258,6 +352,15 @@ class Interpreter final : private Framer::Sink {
   std::vector<std::string> diagnostics_;
   size_t diagnosticCount_ = 0;
   int selfTestDepth_ = 0;
+
+  bool pageMode_ = false;
+  Page page_;  // the page being composed (its areas copied when they change)
+  const PageArea& currentArea() const { return page_.areas->back(); }
+  int pageTop_ = 0;         // the vertical position in the current area: the next item's top
+  bool pageAfter_ = false;  // pageTop_ counts from the end of the last item (of a height not known here)
+  size_t pageDropped_ = 0;  // items the page had no room for, beyond the print area: said when it prints
+  size_t pageOutside_ = 0;
+  size_t pageBytes_ = 0;  // what the page's items hold
 };
 
 }  // namespace tavrosim

@@ -3,7 +3,9 @@
 // paper leaves the printer. It knows dots and data, never pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -45,8 +47,8 @@ struct Placement {
 
 struct TextRun {
   TextStyle style;
-  std::string bytes;  // as received, decoded through style.codeTable when shown
-  int x = 0;          // dots from the print area's left edge (ESC $ / ESC \ place runs anywhere on the line)
+  std::u32string chars;  // as decoded: through style.codeTable, or as UTF-8 (FS ( C)
+  int x = 0;             // dots from the print area's left edge (ESC $ / ESC \ place runs anywhere on the line)
 };
 
 struct TextLine {
@@ -135,22 +137,84 @@ struct Note {
   std::string text;
 };
 
-using Element = std::variant<TextLine, Feed, Symbol, Logo, Raster, Note>;
+// Page mode (ESC L … FF): what is placed in a print area, each item with its top at `y` dots from the top
+// of the area in the direction it is written (ESC T). Items carry their placement across the area.
+using PageContent = std::variant<TextLine, Symbol, Logo, Raster>;
+struct PageItem {
+  // Dots from the area's top; with afterPrevious, from the end of the item before (whose height only the
+  // drawing knows: a symbol, a logo).
+  int y = 0;
+  bool afterPrevious = false;
+  PageContent content;
+};
+
+// Print direction of a page area (ESC T): where writing starts and which way the lines run.
+enum class PageDirection : uint8_t {
+  LeftToRight,  // 0: from the top left, as standard mode
+  BottomToTop,  // 1: from the bottom left, lines turned 90° anticlockwise
+  RightToLeft,  // 2: from the bottom right, turned 180°
+  TopToBottom,  // 3: from the top right, turned 90° clockwise
+};
+
+// One print area of a page (ESC W): where it lies on the page and its size as printed.
+struct PageArea {
+  int x = 0, y = 0;           // dots from the page's top left
+  int width = 0, height = 0;  // as printed (before the direction turns the writing)
+  PageDirection direction = PageDirection::LeftToRight;
+  // The size writing sees: width and height swap when the lines run up or down.
+  bool turned() const { return direction == PageDirection::BottomToTop || direction == PageDirection::TopToBottom; }
+  int lineWidth() const { return turned() ? height : width; }
+  int lineSpan() const { return turned() ? width : height; }
+};
+
+// The items of a page, newest first, as an immutable list: a page printed again (ESC FF) and the page
+// still being added to share them, so printing it costs nothing.
+struct PageNode {
+  std::shared_ptr<const PageNode> before;
+  size_t area = 0;  // index into Page::areas
+  PageItem item;
+};
+
+// A page printed by FF or ESC FF: its areas and their items; the paper it takes is as long as the lowest
+// area reaches.
+struct Page {
+  std::shared_ptr<const std::vector<PageArea>> areas;
+  std::shared_ptr<const PageNode> last;
+  size_t items = 0;
+  int height() const {
+    int h = 0;
+    if (areas)
+      for (const auto& a : *areas) h = a.y + a.height > h ? a.y + a.height : h;
+    return h;
+  }
+  // Each area's items in the order they were placed.
+  std::vector<std::vector<const PageItem*>> itemsByArea() const {
+    std::vector<std::vector<const PageItem*>> out(areas ? areas->size() : 0);
+    for (const PageNode* n = last.get(); n; n = n->before.get())
+      if (n->area < out.size()) out[n->area].push_back(&n->item);
+    for (auto& v : out) std::reverse(v.begin(), v.end());
+    return out;
+  }
+};
+
+using Element = std::variant<TextLine, Feed, Symbol, Logo, Raster, Note, Page>;
 
 struct Receipt {
   int paperWidth = 576;
   std::vector<Element> elements;
   bool cut = false;  // ended by a cut; false when the job ended with the receipt open
   bool empty() const { return elements.empty(); }
-  // False when nothing came out of the printer: no character, symbol, image, cut, pulse or beep,
-  // only blank paper and diagnostics (a client's printer detection, status requests, mode settings, the
-  // line feeds a client sends after its last cut).
+  // False when no paper came out of the printer: no character, symbol, image or cut, only blank paper,
+  // diagnostics, drawer pulses and beeps (a client's printer detection, status requests, mode settings,
+  // the line feeds and the drawer pulse a client sends after its last cut).
   bool printed() const {
     for (const auto& e : elements) {
       if (const auto* n = std::get_if<Note>(&e)) {
-        if (n->kind != Note::Kind::Diagnostic) return true;
+        if (n->kind == Note::Kind::Cut) return true;
       } else if (const auto* t = std::get_if<TextLine>(&e)) {
         if (!t->runs.empty()) return true;
+      } else if (const auto* p = std::get_if<Page>(&e)) {
+        if (p->items > 0) return true;
       } else if (!std::holds_alternative<Feed>(e)) {
         return true;
       }

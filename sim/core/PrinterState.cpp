@@ -3,10 +3,6 @@
 
 namespace tavrosim {
 
-namespace {
-constexpr uint8_t kFixedBits = 0x12;  // bits 1 and 4 are always set in DLE EOT replies
-}
-
 std::string PrinterState::describe() const {
   std::string s = offline ? "offline" : "online";
   s += coverOpen ? ", cover open" : ", cover closed";
@@ -15,42 +11,46 @@ std::string PrinterState::describe() const {
   return s;
 }
 
-uint8_t PrinterState::realTimeStatus(uint8_t n) const {
-  uint8_t r = kFixedBits;
-  switch (n) {
-    case 1:
-      // Pin 3 of the drawer connector reads high while the drawer is shut.
-      if (!drawerOpen) r |= 0x04;
-      if (!ready()) r |= 0x08;
-      break;
-    case 2:
-      if (coverOpen) r |= 0x04;
-      if (paperOut) r |= 0x20;
-      // Offline with neither cause above (the operator's switch): an error stopped printing.
-      if (offline && !coverOpen && !paperOut) r |= 0x40;
-      break;
-    case 3:
-      break;  // no cutter or mechanism errors are modelled
-    case 4:
-      if (paperNearEnd || paperOut) r |= 0x0C;
-      if (paperOut) r |= 0x60;
-      break;
-    default:
-      break;
-  }
+uint8_t PrinterState::printerBits() const {
+  uint8_t r = 0;
+  if (!drawerOpen) r |= statusbit::kDrawerPinHigh;
+  if (!ready()) r |= statusbit::kNotReady;
   return r;
 }
 
-uint8_t PrinterState::transmitStatus(uint8_t n) const {
-  if (n == 1 || n == 49) {
-    uint8_t r = 0;
-    if (paperNearEnd || paperOut) r |= 0x03;
-    if (paperOut) r |= 0x0C;
-    return r;
-  }
-  return drawerOpen ? 0x00 : 0x01;
+uint8_t PrinterState::errorBits() const {
+  // Offline with neither cover nor paper as its cause (the operator's switch): an error stopped printing.
+  return offline && !coverOpen && !paperOut ? statusbit::kError : 0;
 }
 
-uint8_t PrinterState::paperSensorStatus() const { return paperOut ? 0x04 : 0x00; }
+uint8_t PrinterState::paperSensorBits() const {
+  uint8_t r = 0;
+  if (paperNearEnd || paperOut) r |= statusbit::kSensorNearEnd;
+  if (paperOut) r |= statusbit::kSensorEnd;
+  return r;
+}
+
+uint8_t PrinterState::realTimeStatus(uint8_t n) const {
+  using namespace statusbit;
+  switch (n) {
+    case 1:
+      return kFixed | printerBits();
+    case 2:
+      return kFixed | (coverOpen ? kCoverOpen : 0) | (paperOut ? kPaperStop : 0) | errorBits();
+    case 3:
+      return kFixed;  // no cutter or mechanism errors are modelled
+    case 4:
+      return kFixed | (paperNearEnd || paperOut ? kRollNearEnd : 0) | (paperOut ? kRollEnd : 0);
+    default:
+      return kFixed;
+  }
+}
+
+uint8_t PrinterState::transmitStatus(uint8_t n) const {
+  if (n == 1 || n == 49) return paperSensorBits();
+  return drawerOpen ? 0 : statusbit::kDrawerShut;
+}
+
+uint8_t PrinterState::paperSensorStatus() const { return paperOut ? statusbit::kNoPaper : 0; }
 
 }  // namespace tavrosim

@@ -10,9 +10,26 @@ struct RealtimeScanner::Sink final : Framer::Sink {
   void control(uint8_t, uint64_t) override {}
   void command(const CommandEntry* entry, const uint8_t* head, size_t n, const Span&, uint64_t at) override {
     if (!entry || !entry->realtime || n < 3) return;
-    RealtimeRequest::Kind kind = RealtimeRequest::Kind::Status;
-    if (head[0] == DLE && head[1] == ENQ) kind = RealtimeRequest::Kind::Request;
-    if (head[0] == GS) kind = RealtimeRequest::Kind::AutomaticStatus;
+    RealtimeRequest::Kind kind;
+    switch (entry->id) {
+      case CommandId::RealtimeStatus:
+        kind = RealtimeRequest::Kind::Status;
+        break;
+      case CommandId::RealtimeRequest:
+        kind = RealtimeRequest::Kind::Request;
+        break;
+      case CommandId::AutomaticStatus:
+        kind = RealtimeRequest::Kind::AutomaticStatus;
+        break;
+      case CommandId::RealtimeFunction:
+        // The drawer pulse and the status block request act on arrival.
+        if (head[2] == 1 && n >= 5 && head[3] <= 1 && report)
+          report(RealtimeRequest{RealtimeRequest::Kind::DrawerPulse, head[3], at, head[4]});
+        if (head[2] == 7 && n >= 4 && report) report(RealtimeRequest{RealtimeRequest::Kind::StatusBlock, head[3], at});
+        return;
+      default:
+        return;
+    }
     if (report) report(RealtimeRequest{kind, head[2], at});
   }
   void data(const uint8_t*, size_t) override {}
@@ -29,24 +46,21 @@ void RealtimeScanner::endOfJob() {
   framer_.endOfJob(sink);
 }
 
-std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, const PrinterState& state) {
+std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, PrinterState& state) {
+  if (r.kind == RealtimeRequest::Kind::DrawerPulse && state.ready()) state.drawerOpen = true;
   if (r.kind == RealtimeRequest::Kind::Status && r.n >= 1 && r.n <= 4) return {state.realTimeStatus(r.n)};
+  if (r.kind == RealtimeRequest::Kind::StatusBlock && r.n == 1) {
+    const auto block = automaticStatusBlock(state);
+    return {block.begin(), block.end()};
+  }
   return {};
 }
 
 std::array<uint8_t, 4> automaticStatusBlock(const PrinterState& state) {
-  // First byte: bit 4 fixed; bit 2 drawer connector pin 3 high, bit 3 offline, bit 5 cover open.
-  uint8_t printer = 0x10;
-  if (!state.drawerOpen) printer |= 0x04;
-  if (!state.ready()) printer |= 0x08;
-  if (state.coverOpen) printer |= 0x20;
-  // Second byte: errors; the plain offline state reports bit 6, as DLE EOT 2 does. Third: paper near
-  // end 03, paper end 0C. Fourth: reserved.
-  const uint8_t error = state.offline && !state.coverOpen && !state.paperOut ? 0x40 : 0x00;
-  uint8_t paper = 0;
-  if (state.paperNearEnd || state.paperOut) paper |= 0x03;
-  if (state.paperOut) paper |= 0x0C;
-  return {printer, error, paper, 0x00};
+  // Printer, error, paper sensor, reserved.
+  const uint8_t printer =
+      statusbit::kAutoFixed | state.printerBits() | (state.coverOpen ? statusbit::kAutoCoverOpen : 0);
+  return {printer, state.errorBits(), state.paperSensorBits(), 0x00};
 }
 
 std::optional<std::array<uint8_t, 4>> AutomaticStatus::enable(uint8_t n, const PrinterState& state) {

@@ -1,10 +1,10 @@
 /* SPDX-License-Identifier: MIT */
 // Real-time commands found as the bytes arrive, before the interpreter reaches them.
 //
-// A printer answers DLE EOT n (and takes DLE ENQ n and GS a n) the moment they arrive, however much
-// print data is queued before them, but never inside the data of a command whose length says those
-// bytes are data (a 10 04 01 inside GS ( k or raster data is data). The endpoint reader therefore
-// runs a RealtimeScanner over the raw stream, in the order and chunks it reads them:
+// A printer answers DLE EOT n (and takes DLE ENQ n, GS a n and the DLE DC4 1 drawer pulse) the moment they arrive,
+// however much print data is queued before them, but never inside the data of a command whose length says those bytes
+// are data (a 10 04 01 inside GS ( k or raster data is data). The endpoint reader therefore runs a RealtimeScanner over
+// the raw stream, in the order and chunks it reads them:
 //
 //   RealtimeScanner scanner;                     // one per connection (per job)
 //   AutomaticStatus asb;                         // GS a state of that connection
@@ -38,10 +38,12 @@
 namespace tavrosim {
 
 struct RealtimeRequest {
-  enum class Kind : uint8_t { Status, Request, AutomaticStatus };
+  enum class Kind : uint8_t { Status, Request, AutomaticStatus, DrawerPulse, StatusBlock };
   Kind kind;
-  uint8_t n;        // DLE EOT n, DLE ENQ n, GS a n
-  uint64_t offset;  // of the command's first byte, counted from the start of the job
+  // DLE EOT n, DLE ENQ n, GS a n; DLE DC4 1 m t: m, the drawer pin (0 pin 2, 1 pin 5); DLE DC4 7 m: m
+  uint8_t n;
+  uint64_t offset;   // of the command's first byte, counted from the start of the job
+  uint8_t time = 0;  // DLE DC4 1 m t: t, the pulse in 100 ms
 };
 
 class RealtimeScanner {
@@ -55,9 +57,10 @@ class RealtimeScanner {
   Framer framer_;
 };
 
-// The printer's answer to a real-time request: DLE EOT n 1..4 one status byte; an unknown n, DLE ENQ
-// and GS a nothing (GS a is answered by AutomaticStatus).
-std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, const PrinterState& state);
+// The printer's answer to a real-time request, and what it does at once: DLE EOT n 1..4 one status byte;
+// an unknown n, DLE ENQ and GS a nothing (GS a is answered by AutomaticStatus); DLE DC4 1 opens the
+// drawer (when the printer is ready) and answers nothing; DLE DC4 7 1 the 4-byte automatic status block.
+std::vector<uint8_t> realtimeReply(const RealtimeRequest& r, PrinterState& state);
 
 // The 4-byte automatic status block (printer, error, paper sensor, reserved), as sent after GS a.
 std::array<uint8_t, 4> automaticStatusBlock(const PrinterState& state);

@@ -2,7 +2,6 @@
 #include "SelfTest.h"
 
 #include "CodeTables.h"
-#include "Interpreter.h"
 
 namespace tavrosim {
 

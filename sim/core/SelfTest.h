@@ -6,10 +6,10 @@
 #include <string>
 
 #include "PrinterState.h"
+#include "Settings.h"
 
 namespace tavrosim {
 
-struct PrinterSettings;
 std::string selfTestPage(const PrinterSettings& settings, const PrinterState& state);
 
 }  // namespace tavrosim

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-// Every barcode system the printer draws, one row each: its name, its GS k codes (function A and B),
-// the encoder's type for it and the data it takes. The interpreter, the renderer and the support list
-// read this table; nothing else lists symbologies.
+// Every barcode system the printer reads, one row each: its name, its GS k codes (function A and B)
+// and the data it takes. The interpreter, the renderer and the support list read this table; the
+// encoder's number for each system is the renderer's business (render/Symbols.cpp).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,6 @@ struct SymbologyRow {
   const char* name;       // as the transcript shows it
   uint8_t functionA;      // GS k m with data until NUL, kNoCode if none
   uint8_t functionB;      // GS k m n with a length, kNoCode if none
-  int zintType;           // the encoder's symbology number
   const char* selection;  // how the host selects it, as the support list shows it
   const char* data;       // what data it takes
 };

@@ -9,6 +9,7 @@
 #include "Glyphs.h"
 #include "Image.h"
 #include "Logos.h"
+#include "Symbols.h"
 #include "core/Paper.h"
 
 namespace tavrosim {
@@ -38,7 +39,13 @@ class Renderer {
   Rendering render(const Receipt& r);
 
  private:
-  void drawLine(Image& img, const TextLine& line, int y);
+  // Each item drawn with its top at `y`, its print area starting at `x0` on `img` (the paper's edge, or
+  // a page area's own image); all clip at the image's edges. They return the paper the item takes.
+  int drawLine(Image& img, const TextLine& line, int y, int x0);
+  int drawSymbol(Image& img, const Symbol& s, const SymbolDots& d, int y, int x0, int* symbolX = nullptr);
+  int drawRaster(Image& img, const Raster& r, int y, int x0);
+  int drawLogo(Image& img, const Logo& l, int y, int x0);
+  void drawPage(Image& img, const Page& page, int y, Rendering& out);
   void drawAscii(Image& img, const std::string& text, Font font, int x, int y);
 
   Glyphs glyphs_;

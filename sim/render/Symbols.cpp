@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "core/Symbologies.h"
 
@@ -22,6 +23,40 @@ int dataMatrixIndex(int rows, int cols) {
   for (size_t i = 0; i < sizes.size(); ++i)
     if (sizes[i].first == rows && sizes[i].second == cols) return static_cast<int>(i) + 1;
   return 0;
+}
+
+// The encoder's number for each system, in the order of Symbology.
+int zintSymbology(Symbology s) {
+  static constexpr std::pair<Symbology, int> kNumbers[] = {
+      {Symbology::UpcA, BARCODE_UPCA},
+      {Symbology::UpcE, BARCODE_UPCE},
+      {Symbology::Ean13, BARCODE_EANX_CHK},
+      {Symbology::Ean8, BARCODE_EANX_CHK},
+      {Symbology::Code39, BARCODE_CODE39},
+      {Symbology::Itf, BARCODE_C25INTER},
+      {Symbology::Codabar, BARCODE_CODABAR},
+      {Symbology::Code93, BARCODE_CODE93},
+      {Symbology::Code128, BARCODE_CODE128},
+      {Symbology::Gs1_128, BARCODE_GS1_128},
+      {Symbology::DataBarOmni, BARCODE_DBAR_OMN},
+      {Symbology::DataBarTruncated, BARCODE_DBAR_OMN},
+      {Symbology::DataBarLimited, BARCODE_DBAR_LTD},
+      {Symbology::DataBarExpanded, BARCODE_DBAR_EXP},
+      {Symbology::Qr, BARCODE_QRCODE},
+      {Symbology::MicroQr, BARCODE_MICROQR},
+      {Symbology::Pdf417, BARCODE_PDF417},
+      {Symbology::DataMatrix, BARCODE_DATAMATRIX},
+      {Symbology::MaxiCode, BARCODE_MAXICODE},
+  };
+  static_assert(std::size(kNumbers) == static_cast<size_t>(Symbology::MaxiCode) + 1, "one number per system");
+  static_assert(
+      [] {
+        for (size_t i = 0; i < std::size(kNumbers); ++i)
+          if (static_cast<size_t>(kNumbers[i].first) != i) return false;
+        return true;
+      }(),
+      "in the order of Symbology");
+  return kNumbers[static_cast<size_t>(s)].second;
 }
 
 bool isSet(const zint_symbol* z, int row, int col) { return (z->encoded_data[row][col >> 3] >> (col & 7)) & 1; }
@@ -76,7 +111,7 @@ std::string gs1Input(const std::string& content, int& mode) {
 
 Zint encode(const Symbol& s, const std::string& data, int option1, int option2, int option3, std::string& error) {
   Zint z(ZBarcode_Create());
-  z->symbology = symbologyRow(s.type).zintType;
+  z->symbology = zintSymbology(s.type);
   if (s.type == Symbology::Pdf417 && s.truncated) z->symbology = BARCODE_PDF417COMP;
   z->input_mode = DATA_MODE;
   z->option_1 = option1;

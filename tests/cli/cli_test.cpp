@@ -173,8 +173,9 @@ struct Case {
   const char* name;
   std::vector<std::string> args;  // after the target
   std::string input;
-  std::string transcript;  // the receipt's whole text; empty: no receipt
+  std::string transcript;  // the receipt's whole text
   std::string contains;    // for a transcript checked in part
+  std::string logged;      // a job that prints nothing (no receipt): the printer's log line for it
 };
 
 std::vector<Case> cases() {
@@ -202,7 +203,7 @@ std::vector<Case> cases() {
        ""},
       {"barcode", {"CODE128", "Tavro-128"}, "", "[CODE128] Tavro-128\n\n[end of job without cut]\n", ""},
       {"cut", {}, "", "[cut full]\n", ""},
-      {"drawer", {}, "", "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n[end of job without cut]\n", ""},
+      {"drawer", {}, "", "", "", "drawer pulse pin 2: on 120 ms, off 240 ms"},
       {"selftest", {}, "", "", "*** SELF-TEST ***"},
       {"logo", {"2", "--size", "double"}, "", "[logo 2 2x2]\n[end of job without cut]\n", ""},
       {"raw", {}, std::string(frame.begin(), frame.end()), "[EAN-13] 1234567890128\n\n[end of job without cut]\n", ""},
@@ -227,6 +228,13 @@ TEST_P(Subcommand, ReachesThePaper) {
   const Result r = tavropos(with({c.name, printer.target(via)}, c.args), c.input);
   ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r) << printer.sim.log();
   EXPECT_EQ(r.out, "");
+  if (!c.logged.empty()) {
+    // A pulse on its own puts nothing on the paper: the printer logs it and writes no receipt.
+    ASSERT_TRUE(printer.sim.waitForLine(c.logged, std::chrono::seconds(10))) << printer.sim.log();
+    printer.sim.stop();
+    EXPECT_EQ(printer.sim.receiptCount(), 0) << printer.sim.log();
+    return;
+  }
   ASSERT_TRUE(printer.sim.waitReceipt(1)) << printer.sim.log();
   if (!c.contains.empty())
     EXPECT_NE(printer.sim.transcript(1).find(c.contains), std::string::npos) << printer.sim.transcript(1);

@@ -400,6 +400,24 @@ TEST(Clients, RealTimeStatusAnsweredWhileALongJobIsQueued) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// DLE DC4 1 opens the drawer as it arrives, however long the job before it: a DLE EOT 1 right after it
+// already reports the drawer open, long before the job is printed.
+TEST(Clients, RealTimeDrawerPulseActsOnArrival) {
+  SimProcess sim({"--listen", "127.0.30.22:9100", "--no-serial"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  std::string job = "\x1b@"s;
+  for (int i = 0; i < 300; ++i) job += "Item " + std::to_string(i) + std::string(40, '.') + "9,99\n" + kCut;
+  Connection c("127.0.30.22");
+  ASSERT_TRUE(c.ok());
+  c.send(job + H("10 14 01 00 02") + H("10 04 01"));
+  EXPECT_EQ(hex(c.read(1, 20000)), "12");  // drawer open (pin 3 low)
+  EXPECT_LT(sim.receiptCount(), 300) << "the pulse waited for the job";
+  c.close();
+  EXPECT_TRUE(sim.waitReceipt(300, 60s)) << sim.log();
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_EQ(sim.transcript(300).find("[diagnostic]"), std::string::npos) << sim.transcript(300);
+}
+
 // ESC v without its parameter byte is answered at once; the 00/01 byte some hosts send after it is taken silently.
 TEST(Clients, BareEscVIsAnsweredAtOnce) {
   SimProcess sim({"--listen", "127.0.30.7:9100", "--no-serial"});
@@ -464,6 +482,46 @@ TEST(Clients, JobsThatPrintNothingWriteNoReceipt) {
   EXPECT_EQ(sim.transcript(1), "real\n[cut full]\n");
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_EQ(sim.receiptCount(), 1);
+}
+
+// Every client ends its job with a drawer pulse after the last cut: it opens the drawer and shows in the
+// log, and leaves no second, blank receipt.
+TEST(Clients, ADrawerPulseAfterTheLastCutWritesNoBlankReceipt) {
+  SimProcess sim({"--listen", "127.0.30.20:9100", "--no-serial"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  {
+    Connection c("127.0.30.20");
+    ASSERT_TRUE(c.ok());
+    c.send("\x1b@total\n"s + kCut + H("1B 70 00 19 FA 0A 0D"));
+  }
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  EXPECT_TRUE(sim.waitForLine("drawer pulse pin 2: on 50 ms, off 500 ms", 5s)) << sim.log();
+  {
+    Connection c("127.0.30.20");
+    ASSERT_TRUE(c.ok());
+    c.send(H("10 04 01"));
+    EXPECT_EQ(hex(c.read(1)), "12");  // the pulse opened the drawer: pin 3 low
+  }
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_EQ(sim.receiptCount(), 1) << sim.log();
+  EXPECT_EQ(sim.transcript(1), "total\n[cut full]\n");
+}
+
+// A label-style layout in page mode: an area of 576 × 240 dots, the address written from the bottom up
+// with GS $, printed by FF, then a standard-mode line and the cut. One receipt, no diagnostic, the text
+// inside the area on the picture.
+TEST(Clients, PageModeLayoutPrintsItsAreaAsOnePage) {
+  const std::string job = H("1B 40 1B 4C 1B 57 00 00 00 00 40 02 F0 00 1B 54 00") + H("1D 24 A0 00") +
+                          "CEP 01000-000\n" + H("1D 24 40 00") + "RUA DAS FLORES 12\n" + H("1D 24 00 00") +
+                          "PARA: ANA LIMA\n" + H("0C") + "fim\n" + kCut;
+  const Job run = runJob("127.0.30.21", job);
+  ASSERT_EQ(run.receipts.size(), 1u);
+  EXPECT_EQ(run.receipts[0],
+            "[page 576x240 dir 0]\nPARA: ANA LIMA\nRUA DAS FLORES 12\nCEP 01000-000\nfim\n[cut full]\n");
+  const Box b = inkBox(run.pictures[0]);
+  EXPECT_LT(b.top, 16 + 24);      // the first line at the area's top (below the picture's margin)
+  EXPECT_GT(b.bottom, 16 + 240);  // "fim" below the page
+  EXPECT_LT(b.bottom, 16 + 240 + 30);
 }
 
 // The job header and per-line resets receiptline sends (Kanji font and mode commands included) and the

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "../vectors/sample_receipt.h"
+#include "core/CodeTables.h"
 #include "core/Realtime.h"
 #include "support/Bytes.h"
 #include "support/SimProcess.h"
@@ -26,10 +27,13 @@ struct Printer {
   PrinterState state;
   std::vector<Receipt> receipts;
   std::string replies;
+  std::vector<std::string> signals;  // drawer pulses and beeps as the events report them
   std::unique_ptr<Interpreter> in;
 
   explicit Printer(PrinterSettings s = {}) {
     Interpreter::Events ev;
+    ev.pulse = [this](const std::string& t) { signals.push_back("pulse " + t); };
+    ev.beep = [this](const std::string& t) { signals.push_back("beep " + t); };
     ev.reply = [this](const uint8_t* p, size_t n) { replies.append(reinterpret_cast<const char*>(p), n); };
     ev.receipt = [this](Receipt&& r) { receipts.push_back(std::move(r)); };
     in = std::make_unique<Interpreter>(state, std::move(s), std::move(ev));
@@ -54,6 +58,12 @@ struct Printer {
   }
 };
 
+std::string utf8(const std::u32string& chars) {
+  std::string s;
+  for (char32_t c : chars) appendUtf8(s, c);
+  return s;
+}
+
 // Everything a receipt holds, geometry and styles included, as text: equal dumps mean equal paper.
 std::string dump(const std::vector<Receipt>& rs) {
   std::string s;
@@ -67,7 +77,7 @@ std::string dump(const std::vector<Receipt>& rs) {
           s += " @" + std::to_string(run.x) + "[" + std::to_string(int(run.style.font)) +
                std::to_string(run.style.emphasis) + std::to_string(run.style.underline) +
                std::to_string(run.style.widthMul) + std::to_string(run.style.heightMul) +
-               std::to_string(run.style.reverse) + std::to_string(run.style.codeTable) + "]" + printable(run.bytes);
+               std::to_string(run.style.reverse) + std::to_string(run.style.codeTable) + "]" + utf8(run.chars);
       } else if (auto* f = std::get_if<Feed>(&e)) {
         s += "feed " + std::to_string(f->dots);
       } else if (auto* y = std::get_if<Symbol>(&e)) {
@@ -252,6 +262,160 @@ TEST(Interpreter, DrawerPulseIsRecordedAndOpensTheDrawer) {
             "[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\n[drawer] drawer pulse pin 5: on 20 ms, off 40 ms\n"
             "[diagnostic] at byte 10: ESC p 07: no such drawer pin; ignored\n");
   EXPECT_TRUE(p.state.drawerOpen);
+  EXPECT_EQ(p.signals, (std::vector<std::string>{"pulse drawer pulse pin 2: on 120 ms, off 240 ms",
+                                                 "pulse drawer pulse pin 5: on 20 ms, off 40 ms"}));
+}
+
+// The pulse a client sends after its last cut leaves no paper: the receipt it opens has not printed, and
+// the pulse is reported through the events.
+TEST(Interpreter, APulseOrBeepAfterTheLastCutPrintsNothing) {
+  Printer p;
+  p.feed("total\n" + B({0x1D, 'V', 0, 0x1B, 'p', 0, 25, 250, 0x1B, 'B', 1, 2}));
+  p.in->endOfJob();
+  ASSERT_EQ(p.receipts.size(), 2u);
+  EXPECT_TRUE(p.receipts[0].printed());
+  EXPECT_FALSE(p.receipts[1].printed()) << transcript(p.receipts[1]);
+  EXPECT_EQ(p.signals,
+            (std::vector<std::string>{"pulse drawer pulse pin 2: on 50 ms, off 500 ms", "beep 1 time, 100 ms"}));
+}
+
+// ESC ( A, the beeper, and every other ESC ( function are read by their pL pH length, as GS ( and FS ( are.
+TEST(Interpreter, EscParenFunctionsAreReadByTheirLength) {
+  Printer p;
+  p.feed("before beep\n" + B({0x1B, '(', 'A', 4, 0, 48, 51, 1, 1}) + "after beep\n" +
+         B({0x1B, '(', 'A', 3, 0, 97, 2, 5}) + B({0x1B, '(', 'Y', 2, 0, 7, 7}) + "end\n");
+  EXPECT_EQ(p.text(),
+            "before beep\n[beep] pattern 51, 1 time, 100 ms\nafter beep\n[beep] 2 times, 500 ms\n"
+            "[diagnostic] at byte 40: ESC ( Y not supported; 2 bytes skipped\nend\n");
+  EXPECT_EQ(p.in->diagnosticCount(), 1u);
+  EXPECT_EQ(p.signals, (std::vector<std::string>{"beep pattern 51, 1 time, 100 ms", "beep 2 times, 500 ms"}));
+}
+
+// FS ( C function 48 selects the text encoding: m = 2 UTF-8, m = 1 back to the ESC t table. Under UTF-8 a
+// malformed sequence is one replacement character and a diagnostic; a character split over reads is one.
+TEST(Interpreter, FsParenCSelectsUtf8AndBackToTheCodeTable) {
+  const std::string utf8 = B({0x1C, '(', 'C', 2, 0, 48, 2}), table = B({0x1C, '(', 'C', 2, 0, 48, 1});
+  const std::string job = B({0x1B, 't', 16}) + utf8 + "PADARIA S\xC3\x83O JO\xC3\x83O\n" + "\xE2\x82\xAC 9,90\n" +
+                          table + "S\xC3O\n" + utf8 + "a\xC3" + "b\xFF\n" + B({0x1C, '(', 'C', 3, 0, 60, 0, 0});
+  for (size_t chunk : {job.size(), size_t{1}}) {
+    Printer p;
+    for (size_t i = 0; i < job.size(); i += chunk) p.feed(std::string_view(job).substr(i, chunk));
+    EXPECT_EQ(p.text(),
+              "PADARIA SÃO JOÃO\n€ 9,90\nSÃO\n"
+              "[diagnostic] at byte 57: malformed UTF-8 (C3); U+FFFD printed\n"
+              "[diagnostic] at byte 59: malformed UTF-8 (FF); U+FFFD printed\n"
+              "a\uFFFDb\uFFFD\n")
+        << chunk;
+    EXPECT_EQ(p.in->diagnosticCount(), 2u) << chunk;
+    // Each character is one cell, however many bytes it took.
+    EXPECT_EQ(p.all<TextLine>().at(0).width, 16 * 12) << chunk;
+  }
+}
+
+// ---- page mode --------------------------------------------------------------------------------------------
+
+std::string le(int v) { return B({v & 0xFF, (v >> 8) & 0xFF}); }
+std::string area(int x, int y, int dx, int dy) { return "\x1bW" + le(x) + le(y) + le(dx) + le(dy); }
+std::string vertical(int y) { return "\x1d$" + le(y); }
+const std::string kPage = "\x1bL", kFF = "\x0c";
+
+struct PageCase {
+  const char* name;
+  std::string bytes;
+  const char* transcript;
+};
+
+TEST(Interpreter, PageModePlacesTextInItsAreaAndPrintsItAsOnePage) {
+  const PageCase cases[] = {
+      // A vertical layout: the lines written bottom first with GS $, read top down; then standard mode again.
+      {"absolute",
+       kPage + area(0, 0, 576, 200) + vertical(120) + "bottom\n" + vertical(0) + "top\n" + vertical(60) + "middle\n" +
+           kFF + "after\n",
+       "[page 576x200 dir 0]\ntop\nmiddle\nbottom\nafter\n"},
+      // Line feeds move down the area; GS \ moves by a signed amount; ESC T 1 turns the writing.
+      {"direction", kPage + area(0, 0, 400, 300) + "\x1bT\x01" + "one\n" + "\x1d\\" + le(40) + "two\n" + kFF,
+       "[page 400x300 dir 1]\none\ntwo\n"},
+      // CAN drops the area's data; ESC S leaves page mode without printing; ESC FF prints and keeps the page.
+      {"cancel", kPage + "gone\n\x18kept\n" + kFF, "[page 576x1662 dir 0]\nkept\n"},
+      {"standard", kPage + "dropped\n\x1bS" + "plain\n", "plain\n"},
+      {"twice", kPage + area(0, 0, 576, 60) + "copy\n\x1b\x0c" + kFF,
+       "[page 576x60 dir 0]\ncopy\n[page 576x60 dir 0]\ncopy\n"},
+      // The area is clipped to the paper's width and the page length; what lies beyond it is not printed.
+      {"clipped", kPage + area(500, 1600, 9999, 9999) + "a\n" + vertical(70) + "b\n" + kFF,
+       "[diagnostic] at byte 20: page mode: 1 item(s) beyond the print area not printed\n[page 76x62 dir 0]\na\n"},
+      // Columns written at one height (GS $ back up, ESC $ across) read as one line.
+      {"columns",
+       kPage + area(0, 0, 576, 100) + vertical(30) + "Item\n" + vertical(30) + "\x1b$" + le(240) + "9,99\n" + kFF,
+       "[page 576x100 dir 0]\nItem                9,99\n"},
+      // Outside page mode GS $ and ESC FF do nothing; FF prints the pending line.
+      {"ignored", vertical(50) + "x\x1b\x0c" + kFF, "x\n"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes);
+    EXPECT_EQ(p.text(), c.transcript) << c.name;
+  }
+  // The page holds the items at their positions; the paper it takes is the area's length.
+  Printer p;
+  p.feed(cases[0].bytes);
+  const auto pages = p.all<Page>();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto items = pages[0].itemsByArea();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(pages[0].height(), 200);
+  std::vector<int> ys;
+  for (const PageItem* item : items[0]) ys.push_back(item->y);
+  EXPECT_EQ(ys, (std::vector<int>{120, 0, 60}));
+  EXPECT_EQ(p.in->diagnosticCount(), 0u);
+
+  // An image after ESC $ stands at that position; the line after it begins at the area's edge.
+  Printer q;
+  q.feed(kPage + area(0, 0, 400, 100) + "\x1b$" + le(100) + B({0x1D, 'v', '0', 0, 1, 0, 2, 0, 0xFF, 0xFF}) + "x\n" +
+         kFF);
+  const auto placed = q.all<Page>().at(0).itemsByArea().at(0);
+  ASSERT_EQ(placed.size(), 2u);
+  const auto& raster = std::get<Raster>(placed[0]->content);
+  EXPECT_EQ(std::tuple(raster.place.left, raster.place.areaWidth), std::tuple(100, 300));
+  EXPECT_EQ(std::get<TextLine>(placed[1]->content).place.left, 0);
+  EXPECT_EQ(placed[1]->y, 2);
+}
+
+TEST(Interpreter, PageModeStaysBounded) {
+  // GS $ writes over the same place without end: a page keeps 4096 items, or 4 MiB of them.
+  std::string lines = kPage + area(0, 0, 576, 100);
+  for (int i = 0; i < 6000; ++i) lines += vertical(0) + "x\n";
+  const std::string picture = B({0x1D, 'v', '0', 0, 72, 0, 0xE8, 0x03}) + std::string(72 * 1000, '\xFF');
+  std::string pictures = kPage;
+  for (int i = 0; i < 10; ++i) pictures += vertical(0) + picture;
+  struct Case {
+    std::string bytes;
+    size_t kept;
+    const char* said;
+  } const cases[] = {
+      {lines, kMaxPageItems, "the page is full (4096 items or 4 MiB); 1904 item(s) dropped"},
+      {pictures, 7, "the page is full (4096 items or 4 MiB); 3 item(s) dropped"},
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.feed(c.bytes + kFF);
+    ASSERT_EQ(p.all<Page>().size(), 1u);
+    EXPECT_EQ(p.all<Page>()[0].items, c.kept);
+    ASSERT_EQ(p.in->diagnostics().size(), 1u);
+    EXPECT_NE(p.in->diagnostics()[0].find(c.said), std::string::npos) << p.in->diagnostics()[0];
+  }
+  // Printed again and again, a page shares its items: 200 copies hold the one line once.
+  std::string copies = kPage + area(0, 0, 576, 1) + "x\n";
+  for (int i = 0; i < 200; ++i) copies += "\x1b\x0c";
+  Printer q;
+  q.feed(copies + kFF);
+  const auto pages = q.all<Page>();
+  ASSERT_EQ(pages.size(), 201u);
+  EXPECT_EQ(pages[0].last.get(), pages[200].last.get());
+  // A page never printed is dropped by ESC @ and by the end of the job.
+  Printer r;
+  r.feed(kPage + "lost\n\x1b@" + "kept\n" + kPage + "unprinted\n");
+  r.in->endOfJob();
+  EXPECT_EQ(r.text(), "kept\n[diagnostic] at byte 26: job ended in page mode: the page was not printed\n");
 }
 
 struct BarcodeCase {
@@ -534,12 +698,37 @@ TEST(Interpreter, ColumnImageBandsJoinIntoOnePicture) {
   EXPECT_EQ(r[0].ink[23 * 2 + 1], 1);  // column 1, dot 23
   EXPECT_EQ(r[0].ink[24 * 2 + 0], 1);  // second band, column 0 all black
   EXPECT_EQ(r[0].ink[47 * 2 + 1], 0);
-  EXPECT_EQ(r[1].width, 4);  // single density: each column two dots wide
-  EXPECT_EQ(r[1].height, 8);
-  EXPECT_EQ(r[1].ink, (std::vector<uint8_t>(28, 0) + std::vector<uint8_t>{1, 1, 1, 1}));
-  EXPECT_EQ(p.text(), "[image 2x48]\n[image 4x8]\ntext\n");
-  // The band at 30 dots of spacing leaves 22 dots of paper before the text.
-  EXPECT_EQ(p.all<Feed>().at(0).dots, 22);
+  EXPECT_EQ(r[1].width, 4);    // single density: each column two dots wide
+  EXPECT_EQ(r[1].height, 24);  // 8-dot mode: each bit three dots tall
+  EXPECT_EQ(r[1].ink, (std::vector<uint8_t>(84, 0) + std::vector<uint8_t>(12, 1)));
+  EXPECT_EQ(p.text(), "[image 2x48]\n[image 4x24]\ntext\n");
+  // The band at 30 dots of spacing leaves 6 dots of paper before the text.
+  EXPECT_EQ(p.all<Feed>().at(0).dots, 6);
+}
+
+// The 8-dot modes print at a third of the 24-dot modes' vertical density: a 40-column band of m = 1 is 40 x 24
+// dots, each bit three dots tall; m = 0 doubles the columns too (80 x 24). 24-dot bands stay as sent.
+TEST(Interpreter, EightDotColumnImagesAreThreeDotsPerBit) {
+  struct Case {
+    int m;
+    const char* transcript;
+    int width;
+  };
+  for (const Case c : {Case{1, "[image 40x24]\n", 40}, Case{0, "[image 80x24]\n", 80}}) {
+    std::string band = B({0x1B, '*', c.m, 40, 0});
+    for (int i = 0; i < 40; ++i) band += static_cast<char>(i % 2 ? 0x81 : 0x00);
+    Printer p;
+    p.feed(band + "\n");
+    EXPECT_EQ(p.text(), c.transcript) << c.m;
+    const auto r = p.all<Raster>().at(0);
+    ASSERT_EQ(r.width, c.width);
+    const int col = c.width / 40;  // the first dot of column 1 (bits 7 and 0 set)
+    for (int y : {0, 1, 2, 21, 22, 23}) EXPECT_EQ(r.ink[static_cast<size_t>(y * r.width + col)], 1) << c.m << " " << y;
+    for (int y : {3, 20}) EXPECT_EQ(r.ink[static_cast<size_t>(y * r.width + col)], 0) << c.m << " " << y;
+  }
+  Printer p;
+  p.feed(B({0x1B, '*', 33, 1, 0, 0xFF, 0, 0xFF}) + "\n");
+  EXPECT_EQ(p.text(), "[image 1x24]\n");
 }
 
 // ---- positions, tables, graphics, status: the commands clients send ------------------------------------
@@ -706,6 +895,20 @@ TEST(Interpreter, GraphicsInThePrintBufferAndNvMemory) {
   EXPECT_TRUE(nv->keys().empty());
 }
 
+// GS ( L function 64 ("KC") sends the key codes of the NV graphics defined: 37 72, status 40 (no further
+// block), the key code pairs in order, NUL; none defined: 37 72 40 00. Other d1 d2 are refused.
+TEST(Interpreter, GraphicsKeyCodeListIsSent) {
+  const std::string rows = B({0xFF, 0xF0, 0x00, 0x10});
+  const std::string list = graphics(false, {0x30, 0x40, 'K', 'C'});
+  Printer p;
+  p.feed(list + graphics(false, {0x30, 0x43, 0x30, 'Z', '9', 1, 12, 0, 2, 0, 0x31}, rows) +
+         graphics(false, {0x30, 0x43, 0x30, 'A', '1', 1, 12, 0, 2, 0, 0x31}, rows) + list +
+         graphics(false, {0x30, 0x40, 'X', 'Y'}));
+  EXPECT_EQ(p.replies, B({0x37, 0x72, 0x40, 0}) + B({0x37, 0x72, 0x40, 'A', '1', 'Z', '9', 0}));
+  EXPECT_EQ(p.in->diagnosticCount(), 1u);
+  EXPECT_NE(p.text().find("function 64: d1 d2 must be \"KC\""), std::string::npos) << p.text();
+}
+
 TEST(Interpreter, ImagesAreClippedToThePaperAsTheyAreRead) {
   // The hostile band stream: 65535 single-density columns, far wider than the paper, many times over.
   const std::string band = B({0x1B, '*', 0, 0xFF, 0xFF}) + std::string(65535, '\xFF') + "\n";
@@ -717,7 +920,7 @@ TEST(Interpreter, ImagesAreClippedToThePaperAsTheyAreRead) {
     EXPECT_EQ(r.width, 576);
     dots += r.ink.size();
   }
-  EXPECT_EQ(dots, 40u * 576 * 8);
+  EXPECT_EQ(dots, 40u * 576 * 24);  // 8-dot bands: each bit three dots tall
   EXPECT_NE(p.text().find("ok\n"), std::string::npos);
   EXPECT_TRUE(p.in->diagnostics().empty());
 
@@ -819,7 +1022,8 @@ TEST(Interpreter, TheRealtimeScannerAndTheInterpreterAgreeOnEveryRequest) {
     scanner.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + i, std::min<size_t>(1000, bytes.size() - i),
                  [&](const RealtimeRequest& r) {
                    ++requests;
-                   if (r.kind == RealtimeRequest::Kind::Status) expected += realtimeReply(r, state).size();
+                   if (r.kind == RealtimeRequest::Kind::Status || r.kind == RealtimeRequest::Kind::StatusBlock)
+                     expected += realtimeReply(r, state).size();
                    if (r.kind == RealtimeRequest::Kind::AutomaticStatus && r.n) expected += 4;
                  });
   EXPECT_GT(requests, 1000u);

@@ -296,3 +296,46 @@ TEST(Render, GraphicsAndPlacedTextLandWhereTheyArePlaced) {
   EXPECT_GE(firstInk(t.image), Renderer::kSideMargin + 48 + 96);
   EXPECT_LT(firstInk(t.image), Renderer::kSideMargin + 48 + 96 + 12);
 }
+
+// A page area is written in its direction: text in direction 0 runs across, in direction 1 and 3 up and down
+// the paper (taller than wide), in direction 2 upside down (the ink at the area's bottom right).
+TEST(Render, PageAreasAreTurnedByTheirDirection) {
+  auto page = [](int dir) {
+    return B({0x1B, 'L', 0x1B, 'W', 0, 0, 0, 0, 0x40, 1, 0xC8, 0, 0x1B, 'T', dir}) + "WWWWWWWWWW\n" + B({0x0C});
+  };
+  struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  };
+  auto box = [](const Image& img) {
+    Box b;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (img.row(y)[x] < 128)
+          b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y),
+          b.bottom = std::max(b.bottom, y);
+    return b;
+  };
+  Box boxes[4];
+  for (int dir = 0; dir < 4; ++dir) {
+    const Paper paper = interpret(page(dir));
+    const Rendering r = render(paper.open);
+    // The page takes the area's length: 200 dots.
+    EXPECT_EQ(r.image.height, Renderer::kTopMargin + 200 + Renderer::kBottomMargin) << dir;
+    boxes[dir] = box(r.image);
+    ASSERT_GE(boxes[dir].right, 0) << dir;
+  }
+  const int x0 = Renderer::kSideMargin, y0 = Renderer::kTopMargin;
+  auto wide = [](const Box& b) { return b.right - b.left > b.bottom - b.top; };
+  EXPECT_TRUE(wide(boxes[0]));
+  EXPECT_FALSE(wide(boxes[1]));
+  EXPECT_TRUE(wide(boxes[2]));
+  EXPECT_FALSE(wide(boxes[3]));
+  EXPECT_LT(boxes[0].left - x0, 4);  // top left
+  EXPECT_LT(boxes[0].top - y0, 24);
+  EXPECT_GT(boxes[2].right - x0, 320 - 4);  // bottom right of the 320 × 200 area
+  EXPECT_GT(boxes[2].bottom - y0, 200 - 24);
+  EXPECT_LT(boxes[1].left - x0, 24);  // bottom left, running up
+  EXPECT_GT(boxes[1].bottom - y0, 200 - 4);
+  EXPECT_GT(boxes[3].right - x0, 320 - 24);  // top right, running down
+  EXPECT_LT(boxes[3].top - y0, 4);
+}

@@ -137,6 +137,10 @@ async function main() {
       { timeout: 2000 });
     await sleep(50);
     assert.equal(tp.native._ImprimeTexto('Depois da falha', 0, 0, 0, 0), 0, 'the frame after the hang-up went out');
+    // The library says why: the printer hung up (seen before the frame, or as the reset of its send).
+    const why = tp.lastError();
+    assert.equal(tp.REASONS[why.reason].code, 'TAVROPOS_E_HUNG_UP', `the reason was ${why.reason}: ${why.words}`);
+    assert.match(why.words, /closed the connection|reset/, why.words);
     assert.equal(tp.native._Le_Status(), 1, 'a torn link gives no status');
     tp.native._FechaSocket();
 
