@@ -5,7 +5,8 @@
 # bindings as they are in the tree without their tests, tavropos.exe of both bitnesses when there is one; then a
 # C program built against each import library: with MinGW gcc against libTavroPos.dll.a and TavroPos.lib, and as a
 # Visual C++ program (clang for *-windows-msvc, lld-link) against TavroPos.lib. Each program imports only names
-# the DLL exports, and with wine each runs beside its DLL (in a private wine prefix).
+# the DLL exports, and with wine each runs beside its DLL (in a private wine prefix). The README's own C programs
+# (flat and handle interface) build for both bitnesses without a warning.
 # Usage: windows.sh TavroPos-<version>-windows.zip
 set -euo pipefail
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -143,6 +144,21 @@ for arch in x86 x64; do
     "$kit/$arch/TavroPos.lib" || fail "lld-link does not link the Visual C++ program against $arch/TavroPos.lib"
   built "$exe" "$arch"
   cp "$kit/$arch/TavroPos.dll" "$work/run-$arch/"
+done
+
+echo "== the README's C programs"
+# Each whole program of the README (a ```c block at the margin) compiles without a warning and links against
+# both import libraries; they name a LAN printer, so they are built, never run.
+awk '/^```c$/ { n++; on = 1; next } /^```$/ { on = 0 } on { print > (dir "/readme-" n ".c") }' dir="$work" "$readme"
+readme_programs=("$work"/readme-*.c)
+[[ -f ${readme_programs[0]} ]] || fail "README.md has no C program"
+for c in "${readme_programs[@]}"; do
+  for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
+    arch=$([[ $triplet == i686* ]] && echo x86 || echo x64)
+    "$triplet-gcc" -Wall -Wextra -Werror -o "${c%.c}-$arch.exe" "$c" -I"$kit/include" "$kit/$arch/libTavroPos.dll.a" ||
+      fail "the README's $(basename "$c") does not build for $arch"
+  done
+  echo "$(basename "$c"): builds for x86 and x64, imports $(imports "${c%.c}-x64.exe" TavroPos.dll | tr '\n' ' ')"
 done
 
 if command -v wine >/dev/null; then
