@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "charsets_tables.h"
@@ -172,6 +173,15 @@ class Output {
     else
       fits_ = false;
   }
+  // `n` bytes as they stand (what does not fit is not kept: the whole text is dropped then).
+  void putRun(const unsigned char* bytes, size_t n) {
+    if (size_ + n < capacity_) {
+      std::memcpy(out_ + size_, bytes, n);
+      size_ += n;
+    } else {
+      fits_ = false;
+    }
+  }
   void switchTo(uint8_t table) {
     put(ESC);
     put('t');
@@ -192,6 +202,18 @@ class Output {
   bool fits_;
 };
 
+// The length of the run of ASCII bytes at the start of p[0..n), looked at 16 bytes at a time.
+size_t asciiRun(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    unsigned char any = 0;
+    for (size_t k = 0; k < 16; ++k) any |= p[i + k];
+    if (any & 0x80) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
@@ -199,7 +221,15 @@ TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
   Output output(out, capacity);
   const auto* text = reinterpret_cast<const unsigned char*>(in != nullptr ? in : "");
   size_t current = 0;  // index into kCharacterTables of the table in force
-  for (size_t at = 0; text[at] != 0;) {
+  const size_t end = std::strlen(reinterpret_cast<const char*>(text));
+  for (size_t at = 0; at < end;) {
+    // A run of ASCII is the same in every table: copied at once, without decoding.
+    const size_t run = asciiRun(text + at, end - at);
+    if (run > 0) {
+      output.putRun(text + at, run);
+      at += run;
+      continue;
+    }
     uint32_t codePoint;
     const size_t length = decodeUtf8(text + at, codePoint);
     if (length == 0) {
