@@ -7,8 +7,8 @@
 //
 // A connect that times out is not provoked: loopback answers at once, and the time-out is 3 s.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -198,8 +198,9 @@ const Row kRows[] = {
     {"not printable", kBoth, kTwin, 0,
      [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "snow \xE2\x98\x83", 0, 0, 0, 0); }, 1,
      TAVROPOS_E_NOT_PRINTABLE, "1 characters not printable (first U+2603)", ""},
-    {"malformed text", kBoth, kTwin, 0, [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "\xC3(", 0, 0, 0, 0); },
-     0, TAVROPOS_E_MALFORMED_TEXT, "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
+    {"malformed text", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "\xC3(", 0, 0, 0, 0); }, 0, TAVROPOS_E_MALFORMED_TEXT,
+     "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
     {"too many printers", kNone, kTwin, 0,
      [](Attempt&) {
        // Capture files, one per handle (a file is opened for one handle at a time).
