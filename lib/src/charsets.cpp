@@ -202,19 +202,23 @@ class Output {
   bool fits_;
 };
 
-// The length of the run of ASCII bytes at the start of p[0..n), looked at 16 bytes at a time.
+// The length of the run of ASCII bytes at the start of p[0..n), looked at 8 bytes at a time.
 size_t asciiRun(const unsigned char* p, size_t n) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    unsigned char any = 0;
-    for (size_t k = 0; k < 16; ++k) any |= p[i + k];
-    if (any & 0x80) break;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    if (word & 0x8080808080808080u) break;
   }
   while (i < n && p[i] < 0x80) ++i;
   return i;
 }
 
 }  // namespace
+
+size_t asciiPrefix(const char* text, size_t n) noexcept {
+  return asciiRun(reinterpret_cast<const unsigned char*>(text), n);
+}
 
 TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
   TextConversion result;
