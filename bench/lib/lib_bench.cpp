@@ -58,7 +58,9 @@ const char kPanelText[] = "Teste de Impress\xE3o. Comando imprimeTx";  // the pa
 // A printer that takes everything and prints nothing.
 class Sink {
  public:
-  explicit Sink(const char* address = kSinkAddress) {
+  // flat: the flat exports' connection is the one that comes (closed by _FechaSocket at the end); otherwise the
+  // owner closes its handle first.
+  explicit Sink(const char* address = kSinkAddress, bool flat = true) : flat_(flat) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -76,12 +78,13 @@ class Sink {
     });
   }
   ~Sink() {
-    _FechaSocket();  // the reader sees the connection end
+    if (flat_) _FechaSocket();  // the reader sees the connection end
     reader_.join();
     ::close(listen_);
   }
 
  private:
+  bool flat_ = true;
   int listen_ = -1;
   std::thread reader_;
 };
@@ -208,17 +211,28 @@ Receipt sampleReceipt() {
   return r;
 }
 
-int printReceipt(const Receipt& r) {
+// The receipt's calls through the flat exports (printer null) or through their twins on `printer`.
+int printReceipt(const Receipt& r, TavroPos_Printer* printer = nullptr) {
   char pairs[128];  // split in place by the call; a stack copy, so the harness allocates nothing itself
   std::snprintf(pairs, sizeof pairs, "%s", r.pairs.c_str());
   int zeros = 0;
-  zeros += _ImprimeTexto(r.block1.c_str(), 1, 1, 6, 0) == 0;
-  zeros += _ImprimeTexto(r.key.c_str(), 1, 1, 6, 0) == 0;
-  zeros += _ImprimeCode128C(pairs, 1, 1) == 0;
-  zeros += _ImprimeTexto(r.block2.c_str(), 1, 1, 6, 0) == 0;
-  zeros += _ImprimeQRCODE_M1(1, 2, 4, 0, r.qr.c_str()) == 0;
-  zeros += _ImprimeTexto(r.block3.c_str(), 1, 1, 6, 0) == 0;
-  zeros += _AcionaGuilhotina() == 0;
+  if (printer == nullptr) {
+    zeros += _ImprimeTexto(r.block1.c_str(), 1, 1, 6, 0) == 0;
+    zeros += _ImprimeTexto(r.key.c_str(), 1, 1, 6, 0) == 0;
+    zeros += _ImprimeCode128C(pairs, 1, 1) == 0;
+    zeros += _ImprimeTexto(r.block2.c_str(), 1, 1, 6, 0) == 0;
+    zeros += _ImprimeQRCODE_M1(1, 2, 4, 0, r.qr.c_str()) == 0;
+    zeros += _ImprimeTexto(r.block3.c_str(), 1, 1, 6, 0) == 0;
+    zeros += _AcionaGuilhotina() == 0;
+  } else {
+    zeros += TavroPos_ImprimeTexto(printer, r.block1.c_str(), 1, 1, 6, 0) == 0;
+    zeros += TavroPos_ImprimeTexto(printer, r.key.c_str(), 1, 1, 6, 0) == 0;
+    zeros += TavroPos_ImprimeCode128C(printer, pairs, 1, 1) == 0;
+    zeros += TavroPos_ImprimeTexto(printer, r.block2.c_str(), 1, 1, 6, 0) == 0;
+    zeros += TavroPos_ImprimeQRCODE_M1(printer, 1, 2, 4, 0, r.qr.c_str()) == 0;
+    zeros += TavroPos_ImprimeTexto(printer, r.block3.c_str(), 1, 1, 6, 0) == 0;
+    zeros += TavroPos_AcionaGuilhotina(printer) == 0;
+  }
   return zeros;
 }
 
@@ -251,6 +265,7 @@ long allocationsDuringCalls(int& calls) {
   counting = true;
   for (int i = 0; i < kRounds; ++i) {
     printReceipt(r);
+    printReceipt(r, handle);
     _ImprimeTexto(kPanelText, 0, 0, 0, 0);
     _Le_VersaoDLL();
     // The twins, UTF-8 conversion included.
@@ -265,7 +280,7 @@ long allocationsDuringCalls(int& calls) {
   _AbreSocket("127.0.9.1:0", 0);
   _AbrePortaSerial("/dev/tavropos-bench-no-such-port", 0);
   counting = false;
-  calls = kRounds * 12 + 4;
+  calls = kRounds * 19 + 4;
   return allocations.load();
 }
 
@@ -275,12 +290,16 @@ double pairedRatio(const std::function<void()>& a, const std::function<void()>& 
   using Clock = std::chrono::steady_clock;
   std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
+    // a then b in even rounds, b then a in odd ones: a drift of the machine's speed favours neither.
+    const bool aFirst = round % 2 == 0;
     const auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) a();
+    for (int i = 0; i < n; ++i) aFirst ? a() : b();
     const auto t1 = Clock::now();
-    for (int i = 0; i < n; ++i) b();
+    for (int i = 0; i < n; ++i) aFirst ? b() : a();
     const auto t2 = Clock::now();
-    ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
+    const double first = std::chrono::duration<double>(t1 - t0).count();
+    const double second = std::chrono::duration<double>(t2 - t1).count();
+    ratios.push_back(aFirst ? first / second : second / first);
   }
   std::sort(ratios.begin(), ratios.end());
   return ratios[ratios.size() / 2];
@@ -313,13 +332,16 @@ BENCHMARK(BM_RawStatus_OwnSocket)->Repetitions(15)->ReportAggregatesOnly(true);
 int traceOnChild() {
   constexpr const char* kChildSinkAddress = "127.0.9.3";  // the parent's sink is still listening
   Sink theSink(kChildSinkAddress);
-  Sink handleSink("127.0.9.5");
+  Sink handleSink("127.0.9.5", false);
   if (_AbreSocket(kChildSinkAddress, 0) != 1) return 1;
   handle = TavroPos_Open("127.0.9.5", 0);
+  if (handle == nullptr) return 1;
   int calls = 0;
   const long allocated = allocationsDuringCalls(calls);
   std::printf("heap allocations with the trace on: %ld in %d export calls over TCP (%.3f per call)\n", allocated, calls,
               static_cast<double>(allocated) / calls);
+  std::fflush(stdout);
+  TavroPos_Close(handle);
   return 0;
 }
 
@@ -347,6 +369,132 @@ void runTraceOnChild(const char* self) {
   ::unlink(path);
 }
 
+// Two printers from two threads: receipts per second of both together against one printer's alone. A receipt is
+// the sample receipt's seven calls through the twins, each printer a sink of its own.
+void twoPrinters() {
+  Sink first("127.0.9.6", false);
+  Sink second("127.0.9.7", false);
+  TavroPos_Printer* printers[2] = {TavroPos_Open("127.0.9.6", 0), TavroPos_Open("127.0.9.7", 0)};
+  if (printers[0] == nullptr || printers[1] == nullptr) {
+    std::printf("two printers: no handles on the sinks\n");
+    return;
+  }
+  const Receipt r = sampleReceipt();
+  constexpr int kReceipts = 2000;
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  std::vector<double> ratios;
+  double oneRate = 0;
+  double bothRate = 0;
+  for (int round = 0; round < 7; ++round) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kReceipts; ++i) printReceipt(r, printers[0]);
+    const auto t1 = Clock::now();
+    std::thread other([&] {
+      for (int i = 0; i < kReceipts; ++i) printReceipt(r, printers[1]);
+    });
+    for (int i = 0; i < kReceipts; ++i) printReceipt(r, printers[0]);
+    other.join();
+    const auto t2 = Clock::now();
+    oneRate = kReceipts / seconds(t0, t1);
+    bothRate = 2 * kReceipts / seconds(t1, t2);
+    ratios.push_back(bothRate / oneRate);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "two printers from two threads: %.0f receipts/s together, one printer %.0f receipts/s: %.2f x (goal >= "
+      "1.8)\n",
+      bothRate, oneRate, ratios[ratios.size() / 2]);
+  TavroPos_Close(printers[0]);
+  TavroPos_Close(printers[1]);
+}
+
+// A printer that answers at once: DLE EOT 2 (real-time offline status) with 12 on arrival, GS r 1 (in-order paper
+// status) with 00 after what came before it, on each connection; the replies to what one receive brought go out in
+// one send, the real-time ones first, as a printer answers them.
+class ConfirmAnswerer {
+ public:
+  explicit ConfirmAnswerer(const char* address) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) std::abort();
+    for (auto& t : servers_) {
+      t = std::thread([this] {
+        const int c = ::accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        int on = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        uint8_t window[3] = {};
+        uint8_t buffer[256];
+        for (;;) {
+          const ssize_t r = ::recv(c, buffer, sizeof buffer, 0);
+          if (r <= 0) break;
+          uint8_t replies[256];
+          uint8_t inOrder[256];
+          size_t n = 0;
+          size_t late = 0;
+          for (ssize_t i = 0; i < r; ++i) {
+            window[0] = window[1];
+            window[1] = window[2];
+            window[2] = buffer[i];
+            if (window[0] == 0x1D && window[1] == 0x72 && window[2] == 0x01) inOrder[late++] = 0x00;
+            if (window[0] == 0x10 && window[1] == 0x04 && window[2] == 0x02) replies[n++] = 0x12;
+          }
+          for (size_t i = 0; i < late; ++i) replies[n++] = inOrder[i];
+          if (n > 0 && ::send(c, replies, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
+        }
+        ::close(c);
+      });
+    }
+  }
+  ~ConfirmAnswerer() {
+    ::shutdown(listen_, SHUT_RDWR);
+    for (auto& t : servers_) t.join();
+    ::close(listen_);
+  }
+
+ private:
+  int listen_ = -1;
+  std::thread servers_[2];  // the handle's connection and the bare one
+};
+
+// TavroPos_Confirm against the bare in-order exchange it rests on (send GS r 1, read the reply) on a socket of
+// its own, to the same printer.
+void confirmRoundTrip() {
+  constexpr const char* kAddress = "127.0.9.8";
+  ConfirmAnswerer printer(kAddress);
+  TavroPos_Printer* p = TavroPos_Open(kAddress, 1);
+  const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(9100);
+  ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+  int on = 1;
+  ::setsockopt(raw, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (p == nullptr || ::connect(raw, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+      TavroPos_Confirm(p, 1000) != 1) {
+    std::printf("confirm: no answering printer\n");
+  } else {
+    const double ratio = pairedRatio([p] { benchmark::DoNotOptimize(TavroPos_Confirm(p, 1000)); },
+                                     [raw] {
+                                       const uint8_t request[3] = {0x1D, 0x72, 0x01};
+                                       uint8_t reply = 0;
+                                       benchmark::DoNotOptimize(::send(raw, request, sizeof request, MSG_NOSIGNAL));
+                                       benchmark::DoNotOptimize(::recv(raw, &reply, 1, 0));
+                                     },
+                                     300, 41);
+    std::printf("TavroPos_Confirm / raw GS r 1 exchange on its own socket, interleaved rounds: %.3f (goal <= 1.05)\n",
+                ratio);
+  }
+  if (p) TavroPos_Close(p);
+  ::close(raw);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -367,7 +515,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no connection to the sink\n");
     return 1;
   }
-  Sink handleSink("127.0.9.4");
+  Sink handleSink("127.0.9.4", false);
   handle = TavroPos_Open("127.0.9.4", 0);
   if (handle == nullptr) {
     std::fprintf(stderr, "no handle on the second sink\n");
@@ -427,6 +575,9 @@ int main(int argc, char** argv) {
     std::printf("_Le_Status / raw send + recv on its own socket, interleaved rounds: %.3f (target <= 1.05)\n",
                 statusRatio);
   }
+  twoPrinters();
+  confirmRoundTrip();
+  TavroPos_Close(handle);
   _FechaSocket();
   ::close(rawStatusSocket);
   benchmark::Shutdown();

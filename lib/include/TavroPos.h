@@ -740,7 +740,10 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Close(TavroPos_Printer* printer);
  * call changes nothing. The words are the ones the trace writes for that
  * call ("connection refused by 127.0.0.88:9188 (Connection refused)",
  * "refused: posicao 5 is outside 0..2", "write timed out after 120 of 4344
- * bytes"); empty for TAVROPOS_OK. Recording a reason allocates nothing.
+ * bytes"); empty for TAVROPOS_OK. Recording a reason allocates nothing
+ * (on Windows, where the reason lives in the compiler's emulated thread-local
+ * storage, a thread's very first call into the library allocates its slot
+ * once; no later call of that thread allocates).
  *
  * @param text Where the words go (NUL-terminated, cut to size); may be NULL.
  * @param size Bytes text holds; 0 or less writes nothing.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "charsets_tables.h"
@@ -172,6 +173,15 @@ class Output {
     else
       fits_ = false;
   }
+  // `n` bytes as they stand (what does not fit is not kept: the whole text is dropped then).
+  void putRun(const unsigned char* bytes, size_t n) {
+    if (size_ + n < capacity_) {
+      std::memcpy(out_ + size_, bytes, n);
+      size_ += n;
+    } else {
+      fits_ = false;
+    }
+  }
   void switchTo(uint8_t table) {
     put(ESC);
     put('t');
@@ -192,14 +202,38 @@ class Output {
   bool fits_;
 };
 
+// The length of the run of ASCII bytes at the start of p[0..n), looked at 8 bytes at a time.
+size_t asciiRun(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
+
+size_t asciiPrefix(const char* text, size_t n) noexcept {
+  return asciiRun(reinterpret_cast<const unsigned char*>(text), n);
+}
 
 TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
   TextConversion result;
   Output output(out, capacity);
   const auto* text = reinterpret_cast<const unsigned char*>(in != nullptr ? in : "");
   size_t current = 0;  // index into kCharacterTables of the table in force
-  for (size_t at = 0; text[at] != 0;) {
+  const size_t end = std::strlen(reinterpret_cast<const char*>(text));
+  for (size_t at = 0; at < end;) {
+    // A run of ASCII is the same in every table: copied at once, without decoding.
+    const size_t run = asciiRun(text + at, end - at);
+    if (run > 0) {
+      output.putRun(text + at, run);
+      at += run;
+      continue;
+    }
     uint32_t codePoint;
     const size_t length = decodeUtf8(text + at, codePoint);
     if (length == 0) {

@@ -34,4 +34,7 @@ struct TextConversion {
 // sequence further on is reported too and unprintable counts the whole text.
 TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept;
 
+// The length of the run of ASCII bytes (00..7F) at the start of text[0..n): such a run converts to itself.
+size_t asciiPrefix(const char* text, size_t n) noexcept;
+
 }  // namespace tavropos

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "utf8text.h"
 
+#include <cstring>
+
 #include "charsets.h"
 #include "reasons.h"
 
@@ -8,6 +10,12 @@ namespace tavropos {
 
 Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(utf8 == nullptr) {
   if (missing_) {
+    accepted_ = true;
+    return;
+  }
+  const size_t length = std::strlen(utf8);
+  if (length <= kTextFrameCapacity && asciiPrefix(utf8, length) == length) {
+    asIs_ = utf8;
     accepted_ = true;
     return;
   }

@@ -14,10 +14,11 @@ class Utf8Text {
   // are in no table the printer holds and go out as '?'.
   explicit Utf8Text(const char* utf8, const char* argument) noexcept;
   explicit operator bool() const { return accepted_; }
-  const char* text() const { return missing_ ? nullptr : converted_; }
+  const char* text() const { return missing_ ? nullptr : asIs_ != nullptr ? asIs_ : converted_; }
 
  private:
   bool missing_;
+  const char* asIs_ = nullptr;  // an ASCII text that fits a frame goes out as given, without a copy
   bool accepted_ = false;
   char converted_[kTextFrameCapacity + 1];
 };

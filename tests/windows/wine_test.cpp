@@ -15,6 +15,7 @@
 //   wine_test serial-vectors COMn          (under wine_harness)
 //   wine_test serial-status COMn           (under wine_harness)
 //   wine_test serial-rules COMn ADDRESS    (under wine_harness)
+//   wine_test serial-handles COMn          (under wine_harness)
 //
 // Exit status 0 when every check held.
 #include <algorithm>
@@ -922,6 +923,35 @@ int handlesCase(const std::string& first, const std::string& second, const std::
   expectEq(TavroPos_Close(a), 1, "TavroPos_Close");
   return 0;
 }
+
+// A printer handle on a COM port: its frames, its confirmation (replies from the harness) and the reason of a
+// port that does not exist.
+int serialHandlesCase(peers::Harness& line, const std::string& port) {
+  TAVROPOS_BIND(TavroPos_Open);
+  TAVROPOS_BIND(TavroPos_Close);
+  TAVROPOS_BIND(TavroPos_Confirm);
+  TAVROPOS_BIND(TavroPos_LinkKind);
+  TAVROPOS_BIND(TavroPos_AcionaGuilhotina);
+  TAVROPOS_BIND(TavroPos_ImprimeTexto);
+  TavroPos_Printer* p = TavroPos_Open(("serial:" + port).c_str(), 1);
+  if (!expect(p != nullptr, "TavroPos_Open serial:" + port)) return 1;
+  expectEq(TavroPos_LinkKind(p), TAVROPOS_LINK_SERIAL, "link kind");
+  expectEq(TavroPos_ImprimeTexto(p, "P\xC3\xA3o", 1, 0, 0, 1), 1, "UTF-8 text on the COM port");
+  expectEq(hex(line.read(textFrame("P\xE3o").size())), hex(textFrame("P\xE3o")), "its frame");
+  expectEq(TavroPos_AcionaGuilhotina(p), 1, "a cut on the COM port");
+  expectEq(hex(line.read(3)), hex(kSentinel), "the cut");
+  if (expect(line.answer(6, {0x12, 0x00}), "printer side ready")) {
+    expectEq(TavroPos_Confirm(p, 1000), 1, "TavroPos_Confirm on the COM port");
+    expectEq(hex(line.seen()), hex({0x1D, 0x72, 0x01, 0x10, 0x04, 0x02}), "the confirmation's requests");
+  }
+  expectEq(TavroPos_Confirm(p, 100), 0, "TavroPos_Confirm with no reply");
+  expectReason(TAVROPOS_E_CONFIRM_TIMEOUT, "no confirmation within 100 ms", "TavroPos_Confirm with no reply");
+  line.drain();
+  expectEq(TavroPos_Close(p), 1, "TavroPos_Close");
+  expect(TavroPos_Open("COM199", 0) == nullptr, "TavroPos_Open of a port that does not exist");
+  expectReason(TAVROPOS_E_DEVICE, "cannot open the port (", "TavroPos_Open of a port that does not exist");
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -952,6 +982,7 @@ int main(int argc, char** argv) {
   if (mode == "tcp-threads") status = tcpThreadsCase(arg(2));
   if (mode == "tcp-hostile") status = tcpHostileCase(arg(2));
   if (mode == "handles") status = handlesCase(arg(2), arg(3), arg(4));
+  if (mode == "serial-handles") status = serialHandlesCase(harness, arg(2));
   if (mode == "devices") status = devicesCase();
   if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
