@@ -4,15 +4,23 @@
  * @brief TavroPos: driver library for ESC/POS-style thermal receipt printers.
  *
  * @section connection Connection model
- * The library keeps one printer connection per process: a serial line (or a
- * printer-class device or capture file opened the same way) and a TCP link
- * to the printer's raw printing port, 9100 unless the address names another.
- * Open it with _AbrePortaSerial() or _AbreSocket(), passing the printer
- * family code (TAVROPOS_FAMILY_*), call any print, action or status export,
- * and close it with _FechaPortaSerial() or _FechaSocket(). While a TCP link
- * is open every frame goes to it, even when a serial port is open too; when
- * it closes, frames go to the serial port again. Every print and action call
- * builds its whole command in one frame and hands it over in one write.
+ * The library has two interfaces on the same frames.
+ * - The 28 flat exports share one printer connection per process: a serial
+ *   line (or a printer-class device or capture file opened the same way) and
+ *   a TCP link to the printer's raw printing port, 9100 unless the address
+ *   names another. Open it with _AbrePortaSerial() or _AbreSocket(), passing
+ *   the printer family code (TAVROPOS_FAMILY_*), call any print, action or
+ *   status export, and close it with _FechaPortaSerial() or _FechaSocket().
+ *   While a TCP link is open every frame goes to it, even when a serial port
+ *   is open too; when it closes, frames go to the serial port again.
+ * - Printer handles (TavroPos_Open(), see "Printer handles" below): each
+ *   handle is a printer of its own, up to TAVROPOS_MAX_PRINTERS at once,
+ *   independent of every other handle and of the flat connection. Every flat
+ *   export that talks to the printer has a twin, TavroPos_ and its name
+ *   without the leading underscore, that takes the handle first and sends the
+ *   same bytes; the text twins take UTF-8.
+ * Every print and action call builds its whole command in one frame and
+ * hands it over in one write.
  *
  * @section results Results
  * - Print and action exports return 1 when their whole frame was handed to
@@ -39,8 +47,11 @@
  * signals the host process and allocates nothing on the heap.
  *
  * @section text Text
- * Text is sent as its bytes, up to its first NUL: the text exports select
- * character table 16 (Windows-1252), so pass Windows-1252 text. Every print
+ * The flat text exports send a text as its bytes, up to its first NUL, and
+ * select character table 16 (Windows-1252), so pass them Windows-1252 text
+ * (TavroPos_FromUtf8() converts UTF-8 for them). The text twins take UTF-8
+ * and convert it themselves, switching to another character table around
+ * characters Windows-1252 lacks. Every print
  * frame starts with ESC @, so no setting carries over from one call to the
  * next; the cut, drawer and status commands do not reset the printer.
  *
