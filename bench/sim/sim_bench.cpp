@@ -24,16 +24,7 @@ namespace {
 
 std::string fixture() { return samplereceipt::wire(); }
 
-// The client's side of the serial cable, raw.
-int openSerial(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
+using simtest::openSerial;
 
 Receipt sampleReceipt() {
   PrinterState state;

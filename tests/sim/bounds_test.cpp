@@ -25,15 +25,7 @@ namespace {
 
 const std::string kSelfTest = "\x12\x54";  // DC2 T: a self-test page of about 5 KB on disk
 
-int openSerial(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
+using simtest::openSerial;
 
 struct Folder {
   int receipts = 0;  // receipt-NNNN.txt files

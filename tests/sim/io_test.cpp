@@ -27,16 +27,7 @@ namespace {
 
 const std::string kStatus = "\x10\x04\x01";
 
-// The client's side of the serial cable, raw.
-int openSerial(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
+using simtest::openSerial;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,17 @@
 #include <string>
 
 namespace simtest {
+
+// The client's side of the serial cable (the printer's pseudo-terminal), raw; -1 when it cannot be opened.
+inline int openSerial(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
 
 // A connection to ip:port (loopback addresses only), or -1.
 inline int connectTo(const std::string& ip, uint16_t port = 9100) {
