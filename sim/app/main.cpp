@@ -184,23 +184,28 @@ int main(int argc, char** argv) {
   }
   for (const Fault& f : faults.list()) say("fault set: " + describe(f));
   say("state: " + state.describe() + "; receipts go to " + folder.dir());
-  say("ready");
 
+  // The stop handlers are in place before "ready": a client that stops the printer as soon as it reads that
+  // line gets the orderly stop (receipts written, the serial link removed), not the signal's default end.
   std::signal(SIGPIPE, SIG_IGN);
-  int rc = 0;
-  if (!window) {
-    g_server = &server;
+  {
     struct sigaction sa {};
-    sa.sa_handler = onSignal;
+    if (!window) {
+      g_server = &server;
+      sa.sa_handler = onSignal;
+    } else {
+      sa.sa_handler = [](int) { windowQuitRequested = true; };
+    }
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+  }
+  say("ready");
+
+  int rc = 0;
+  if (!window) {
     server.run();
     g_server = nullptr;
   } else {
-    struct sigaction sa {};
-    sa.sa_handler = [](int) { windowQuitRequested = true; };
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
     rc = runWindow(argc, argv, server, state, logos, roll, o);
   }
   const bool finished = writer.finish(stopAt + milliseconds(1700));
