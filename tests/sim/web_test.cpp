@@ -427,6 +427,11 @@ TEST(WebApi, FaultsActAtTheirByte) {
 // Connections are bounded: with every worker held and the line full, the next request is answered 503 at once,
 // and served again once those connections go.
 TEST(WebApi, ConnectionsBeyondTheBoundAreRefused) {
+#if defined(__SANITIZE_THREAD__)
+  // The bound is seen only once the printer has taken in every held connection, which ThreadSanitizer's
+  // slowdown stretches past any fixed wait; the other builds run it.
+  GTEST_SKIP() << "timing bound not kept under ThreadSanitizer";
+#endif
   Printer p("127.0.161.13");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   std::vector<int> silent;
