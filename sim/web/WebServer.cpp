@@ -31,16 +31,18 @@ using HandlerResponse = httplib::Server::HandlerResponse;
 thread_local bool tl_refusing = false;
 
 // cpp-httplib's own pool queues without a bound: this one has a fixed number of workers and a short line,
-// and a connection beyond it is answered at once on the accepting thread with 503.
+// and a connection beyond it is answered at once on the accepting thread with 503. A connection is beyond it
+// only when every worker holds one and the line is full: a job that an idle worker has not yet woken to take
+// counts against that worker, not against the line.
 class BoundedPool : public httplib::TaskQueue {
  public:
-  BoundedPool(size_t workers, size_t queued) : queued_(queued) {
+  BoundedPool(size_t workers, size_t queued) : queued_(queued), idle_(workers) {
     for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
   }
   void enqueue(std::function<void()> fn) override {
     {
       std::lock_guard lock(mutex_);
-      if (jobs_.size() < queued_) {
+      if (jobs_.size() < queued_ + idle_) {
         jobs_.push_back(std::move(fn));
         cv_.notify_one();
         return;
@@ -69,11 +71,15 @@ class BoundedPool : public httplib::TaskQueue {
         if (jobs_.empty()) return;
         fn = std::move(jobs_.front());
         jobs_.pop_front();
+        --idle_;
       }
       fn();
+      std::lock_guard lock(mutex_);
+      ++idle_;
     }
   }
   const size_t queued_;
+  size_t idle_;  // workers not running a job
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;

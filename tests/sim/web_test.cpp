@@ -427,16 +427,12 @@ TEST(WebApi, FaultsActAtTheirByte) {
 // Connections are bounded: with every worker held and the line full, the next request is answered 503 at once,
 // and served again once those connections go.
 TEST(WebApi, ConnectionsBeyondTheBoundAreRefused) {
-#if defined(__SANITIZE_THREAD__)
-  // The bound is seen only once the printer has taken in every held connection, which ThreadSanitizer's
-  // slowdown stretches past any fixed wait; the other builds run it.
-  GTEST_SKIP() << "timing bound not kept under ThreadSanitizer";
-#endif
   Printer p("127.0.161.13");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   std::vector<int> silent;
-  for (int i = 0; i < 8 + 32; ++i) silent.push_back(connectTo(p.ip, 9180));  // 8 workers, 32 in line
-  std::this_thread::sleep_for(200ms);
+  // 8 workers, 32 in line. The connections are made one after another, so the printer takes them in that
+  // order and the request below is the 41st, however slowly its workers wake to the first ones.
+  for (int i = 0; i < 8 + 32; ++i) silent.push_back(connectTo(p.ip, 9180));
   auto refused = p.api.Get("/api/state");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503) << refused->body;
