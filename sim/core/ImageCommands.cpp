@@ -94,7 +94,7 @@ void Interpreter::flushBand(int motion) {
   const int height = band.height;
   const int move = motion >= 0 ? motion : std::max(height, modes_.spacing);
   // Bands printed one under the other without a gap make one picture.
-  Raster* last = bandJoinable_ && !pageMode_ && state_.ready() && !receipt_.elements.empty()
+  Raster* last = bandJoinable_ && !pageMode_ && ready() && !receipt_.elements.empty()
                      ? std::get_if<Raster>(&receipt_.elements.back())
                      : nullptr;
   if (last && last->width == band.width && last->place == band.place && last->scaleX == 1 && last->scaleY == 1) {

@@ -118,9 +118,11 @@ void Interpreter::note(Note::Kind kind, std::string text) { emit(Note{kind, std:
 
 void Interpreter::emit(Element e) {
   if (toPage(e)) return;
-  if (!state_.ready()) {
+  if (!ready()) {
     // A printer that is offline, open or out of paper prints nothing.
-    if (discarded_++ == 0 && events_.log) events_.log("printer not ready (" + state_.describe() + "): nothing printed");
+    if (discarded_++ == 0 && events_.log)
+      events_.log(state_.ready() ? "bytes that came while the printer was not ready: nothing printed"
+                                 : "printer not ready (" + state_.describe() + "): nothing printed");
     return;
   }
   // Every item counts at least one dot towards the receipt's bound, so no stream of empty lines,
@@ -176,7 +178,7 @@ void Interpreter::finishReceipt(bool byCut) {
 void Interpreter::cut(bool full) {
   if (pageMode_) return diagnose(name() + ": a cut in page mode is ignored");
   if (lineOpen()) printLine();
-  if (!state_.ready()) {
+  if (!ready()) {
     emit(Note{});  // counted as discarded
     return;
   }

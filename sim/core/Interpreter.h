@@ -67,6 +67,10 @@ class Interpreter final : private Framer::Sink {
   // The host went away: a command still open is reported as truncated, an unprinted line is printed,
   // and an open receipt is handed over. Offsets of the next job count from its own first byte.
   void endOfJob();
+  // Whether the bytes fed next came while the printer was not ready. A printer that is offline, open or
+  // out of paper refuses what it is sent then, and does not print it later once it is ready again, however
+  // far behind the reading its interpreting is.
+  void setArrivedNotReady(bool notReady) { arrivedNotReady_ = notReady; }
 
   const Receipt& openReceipt() const { return receipt_; }
   // Changes whenever the open receipt changes (for a live view).
@@ -80,6 +84,8 @@ class Interpreter final : private Framer::Sink {
   PrinterSettings& settings() { return settings_; }
 
  private:
+  // Ready now, and when the bytes being fed came.
+  bool ready() const { return state_.ready() && !arrivedNotReady_; }
   using Handler = void (Interpreter::*)();
   // The handler of each command id (Interpreter.cpp); every id has one.
   static Handler handlerFor(CommandId id);
@@ -349,6 +355,7 @@ class Interpreter final : private Framer::Sink {
   BufferStore buffer_;       // GS ( k symbol data, GS ( L fn 112 graphics
   uint64_t revision_ = 0;
   uint64_t discarded_ = 0;
+  bool arrivedNotReady_ = false;
   std::vector<std::string> diagnostics_;
   size_t diagnosticCount_ = 0;
   int selfTestDepth_ = 0;

@@ -297,7 +297,7 @@ void Interpreter::partialCut() { cut(false); }
 void Interpreter::signal(Note::Kind kind, std::string text) {
   // A pulse or beep is noted on the paper's transcript and reported on its own, so one that leaves no
   // paper (after the last cut) is still seen.
-  if (!state_.ready()) return emit(Note{});  // counted as discarded
+  if (!ready()) return emit(Note{});  // counted as discarded
   const bool pulse = kind == Note::Kind::Drawer;
   const auto& hook = pulse ? events_.pulse : events_.beep;
   if (hook) hook(text);
@@ -310,7 +310,7 @@ void Interpreter::drawerPulse() {
   if (pin < 0) return bad("no such drawer pin");
   signal(Note::Kind::Drawer, "drawer pulse pin " + std::to_string(pin % 2 ? 5 : 2) + ": on " +
                                  std::to_string(head_[3] * 2) + " ms, off " + std::to_string(head_[4] * 2) + " ms");
-  if (state_.ready()) state_.drawerOpen = true;  // the kick opens the drawer
+  if (ready()) state_.drawerOpen = true;  // the kick opens the drawer
 }
 
 void Interpreter::realtimeFunction() {
@@ -329,7 +329,7 @@ void Interpreter::realtimeFunction() {
   signal(Note::Kind::Drawer,
          "drawer pulse pin " + std::to_string(pin ? 5 : 2) + ": on " + std::to_string(head_[4] * 100) + " ms");
   // The reader, when there is one, opened the drawer as the pulse arrived.
-  if (state_.ready() && !settings_.realtimeAnsweredByReader) state_.drawerOpen = true;
+  if (ready() && !settings_.realtimeAnsweredByReader) state_.drawerOpen = true;
 }
 
 namespace {

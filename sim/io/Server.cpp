@@ -72,6 +72,7 @@ struct Server::Chunk {
   enum class Kind : uint8_t { Begin, Data, End } kind = Kind::Data;
   std::vector<uint8_t> bytes;
   std::shared_ptr<Link> link;  // Begin: the connection the job comes from
+  bool arrivedReady = true;    // Data: whether the printer was ready when the bytes were read
 };
 
 // The bytes between a reader and its print thread, bounded: a reader with a full queue waits (and so
@@ -295,10 +296,10 @@ void Server::handOver(Session& s) {
           callbacks_.notice(s.name, *n);
     }
     s.noticed = 0;
-    const bool printed = done[i].printed();
+    // The paper runs out, or the cover opens, after the receipt that was cut: by the time anyone sees the
+    // receipt, the printer says so.
+    if (done[i].printed() && config_.faults) config_.faults->receiptCut();
     if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i]), bytes[i]});
-    // The paper runs out, or the cover opens, after the receipt that was cut.
-    if (printed && config_.faults) config_.faults->receiptCut();
   }
 }
 
@@ -429,6 +430,9 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     while (budget > 0 && cap > 0 && (live || !pastStop())) {
       const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, budget, cap}));
       if (n > 0) {
+        // Taken before the status requests in these bytes are answered, so that bytes sent before an
+        // answer of "not ready" are never printed as if they had come once the printer was ready again.
+        const bool arrivedReady = state_.ready();
         if (!jobOpen) {
           jobOpen = true;
           s.queue.push(Chunk{Chunk::Kind::Begin, {}, link}, stopping_);
@@ -437,7 +441,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
         if (cap != SIZE_MAX) cap -= static_cast<size_t>(n);
         lastHeard = std::chrono::steady_clock::now();
         scanner.feed(buf, static_cast<size_t>(n), answer);
-        s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr}, stopping_);
+        s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr, arrivedReady}, stopping_);
         if (live && !hangUpSeen && static_cast<size_t>(n) < sizeof buf) break;
         if (!live) budget -= static_cast<size_t>(n);
         continue;
@@ -546,6 +550,7 @@ void Server::print(Session& s) {
         {
           std::lock_guard lock(s.interpreterMutex);
           s.feeding = &c;
+          s.interpreter->setArrivedNotReady(!c.arrivedReady);
           // In slices, so that stopping is seen soon even in a read that makes thousands of receipts.
           size_t fed = 0;
           while (fed < c.bytes.size() && !(stopping_ && pastStop())) {
@@ -562,6 +567,7 @@ void Server::print(Session& s) {
             s.rawDone = end;
           }
           s.feedingAt = end;
+          s.interpreter->setArrivedNotReady(false);
           handOver(s);
           noticeNew(s);
           if (callbacks_.printing) callbacks_.printing(s.name, s.interpreter->openReceipt());

@@ -160,11 +160,10 @@ TEST(Faults, LateStatusReply) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
-// The paper runs out after the first receipt: status says so, the next job prints nothing, and once the
-// paper is back (through the API) printing goes on.
-// Disabled: in two loaded runs the job sent after the printer reported paper out still printed, so the fault's
-// state change and the interpreter race; kept here to be mended, not run until then.
-TEST(Faults, DISABLED_PaperOutAfterAReceiptDuringAJob) {
+// The paper runs out after the first receipt: status says so as soon as that receipt is out, the next job
+// prints nothing, not even once the paper is back (through the API) while the printer may still be working
+// through it, and then printing goes on.
+TEST(Faults, PaperOutAfterAReceiptDuringAJob) {
   Printer p("127.0.162.5", {"--fault", "paper-out:afterReceipts=1"});
   ASSERT_TRUE(p.open()) << p.sim.log();
   EXPECT_EQ(_Le_Status(), 24);
@@ -183,7 +182,7 @@ TEST(Faults, DISABLED_PaperOutAfterAReceiptDuringAJob) {
   EXPECT_EQ(_AcionaGuilhotina(), 1);
   ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(1), "First\n[cut full]\n");
-  EXPECT_EQ(p.sim.transcript(2), "Third\n[cut full]\n");
+  EXPECT_EQ(p.sim.transcript(2), "Third\n[cut full]\n") << p.sim.log();
   EXPECT_EQ(_FechaSocket(), 1);
   EXPECT_EQ(p.sim.stop(), 0);
   EXPECT_EQ(p.sim.receiptCount(), 2);
