@@ -55,20 +55,26 @@ constexpr const char* kSinkAddress = "127.0.9.1";
 constexpr const char* kAnswererAddress = "127.0.9.2";
 const char kPanelText[] = "Teste de Impress\xE3o. Comando imprimeTx";  // the panel's default line, 37 bytes
 
+// A listening socket on address:9100 with room for `backlog` waiting connections; aborts if it cannot be had.
+int listenOn(const char* address, int backlog) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(9100);
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) std::abort();
+  return fd;
+}
+
 // A printer that takes everything and prints nothing.
 class Sink {
  public:
   // flat: the flat exports' connection is the one that comes (closed by _FechaSocket at the end); otherwise the
   // owner closes its handle first.
   explicit Sink(const char* address = kSinkAddress, bool flat = true) : flat_(flat) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, address, &a.sin_addr);
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 1) != 0) std::abort();
+    listen_ = listenOn(address, 1);
     reader_ = std::thread([this] {
       const int c = ::accept(listen_, nullptr, nullptr);
       char buffer[65536];
@@ -415,14 +421,7 @@ void twoPrinters() {
 class ConfirmAnswerer {
  public:
   explicit ConfirmAnswerer(const char* address) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, address, &a.sin_addr);
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) std::abort();
+    listen_ = listenOn(address, 4);
     for (auto& t : servers_) {
       t = std::thread([this] {
         const int c = ::accept(listen_, nullptr, nullptr);

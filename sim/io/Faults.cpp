@@ -53,9 +53,9 @@ bool faultTakes(Fault::Kind k, const std::string& field) {
          (field == "ms" && r.ms);
 }
 
-bool parseFaultSpec(const std::string& spec, Fault& out, std::string& error) {
-  const auto colon = spec.find(':');
-  const std::string name = spec.substr(0, colon);
+bool parseFault(const std::string& text, Fault& out, std::string& error) {
+  const auto colon = text.find(':');
+  const std::string name = text.substr(0, colon);
   const auto kind = faultKind(name);
   if (!kind) {
     error = "unknown fault \"" + name + "\" (stall, hang-up, reset, late-status, paper-out, cover-open)";
@@ -63,7 +63,7 @@ bool parseFaultSpec(const std::string& spec, Fault& out, std::string& error) {
   }
   out = Fault{};
   out.kind = *kind;
-  std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+  std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
   while (!rest.empty()) {
     const auto comma = rest.find(',');
     const std::string item = rest.substr(0, comma);

@@ -36,8 +36,8 @@ bool faultTakes(Fault::Kind k, const std::string& field);
 constexpr uint64_t kMaxFaultBytes = uint64_t{1} << 40;
 constexpr uint32_t kMaxFaultReceipts = 1000000;
 constexpr uint32_t kMaxFaultMs = 3600000;
-// Parses `--fault SPEC`; false with the reason in `error`.
-bool parseFaultSpec(const std::string& spec, Fault& out, std::string& error);
+// Parses `--fault FAULT`; false with the reason in `error`.
+bool parseFault(const std::string& text, Fault& out, std::string& error);
 std::string describe(const Fault& f);
 
 class Faults {

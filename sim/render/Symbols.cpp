@@ -62,8 +62,7 @@ int zintSymbology(Symbology s) {
 bool isSet(const zint_symbol* z, int row, int col) { return (z->encoded_data[row][col >> 3] >> (col & 7)) & 1; }
 
 // GS1 application identifiers: how many digits the AI has (by its first two digits), and how long the
-// data of the predefined-length ones is (those need no FNC1 after them). From the GS1 general
-// specifications' tables.
+// data of the predefined-length ones is (those need no FNC1 after them). From the GS1 standard's tables.
 struct AiPrefix {
   char first, second;
   int digits;     // digits of the AI

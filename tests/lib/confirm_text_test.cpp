@@ -9,19 +9,13 @@
 #include <thread>
 
 #include "TavroPos.h"
+#include "last_error.h"
 #include "peers.h"
 #include "support/SimProcess.h"
 
 namespace {
 
 using peers::Bytes;
-
-int32_t lastError(std::string* words = nullptr) {
-  char text[256];
-  const int32_t code = TavroPos_LastError(text, sizeof text);
-  if (words) *words = text;
-  return code;
-}
 
 struct SimPrinter {
   simtest::SimProcess sim;

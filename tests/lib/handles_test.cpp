@@ -12,18 +12,12 @@
 #include <vector>
 
 #include "TavroPos.h"
+#include "last_error.h"
 #include "peers.h"
 
 namespace {
 
 using peers::Bytes;
-
-int32_t lastError(std::string* words = nullptr) {
-  char text[256];
-  const int32_t code = TavroPos_LastError(text, sizeof text);
-  if (words) *words = text;
-  return code;
-}
 
 // A capture file per handle, so the 64 handles need no listeners.
 struct CaptureFiles {

@@ -350,7 +350,7 @@ TEST(WebApi, TheEventStreamReportsWhatHappens) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
-// Faults set at start and through the API are listed, cleared, and a start-up spec that is wrong stops the
+// Faults set at start and through the API are listed, cleared, and a start-up fault that is wrong stops the
 // program before it listens.
 TEST(WebApi, FaultsAreListedAndCleared) {
   Printer p("127.0.161.7", {"--fault", "stall:afterBytes=100,ms=2000", "--fault", "paper-out:afterReceipts=2,repeat"});
