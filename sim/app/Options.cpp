@@ -27,7 +27,7 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
   --raw                 keep each receipt's bytes as receipt-NNNN.bin beside it
   --web ADDR:PORT       the control API and the receipt page (default: the TCP address, port 9180)
   --no-web              no control API, no page
-  --fault FAULT          a fault set at start, e.g. stall:afterBytes=100,ms=2000 (repeatable; see README)
+  --fault FAULT         a fault set at start, e.g. stall:afterBytes=100,ms=2000 (repeatable; see README)
   --idle-timeout S      drop a TCP client idle for S seconds while another waits (default 10; 0 never)
   --max-receipts N      keep at most N receipts of this run, removing the oldest (default 10000)
   --max-disk SIZE       and at most SIZE bytes of them (K, M, G: binary multiples; default 1G)

@@ -140,6 +140,11 @@ void Interpreter::finishEncoding() {
 }
 
 void Interpreter::addText(const char32_t* p, size_t n) {
+  if (arrivedNotReady_) {
+    // Not kept for a line that ends once the printer is ready again.
+    if (n > 0) emit(Note{});  // counted as discarded
+    return;
+  }
   if (bandPending_) printLine();  // an image band and text do not share a line here
   const int adv = advanceOf(modes_.style);
   const int height = cellOf(modes_.style.font).height * modes_.style.heightMul;

@@ -116,7 +116,7 @@ TEST(WebApi, StateChangesAreAnsweredByTheNextStatusRequest) {
 }
 
 // As with the window's controls: a client that enabled automatic status is told, and a job sent while the
-// printer is not ready prints nothing.
+// printer is not ready prints nothing, not even once it is ready again.
 TEST(WebApi, AStateChangeSendsAutomaticStatusAndRefusesJobs) {
   Printer p("127.0.161.2", {"--raw"});
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
@@ -133,6 +133,10 @@ TEST(WebApi, AStateChangeSendsAutomaticStatusAndRefusesJobs) {
   std::string blocks = replies(fd, 8, 1000);
   ASSERT_GE(blocks.size(), 4u);
   EXPECT_EQ(blocks.substr(blocks.size() - 4), "\x1c\x00\x0f\x00"s);
+  // Half a line sent while out of paper is not kept for the line that ends once the paper is back. The paper
+  // sensor status, answered in order, shows that the printer has taken it in.
+  ASSERT_TRUE(sendAll(fd, "Half a line, \x1dr\x01"s));
+  EXPECT_EQ(replies(fd, 1, 1000), "\x0f"s);
   ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"ok"})")->status, 200);
   EXPECT_EQ(replies(fd, 4, 1000), "\x14\x00\x00\x00"s);
   ASSERT_TRUE(sendAll(fd, "Printed\n\x1dV\x00"s));
