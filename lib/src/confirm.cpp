@@ -2,14 +2,13 @@
 // TavroPos_Confirm: an in-order status request, which the printer answers only after it has processed every byte
 // before it, and for the DLE EOT families in the same write a real-time one (answered on arrival) that says why a
 // printer is not ready: cover open, paper out, or offline for another cause.
-#include <chrono>
-
 #include "TavroPos.h"
 #include "connection.h"
 #include "exports.h"
 #include "family.h"
 #include "printers.h"
 #include "reasons.h"
+#include "transport.h"
 
 namespace tavropos {
 namespace {
@@ -33,11 +32,6 @@ Why offlineCause(uint8_t reply) {
   if (reply & kPaperEndBit) return Why::kPaperOut;
   if (reply & kErrorBit) return Why::kOffline;
   return Why::kNone;
-}
-
-int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace

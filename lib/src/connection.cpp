@@ -85,20 +85,10 @@ bool LockedConnection::send(const uint8_t* bytes, size_t n, bool explain) {
 }
 
 bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply) {
+  if (!sendRequest(request.data(), request.size())) return false;
   ConnectionState& s = connection_.state;
   if (s.tcpActive) {
     TcpLink& link = s.tcp;
-    const bool tornBefore = link.isTorn();
-    if (link.discardInput()) s.tcpReplyOwed = false;  // the late reply came before this request
-    if (link.isTorn() && !tornBefore) {
-      explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, request.size(), true);
-      return false;
-    }
-    const Transfer t = link.send(request.data(), request.size(), false);
-    if (!t.sent()) {
-      explain(t, request.size(), link.isTorn() && !tornBefore);
-      return false;
-    }
     s.replyBuffer.fill(0);
     size_t got = 0;
     const ReplyRead r = link.receive(s.replyBuffer.data(), s.replyBuffer.size(), got);
@@ -121,17 +111,6 @@ bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uin
     return true;
   }
   SerialPort& port = s.serial;
-  if (!port.isOpen()) {
-    explain(Transfer{}, request.size(), false);
-    return false;
-  }
-  if (port.discardInput()) s.serialReplyOwed = false;
-  const bool tornBefore = port.isTorn();
-  const Transfer t = port.write(request.data(), request.size());
-  if (!t.sent()) {
-    explain(t, request.size(), port.isTorn() && !tornBefore);
-    return false;
-  }
   const ReplyRead r = port.readByte(reply);
   if (r != ReplyRead::kReceived) {
     s.serialReplyOwed = r == ReplyRead::kTimedOut;
@@ -151,7 +130,7 @@ bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
   if (s.tcpActive) {
     TcpLink& link = s.tcp;
     const bool tornBefore = link.isTorn();
-    if (link.discardInput()) s.tcpReplyOwed = false;
+    if (link.discardInput()) s.tcpReplyOwed = false;  // the late reply came before this request
     if (link.isTorn() && !tornBefore) {
       explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, n, true);
       return false;

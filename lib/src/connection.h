@@ -79,8 +79,9 @@ class LockedConnection {
   // the next exchange, that one listens a little longer after the first byte and takes the last one.
   bool exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply);
 
-  // For exchanges of their own (the confirmation): drops waiting input (and with it an owed reply that came) and
-  // sends the request in one write; false with the reason when it did not go out whole.
+  // Drops waiting input (and with it an owed reply that came) and sends the request in one write; false with the
+  // reason when it did not go out whole. The status exchange begins with it; the confirmation, which waits for
+  // replies of its own, pairs it with receive().
   bool sendRequest(const uint8_t* bytes, size_t n);
   // Waits at most timeoutMs for reply bytes: some (a serial line gives one at a time) or the reason why none.
   ReplyRead receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs);

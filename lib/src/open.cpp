@@ -58,9 +58,8 @@ bool startsWith(const char* text, const char* prefix, const char*& rest) {
   return true;
 }
 
-// Opens the printer `target` names on the current connection (under its lock).
+// Opens the printer `target` (not NULL) names on the current connection (under its lock).
 bool openTarget(const char* target, int32_t modelo) {
-  if (!present(target, "target")) return false;
   LockedConnection connection;
   connection->familyCode = modelo;
   const char* rest = target;

@@ -18,6 +18,9 @@ inline constexpr uint16_t kPrinterPort = 9100;  // raw printing port
 // this long after the first byte for a second one (the late reply followed by its own), and takes the last.
 inline constexpr int kOwedReplySettleMs = 250;
 
+// A monotonic clock in milliseconds, for the deadlines of the bounded waits.
+int64_t nowMs() noexcept;
+
 // What became of one hand-over of bytes to a transport.
 struct Transfer {
   enum class Outcome {

@@ -21,13 +21,14 @@
 #include "transport.h"
 
 namespace tavropos {
-namespace {
 
-int64_t nowMs() {
+int64_t nowMs() noexcept {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
+
+namespace {
 
 // Waits for `events` on fd until the deadline; false on time-out or error.
 bool waitFor(int fd, short events, int64_t deadlineMs) {

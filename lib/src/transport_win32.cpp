@@ -14,6 +14,9 @@
 #include "transport.h"
 
 namespace tavropos {
+
+int64_t nowMs() noexcept { return static_cast<int64_t>(GetTickCount64()); }
+
 namespace {
 
 static_assert(sizeof(DCB) == 28, "the DCB length field must hold the record's size");
@@ -22,8 +25,6 @@ constexpr WORD kSocketLibraryVersion = MAKEWORD(2, 0);
 
 HANDLE asHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 SOCKET asSocket(intptr_t h) { return static_cast<SOCKET>(h); }
-
-int64_t nowMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 int64_t writeDeadline(size_t n) {
   return nowMs() + kWriteTimeoutConstantMs + static_cast<int64_t>(n) * kWriteTimeoutPerByteMs;
