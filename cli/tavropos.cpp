@@ -114,29 +114,11 @@ Reason lastReason() {
   return r;
 }
 
-bool isConnectionReason(int32_t code) {
-  switch (code) {
-    case TAVROPOS_E_NOT_OPEN:
-    case TAVROPOS_E_UNKNOWN_PRINTER:
-    case TAVROPOS_E_CONNECTION_REFUSED:
-    case TAVROPOS_E_CONNECT_TIMEOUT:
-    case TAVROPOS_E_WRITE_TIMEOUT:
-    case TAVROPOS_E_LINK_TORN:
-    case TAVROPOS_E_HUNG_UP:
-    case TAVROPOS_E_DEVICE:
-    case TAVROPOS_E_TOO_MANY_PRINTERS:
-    case TAVROPOS_E_ALREADY_OPEN:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isNotReadyReason(int32_t code) {
   return code == TAVROPOS_E_OFFLINE || code == TAVROPOS_E_PAPER_OUT || code == TAVROPOS_E_COVER_OPEN;
 }
 
-// The exit code of a failed call by its reason.
+// The exit code of a failed call by its reason: every reason not named here is about the connection.
 int exitFor(int32_t code) {
   if (code == TAVROPOS_OK || code == TAVROPOS_E_NOT_PRINTABLE) return kDone;
   if (code == TAVROPOS_E_ARGUMENT || code == TAVROPOS_E_ADDRESS || code == TAVROPOS_E_MALFORMED_TEXT) return kUsage;
@@ -639,18 +621,12 @@ struct State {
   std::string words;
 };
 
-State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
+// The state a status read (`status`, with its reason) says, made whole by the confirmation's reason and the drawer.
+State describeState(TavroPos_Printer* p, int32_t model, int32_t link, int32_t status, const Reason& statusReason) {
   State s;
-  s.link = TavroPos_LinkKind(p);
-  if (s.link == TAVROPOS_LINK_FILE) {
-    // A capture would only get the request appended to it.
-    s.ready = true;
-    s.words = "no status: a capture file cannot answer";
-    s.statusReason = {TAVROPOS_OK, "a capture file cannot answer; no status request sent"};
-    return s;
-  }
-  s.status = TavroPos_Le_Status(p);
-  s.statusReason = lastReason();
+  s.link = link;
+  s.status = status;
+  s.statusReason = statusReason;
   std::vector<std::string> words;
   if (model == TAVROPOS_FAMILY_KR4D) {
     if (s.status == TAVROPOS_STATUS_PAPER_PRESENT) {
@@ -674,24 +650,18 @@ State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
     words.push_back("offline");
   }
   if (!s.answered) {
-    if (s.link == TAVROPOS_LINK_FILE) {
-      s.ready = true;
-      s.words = "no status: a capture file cannot answer";
-    } else {
-      s.words = "no status: " + (s.statusReason.words.empty() ? "no reply" : s.statusReason.words);
-    }
+    s.words = "no status: " + (s.statusReason.words.empty() ? "no reply" : s.statusReason.words);
     s.why = s.statusReason;
     return s;
   }
-  if (askWhy && model != TAVROPOS_FAMILY_KR4D) {
+  if (model != TAVROPOS_FAMILY_KR4D) {
     // The confirmation request's reason tells paper out and cover open apart from a plain offline state.
-    if (TavroPos_Confirm(p, 2000) == 1) {
-      s.why = lastReason();
-    } else {
-      s.why = lastReason();
+    const bool confirmed = TavroPos_Confirm(p, 2000) == 1;
+    s.why = lastReason();
+    if (!confirmed) {
       if (s.why.code == TAVROPOS_E_PAPER_OUT) {
-        s.paper = model == TAVROPOS_FAMILY_KR4D ? "near end or out" : "out";
-        if (model != TAVROPOS_FAMILY_KR4D) words.push_back("paper out");
+        s.paper = "out";
+        words.push_back("paper out");
         s.ready = false;
       } else if (s.why.code == TAVROPOS_E_COVER_OPEN) {
         s.cover = "open";
@@ -718,6 +688,21 @@ State readState(TavroPos_Printer* p, int32_t model, bool askWhy) {
   return s;
 }
 
+State readState(TavroPos_Printer* p, int32_t model) {
+  const int32_t link = TavroPos_LinkKind(p);
+  if (link == TAVROPOS_LINK_FILE) {
+    // A capture would only get the request appended to it.
+    State s;
+    s.link = link;
+    s.ready = true;
+    s.words = "no status: a capture file cannot answer";
+    s.statusReason = {TAVROPOS_OK, "a capture file cannot answer; no status request sent"};
+    return s;
+  }
+  const int32_t status = TavroPos_Le_Status(p);
+  return describeState(p, model, link, status, lastReason());
+}
+
 void stateToJson(Json& j, const State& s) {
   j.str("link", linkName(s.link));
   j.num("status_code", s.status);
@@ -734,11 +719,11 @@ int cmdStatus(const Options& o) {
   Run run(o);
   int code;
   if (!run.open(o.model, code)) return code;
-  const State s = readState(run.printer(), o.model, true);
+  const State s = readState(run.printer(), o.model);
   stateToJson(run.json(), s);
   if (!o.json) std::cout << s.words << "\n";
   if (!s.answered && s.link != TAVROPOS_LINK_FILE) {
-    const int c = isConnectionReason(s.statusReason.code) ? kNoConnection : kNotReady;
+    const int c = exitFor(s.statusReason.code) == kNoConnection ? kNoConnection : kNotReady;
     return run.fail(c, "printer not ready: " + s.words, s.statusReason);
   }
   if (!s.ready) return run.fail(kNotReady, "printer not ready: " + s.words, s.why);
@@ -762,13 +747,13 @@ int job(const Options& o, Send send, bool feedAndCut = true, bool asIs = false) 
     const bool offline = o.model != TAVROPOS_FAMILY_KR4D &&
                          (status == TAVROPOS_STATUS_OFFLINE || status == TAVROPOS_STATUS_OFFLINE_DRAWER_LOW);
     if (offline) {
-      const State s = readState(p, o.model, true);
+      const State s = describeState(p, o.model, link, status, r);
       stateToJson(run.json(), s);
       return run.fail(kNotReady, "printer not ready: " + s.words + "; nothing sent", s.why);
     }
     if (o.model == TAVROPOS_FAMILY_KR4D && status == TAVROPOS_STATUS_PAPER_SENSOR)
       std::cerr << "tavropos: the paper sensor says the paper is near its end or out; sending all the same\n";
-    if (status == TAVROPOS_STATUS_NONE && isConnectionReason(r.code))
+    if (status == TAVROPOS_STATUS_NONE && exitFor(r.code) == kNoConnection)
       return run.fail(kNoConnection, "no connection to " + o.target + ": " + r.words, r);
     if (status == TAVROPOS_STATUS_NONE && (r.code == TAVROPOS_E_NO_REPLY || r.code == TAVROPOS_E_BAD_REPLY) &&
         link != TAVROPOS_LINK_DEVICE)
@@ -955,10 +940,16 @@ int cmdProbe(const Options& o) {
   int code;
   if (!run.open(TAVROPOS_FAMILY_KR5, code)) return code;
   const int32_t kind = TavroPos_LinkKind(run.printer());
+  // This opening's DLE EOT answer; ESC v and the slow line are each asked on an opening of their own.
+  Answer dle;
+  if (kind != TAVROPOS_LINK_FILE) {
+    dle.opened = true;
+    dle.status = TavroPos_Le_Status(run.printer());
+    dle.reason = lastReason();
+  }
   run.close();
   Json& j = run.json();
   j.str("link", linkName(kind));
-  std::cout.flush();
   std::ostringstream out;
   out << "link: " << linkWords(kind) << "\n";
   if (kind == TAVROPOS_LINK_FILE) {
@@ -971,7 +962,6 @@ int cmdProbe(const Options& o) {
     if (!o.json) std::cout << out.str();
     return run.finish(kDone, {TAVROPOS_OK, "capture file"});
   }
-  const Answer dle = ask(o.target, TAVROPOS_FAMILY_KR5);
   const Answer escv = ask(o.target, TAVROPOS_FAMILY_KR4D);
   const bool dleOk = dle.status != TAVROPOS_STATUS_NONE, escvOk = escv.status != TAVROPOS_STATUS_NONE;
   out << "DLE EOT 1 (models 0, 1, 3): "
