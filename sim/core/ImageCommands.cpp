@@ -66,6 +66,7 @@ void Interpreter::finishColumnImage() {
   const int stretch = (m == 0 || m == 32) ? 2 : 1;
   const int tall = m >= 32 ? 1 : 3;
   const int columns = static_cast<int>(rows_.size()) / bytesPerColumn;
+  if (arrivedNotReady_) return emit(Note{});  // not kept for a band printed once the printer is ready; discarded
   if (lineOpen()) printLine();
   Raster& b = band_;
   b = Raster{};

@@ -117,7 +117,10 @@ void Interpreter::reply(const uint8_t* p, size_t n) {
 void Interpreter::note(Note::Kind kind, std::string text) { emit(Note{kind, std::move(text)}); }
 
 void Interpreter::emit(Element e) {
-  if (toPage(e)) return;
+  // What came while the printer was not ready goes nowhere, not even into a page printed later (a feed still
+  // moves the page's position).
+  const bool refused = arrivedNotReady_ && !std::holds_alternative<Feed>(e);
+  if (!refused && toPage(e)) return;
   if (!ready()) {
     // A printer that is offline, open or out of paper prints nothing.
     if (discarded_++ == 0 && events_.log)

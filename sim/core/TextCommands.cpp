@@ -141,8 +141,7 @@ void Interpreter::finishEncoding() {
 
 void Interpreter::addText(const char32_t* p, size_t n) {
   if (arrivedNotReady_) {
-    // Not kept for a line that ends once the printer is ready again.
-    if (n > 0) emit(Note{});  // counted as discarded
+    if (n > 0) emit(Note{});  // not kept for a line that ends once the printer is ready; discarded
     return;
   }
   if (bandPending_) printLine();  // an image band and text do not share a line here

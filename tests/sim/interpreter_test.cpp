@@ -850,6 +850,29 @@ TEST(Interpreter, BuzzerAndJobsThatPrintNothing) {
   EXPECT_TRUE(cut.receipts[0].printed());
 }
 
+// What came while the printer was not ready prints nothing, and no buffer keeps it for what comes once it is
+// ready: not the line, not an image band, not a page.
+TEST(Interpreter, WhatCameWhileNotReadyIsNotKeptForLater) {
+  const std::string band = B({0x1B, '*', 33, 1, 0, 0xFF, 0xFF, 0xFF});
+  struct Case {
+    const char* name;
+    std::string notReady, ready, transcript;
+  } cases[] = {
+      {"line", "Half a line, ", "Printed\n", "Printed\n"},
+      {"band", band, "\nPrinted\n", "\nPrinted\n"},  // the line feed without a band: a blank line
+      {"page", kPage + "gone\n" + B({0x1D, 'v', '0', 0, 1, 0, 1, 0, 0x80}), "kept\n" + kFF,
+       "[page 576x1662 dir 0]\nkept\n"},  // text and a raster image
+  };
+  for (const auto& c : cases) {
+    Printer p;
+    p.in->setArrivedNotReady(true);
+    p.feed(c.notReady);
+    p.in->setArrivedNotReady(false);
+    p.feed(c.ready);
+    EXPECT_EQ(p.text(), c.transcript) << c.name;
+  }
+}
+
 // GS ( L / GS 8 L: m fn params, then rows.
 std::string graphics(bool eightL, std::initializer_list<int> params, const std::string& rows = {}) {
   std::string body = B(params) + rows;
