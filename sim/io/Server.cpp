@@ -136,11 +136,7 @@ struct Server::Session {
 
   // The print thread's own.
   std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
-  std::vector<Receipt> finished;  // receipts the interpreter ended, not yet handed over
-  std::vector<std::string> finishedRaw;
-  std::vector<uint64_t> finishedBytes;
-  uint64_t receiptStart = 0;  // job offset where the open receipt's bytes begin
-  size_t noticed = 0;         // elements of the open receipt already looked at for pulses and beeps
+  uint64_t receiptStart = 0;      // job offset where the open receipt's bytes begin
   // --raw: the job's bytes since its last receipt ended, in a file of their own.
   FILE* raw = nullptr;
   std::string rawPath;
@@ -173,7 +169,6 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
   Session* raw = s.get();
   Interpreter::Events ev;
   ev.reply = [this, raw](const uint8_t* p, size_t n) {
-    handOver(*raw);
     if (callbacks_.settle) callbacks_.settle();
     lateStatus(raw->interpreter->jobOffset());
     if (raw->current) raw->current->send(p, n);
@@ -197,12 +192,20 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
       raw->rawKept = 0;
     }
     const uint64_t end = raw->interpreter->jobOffset();
-    raw->finishedBytes.push_back(end - std::min(end, raw->receiptStart));
+    const uint64_t bytes = end - std::min(end, raw->receiptStart);
     raw->receiptStart = end;
-    raw->finished.push_back(std::move(r));
-    raw->finishedRaw.push_back(std::move(file));
-    // Handed over at once, so that a read of thousands of small receipts never holds them all.
-    handOver(*raw);
+    // The paper runs out, or the cover opens, after the receipt that was cut: by the time anyone sees the
+    // receipt, the printer says so. Handed over at once, so that a read of thousands of small receipts never
+    // holds them all.
+    if (r.printed() && config_.faults) config_.faults->receiptCut();
+    if (callbacks_.receipt) callbacks_.receipt(std::move(r), ReceiptInfo{raw->name, std::move(file), bytes});
+  };
+  // Reported as they happen, whether or not the receipt they land in is written out.
+  ev.pulse = [this, raw](const std::string& text) {
+    if (callbacks_.notice) callbacks_.notice(raw->name, Note{Note::Kind::Drawer, text});
+  };
+  ev.beep = [this, raw](const std::string& text) {
+    if (callbacks_.notice) callbacks_.notice(raw->name, Note{Note::Kind::Beep, text});
   };
   ev.log = [this, raw](const std::string& m) {
     if (callbacks_.log) callbacks_.log(raw->name + ": " + m);
@@ -279,38 +282,6 @@ bool Server::openReceipts(std::vector<Receipt>& out) {
     if (!s->interpreter->openReceipt().empty()) out.push_back(s->interpreter->openReceipt());
   }
   return true;
-}
-
-void Server::handOver(Session& s) {
-  std::vector<Receipt> done;
-  std::vector<std::string> raw;
-  std::vector<uint64_t> bytes;
-  done.swap(s.finished);
-  raw.swap(s.finishedRaw);
-  bytes.swap(s.finishedBytes);
-  for (size_t i = 0; i < done.size(); ++i) {
-    if (callbacks_.notice) {
-      for (size_t e = i == 0 ? s.noticed : 0; e < done[i].elements.size(); ++e)
-        if (const auto* n = std::get_if<Note>(&done[i].elements[e]);
-            n && (n->kind == Note::Kind::Drawer || n->kind == Note::Kind::Beep))
-          callbacks_.notice(s.name, *n);
-    }
-    s.noticed = 0;
-    // The paper runs out, or the cover opens, after the receipt that was cut: by the time anyone sees the
-    // receipt, the printer says so.
-    if (done[i].printed() && config_.faults) config_.faults->receiptCut();
-    if (callbacks_.receipt) callbacks_.receipt(std::move(done[i]), ReceiptInfo{s.name, std::move(raw[i]), bytes[i]});
-  }
-}
-
-void Server::noticeNew(Session& s) {
-  const auto& elements = s.interpreter->openReceipt().elements;
-  if (callbacks_.notice)
-    for (size_t e = s.noticed; e < elements.size(); ++e)
-      if (const auto* n = std::get_if<Note>(&elements[e]);
-          n && (n->kind == Note::Kind::Drawer || n->kind == Note::Kind::Beep))
-        callbacks_.notice(s.name, *n);
-  s.noticed = elements.size();
 }
 
 void Server::lateStatus(uint64_t jobBytes) {
@@ -568,8 +539,6 @@ void Server::print(Session& s) {
           }
           s.feedingAt = end;
           s.interpreter->setArrivedNotReady(false);
-          handOver(s);
-          noticeNew(s);
           if (callbacks_.printing) callbacks_.printing(s.name, s.interpreter->openReceipt());
         }
         ++revision_;
@@ -579,8 +548,6 @@ void Server::print(Session& s) {
         {
           std::lock_guard lock(s.interpreterMutex);
           s.interpreter->endOfJob();
-          handOver(s);
-          noticeNew(s);
         }
         ++revision_;
         closeRaw();

@@ -112,11 +112,6 @@ class Server {
   enum class ReadEnd { Closed, HungUp, Stopped };
   ReadEnd readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen);
   void print(Session& s);
-  // Hands the receipts the interpreter has finished to Callbacks::receipt; the caller holds the
-  // session's interpreter lock.
-  void handOver(Session& s);
-  // Reports the drawer pulses and beeps the last feed added (print thread, interpreter lock held).
-  void noticeNew(Session& s);
   // Holds a status reply back while a late-status fault says so.
   void lateStatus(uint64_t jobBytes);
   void watchState();
