@@ -42,7 +42,7 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
     {C::BarHeight, &I::barHeight}, {C::ModuleWidth, &I::moduleWidth}, {C::HriPosition, &I::hriPosition},
     {C::HriFont, &I::hriFont}, {C::Barcode, &I::barcode}, {C::Symbol, &I::symbol},
     {C::TwoDimensionalType, &I::twoDimensionalType}, {C::TwoDimensionalSymbol, &I::twoDimensionalSymbol},
-    {C::RealtimeStatus, &I::realtimeStatus}, {C::RealtimeRequest, &I::realtimeRequest},
+    {C::RealtimeStatus, &I::realtimeStatus}, {C::RealtimeRequest, &I::nothing},
     {C::AutomaticStatus, &I::automaticStatus}, {C::TransmitStatus, &I::transmitStatus},
     {C::PaperSensor, &I::paperSensor}, {C::PrinterId, &I::printerId},
     {C::Accepted, &I::nothing}, {C::NotModelled, &I::notModelled}, {C::Rotation, &I::rotation},

@@ -207,7 +207,6 @@ class Interpreter final : private Framer::Sink {
   void printerId();
   void nothing() {}
   void notModelled();
-  void realtimeRequest() {}
   void rotation();
   void imageNotDrawn();
   void notSupported();

@@ -11,6 +11,19 @@ namespace {
 // The vertical position moved by `dots`, held within a bound far beyond any area (no stream of feeds can
 // overflow it).
 int moved(int top, int dots) { return std::clamp(top + dots, -kMaxPageDots, 4 * kMaxPageDots); }
+
+// What a page item holds, towards the page's memory bound.
+size_t pageItemBytes(const PageContent& content) {
+  size_t bytes = sizeof(PageNode);
+  if (const auto* t = std::get_if<TextLine>(&content))
+    for (const auto& run : t->runs) bytes += sizeof run + run.chars.size() * sizeof(char32_t);
+  else if (const auto* r = std::get_if<Raster>(&content))
+    bytes += r->ink.size();
+  else if (const auto* s = std::get_if<Symbol>(&content))
+    bytes += s->data.size() + s->content.size();
+  return bytes;
+}
+
 }  // namespace
 
 void Interpreter::beginPageArea() {
@@ -73,13 +86,7 @@ bool Interpreter::toPage(Element& e) {
     if (h > 0) height = h * l->scaleY;
     content = std::move(*l);
   }
-  size_t bytes = sizeof(PageNode);
-  if (const auto* t = std::get_if<TextLine>(&content))
-    for (const auto& run : t->runs) bytes += sizeof run + run.chars.size() * sizeof(char32_t);
-  else if (const auto* r = std::get_if<Raster>(&content))
-    bytes += r->ink.size();
-  else if (const auto* s = std::get_if<Symbol>(&content))
-    bytes += s->data.size() + s->content.size();
+  const size_t bytes = pageItemBytes(content);
   const bool outside = !pageAfter_ && pageTop_ >= a.lineSpan();
   if (outside || page_.items >= kMaxPageItems || pageBytes_ + bytes > kMaxPageBytes) {
     // Beyond the area's end nothing prints; a page holds a bounded number of items. Said when the page
@@ -178,6 +185,7 @@ void Interpreter::cancelPage() {
   // The current area's items are the newest.
   const size_t current = page_.areas->size() - 1;
   while (page_.last && page_.last->area == current) {
+    pageBytes_ -= pageItemBytes(page_.last->item.content);
     page_.last = page_.last->before;
     --page_.items;
   }

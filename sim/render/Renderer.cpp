@@ -27,13 +27,12 @@ int placed(const Placement& p, int width, int x0) {
 
 constexpr int kHriGap = 2;
 
-// Dots `src` (1 ink) onto `img` at (x, y), each scaled, clipped to the image and to `maxWidth` dots.
+// Dots `src` (1 ink) onto `img` at (x, y), each scaled, clipped to the image.
 template <class Ink>
-void blit(Image& img, int x, int y, int width, int height, int maxWidth, Ink ink) {
-  const int w = std::min(width, maxWidth);
+void blit(Image& img, int x, int y, int width, int height, Ink ink) {
   for (int dy = std::max(0, -y); dy < height && y + dy < img.height; ++dy) {
     uint8_t* row = img.row(y + dy);
-    for (int dx = std::max(0, -x); dx < w && x + dx < img.width; ++dx) ink(row[x + dx], dx, dy);
+    for (int dx = std::max(0, -x); dx < width && x + dx < img.width; ++dx) ink(row[x + dx], dx, dy);
   }
 }
 
@@ -121,7 +120,7 @@ int Renderer::drawSymbol(Image& img, const Symbol& s, const SymbolDots& d, int y
     drawAscii(img, d.hri, s.hriFont, hriX, y);
     y += hc.height + kHriGap;
   }
-  blit(img, x, y, d.width, d.height, d.width, [&](uint8_t& px, int dx, int dy) {
+  blit(img, x, y, d.width, d.height, [&](uint8_t& px, int dx, int dy) {
     if (d.ink[static_cast<size_t>(dy) * d.width + dx]) px = 0;
   });
   if (symbolX) *symbolX = x;
@@ -137,7 +136,7 @@ int Renderer::drawRaster(Image& img, const Raster& r, int y, int x0) {
   // Dots beyond the print area are not printed.
   const int w = std::min(r.width * r.scaleX, r.place.areaWidth);
   const int x = placed(r.place, w, x0);
-  blit(img, x, y, w, r.height * r.scaleY, w, [&](uint8_t& px, int dx, int dy) {
+  blit(img, x, y, w, r.height * r.scaleY, [&](uint8_t& px, int dx, int dy) {
     if (r.ink[static_cast<size_t>(dy / r.scaleY) * r.width + dx / r.scaleX]) px = 0;
   });
   return r.height * r.scaleY;
@@ -148,7 +147,7 @@ int Renderer::drawLogo(Image& img, const Logo& l, int y, int x0) {
   if (!logo) return 0;
   const int w = std::min(logo->width * l.scaleX, l.place.areaWidth);
   const int x = placed(l.place, w, x0);
-  blit(img, x, y, w, logo->height * l.scaleY, w,
+  blit(img, x, y, w, logo->height * l.scaleY,
        [&](uint8_t& px, int dx, int dy) { px = std::min(px, logo->row(dy / l.scaleY)[dx / l.scaleX]); });
   return logo->height * l.scaleY;
 }
@@ -180,7 +179,7 @@ void Renderer::drawPage(Image& img, const Page& page, int top, Rendering& out) {
       bottom = y + h;
     }
     const Image printed = turned(frame, area.direction);
-    blit(img, kSideMargin + area.x, top + area.y, printed.width, printed.height, printed.width,
+    blit(img, kSideMargin + area.x, top + area.y, printed.width, printed.height,
          [&](uint8_t& px, int dx, int dy) { px = std::min(px, printed.row(dy)[dx]); });
   }
 }

@@ -403,6 +403,16 @@ TEST(Interpreter, PageModeStaysBounded) {
     ASSERT_EQ(p.in->diagnostics().size(), 1u);
     EXPECT_NE(p.in->diagnostics()[0].find(c.said), std::string::npos) << p.in->diagnostics()[0];
   }
+  // CAN gives the cancelled items' room back: a page full of pictures, cancelled, takes as many again.
+  std::string refilled = kPage;
+  for (int i = 0; i < 7; ++i) refilled += vertical(0) + picture;
+  refilled += "\x18";
+  for (int i = 0; i < 7; ++i) refilled += vertical(0) + picture;
+  Printer cancelled;
+  cancelled.feed(refilled + kFF);
+  ASSERT_EQ(cancelled.all<Page>().size(), 1u);
+  EXPECT_EQ(cancelled.all<Page>()[0].items, 7u);
+  EXPECT_TRUE(cancelled.in->diagnostics().empty()) << cancelled.in->diagnostics()[0];
   // Printed again and again, a page shares its items: 200 copies hold the one line once.
   std::string copies = kPage + area(0, 0, 576, 1) + "x\n";
   for (int i = 0; i < 200; ++i) copies += "\x1b\x0c";
