@@ -108,12 +108,13 @@ TS_RESULT = {"int32": "number", "text": "string", "buffer": "unknown", "printer"
 
 def node(m):
     out = ['// SPDX-License-Identifier: MIT', '// ' + NOTE, "'use strict';", '',
-           '// name: [result, [[argument, kind, koffi type], ...], form, text, flat export of a twin]',
+           '// name: [result, [[argument, kind, koffi type], ...], form, text, flat export of a twin, result koffi type]',
            'const DECLARATIONS = Object.freeze({']
     for d in m["declarations"]:
         args = ", ".join("[%s, %s, %s]" % (json.dumps(a), json.dumps(k), json.dumps(KOFFI[k])) for a, k in d["args"])
-        out.append("  %s: [%s, [%s], %s, %s, %s]," % (d["name"], json.dumps(d["result"]), args, json.dumps(d["form"]),
-                                                     json.dumps(d["text"]), json.dumps(d["flat"])))
+        out.append("  %s: [%s, [%s], %s, %s, %s, %s]," % (d["name"], json.dumps(d["result"]), args, json.dumps(d["form"]),
+                                                         json.dumps(d["text"]), json.dumps(d["flat"]),
+                                                         json.dumps(KOFFI[d["result"]])))
     out += ['});', '', 'const LIMITS = Object.freeze({']
     for c in limits(m):
         out.append("  %s: %d," % (c["name"], c["value"]))
