@@ -183,7 +183,7 @@ class Printer {
     return [fn, convert(fn, rest, this.target, true)];
   }
 
-  _outcome(method, fn, result, error) {
+  _outcome(method, result, error) {
     if (ANSWERS.has(method)) return result;
     if (result !== 1) throw error();
     return undefined;
@@ -254,12 +254,12 @@ for (const method of Object.keys(METHODS)) {
   Printer.prototype[method] = async function (...args) {
     const [fn, values] = this._prepare(method, args);
     const { result, reason, words } = await this._post(fn, [this._handle, ...values]);
-    return this._outcome(method, fn, result, () => new TavroPosError(reason, words, fn, this.target));
+    return this._outcome(method, result, () => new TavroPosError(reason, words, fn, this.target));
   };
   Printer.prototype[`${method}Sync`] = function (...args) {
     const [fn, values] = this._prepare(method, args);
     const result = library()[fn](this._handle, ...values);
-    return this._outcome(method, fn, result, () => errorOfLastCall(fn, this.target));
+    return this._outcome(method, result, () => errorOfLastCall(fn, this.target));
   };
 }
 

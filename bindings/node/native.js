@@ -103,10 +103,9 @@ function library() {
       continue;
     }
     const fns = {};
-    for (const [name, [result, args]] of Object.entries(DECLARATIONS)) {
-      const ctype = { int32: 'int32_t', text: 'const char *', buffer: 'uint8_t *', printer: 'uintptr_t' }[result];
+    for (const [name, [, args, , , , result]] of Object.entries(DECLARATIONS)) {
       try {
-        fns[name] = lib.func('__cdecl', name, ctype, args.map((a) => a[2]));
+        fns[name] = lib.func('__cdecl', name, result, args.map((a) => a[2]));
       } catch (e) {
         // A library older than these declarations: its flat exports still serve.
         fns[name] = () => { throw new Error(`${c.name} has no ${name}: the library is older than this binding`); };

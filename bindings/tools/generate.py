@@ -59,6 +59,11 @@ def groups(m):
         yield type_name, doc, [(member(c["name"], prefix), c) for c in m["constants"] if c["group"] == group]
 
 
+def reasons(m):
+    """The reason codes, as groups() gives them: (member name, constant)."""
+    return next(g for g in groups(m) if g[0] == "Reason")[2]
+
+
 def limits(m):
     return [c for c in m["constants"] if c["group"] in ("limit", "version")]
 
@@ -83,7 +88,7 @@ def python(m):
             out.append("    %s = %d" % (name, c["value"]))
     out += ['', '', '# Reason → "connection", "argument" or "none": which exception a failed call raises.',
             'REASON_CATEGORIES = {']
-    for name, c in next(g for g in groups(m) if g[0] == "Reason")[2]:
+    for name, c in reasons(m):
         out.append("    Reason.%s: %r," % (name, c["category"]))
     out += ['}', '']
     return "\n".join(out)
@@ -103,12 +108,13 @@ TS_RESULT = {"int32": "number", "text": "string", "buffer": "unknown", "printer"
 
 def node(m):
     out = ['// SPDX-License-Identifier: MIT', '// ' + NOTE, "'use strict';", '',
-           '// name: [result, [[argument, kind, koffi type], ...], form, text, flat export of a twin]',
+           '// name: [result, [[argument, kind, koffi type], ...], form, text, flat export of a twin, result koffi type]',
            'const DECLARATIONS = Object.freeze({']
     for d in m["declarations"]:
         args = ", ".join("[%s, %s, %s]" % (json.dumps(a), json.dumps(k), json.dumps(KOFFI[k])) for a, k in d["args"])
-        out.append("  %s: [%s, [%s], %s, %s, %s]," % (d["name"], json.dumps(d["result"]), args, json.dumps(d["form"]),
-                                                     json.dumps(d["text"]), json.dumps(d["flat"])))
+        out.append("  %s: [%s, [%s], %s, %s, %s, %s]," % (d["name"], json.dumps(d["result"]), args, json.dumps(d["form"]),
+                                                         json.dumps(d["text"]), json.dumps(d["flat"]),
+                                                         json.dumps(KOFFI[d["result"]])))
     out += ['});', '', 'const LIMITS = Object.freeze({']
     for c in limits(m):
         out.append("  %s: %d," % (c["name"], c["value"]))
@@ -122,9 +128,9 @@ def node(m):
         names.append(type_name)
     out += ['', '/** Reason code → the stable `code` of the error it raises, and its category. */',
             'const REASONS = Object.freeze({']
-    for name, c in next(g for g in groups(m) if g[0] == "Reason")[2]:
+    for name, c in reasons(m):
         out.append("  %d: Object.freeze({ code: %s, category: %s })," % (
-            c["value"], json.dumps("TAVROPOS_" + ("OK" if name == "OK" else "E_" + name)), json.dumps(c["category"])))
+            c["value"], json.dumps(c["name"]), json.dumps(c["category"])))
     out += ['});', '',
             'module.exports = { VERSION: %s, DECLARATIONS, LIMITS, REASONS, %s };' % (json.dumps(m["version"]), ", ".join(names)), '']
     return "\n".join(out)
@@ -172,7 +178,7 @@ def dotnet(m):
     out += ['', '        /// <summary>"connection", "argument" or "none": which exception a failed call raises.</summary>',
             '        public static string Category(Reason reason)', '        {', '            switch (reason)', '            {']
     by_cat = {}
-    for name, c in next(g for g in groups(m) if g[0] == "Reason")[2]:
+    for name, c in reasons(m):
         by_cat.setdefault(c["category"], []).append(pascal_case(name))
     for cat in sorted(by_cat):
         for n in by_cat[cat]:
@@ -227,7 +233,7 @@ def pascal_impl(m):
     out = ['// SPDX-License-Identifier: MIT', '{ ' + NOTE + '', '  Included by TavroPos.pas in its implementation. }', '',
            'function TavroPosReasonCategory(Reason: Integer): Integer;', 'begin', '  case Reason of']
     code = {"none": 0, "connection": 1, "argument": 2}
-    for name, c in next(g for g in groups(m) if g[0] == "Reason")[2]:
+    for name, c in reasons(m):
         out.append("    %s: Result := %d;" % (c["name"], code[c["category"]]))
     out += ['  else', '    Result := 1;', '  end;', 'end;', '']
     return "\n".join(out)

@@ -127,19 +127,14 @@ constexpr Category categories[] = {
     {"TAVROPOS_E_NO_STATUS_REQUEST", "argument"},  // the family code given has no status request
 };
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 const char* group(std::string_view name) {
-  if (name == "TAVROPOS_OK" || startsWith(name, "TAVROPOS_E_")) return "reason";
-  if (startsWith(name, "TAVROPOS_STATUS_")) return "status";
-  if (startsWith(name, "TAVROPOS_DRAWER_")) return "drawer";
-  if (startsWith(name, "TAVROPOS_FAMILY_")) return "family";
-  if (startsWith(name, "TAVROPOS_LINK_")) return "link";
-  if (startsWith(name, "TAVROPOS_VERSION_")) return "version";
-  if (endsWith(name, "_MAX") || endsWith(name, "_CAPACITY") || endsWith(name, "_VALUES") ||
+  if (name == "TAVROPOS_OK" || name.starts_with("TAVROPOS_E_")) return "reason";
+  if (name.starts_with("TAVROPOS_STATUS_")) return "status";
+  if (name.starts_with("TAVROPOS_DRAWER_")) return "drawer";
+  if (name.starts_with("TAVROPOS_FAMILY_")) return "family";
+  if (name.starts_with("TAVROPOS_LINK_")) return "link";
+  if (name.starts_with("TAVROPOS_VERSION_")) return "version";
+  if (name.ends_with("_MAX") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
       name == "TAVROPOS_MAX_PRINTERS")
     return "limit";
   return nullptr;

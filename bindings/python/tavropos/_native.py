@@ -161,10 +161,11 @@ def _converter(kind: str, name: str, call: str, flat_text: bool) -> Callable[[An
             data = text_bytes(v, name, call, t)
             return None if data is None else ctypes.create_string_buffer(data)
         return chars
-    if kind == "bytes":
+    if kind == "bytes":  # binary: any byte, NUL too, goes as it is
         def raw(v, t):
-            data = text_bytes(v, name, call, t)
-            return byte_array(data)
+            if v is not None and not isinstance(v, (bytes, bytearray, memoryview)):
+                raise _refuse(call, name, "is %s, not bytes" % type(v).__name__, t, wrong_type=True)
+            return byte_array(None if v is None else bytes(v))
         return raw
     raise AssertionError("no converter for " + kind)
 

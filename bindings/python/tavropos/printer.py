@@ -269,12 +269,7 @@ class Printer:
             raise _native._refuse("TavroPos_Write", "bytes", "is %s, not bytes" % type(data).__name__,
                                   self.target, wrong_type=True)
         data = bytes(data)
-        with self._lock:
-            if self._handle is None:
-                raise TavroPosArgumentError(Reason.UNKNOWN_PRINTER, "the printer is closed", "TavroPos_Write",
-                                            self.target)
-            if _native.library().TavroPos_Write(self._handle, _native.byte_array(data), len(data)) != 1:
-                _native.raise_last("TavroPos_Write", self.target)
+        self._call("TavroPos_Write", data, len(data))
 
     def cut(self) -> None:
         self._call("TavroPos_AcionaGuilhotina")

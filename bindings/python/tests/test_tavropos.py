@@ -163,6 +163,44 @@ class TwoPrinters(unittest.TestCase):
 
 
 @unittest.skipUnless(ADDRESS, "no virtual printer")
+class Write(unittest.TestCase):
+    def test_bytes_go_as_they_are_nul_included(self):
+        with Printer(ADDRESS) as printer:
+            for data in (b"\x1b!\x00raw bytes line\n", bytearray(b"\x1b!\x00raw bytearray line\n"),
+                         memoryview(b"\x1b!\x00raw memoryview line\n")):
+                printer.write(data)
+            printer.cut()
+            printer.confirm()
+        text = wait_for_receipt(RECEIPTS[0], "raw bytes line")
+        self.assertIn("raw bytearray line", text)
+        self.assertIn("raw memoryview line", text)
+
+    def test_refused_before_sending_and_after_close(self):
+        printer = Printer(ADDRESS)
+        try:
+            for value in ("a str", None, [27, 64], 7):
+                with self.subTest(value=value):
+                    with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+                        printer.write(value)
+                    e = caught.exception
+                    self.assertIsInstance(e, TypeError)
+                    self.assertEqual((e.reason, e.call, e.target), (Reason.ARGUMENT, "TavroPos_Write", ADDRESS))
+                    self.assertIn("bytes is %s, not bytes" % type(value).__name__, e.words)
+            with self.assertRaises(tavropos.TavroPosArgumentError) as caught:  # refused by the library
+                printer.write(b"")
+            self.assertNotIsInstance(caught.exception, TypeError)
+            self.assertEqual((caught.exception.reason, caught.exception.call), (Reason.ARGUMENT, "TavroPos_Write"))
+            self.assertIn("count 0", caught.exception.words)
+        finally:
+            printer.close()
+        with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+            printer.write(b"after close")
+        self.assertNotIsInstance(caught.exception, TypeError)
+        self.assertEqual((caught.exception.reason, caught.exception.call), (Reason.UNKNOWN_PRINTER, "TavroPos_Write"))
+        self.assertIn("closed", str(caught.exception))
+
+
+@unittest.skipUnless(ADDRESS, "no virtual printer")
 class Unicode(unittest.TestCase):
     def test_greek_and_cyrillic_reach_the_paper(self):
         lines = ["Καλημέρα κόσμε", "Привет, мир", "Olá, ção ÁÉÍ"]
