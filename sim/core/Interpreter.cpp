@@ -90,9 +90,7 @@ std::string Interpreter::name() const { return commandName(head_, 2); }
 
 void Interpreter::resetModes() {
   modes_ = Modes{};
-  line_ = TextLine{};
-  lineStarted_ = false;
-  cursor_ = 0;
+  clearLine();
   bandPending_ = false;
   buffer_.clear();
   endPageMode();

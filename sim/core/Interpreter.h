@@ -86,6 +86,12 @@ class Interpreter final : private Framer::Sink {
  private:
   // Ready now, and when the bytes being fed came.
   bool ready() const { return state_.ready() && !arrivedNotReady_; }
+  // The line begins again, empty, at the left edge.
+  void clearLine() {
+    line_ = TextLine{};
+    lineStarted_ = false;
+    cursor_ = 0;
+  }
   using Handler = void (Interpreter::*)();
   // The handler of each command id (Interpreter.cpp); every id has one.
   static Handler handlerFor(CommandId id);

@@ -42,18 +42,14 @@ void Interpreter::beginPageArea() {
   a.direction = modes_.pageDirection;
   pageTop_ = 0;
   pageAfter_ = false;
-  line_ = TextLine{};
-  lineStarted_ = false;
-  cursor_ = 0;
+  clearLine();
 }
 
 void Interpreter::endPageMode() {
   pageMode_ = false;
   page_ = Page{};
   pageDropped_ = pageOutside_ = pageBytes_ = 0;
-  line_ = TextLine{};
-  lineStarted_ = false;
-  cursor_ = 0;
+  clearLine();
   bandPending_ = false;
 }
 
@@ -101,9 +97,7 @@ bool Interpreter::toPage(Element& e) {
   }
   if (!std::holds_alternative<TextLine>(e)) {
     // After an image or symbol the next line begins at the area's left edge.
-    line_ = TextLine{};
-    lineStarted_ = false;
-    cursor_ = 0;
+    clearLine();
   }
   if (height >= 0) {
     pageTop_ = moved(pageTop_, height);
@@ -189,9 +183,7 @@ void Interpreter::cancelPage() {
     page_.last = page_.last->before;
     --page_.items;
   }
-  line_ = TextLine{};
-  lineStarted_ = false;
-  cursor_ = 0;
+  clearLine();
   bandPending_ = false;
 }
 

@@ -184,9 +184,7 @@ void Interpreter::printLine(int motion) {
   if (!lineStarted_) startLine();
   line_.height = motion >= 0 ? motion : std::max(line_.cellHeight, modes_.spacing);
   TextLine done = std::move(line_);
-  line_ = TextLine{};
-  lineStarted_ = false;
-  cursor_ = 0;
+  clearLine();
   emit(std::move(done));
 }
 
