@@ -36,6 +36,12 @@ void blit(Image& img, int x, int y, int width, int height, Ink ink) {
   }
 }
 
+// The rendering's notes on what it could not draw.
+std::string notDrawn(const Symbol& s, const SymbolDots& d) {
+  return std::string(symbologyName(s.type)) + " \"" + s.content + "\" not drawn: " + d.error;
+}
+std::string noImage(const Logo& l) { return "logo " + std::to_string(l.number) + " has no image"; }
+
 // A page area's image turned into the direction it is printed in: `frame` is written left to right,
 // lineWidth × lineSpan; the result is width × height as printed.
 Image turned(const Image& frame, PageDirection d) {
@@ -167,14 +173,13 @@ void Renderer::drawPage(Image& img, const Page& page, int top, Rendering& out) {
         h = drawLine(frame, *t, y, 0);
       } else if (const auto* s = std::get_if<Symbol>(&item.content)) {
         const SymbolDots d = tavrosim::drawSymbol(*s, s->place.areaWidth);
-        if (!d.error.empty())
-          out.notes.push_back(std::string(symbologyName(s->type)) + " \"" + s->content + "\" not drawn: " + d.error);
+        if (!d.error.empty()) out.notes.push_back(notDrawn(*s, d));
         h = drawSymbol(frame, *s, d, y, 0);
       } else if (const auto* r = std::get_if<Raster>(&item.content)) {
         h = drawRaster(frame, *r, y, 0);
       } else if (const auto* l = std::get_if<Logo>(&item.content)) {
         h = drawLogo(frame, *l, y, 0);
-        if (!logos_.find(l->number)) out.notes.push_back("logo " + std::to_string(l->number) + " has no image");
+        if (!logos_.find(l->number)) out.notes.push_back(noImage(*l));
       }
       bottom = y + h;
     }
@@ -198,8 +203,7 @@ Rendering Renderer::render(const Receipt& r) {
     } else if (const auto* s = std::get_if<Symbol>(&e)) {
       dots[i] = tavrosim::drawSymbol(*s, s->place.areaWidth);
       if (!dots[i].error.empty()) {
-        out.notes.push_back(std::string(symbologyName(s->type)) + " \"" + s->content +
-                            "\" not drawn: " + dots[i].error);
+        out.notes.push_back(notDrawn(*s, dots[i]));
         continue;
       }
       if (!dots[i].remark.empty()) out.notes.push_back(std::string(symbologyName(s->type)) + ": " + dots[i].remark);
@@ -213,7 +217,7 @@ Rendering Renderer::render(const Receipt& r) {
       if (const Image* img = logos_.find(l->number))
         length += img->height * l->scaleY;
       else
-        out.notes.push_back("logo " + std::to_string(l->number) + " has no image");
+        out.notes.push_back(noImage(*l));
     } else if (const auto* pg = std::get_if<Page>(&e)) {
       length += pg->height();
     }
