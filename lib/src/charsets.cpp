@@ -242,11 +242,7 @@ TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
       output.finish(false);
       return result;
     }
-    at += length;
-    if (codePoint < 0x80) {  // ASCII: the same in every table
-      output.put(static_cast<uint8_t>(codePoint));
-      continue;
-    }
+    at += length;  // never ASCII here: a run of it went above
     const IndexEntry* entry = lookUp(codePoint);
     if (entry == nullptr) {
       if (result.unprintable++ == 0) result.firstUnprintable = codePoint;
