@@ -55,16 +55,35 @@ constexpr const char* kSinkAddress = "127.0.9.1";
 constexpr const char* kAnswererAddress = "127.0.9.2";
 const char kPanelText[] = "Teste de Impress\xE3o. Comando imprimeTx";  // the panel's default line, 37 bytes
 
+// address:9100.
+sockaddr_in printerPort(const char* address) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(9100);
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  return a;
+}
+
 // A listening socket on address:9100 with room for `backlog` waiting connections; aborts if it cannot be had.
 int listenOn(const char* address, int backlog) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(9100);
-  ::inet_pton(AF_INET, address, &a.sin_addr);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) std::abort();
+  const sockaddr_in a = printerPort(address);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) std::abort();
+  return fd;
+}
+
+// A bare client socket connected to address:9100, without Nagle's delay; -1 if the connection fails.
+int connectTo(const char* address) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  const sockaddr_in a = printerPort(address);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -99,12 +118,7 @@ class Sink {
 class Answerer {
  public:
   Answerer() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in a = address();
-    if (::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0)
-      std::abort();
+    listen_ = listenOn(kAnswererAddress, 4);
     for (auto& t : servers_) {
       t = std::thread([this] {
         const int c = ::accept(listen_, nullptr, nullptr);
@@ -130,13 +144,6 @@ class Answerer {
     ::shutdown(listen_, SHUT_RDWR);
     for (auto& t : servers_) t.join();
     ::close(listen_);
-  }
-  static sockaddr_in address() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, kAnswererAddress, &a.sin_addr);
-    return a;
   }
 
  private:
@@ -389,9 +396,11 @@ void twoPrinters() {
   constexpr int kReceipts = 2000;
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
-  std::vector<double> ratios;
-  double oneRate = 0;
-  double bothRate = 0;
+  // Each round's figures; the line shows the round of the median ratio, so its three numbers agree.
+  struct Round {
+    double ratio, one, both;
+  };
+  std::vector<Round> rounds;
   for (int round = 0; round < 7; ++round) {
     const auto t0 = Clock::now();
     for (int i = 0; i < kReceipts; ++i) printReceipt(r, printers[0]);
@@ -402,15 +411,16 @@ void twoPrinters() {
     for (int i = 0; i < kReceipts; ++i) printReceipt(r, printers[0]);
     other.join();
     const auto t2 = Clock::now();
-    oneRate = kReceipts / seconds(t0, t1);
-    bothRate = 2 * kReceipts / seconds(t1, t2);
-    ratios.push_back(bothRate / oneRate);
+    const double oneRate = kReceipts / seconds(t0, t1);
+    const double bothRate = 2 * kReceipts / seconds(t1, t2);
+    rounds.push_back({bothRate / oneRate, oneRate, bothRate});
   }
-  std::sort(ratios.begin(), ratios.end());
+  std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.ratio < b.ratio; });
+  const Round& median = rounds[rounds.size() / 2];
   std::printf(
       "two printers from two threads: %.0f receipts/s together, one printer %.0f receipts/s: %.2f x (goal >= "
       "1.8)\n",
-      bothRate, oneRate, ratios[ratios.size() / 2]);
+      median.both, median.one, median.ratio);
   TavroPos_Close(printers[0]);
   TavroPos_Close(printers[1]);
 }
@@ -468,15 +478,8 @@ void confirmRoundTrip() {
   constexpr const char* kAddress = "127.0.9.8";
   ConfirmAnswerer printer(kAddress);
   TavroPos_Printer* p = TavroPos_Open(kAddress, 1);
-  const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(9100);
-  ::inet_pton(AF_INET, kAddress, &a.sin_addr);
-  int on = 1;
-  ::setsockopt(raw, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (p == nullptr || ::connect(raw, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
-      TavroPos_Confirm(p, 1000) != 1) {
+  const int raw = p == nullptr ? -1 : connectTo(kAddress);
+  if (raw < 0 || TavroPos_Confirm(p, 1000) != 1) {
     std::printf("confirm: no answering printer\n");
   } else {
     const double ratio = pairedRatio([p] { benchmark::DoNotOptimize(TavroPos_Confirm(p, 1000)); },
@@ -491,7 +494,7 @@ void confirmRoundTrip() {
                 ratio);
   }
   if (p) TavroPos_Close(p);
-  ::close(raw);
+  if (raw >= 0) ::close(raw);
 }
 
 }  // namespace
@@ -500,11 +503,8 @@ int main(int argc, char** argv) {
   if (std::getenv("TAVROPOS_BENCH_TRACE_CHILD")) return traceOnChild();
   benchmark::Initialize(&argc, argv);
   Answerer answerer;
-  rawStatusSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in a = Answerer::address();
-  int on = 1;
-  ::setsockopt(rawStatusSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (::connect(rawStatusSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+  rawStatusSocket = connectTo(kAnswererAddress);
+  if (rawStatusSocket < 0) {
     std::fprintf(stderr, "no connection to the answering printer\n");
     return 1;
   }

@@ -2,12 +2,8 @@
 // The tavropos command line against the virtual printer over TCP and its pseudo-terminal, against capture files
 // and loopback listeners: what reaches the paper, the exit codes by their real causes, the JSON objects, probe.
 // Addresses: 127.0.117.x (TCP runs), 127.0.118.x (serial runs; their TCP side), 127.0.119.x (the rest).
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "peers.h"
 #include "support/SimProcess.h"
 #include "vectors.h"
 
@@ -122,45 +122,32 @@ std::vector<uint8_t> vectorFrame(const std::string& exportName, const std::strin
 class SilentPrinter {
  public:
   explicit SilentPrinter(const std::string& ip) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0;
+    try {
+      listener_.emplace(ip);
+    } catch (const std::runtime_error&) {
+      return;
+    }
     thread_ = std::thread([this] {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20000) <= 0) return;
-      const int c = ::accept(fd_, nullptr, nullptr);
-      char buf[4096];
-      for (;;) {
-        pollfd q{c, POLLIN, 0};
-        if (stop_ || ::poll(&q, 1, 100) < 0) break;
-        if (!(q.revents & POLLIN)) continue;
-        const ssize_t n = ::read(c, buf, sizeof buf);
-        if (n <= 0) break;
+      if (!listener_->accept(20000)) return;
+      for (bool ended = false; !ended && !stop_;) {
+        const peers::Bytes piece = listener_->readToEnd(ended, 100);
         std::lock_guard lock(mutex_);
-        bytes_.append(buf, static_cast<size_t>(n));
+        bytes_.append(piece.begin(), piece.end());
       }
-      ::close(c);
     });
   }
   ~SilentPrinter() {
     stop_ = true;
-    thread_.join();
-    ::close(fd_);
+    if (thread_.joinable()) thread_.join();
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return listener_.has_value(); }
   std::string bytes() {
     std::lock_guard lock(mutex_);
     return bytes_;
   }
 
  private:
-  int fd_ = -1;
-  bool ok_ = false;
+  std::optional<peers::Listener> listener_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;
@@ -178,45 +165,48 @@ struct Case {
   std::string logged;      // a job that prints nothing (no receipt): the printer's log line for it
 };
 
-std::vector<Case> cases() {
-  const auto frame = vectorFrame("_ImprimeCodigoBarras", "123456789012");
-  return {
-      {"print",
-       {"--align", "center", "--bold", "--cut"},
-       "Olá, mundo\nSegunda linha\n",
-       "Olá, mundo\nSegunda linha\n[cut full]\n",
-       "",
-       ""},
-      {"print",
-       {"-", "--font", "b", "--feed", "2"},
-       "Primeira\r\n\r\nTerceira",
-       "Primeira\n\nTerceira\n\n\n[end of job without cut]\n",
-       "",
-       ""},
-      {"qr",
-       {"https://tavropos.test/nfce?p=1", "--size", "5", "--level", "q", "--cut"},
-       "",
-       "[QR] https://tavropos.test/nfce?p=1\n\n[cut full]\n",
-       "",
-       ""},
-      {"barcode",
-       {"ean-13", "123456789012", "--hri", "both", "--cut"},
-       "",
-       "[EAN-13] 1234567890128\n\n[cut full]\n",
-       "",
-       ""},
-      {"barcode", {"CODE128", "Tavro-128"}, "", "[CODE128] Tavro-128\n\n[end of job without cut]\n", "", ""},
-      {"cut", {}, "", "[cut full]\n", "", ""},
-      {"drawer", {}, "", "", "", "drawer pulse pin 2: on 120 ms, off 240 ms"},
-      {"selftest", {}, "", "", "*** SELF-TEST ***", ""},
-      {"logo", {"2", "--size", "double"}, "", "[logo 2 2x2]\n[end of job without cut]\n", "", ""},
-      {"raw",
-       {},
-       std::string(frame.begin(), frame.end()),
-       "[EAN-13] 1234567890128\n\n[end of job without cut]\n",
-       "",
-       ""},
-  };
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = [] {
+    const auto frame = vectorFrame("_ImprimeCodigoBarras", "123456789012");
+    return std::vector<Case>{
+        {"print",
+         {"--align", "center", "--bold", "--cut"},
+         "Olá, mundo\nSegunda linha\n",
+         "Olá, mundo\nSegunda linha\n[cut full]\n",
+         "",
+         ""},
+        {"print",
+         {"-", "--font", "b", "--feed", "2"},
+         "Primeira\r\n\r\nTerceira",
+         "Primeira\n\nTerceira\n\n\n[end of job without cut]\n",
+         "",
+         ""},
+        {"qr",
+         {"https://tavropos.test/nfce?p=1", "--size", "5", "--level", "q", "--cut"},
+         "",
+         "[QR] https://tavropos.test/nfce?p=1\n\n[cut full]\n",
+         "",
+         ""},
+        {"barcode",
+         {"ean-13", "123456789012", "--hri", "both", "--cut"},
+         "",
+         "[EAN-13] 1234567890128\n\n[cut full]\n",
+         "",
+         ""},
+        {"barcode", {"CODE128", "Tavro-128"}, "", "[CODE128] Tavro-128\n\n[end of job without cut]\n", "", ""},
+        {"cut", {}, "", "[cut full]\n", "", ""},
+        {"drawer", {}, "", "", "", "drawer pulse pin 2: on 120 ms, off 240 ms"},
+        {"selftest", {}, "", "", "*** SELF-TEST ***", ""},
+        {"logo", {"2", "--size", "double"}, "", "[logo 2 2x2]\n[end of job without cut]\n", "", ""},
+        {"raw",
+         {},
+         std::string(frame.begin(), frame.end()),
+         "[EAN-13] 1234567890128\n\n[end of job without cut]\n",
+         "",
+         ""},
+    };
+  }();
+  return all;
 }
 
 struct Param {
@@ -593,7 +583,10 @@ std::vector<std::vector<std::string>> readmeBlocks(const std::string& heading, c
 // Runs `client` (bash lines) while the virtual printer runs as `sim` (one command line) in the folder `dir`, both
 // on the README's own address 127.0.0.1 in a network namespace of their own. Where no namespace can be made the
 // lines run on `fallback` instead. The exit status of the client lines, their output in `output`.
-bool ownNetwork() { return std::system("unshare -n ip link set lo up 2>/dev/null") == 0; }
+bool ownNetwork() {
+  static const bool own = std::system("unshare -n ip link set lo up 2>/dev/null") == 0;
+  return own;
+}
 
 // `text` with the README's 127.0.0.1 as it will be reached: as it is in a namespace of its own, else `fallback`.
 std::string reached(std::string text, const std::string& fallback) {

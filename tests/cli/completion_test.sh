@@ -4,6 +4,7 @@
 # Usage: completion_test.sh cli/tavropos.bash-completion
 set -u
 source "$1"
+passes=0
 fails=0
 expect() {  # expect "WORDS TYPED" "expected replies, space-separated"
   read -r -a COMP_WORDS <<< "$1"
@@ -15,6 +16,8 @@ expect() {  # expect "WORDS TYPED" "expected replies, space-separated"
   if [[ $got != "$2" ]]; then
     echo "FAIL: '$1' -> '$got', wanted '$2'"
     fails=$((fails + 1))
+  else
+    passes=$((passes + 1))
   fi
 }
 expect "tavropos ba" "barcode"
@@ -29,5 +32,5 @@ expect "tavropos qr 127.0.0.1 x --size 1" "1"
 expect "tavropos cut 127.0.0.1 --b" ""
 expect "tavropos help pr" "print probe"
 expect "tavropos status --j" "--json"
-[[ $fails -eq 0 ]] && echo "12 passed, 0 failed" || echo "$((12 - fails)) passed, $fails failed"
+echo "$passes passed, $fails failed"
 exit $((fails > 0))

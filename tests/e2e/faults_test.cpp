@@ -4,10 +4,13 @@
 // that runs out after a receipt.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,22 +56,52 @@ std::string numbered(int i) {
          std::string(1987, static_cast<char>('A' + i % 26));
 }
 
-// The bytes the library sends for _ImprimeTexto(text, 0, 0, 0, 0), from a capture file.
+// The bytes the library sends for _ImprimeTexto(text, 0, 0, 0, 0), from a capture file of this call's own (runs
+// of several builds at once must not share one).
 std::string frameOf(const std::string& text) {
-  const std::string path = std::filesystem::temp_directory_path() / "tavropos-faults-frame.bin";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fclose(f);
+  char path[] = "/tmp/tavropos-faults-frame-XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd < 0) return "";
+  ::close(fd);
   std::string bytes;
-  if (_AbrePortaSerial(path.c_str(), 0) == 1) {
+  if (_AbrePortaSerial(path, 0) == 1) {
     _ImprimeTexto(text.c_str(), 0, 0, 0, 0);
     _FechaPortaSerial();
     bytes = readFile(path);
   }
-  std::remove(path.c_str());
+  std::remove(path);
   return bytes;
 }
 
+// Captures of numbered(own) that are not one frame of it alone, out of `rounds`.
+int badCaptures(int own, int other, int rounds) {
+  const std::string first = frameOf(numbered(own));
+  int bad = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const std::string bytes = i == 0 ? first : frameOf(numbered(own));
+    const size_t at = bytes.find(numbered(own));
+    bad += bytes != first || at == std::string::npos || bytes.find(numbered(own), at + 1) != std::string::npos ||
+           bytes.find(numbered(other)) != std::string::npos;
+  }
+  return bad;
+}
+
 }  // namespace
+
+// Two runs that take frames at the same time (a second process here, as builds tested side by side are) each read
+// back their own frame alone.
+TEST(Faults, FrameCapturesOfRunsAtOnceStayApart) {
+  constexpr int kRounds = 300;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(std::min(badCaptures(1, 0, kRounds), 255));
+  const int bad = badCaptures(0, 1, kRounds);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(bad, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 // The printer stops reading after 3000 bytes: the frame that cannot go out whole returns 0 and tears the link;
 // once it reads again it gets the frames that returned 1, part of the torn one, and nothing after it.

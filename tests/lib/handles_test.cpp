@@ -12,31 +12,17 @@
 #include <vector>
 
 #include "TavroPos.h"
+#include "capture_files.h"
 #include "last_error.h"
 #include "peers.h"
 
 namespace {
 
 using peers::Bytes;
-
-// A capture file per handle, so the 64 handles need no listeners.
-struct CaptureFiles {
-  std::vector<std::string> paths;
-  explicit CaptureFiles(int n) {
-    for (int i = 0; i < n; ++i) {
-      char name[] = "/tmp/tavropos-handles-XXXXXX";
-      const int fd = ::mkstemp(name);
-      ::close(fd);
-      paths.push_back(name);
-    }
-  }
-  ~CaptureFiles() {
-    for (const auto& p : paths) ::unlink(p.c_str());
-  }
-};
+using peers::textFrame;
 
 TEST(Handles, RefusedHandlesAreNeverUsed) {
-  CaptureFiles files(1);
+  CaptureFiles files(1, "tavropos-handles");
   TavroPos_Printer* printer = TavroPos_Open(files.paths[0].c_str(), 0);
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(lastError(), TAVROPOS_OK);
@@ -70,7 +56,8 @@ TEST(Handles, RefusedHandlesAreNeverUsed) {
 }
 
 TEST(Handles, SixtyFifthOpenIsRefused) {
-  CaptureFiles files(TAVROPOS_MAX_PRINTERS + 1);
+  // A capture file per handle, so the 64 handles need no listeners.
+  CaptureFiles files(TAVROPOS_MAX_PRINTERS + 1, "tavropos-handles");
   std::vector<TavroPos_Printer*> open;
   for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) {
     open.push_back(TavroPos_Open(files.paths[i].c_str(), 0));
@@ -128,13 +115,6 @@ std::string line(int thread, int receipt) {
   char text[64];
   std::snprintf(text, sizeof text, "thread %d receipt %04d", thread, receipt);
   return text;
-}
-
-// What _ImprimeTexto(text, 0, 0, 0, 0) sends.
-Bytes textFrame(const std::string& text) {
-  const std::string frame =
-      std::string("\x1B\x40\x1B\x61\x00\x1B\x33\x20\x1B\x74\x10\x1B\x45\x00\x1B\x4D\x00", 17) + text + "\n";
-  return Bytes(frame.begin(), frame.end());
 }
 
 // Two printers, two threads each: every receipt reaches its own printer whole, none the other.

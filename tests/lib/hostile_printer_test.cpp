@@ -24,16 +24,10 @@
 namespace {
 
 using peers::Bytes;
+using peers::textFrame;
 
 const Bytes kCut{0x1D, 0x56, 0x00};
 const Bytes kRealTime{0x10, 0x04, 0x01};
-// ESC @, ESC a 0, ESC 3 32, ESC t 16, ESC E 0, ESC M 0: what _ImprimeTexto(text, 0, 0, 0, 0) puts before the text.
-const std::string kTextHeader("\x1B\x40\x1B\x61\x00\x1B\x33\x20\x1B\x74\x10\x1B\x45\x00\x1B\x4D\x00", 17);
-
-Bytes textFrame(const std::string& text) {
-  const std::string frame = kTextHeader + text + "\n";
-  return Bytes(frame.begin(), frame.end());
-}
 
 // A text of `size` bytes that differs from every other one of the test.
 std::string numberedText(int number, size_t size) {

@@ -8,7 +8,7 @@
 #include "TavroPos.h"
 
 inline int32_t lastError(std::string* words = nullptr) {
-  char text[256];
+  char text[256] = "";
   const int32_t code = TavroPos_LastError(text, sizeof text);
   if (words) *words = text;
   return code;

@@ -195,6 +195,15 @@ class Listener {
   int client_ = -1;
 };
 
+// ESC @, ESC a 0, ESC 3 32, ESC t 16, ESC E 0, ESC M 0: what _ImprimeTexto(text, 0, 0, 0, 0) puts before the text.
+inline const std::string kTextHeader("\x1B\x40\x1B\x61\x00\x1B\x33\x20\x1B\x74\x10\x1B\x45\x00\x1B\x4D\x00", 17);
+
+// What _ImprimeTexto(text, 0, 0, 0, 0) sends.
+inline Bytes textFrame(const std::string& text) {
+  const std::string frame = kTextHeader + text + "\n";
+  return Bytes(frame.begin(), frame.end());
+}
+
 using wirevectors::hex;
 
 inline int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {

@@ -16,11 +16,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TavroPos.h"
+#include "capture_files.h"
+#include "last_error.h"
 #include "peers.h"
 
 namespace {
@@ -85,8 +88,20 @@ struct Row {
   std::function<void()> after = [] {};
 };
 
-std::vector<TavroPos_Printer*> crowd;  // the handles that fill the table
-std::vector<std::string> crowdFiles;
+// A confirmation on the run's handle that the peer answers with `reply` once the 6 bytes of its requests came.
+std::function<int32_t(Attempt&)> confirmAnswered(Bytes reply) {
+  return [reply](Attempt& r) {
+    std::thread answering = r.peer.answer(6, reply);
+    const int32_t result = TavroPos_Confirm(r.printer, 1000);
+    answering.join();
+    return result;
+  };
+}
+
+constexpr const char* kFiles = "tavropos-reasons";  // the names of this test's capture files
+
+std::vector<TavroPos_Printer*> crowd;    // the handles that fill the table
+std::optional<CaptureFiles> crowdFiles;  // one per handle (a file is opened for one handle at a time)
 
 const Row kRows[] = {
     {"argument out of its table", kBoth, kEither, 0, [](Attempt& r) { return BOTH(_ImprimeTexto, "x", 7, 0, 0, 0); }, 0,
@@ -99,11 +114,9 @@ const Row kRows[] = {
      "no serial port is open", ""},
     {"unknown printer", kNone, kTwin, 0,
      [](Attempt&) {
-       char path[] = "/tmp/tavropos-reasons-XXXXXX";
-       ::close(::mkstemp(path));
-       TavroPos_Printer* p = TavroPos_Open(path, 0);
+       const CaptureFiles file(1, kFiles);
+       TavroPos_Printer* p = TavroPos_Open(file.paths[0].c_str(), 0);
        TavroPos_Close(p);
-       ::unlink(path);
        return TavroPos_AcionaGuilhotina(p);
      },
      0, TAVROPOS_E_UNKNOWN_PRINTER, "unknown printer: not a handle TavroPos_Open gave, or closed since", ""},
@@ -116,13 +129,11 @@ const Row kRows[] = {
     {"address refused (serial)", kNone, kEither, 0,
      [](Attempt& r) {
        // A FIFO opens, and is no line the library can print on.
-       char path[] = "/tmp/tavropos-reasons-XXXXXX";
-       ::close(::mkstemp(path));
+       const CaptureFiles name(1, kFiles);
+       const char* path = name.paths[0].c_str();
        ::unlink(path);
        ::mkfifo(path, 0600);
-       const int32_t result = r.twin ? (TavroPos_Open(path, 0) != nullptr) : _AbrePortaSerial(path, 0);
-       ::unlink(path);
-       return result;
+       return r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
      },
      0, TAVROPOS_E_ADDRESS, "not a serial line, character device or regular file; closed again", ""},
     {"connection refused", kNone, kEither, 0,
@@ -171,30 +182,12 @@ const Row kRows[] = {
      TAVROPOS_E_NO_STATUS_REQUEST, "family code 7 has no status request; nothing was asked", ""},
     {"confirmation timed out", kBoth, kTwin, 1, [](Attempt& r) { return TavroPos_Confirm(r.printer, 100); }, 0,
      TAVROPOS_E_CONFIRM_TIMEOUT, "no confirmation within 100 ms", ""},
-    {"offline", kBoth, kTwin, 1,
-     [](Attempt& r) {
-       std::thread answering = r.peer.answer(6, {0x52, 0x00});
-       const int32_t result = TavroPos_Confirm(r.printer, 1000);
-       answering.join();
-       return result;
-     },
-     0, TAVROPOS_E_OFFLINE, "not confirmed: the printer is offline", ""},
-    {"paper out", kBoth, kTwin, 1,
-     [](Attempt& r) {
-       std::thread answering = r.peer.answer(6, {0x12, 0x0F});
-       const int32_t result = TavroPos_Confirm(r.printer, 1000);
-       answering.join();
-       return result;
-     },
-     0, TAVROPOS_E_PAPER_OUT, "not confirmed: the paper is out", ""},
-    {"cover open", kBoth, kTwin, 1,
-     [](Attempt& r) {
-       std::thread answering = r.peer.answer(6, {0x16, 0x00});
-       const int32_t result = TavroPos_Confirm(r.printer, 1000);
-       answering.join();
-       return result;
-     },
-     0, TAVROPOS_E_COVER_OPEN, "not confirmed: the cover is open", ""},
+    {"offline", kBoth, kTwin, 1, confirmAnswered({0x52, 0x00}), 0, TAVROPOS_E_OFFLINE,
+     "not confirmed: the printer is offline", ""},
+    {"paper out", kBoth, kTwin, 1, confirmAnswered({0x12, 0x0F}), 0, TAVROPOS_E_PAPER_OUT,
+     "not confirmed: the paper is out", ""},
+    {"cover open", kBoth, kTwin, 1, confirmAnswered({0x16, 0x00}), 0, TAVROPOS_E_COVER_OPEN,
+     "not confirmed: the cover is open", ""},
     {"not printable", kBoth, kTwin, 0,
      [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "snow \xE2\x98\x83", 0, 0, 0, 0); }, 1,
      TAVROPOS_E_NOT_PRINTABLE, "1 characters not printable (first U+2603)", ""},
@@ -203,21 +196,15 @@ const Row kRows[] = {
      "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
     {"too many printers", kNone, kTwin, 0,
      [](Attempt&) {
-       // Capture files, one per handle (a file is opened for one handle at a time).
-       for (int i = 0; i <= TAVROPOS_MAX_PRINTERS; ++i) {
-         char path[] = "/tmp/tavropos-reasons-XXXXXX";
-         ::close(::mkstemp(path));
-         crowdFiles.push_back(path);
-       }
-       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(crowdFiles[i].c_str(), 0));
-       return int32_t{TavroPos_Open(crowdFiles.back().c_str(), 0) != nullptr};
+       const auto& paths = crowdFiles.emplace(TAVROPOS_MAX_PRINTERS + 1, kFiles).paths;
+       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(paths[i].c_str(), 0));
+       return int32_t{TavroPos_Open(paths.back().c_str(), 0) != nullptr};
      },
      0, TAVROPOS_E_TOO_MANY_PRINTERS, "too many printers: 64 handles are open already", "",
      [] {
        for (TavroPos_Printer* p : crowd) EXPECT_EQ(TavroPos_Close(p), 1);
        crowd.clear();
-       for (const auto& path : crowdFiles) ::unlink(path.c_str());
-       crowdFiles.clear();
+       crowdFiles.reset();
      }},
 };
 
@@ -280,9 +267,8 @@ TEST_P(Reasons, CodeWordsAndTraceAgree) {
                    (link == kSerial ? " over a serial line" : ""));
       ASSERT_TRUE(opens(r, row.family));
       const int32_t result = row.call(r);
-      char text[256] = "unwritten";
-      const int32_t code = TavroPos_LastError(text, sizeof text);
-      const std::string words = text;
+      std::string words;
+      const int32_t code = lastError(&words);
       const std::string line = lastTraceLine();
       closes(r);
       row.after();
@@ -311,9 +297,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, Reasons, ::testing::ValuesIn(kRows),
 
 // Two threads, each with its own kind of failure and successes between: each reads back only its own reason.
 TEST(ReasonsOfThreads, NeverMix) {
-  char path[] = "/tmp/tavropos-reasons-XXXXXX";
-  ::close(::mkstemp(path));
-  TavroPos_Printer* printer = TavroPos_Open(path, 0);
+  const CaptureFiles file(1, kFiles);
+  TavroPos_Printer* printer = TavroPos_Open(file.paths[0].c_str(), 0);
   ASSERT_NE(printer, nullptr);
   std::atomic<int> mixed{0};
   std::atomic<bool> go{false};
@@ -321,8 +306,7 @@ TEST(ReasonsOfThreads, NeverMix) {
     while (!go) std::this_thread::yield();
     for (int i = 0; i < 2000; ++i) {
       fail();
-      char text[256];
-      if (TavroPos_LastError(text, sizeof text) != want) ++mixed;
+      if (lastError() != want) ++mixed;
       if (TavroPos_AcionaGuilhotina(printer) != 1 || TavroPos_LastError(nullptr, 0) != TAVROPOS_OK) ++mixed;
     }
   };
@@ -333,7 +317,6 @@ TEST(ReasonsOfThreads, NeverMix) {
   b.join();
   EXPECT_EQ(mixed, 0);
   EXPECT_EQ(TavroPos_Close(printer), 1);
-  ::unlink(path);
 }
 
 }  // namespace

@@ -53,15 +53,10 @@ int finish(pid_t pid, int boundMs = 10000) {
 
 int inChild(const std::string& where, const std::function<int()>& body) { return finish(start(where, body)); }
 
+// Everything that comes until the pipe stays quiet for 200 ms.
 std::string readAll(int fd) {
-  std::string out;
-  char buffer[65536];
-  while (peers::waitReadable(fd, 200)) {
-    const ssize_t r = ::read(fd, buffer, sizeof buffer);
-    if (r <= 0) break;
-    out.append(buffer, static_cast<size_t>(r));
-  }
-  return out;
+  const peers::Bytes bytes = peers::drain(fd, 200);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // 2000 calls (more than a pipe's buffer of lines), each refused at once for want of a connection.
