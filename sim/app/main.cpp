@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
         }
         const std::string stem = "receipt-" + number(w.number);
         say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
-        if (web) web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
+        if (web) {
+          web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
+          web->receiptsRemoved(w.removed);
+        }
         for (int n : w.removed)
           say("receipt " + number(n) + " removed: this run keeps at most " + std::to_string(folder.maxReceipts()) +
               " receipts and " + std::to_string(folder.maxBytes()) + " bytes (--max-receipts, --max-disk)");

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -482,6 +483,21 @@ void WebServer::receiptWritten(const ReceiptEntry& r) {
     while (impl_->receipts.size() > kKeptReceipts) impl_->receipts.pop_front();
   }
   impl_->publish("receipt", j);
+}
+
+void WebServer::receiptsRemoved(const std::vector<int>& numbers) {
+  if (numbers.empty()) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto& list = impl_->receipts;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const json& r) {
+                                return std::find(numbers.begin(), numbers.end(), r["number"].get<int>()) !=
+                                       numbers.end();
+                              }),
+               list.end());
+  }
+  impl_->publish("receipts-removed", json{{"numbers", numbers}});
 }
 
 void WebServer::notice(const std::string& endpoint, const std::string& kind, const std::string& text) {

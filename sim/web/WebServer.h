@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/PrinterState.h"
 #include "io/Faults.h"
@@ -53,6 +54,8 @@ class WebServer {
 
   // From the receipt writer, once the files are there.
   void receiptWritten(const ReceiptEntry& r);
+  // Receipts the folder removed (--max-receipts, --max-disk): they leave the list too.
+  void receiptsRemoved(const std::vector<int>& numbers);
   // A drawer pulse or a beep ("drawer" / "beep").
   void notice(const std::string& endpoint, const std::string& kind, const std::string& text);
 

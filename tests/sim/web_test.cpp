@@ -301,6 +301,31 @@ TEST(WebApi, ReceiptsAreListedWithTheirFilesAndForgotten) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// The receipts the folder removes to keep within --max-receipts leave the list: every receipt listed is
+// still served.
+TEST(WebApi, ReceiptsRemovedFromTheFolderLeaveTheList) {
+  Printer p("127.0.161.14", {"--max-receipts", "2"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "One\n\x1dV\x00Two\n\x1dV\x00Three\n\x1dV\x00"s));
+  ::close(fd);
+  ASSERT_TRUE(p.sim.waitForLine("receipt 0001 removed", 10s)) << p.sim.log();
+  json list;
+  for (int i = 0; i < 100 && !(list.size() == 2 && list[1]["number"] == 3); ++i, std::this_thread::sleep_for(20ms))
+    list = p.get("/api/receipts")["receipts"];
+  ASSERT_EQ(list.size(), 2u) << list;
+  EXPECT_EQ(list[0]["number"], 2);
+  EXPECT_EQ(list[1]["number"], 3);
+  for (const json& r : list)
+    for (const char* file : {"png", "txt"}) {
+      auto got = p.api.Get(r[file].get<std::string>());
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->status, 200) << r[file];
+    }
+  EXPECT_EQ(p.api.Get("/receipts/0001.png")->status, 404);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 // The stream reports state changes, drawer pulses, beeps and receipts as they happen.
 TEST(WebApi, TheEventStreamReportsWhatHappens) {
   Printer p("127.0.161.6");
