@@ -445,6 +445,9 @@ bool WebServer::start(std::string& error) {
   }
   m.started = true;
   m.listener = std::thread([&m] { m.http.listen_after_bind(); });
+  // The library's stop() does nothing until its listen loop runs: a stop in that window would leave the loop
+  // running and the join waiting for ever, so start returns once it runs (or after 2 s).
+  for (int i = 0; i < 200 && !m.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   m.watcher = std::thread([&m] { m.watch(); });
   return true;
 }
