@@ -81,6 +81,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       o.web = false;
     } else if (a == "--fault") {
       if (!value(v)) return false;
+      if (o.faults.size() >= kMaxFaults) {
+        error = "--fault: at most " + std::to_string(kMaxFaults) + " faults are set at a time";
+        return false;
+      }
       Fault f;
       if (!parseFault(v, f, error)) {
         error = "--fault " + v + ": " + error;

@@ -342,9 +342,8 @@ void WebServer::Impl::postFault(const Request& req, Response& res) {
     }
   }
   if (f.kind == Fault::Kind::LateStatus && !f.ms) return error(res, 400, "late-status needs ms", "ms");
-  if (faults.list().size() >= kMaxFaults)
-    return error(res, 400, std::to_string(kMaxFaults) + " faults are set already", "fault");
   f.id = faults.add(f);
+  if (f.id == 0) return error(res, 400, std::to_string(kMaxFaults) + " faults are set already", "fault");
   if (log) log("web: fault set: " + describe(f));
   res.status = 201;
   res.set_content(faultJson(f).dump(), "application/json");

@@ -38,7 +38,6 @@ class WebServer {
   static constexpr size_t kQueued = 32;  // connections waiting for a worker; beyond them, 503 at once
   static constexpr int kMaxStreams = 4;  // event streams at once (each holds a worker)
   static constexpr size_t kKeptReceipts = 10000;
-  static constexpr size_t kMaxFaults = 64;
 
   WebServer(PrinterState& state, Faults& faults, Config config, std::function<void(const std::string&)> log);
   ~WebServer();

@@ -403,6 +403,46 @@ TEST(WebApi, FaultsAreListedAndCleared) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// At most 64 faults are set at a time: a 65th --fault stops the program before it listens, and a POST
+// beyond them is refused, also when many come at once.
+TEST(WebApi, AtMost64FaultsAreSet) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 64; ++i) args.insert(args.end(), {"--fault", "reset:afterBytes=" + std::to_string(1000 + i)});
+  {
+    std::vector<std::string> more = args;
+    more.insert(more.end(), {"--fault", "reset:afterBytes=1"});
+    Printer p("127.0.161.15", more);
+    EXPECT_FALSE(p.sim.waitReady());
+    EXPECT_EQ(p.sim.stop(), 2);
+    EXPECT_NE(p.sim.log().find("--fault: at most 64 faults"), std::string::npos) << p.sim.log();
+  }
+  Printer p("127.0.161.15", args);
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  EXPECT_EQ(p.get("/api/faults")["faults"].size(), 64u);
+  auto full = p.send("POST", "/api/faults", R"({"fault":"reset"})");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 400);
+  EXPECT_EQ(full->body, R"({"error":"64 faults are set already","field":"fault"})");
+  ASSERT_EQ(p.send("DELETE", "/api/faults", "")->status, 200);
+  // Eight clients at once, ten each: exactly 64 are set.
+  std::atomic<int> set{0}, refused{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t)
+    clients.emplace_back([&] {
+      httplib::Client c(p.ip, 9180);
+      for (int i = 0; i < 10; ++i) {
+        auto r = c.Post("/api/faults", R"({"fault":"hang-up","afterBytes":9})", "application/json");
+        if (r && r->status == 201) ++set;
+        if (r && r->status == 400) ++refused;
+      }
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(set, 64);
+  EXPECT_EQ(refused, 16);
+  EXPECT_EQ(p.get("/api/faults")["faults"].size(), 64u);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 // On the wire: a hang-up or reset after N bytes prints exactly those N bytes and ends the connection the way it
 // says; a repeated stall holds every job, a single one only the first.
 TEST(WebApi, FaultsActAtTheirByte) {
