@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavrosim {
@@ -145,7 +146,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       const std::string unit = end;
       const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
       const bool count = a == "--max-receipts";
-      if (v.empty() || v[0] < '0' || v[0] > '9' || n == 0 || shift < 0 || (count && shift > 0) || n > (1ull << 40)) {
+      if (v.empty() || v[0] < '0' || v[0] > '9' || n == 0 || shift < 0 || (count && shift > 0) ||
+          n > ((1ull << 40) >> std::max(shift, 0))) {
         error =
             count ? "--max-receipts wants a number of receipts from 1" : "--max-disk wants a size such as 500M or 2G";
         return false;
