@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         {
           std::lock_guard lock(strictMutex);
           ++written;
-          if (w.diagnosed) diagnosed.push_back(w.number);
+          if (w.diagnostics > 0) diagnosed.push_back(w.number);
         }
         const std::string stem = "receipt-" + number(w.number);
         say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");

@@ -125,6 +125,13 @@ json faultJson(const Fault& f) {
   return j;
 }
 
+// {"faults": [...]}: those set now.
+json faultsJson(const Faults& faults) {
+  json list = json::array();
+  for (const auto& f : faults.list()) list.push_back(faultJson(f));
+  return json{{"faults", list}};
+}
+
 void error(Response& res, int status, const std::string& message, const std::string& field = {}) {
   json j{{"error", message}};
   j["field"] = field.empty() ? json(nullptr) : json(field);
@@ -267,11 +274,8 @@ void WebServer::Impl::routes() {
                              : ext == "txt" ? "text/plain; charset=utf-8"
                                             : "application/octet-stream");
   });
-  http.Get("/api/faults", [this](const Request&, Response& res) {
-    json list = json::array();
-    for (const auto& f : faults.list()) list.push_back(faultJson(f));
-    res.set_content(json{{"faults", list}}.dump(), "application/json");
-  });
+  http.Get("/api/faults",
+           [this](const Request&, Response& res) { res.set_content(faultsJson(faults).dump(), "application/json"); });
   http.Post("/api/faults", [this](const Request& req, Response& res) { postFault(req, res); });
   http.Delete("/api/faults", [this](const Request&, Response& res) {
     faults.clear();
@@ -409,9 +413,7 @@ void WebServer::Impl::watch() {
     const uint64_t f = faults.revision();
     if (f != faultsSeen) {
       faultsSeen = f;
-      json list = json::array();
-      for (const auto& x : faults.list()) list.push_back(faultJson(x));
-      publish("faults", json{{"faults", list}});
+      publish("faults", faultsJson(faults));
     }
   }
 }
