@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavrosim {
@@ -38,6 +39,20 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
 
 std::string versionText() { return "tavropos-sim " TAVROPOS_SIM_VERSION "\n"; }
 
+namespace {
+
+// ADDR:PORT, split at the last colon; false when there is no colon or the port is not 1 to 65535.
+bool addressAndPort(const std::string& v, std::string& address, uint16_t& port) {
+  const auto colon = v.rfind(':');
+  const long n = colon == std::string::npos ? -1 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
+  if (n < 1 || n > 65535) return false;
+  address = v.substr(0, colon);
+  port = static_cast<uint16_t>(n);
+  return true;
+}
+
+}  // namespace
+
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& done) {
   done = false;
   for (int i = 1; i < argc; ++i) {
@@ -57,30 +72,25 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       if (!value(o.outDir)) return false;
     } else if (a == "--listen") {
       if (!value(v)) return false;
-      const auto colon = v.rfind(':');
-      const long port = colon == std::string::npos ? -1 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
-      if (colon == std::string::npos || port < 1 || port > 65535) {
+      if (!addressAndPort(v, o.address, o.port)) {
         error = "--listen wants ADDR:PORT, e.g. 127.0.0.1:9100";
         return false;
       }
-      o.address = v.substr(0, colon);
-      o.port = static_cast<uint16_t>(port);
     } else if (a == "--web") {
       if (!value(v)) return false;
-      const auto colon = v.rfind(':');
-      const long port = colon == std::string::npos ? -1 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
       in_addr ip{};
-      if (colon == std::string::npos || ::inet_pton(AF_INET, v.substr(0, colon).c_str(), &ip) != 1 || port < 1 ||
-          port > 65535) {
+      if (!addressAndPort(v, o.webAddress, o.webPort) || ::inet_pton(AF_INET, o.webAddress.c_str(), &ip) != 1) {
         error = "--web wants a dotted IPv4 address and a port, e.g. 127.0.0.1:9180";
         return false;
       }
-      o.webAddress = v.substr(0, colon);
-      o.webPort = static_cast<uint16_t>(port);
     } else if (a == "--no-web") {
       o.web = false;
     } else if (a == "--fault") {
       if (!value(v)) return false;
+      if (o.faults.size() >= kMaxFaults) {
+        error = "--fault: at most " + std::to_string(kMaxFaults) + " faults are set at a time";
+        return false;
+      }
       Fault f;
       if (!parseFault(v, f, error)) {
         error = "--fault " + v + ": " + error;
@@ -141,7 +151,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& d
       const std::string unit = end;
       const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
       const bool count = a == "--max-receipts";
-      if (v.empty() || v[0] < '0' || v[0] > '9' || n == 0 || shift < 0 || (count && shift > 0) || n > (1ull << 40)) {
+      if (v.empty() || v[0] < '0' || v[0] > '9' || n == 0 || shift < 0 || (count && shift > 0) ||
+          n > ((1ull << 40) >> std::max(shift, 0))) {
         error =
             count ? "--max-receipts wants a number of receipts from 1" : "--max-disk wants a size such as 500M or 2G";
         return false;

@@ -44,9 +44,8 @@ PreparedReceipt ReceiptFolder::make(Renderer& renderer, Receipt&& r, bool keepIm
   size_t diagnostics = out.notes.size();
   for (const auto& e : r.elements)
     if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) ++diagnostics;
-  p.diagnosed = diagnostics > 0;
   p.diagnostics = static_cast<int>(diagnostics);
-  if (strict && p.diagnosed)
+  if (strict && diagnostics > 0)
     p.text += "[strict] " + std::to_string(diagnostics) + (diagnostics == 1 ? " diagnostic" : " diagnostics") + "\n";
   r = Receipt{};  // the paper model goes before the picture is encoded
   encodePng(out.image, p.png, p.error);
@@ -58,7 +57,6 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
   std::lock_guard lock(mutex_);
   WrittenReceipt done;
   done.error = std::move(p.error);
-  done.diagnosed = p.diagnosed;
   done.diagnostics = p.diagnostics;
   done.raw = !rawFile.empty();
   if (!done.error.empty()) return done;

@@ -26,17 +26,15 @@ namespace tavrosim {
 struct PreparedReceipt {
   std::string png;
   std::string text;
-  bool diagnosed = false;  // the transcript has a [diagnostic] or [render] line
-  int diagnostics = 0;     // how many
-  Image image;             // the picture, when asked for
-  std::string error;       // not empty: the picture could not be made
+  int diagnostics = 0;  // [diagnostic] and [render] lines in the transcript
+  Image image;          // the picture, when asked for
+  std::string error;    // not empty: the picture could not be made
 };
 
 struct WrittenReceipt {
   int number = 0;  // 0: not written (the reason in `error`)
   std::string error;
   std::vector<int> removed;  // older receipts of this run removed to keep within the disk budget
-  bool diagnosed = false;
   int diagnostics = 0;
   bool raw = false;    // receipt-NNNN.bin is there
   uint64_t bytes = 0;  // of the job, that made it (as given to ReceiptWriter::add)

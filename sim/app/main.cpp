@@ -91,11 +91,17 @@ int main(int argc, char** argv) {
           say("receipt not written: " + w.error);
           return;
         }
-        ++written;
-        if (w.diagnosed) diagnosed.push_back(w.number);
+        {
+          std::lock_guard lock(strictMutex);
+          ++written;
+          if (w.diagnostics > 0) diagnosed.push_back(w.number);
+        }
         const std::string stem = "receipt-" + number(w.number);
         say("receipt " + number(w.number) + " written to " + folder.dir() + "/" + stem + ".png (" + endpoint + ")");
-        if (web) web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
+        if (web) {
+          web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
+          web->receiptsRemoved(w.removed);
+        }
         for (int n : w.removed)
           say("receipt " + number(n) + " removed: this run keeps at most " + std::to_string(folder.maxReceipts()) +
               " receipts and " + std::to_string(folder.maxBytes()) + " bytes (--max-receipts, --max-disk)");
@@ -214,13 +220,10 @@ int main(int argc, char** argv) {
     say("stopping took too long: " + std::to_string(bytes) + " bytes read from " + endpoint + " not printed");
   if (const uint64_t n = writer.dropped() + (finished ? 0 : writer.unwritten()))
     say("stopping took too long: " + std::to_string(n) + (n == 1 ? " receipt" : " receipts") + " not written");
-  if (!finished) {
-    // A writer is still rendering: end without it (and without the destructors that would wait).
-    folder.close();
-    if (!server.serialLink().empty()) std::remove(server.serialLink().c_str());
-    std::_Exit(rc);
-  }
-  if (o.strict) {
+  // With --strict, the summary of what was written (on every way out) and the failure it means.
+  const auto strictEnd = [&] {
+    if (!o.strict) return;
+    std::lock_guard lock(strictMutex);
     std::string line = "[strict] " + std::to_string(diagnosed.size()) + " of " + std::to_string(written) +
                        " receipts had a diagnostic";
     for (size_t i = 0; i < diagnosed.size(); ++i) line += (i ? ", " : ": ") + number(diagnosed[i]);
@@ -228,6 +231,14 @@ int main(int argc, char** argv) {
       line += "; " + std::to_string(unprintedDiagnosed) + " job(s) that printed nothing had a diagnostic";
     say(line);
     if ((!diagnosed.empty() || unprintedDiagnosed) && rc == 0) rc = kStrictFailure;
+  };
+  if (!finished) {
+    // A writer is still rendering: end without it (and without the destructors that would wait).
+    folder.close();
+    if (!server.serialLink().empty()) std::remove(server.serialLink().c_str());
+    strictEnd();
+    std::_Exit(rc);
   }
+  strictEnd();
   return rc;
 }

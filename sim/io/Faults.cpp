@@ -113,6 +113,7 @@ std::string describe(const Fault& f) {
 
 uint64_t Faults::add(Fault f) {
   std::lock_guard lock(mutex_);
+  if (armed_.size() >= kMaxFaults) return 0;
   f.id = nextId_++;
   f.fired = 0;
   Armed fresh;

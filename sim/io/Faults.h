@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -36,6 +37,7 @@ bool faultTakes(Fault::Kind k, const std::string& field);
 constexpr uint64_t kMaxFaultBytes = uint64_t{1} << 40;
 constexpr uint32_t kMaxFaultReceipts = 1000000;
 constexpr uint32_t kMaxFaultMs = 3600000;
+constexpr size_t kMaxFaults = 64;  // set at a time
 // Parses `--fault FAULT`; false with the reason in `error`.
 bool parseFault(const std::string& text, Fault& out, std::string& error);
 std::string describe(const Fault& f);
@@ -51,7 +53,8 @@ class Faults {
     int waitMs = -1;            // Stall: look again after this long
   };
 
-  // A paper-out or cover-open fault after 0 receipts fires at once.
+  // A paper-out or cover-open fault after 0 receipts fires at once. Returns its id, or 0 when kMaxFaults
+  // are set already (then nothing changes).
   uint64_t add(Fault f);
   std::vector<Fault> list() const;
   void clear();

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -122,6 +123,13 @@ json faultJson(const Fault& f) {
   if (f.ms) j["ms"] = *f.ms;
   j["text"] = describe(f);
   return j;
+}
+
+// {"faults": [...]}: those set now.
+json faultsJson(const Faults& faults) {
+  json list = json::array();
+  for (const auto& f : faults.list()) list.push_back(faultJson(f));
+  return json{{"faults", list}};
 }
 
 void error(Response& res, int status, const std::string& message, const std::string& field = {}) {
@@ -266,11 +274,8 @@ void WebServer::Impl::routes() {
                              : ext == "txt" ? "text/plain; charset=utf-8"
                                             : "application/octet-stream");
   });
-  http.Get("/api/faults", [this](const Request&, Response& res) {
-    json list = json::array();
-    for (const auto& f : faults.list()) list.push_back(faultJson(f));
-    res.set_content(json{{"faults", list}}.dump(), "application/json");
-  });
+  http.Get("/api/faults",
+           [this](const Request&, Response& res) { res.set_content(faultsJson(faults).dump(), "application/json"); });
   http.Post("/api/faults", [this](const Request& req, Response& res) { postFault(req, res); });
   http.Delete("/api/faults", [this](const Request&, Response& res) {
     faults.clear();
@@ -341,9 +346,8 @@ void WebServer::Impl::postFault(const Request& req, Response& res) {
     }
   }
   if (f.kind == Fault::Kind::LateStatus && !f.ms) return error(res, 400, "late-status needs ms", "ms");
-  if (faults.list().size() >= kMaxFaults)
-    return error(res, 400, std::to_string(kMaxFaults) + " faults are set already", "fault");
   f.id = faults.add(f);
+  if (f.id == 0) return error(res, 400, std::to_string(kMaxFaults) + " faults are set already", "fault");
   if (log) log("web: fault set: " + describe(f));
   res.status = 201;
   res.set_content(faultJson(f).dump(), "application/json");
@@ -409,9 +413,7 @@ void WebServer::Impl::watch() {
     const uint64_t f = faults.revision();
     if (f != faultsSeen) {
       faultsSeen = f;
-      json list = json::array();
-      for (const auto& x : faults.list()) list.push_back(faultJson(x));
-      publish("faults", json{{"faults", list}});
+      publish("faults", faultsJson(faults));
     }
   }
 }
@@ -444,6 +446,9 @@ bool WebServer::start(std::string& error) {
   }
   m.started = true;
   m.listener = std::thread([&m] { m.http.listen_after_bind(); });
+  // The library's stop() does nothing until its listen loop runs: a stop in that window would leave the loop
+  // running and the join waiting for ever, so start returns once it runs (or after 2 s).
+  for (int i = 0; i < 200 && !m.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   m.watcher = std::thread([&m] { m.watch(); });
   return true;
 }
@@ -482,6 +487,21 @@ void WebServer::receiptWritten(const ReceiptEntry& r) {
     while (impl_->receipts.size() > kKeptReceipts) impl_->receipts.pop_front();
   }
   impl_->publish("receipt", j);
+}
+
+void WebServer::receiptsRemoved(const std::vector<int>& numbers) {
+  if (numbers.empty()) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto& list = impl_->receipts;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const json& r) {
+                                return std::find(numbers.begin(), numbers.end(), r["number"].get<int>()) !=
+                                       numbers.end();
+                              }),
+               list.end());
+  }
+  impl_->publish("receipts-removed", json{{"numbers", numbers}});
 }
 
 void WebServer::notice(const std::string& endpoint, const std::string& kind, const std::string& text) {

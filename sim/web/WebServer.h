@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/PrinterState.h"
 #include "io/Faults.h"
@@ -37,7 +38,6 @@ class WebServer {
   static constexpr size_t kQueued = 32;  // connections waiting for a worker; beyond them, 503 at once
   static constexpr int kMaxStreams = 4;  // event streams at once (each holds a worker)
   static constexpr size_t kKeptReceipts = 10000;
-  static constexpr size_t kMaxFaults = 64;
 
   WebServer(PrinterState& state, Faults& faults, Config config, std::function<void(const std::string&)> log);
   ~WebServer();
@@ -53,6 +53,8 @@ class WebServer {
 
   // From the receipt writer, once the files are there.
   void receiptWritten(const ReceiptEntry& r);
+  // Receipts the folder removed (--max-receipts, --max-disk): they leave the list too.
+  void receiptsRemoved(const std::vector<int>& numbers);
   // A drawer pulse or a beep ("drawer" / "beep").
   void notice(const std::string& endpoint, const std::string& kind, const std::string& text);
 

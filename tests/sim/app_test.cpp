@@ -26,6 +26,16 @@ void send(int fd, const std::string& s) { ASSERT_TRUE(simtest::sendAll(fd, s)); 
 
 const std::string kStatus = "\x10\x04\x01";
 
+// A receipt of 500 version-40 QR codes: seconds for a writer to render, far past the stop's 1.7 s.
+std::string slowReceipt() {
+  const std::string data(7089, '7');
+  const size_t n = data.size() + 3;
+  std::string s = "\x1d(k\x03\x00"s + "1E0";  // error correction L
+  s += "\x1d(k"s + char(n & 0xff) + char(n >> 8) + "1P0" + data;
+  for (int i = 0; i < 500; ++i) s += "\x1d(k\x03\x00"s + "1Q0";
+  return s + "\x1dV\x00"s;
+}
+
 }  // namespace
 
 TEST(App, ServesOneTcpClientAtATimeAndWritesAReceiptPerCut) {
@@ -169,7 +179,7 @@ TEST(App, TheWindowShowsThePaperAndClosesOnSigterm) {
 
 // For a client's CI: --strict fails the run (exit status 3, a [strict] line) when anything printed or
 // sent had a diagnostic, a printer detection that printed nothing included; without a diagnostic it
-// passes.
+// passes. It does so too when the stop ends the program while a receipt is still being written.
 TEST(App, StrictFailsTheRunOnADiagnostic) {
   struct Case {
     const char* name;
@@ -177,19 +187,31 @@ TEST(App, StrictFailsTheRunOnADiagnostic) {
     int receipts;
     int exit;
     std::string summary;
+    std::string stopAfter;  // not empty: the log line awaited before the stop, which comes while the
+                            // last receipt is still being written
   };
+  // The unknown command after the slow receipt's cut is read once that receipt is with a writer.
+  const std::string slow = "ab\x1b\x99"s + "cd\n\x1dV\x00"s + slowReceipt() + "\x1b\x99"s;
   const Case cases[] = {
-      {"clean", {"clean\n\x1dV\x00"s}, 1, 0, "[strict] 0 of 1 receipts had a diagnostic"},
+      {"clean", {"clean\n\x1dV\x00"s}, 1, 0, "[strict] 0 of 1 receipts had a diagnostic", {}},
       {"unknown command on the second receipt",
        {"ok\n\x1dV\x00"s, "ab\x1b\x99"s + "cd\n\x1dV\x00"s},
        2,
        3,
-       "[strict] 1 of 2 receipts had a diagnostic: 0002"},
+       "[strict] 1 of 2 receipts had a diagnostic: 0002",
+       {}},
       {"unknown command in a job that printed nothing",
        {"\x1b\x99\x10\x04\x01"s},
        0,
        3,
-       "[strict] 0 of 0 receipts had a diagnostic; 1 job(s) that printed nothing had a diagnostic"},
+       "[strict] 0 of 0 receipts had a diagnostic; 1 job(s) that printed nothing had a diagnostic",
+       {}},
+      {"a receipt still being written at the stop",
+       {slow},
+       1,
+       3,
+       "[strict] 1 of 1 receipts had a diagnostic: 0001; 1 job(s) that printed nothing had a diagnostic",
+       "tcp: diagnostic at byte " + std::to_string(slow.size() - 2) + ":"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,9 +226,16 @@ TEST(App, StrictFailsTheRunOnADiagnostic) {
     if (c.receipts) {
       ASSERT_TRUE(sim.waitReceipt(c.receipts)) << sim.log();
     }
-    std::this_thread::sleep_for(100ms);  // the last job has ended on the printer's side
+    if (!c.stopAfter.empty()) {
+      ASSERT_TRUE(sim.waitForLine(c.stopAfter, 10s)) << sim.log();
+    } else {
+      std::this_thread::sleep_for(100ms);  // the last job has ended on the printer's side
+    }
     EXPECT_EQ(sim.stop(), c.exit) << sim.log();
     EXPECT_TRUE(sim.waitForLine("tavropos-sim: " + c.summary, 1s)) << sim.log();
+    EXPECT_EQ(sim.log().find("stopping took too long: 1 receipt not written") != std::string::npos,
+              !c.stopAfter.empty())
+        << sim.log();
     EXPECT_EQ(sim.receiptCount(), c.receipts);
     EXPECT_FALSE(std::filesystem::exists(sim.receiptPath(1, "bin")));  // only with --raw
     // The receipt that had one says so on its last line.

@@ -138,9 +138,11 @@ TEST(Bounds, SigtermDuringAFloodOnBothEndpointsEnds) {
   EXPECT_FALSE(fs::exists(link));  // the serial link went with the program
 }
 
+// Also a size past 2^40 bytes once its unit is applied (17179869184G is 2^64, which would wrap to 0).
 TEST(Bounds, BudgetsThatAreNoNumberOrNothingAreRefused) {
   const std::vector<std::string> cases[] = {
-      {"--max-receipts", "0"}, {"--max-receipts", "10K"}, {"--max-disk", "5X"}, {"--max-disk", "-1G"}, {"--max-disk"}};
+      {"--max-receipts", "0"}, {"--max-receipts", "10K"},      {"--max-disk", "5X"},   {"--max-disk", "-1G"},
+      {"--max-disk"},          {"--max-disk", "17179869184G"}, {"--max-disk", "1025G"}};
   for (const auto& args : cases) {
     std::vector<std::string> all = {"--no-serial", "--listen", "127.0.77.20:9100"};
     all.insert(all.end(), args.begin(), args.end());

@@ -301,6 +301,31 @@ TEST(WebApi, ReceiptsAreListedWithTheirFilesAndForgotten) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// The receipts the folder removes to keep within --max-receipts leave the list: every receipt listed is
+// still served.
+TEST(WebApi, ReceiptsRemovedFromTheFolderLeaveTheList) {
+  Printer p("127.0.161.14", {"--max-receipts", "2"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "One\n\x1dV\x00Two\n\x1dV\x00Three\n\x1dV\x00"s));
+  ::close(fd);
+  ASSERT_TRUE(p.sim.waitForLine("receipt 0001 removed", 10s)) << p.sim.log();
+  json list;
+  for (int i = 0; i < 100 && !(list.size() == 2 && list[1]["number"] == 3); ++i, std::this_thread::sleep_for(20ms))
+    list = p.get("/api/receipts")["receipts"];
+  ASSERT_EQ(list.size(), 2u) << list;
+  EXPECT_EQ(list[0]["number"], 2);
+  EXPECT_EQ(list[1]["number"], 3);
+  for (const json& r : list)
+    for (const char* file : {"png", "txt"}) {
+      auto got = p.api.Get(r[file].get<std::string>());
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->status, 200) << r[file];
+    }
+  EXPECT_EQ(p.api.Get("/receipts/0001.png")->status, 404);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 // The stream reports state changes, drawer pulses, beeps and receipts as they happen.
 TEST(WebApi, TheEventStreamReportsWhatHappens) {
   Printer p("127.0.161.6");
@@ -375,6 +400,46 @@ TEST(WebApi, FaultsAreListedAndCleared) {
   EXPECT_EQ(p.get("/api/faults")["faults"].size(), 3u);
   EXPECT_EQ(p.send("DELETE", "/api/faults", "")->status, 200);
   EXPECT_EQ(p.get("/api/faults")["faults"].size(), 0u);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// At most 64 faults are set at a time: a 65th --fault stops the program before it listens, and a POST
+// beyond them is refused, also when many come at once.
+TEST(WebApi, AtMost64FaultsAreSet) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 64; ++i) args.insert(args.end(), {"--fault", "reset:afterBytes=" + std::to_string(1000 + i)});
+  {
+    std::vector<std::string> more = args;
+    more.insert(more.end(), {"--fault", "reset:afterBytes=1"});
+    Printer p("127.0.161.15", more);
+    EXPECT_FALSE(p.sim.waitReady());
+    EXPECT_EQ(p.sim.stop(), 2);
+    EXPECT_NE(p.sim.log().find("--fault: at most 64 faults"), std::string::npos) << p.sim.log();
+  }
+  Printer p("127.0.161.15", args);
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  EXPECT_EQ(p.get("/api/faults")["faults"].size(), 64u);
+  auto full = p.send("POST", "/api/faults", R"({"fault":"reset"})");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 400);
+  EXPECT_EQ(full->body, R"({"error":"64 faults are set already","field":"fault"})");
+  ASSERT_EQ(p.send("DELETE", "/api/faults", "")->status, 200);
+  // Eight clients at once, ten each: exactly 64 are set.
+  std::atomic<int> set{0}, refused{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t)
+    clients.emplace_back([&] {
+      httplib::Client c(p.ip, 9180);
+      for (int i = 0; i < 10; ++i) {
+        auto r = c.Post("/api/faults", R"({"fault":"hang-up","afterBytes":9})", "application/json");
+        if (r && r->status == 201) ++set;
+        if (r && r->status == 400) ++refused;
+      }
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(set, 64);
+  EXPECT_EQ(refused, 16);
+  EXPECT_EQ(p.get("/api/faults")["faults"].size(), 64u);
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
