@@ -105,28 +105,49 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
 
 void ReceiptFolder::close() { mutex_.lock(); }
 
-size_t receiptWeight(const Receipt& r) {
+namespace {
+
+// One element's paper length and paper-model bytes.
+void addWeight(const Element& e, size_t& dots, size_t& model) {
   // What the allocator adds to each block, roughly.
   constexpr size_t kBlock = 16;
-  size_t dots = 0, model = r.elements.capacity() * sizeof(Element);
-  for (const auto& e : r.elements) {
-    if (const auto* t = std::get_if<TextLine>(&e)) {
-      dots += static_cast<size_t>(t->height);
-      model += t->runs.capacity() * sizeof(TextRun) + kBlock;
-      for (const auto& run : t->runs)
-        model += run.chars.capacity() > 3 ? run.chars.capacity() * sizeof(char32_t) + kBlock : 0;
-    } else if (const auto* f = std::get_if<Feed>(&e)) {
-      dots += static_cast<size_t>(f->dots);
-    } else if (const auto* ras = std::get_if<Raster>(&e)) {
-      dots += static_cast<size_t>(ras->height) * ras->scaleY;
-      model += ras->ink.capacity() + kBlock;
-    } else if (const auto* pg = std::get_if<Page>(&e)) {
-      dots += static_cast<size_t>(pg->height());
-    } else if (std::holds_alternative<Symbol>(e) || std::holds_alternative<Logo>(e)) {
-      dots += 600;  // the tallest a symbol or logo on this paper gets, roughly
-    }
+  if (const auto* t = std::get_if<TextLine>(&e)) {
+    dots += static_cast<size_t>(t->height);
+    model += t->runs.capacity() * sizeof(TextRun) + kBlock;
+    for (const auto& run : t->runs)
+      model += run.chars.capacity() > 3 ? run.chars.capacity() * sizeof(char32_t) + kBlock : 0;
+  } else if (const auto* f = std::get_if<Feed>(&e)) {
+    dots += static_cast<size_t>(f->dots);
+  } else if (const auto* ras = std::get_if<Raster>(&e)) {
+    dots += static_cast<size_t>(ras->height) * ras->scaleY;
+    model += ras->ink.capacity() + kBlock;
+  } else if (const auto* pg = std::get_if<Page>(&e)) {
+    dots += static_cast<size_t>(pg->height());
+  } else if (std::holds_alternative<Symbol>(e) || std::holds_alternative<Logo>(e)) {
+    dots += 600;  // the tallest a symbol or logo on this paper gets, roughly
   }
-  return model + dots * static_cast<size_t>(r.paperWidth + 2 * Renderer::kSideMargin);
+}
+
+size_t weightOf(const Receipt& r, size_t dots, size_t model) {
+  return r.elements.capacity() * sizeof(Element) + model +
+         dots * static_cast<size_t>(r.paperWidth + 2 * Renderer::kSideMargin);
+}
+
+}  // namespace
+
+size_t receiptWeight(const Receipt& r) {
+  size_t dots = 0, model = 0;
+  for (const auto& e : r.elements) addWeight(e, dots, model);
+  return weightOf(r, dots, model);
+}
+
+size_t GrowingWeight::of(const Receipt& open) {
+  if (counted_ > open.elements.size()) *this = GrowingWeight{};  // another receipt
+  const size_t final = open.elements.empty() ? 0 : open.elements.size() - 1;
+  for (; counted_ < final; ++counted_) addWeight(open.elements[counted_], dots_, model_);
+  size_t dots = dots_, model = model_;
+  if (!open.elements.empty()) addWeight(open.elements.back(), dots, model);
+  return weightOf(open, dots, model);
 }
 
 ReceiptWriter::ReceiptWriter(ReceiptFolder& folder, const Logos& logos, bool keepImages, bool strict, Done done,
@@ -159,6 +180,7 @@ void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile, 
   const size_t weight = receiptWeight(r);
   std::unique_lock lock(mutex_);
   opens_[endpoint] = 0;  // this was the open receipt
+  growing_.erase(endpoint);
   if (pass_ == endpoint) pass_.clear();
   if (!waitUntilStop(lock, [&] { return held_ == 0 || held_ + opened() + weight <= limit_; })) {
     ++dropped_;
@@ -173,9 +195,8 @@ void ReceiptWriter::add(Receipt&& r, std::string endpoint, std::string rawFile, 
 
 void ReceiptWriter::hold(const std::string& endpoint, const Receipt& open) {
   using Clock = std::chrono::steady_clock;
-  const size_t weight = receiptWeight(open);
   std::unique_lock lock(mutex_);
-  opens_[endpoint] = weight;
+  opens_[endpoint] = growing_[endpoint].of(open);
   if (pass_ == endpoint) pass_.clear();
   changed_.notify_all();
   for (;;) {
@@ -196,6 +217,7 @@ void ReceiptWriter::release(const std::string& endpoint) {
   {
     std::lock_guard lock(mutex_);
     opens_[endpoint] = 0;
+    growing_.erase(endpoint);
     if (pass_ == endpoint) pass_.clear();
   }
   changed_.notify_all();

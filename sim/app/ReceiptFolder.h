@@ -74,6 +74,18 @@ class ReceiptFolder {
 // Memory a receipt takes until it is written: its paper model and the picture it renders to.
 size_t receiptWeight(const Receipt& r);
 
+// receiptWeight of a receipt that is still growing, counted as it grows: every element but the last is final
+// once the next comes, so each is looked at once (the last, which a band may still join, each time).
+class GrowingWeight {
+ public:
+  size_t of(const Receipt& open);
+
+ private:
+  size_t counted_ = 0;  // elements counted in dots_ and model_
+  size_t dots_ = 0;
+  size_t model_ = 0;
+};
+
 // Receipts on their way to the folder, behind the endpoints' print threads: `threads` writers render
 // and encode side by side, and the receipts are numbered and stored in the order they were added.
 // One memory budget for the whole printer: `limit` bytes (receiptWeight) of the receipts the
@@ -146,6 +158,7 @@ class ReceiptWriter {
   std::deque<Job> jobs_;
   size_t held_ = 0;                               // weight queued and being written
   std::map<std::string, size_t> opens_;           // weight of each endpoint's open receipt
+  std::map<std::string, GrowingWeight> growing_;  // and how far it is counted
   std::string pass_;                              // the endpoint going on past the budget
   std::chrono::steady_clock::time_point passAt_;  // when it last went on
   std::chrono::steady_clock::time_point stopBy_ = std::chrono::steady_clock::time_point::max();
