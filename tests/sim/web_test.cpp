@@ -18,6 +18,7 @@
 using nlohmann::json;
 using simtest::connectTo;
 using simtest::readFile;
+using simtest::refusalAtStart;
 using simtest::replies;
 using simtest::sendAll;
 using simtest::SimProcess;
@@ -524,10 +525,7 @@ TEST(WebApi, BadStartUpOptionsStopIt) {
       {"--idle-timeout", "ten"},
   };
   for (const auto& [option, value] : bad) {
-    SimProcess sim({"--no-serial", "--listen", "127.0.161.7:9100", option, value});
-    EXPECT_FALSE(sim.waitReady()) << option << " " << value;
-    EXPECT_EQ(sim.stop(), 2) << option << " " << value;
-    EXPECT_NE(sim.log().find(option), std::string::npos) << sim.log();
+    EXPECT_EQ(refusalAtStart({"--no-serial", "--listen", "127.0.161.7:9100", option, value}, option), "");
   }
 }
 
