@@ -16,32 +16,21 @@
 #include <vector>
 
 #include "TavroPos.h"
+#include "peers.h"
+#include "support/ApiPrinter.h"
 #include "support/SimProcess.h"
 
+using peers::millisecondsSince;
 using simtest::readFile;
-using simtest::SimProcess;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Printer {
-  std::string ip;
-  SimProcess sim;
-  httplib::Client api;
-  Printer(const std::string& address, std::vector<std::string> extra)
-      : ip(address),
-        sim([&] {
-          extra.insert(extra.end(), {"--no-serial", "--listen", address + ":9100"});
-          return extra;
-        }()),
-        api(address, 9180) {}
+struct Printer : simtest::ApiPrinter {
+  using ApiPrinter::ApiPrinter;
   ~Printer() { _FechaSocket(); }
   bool open() { return sim.waitReady() && _AbreSocket(ip.c_str(), 0) == 1; }
 };
-
-long long msSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
 
 // A 2000-byte text that prints one short line: its number, then 1987 bytes stored as QR code data (GS ( k
 // 49 80, printed by nobody), so that the megabytes the host's socket takes before it stalls make a short
@@ -127,7 +116,7 @@ TEST(Faults, StalledMidFrameTearsTheLinkAndNothingFollows) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(_AcionaGuilhotina(), 0) << "a frame after the torn one";
   EXPECT_EQ(_Le_Status(), 1);
-  EXPECT_LT(msSince(start), 100) << "a torn link fails at once";
+  EXPECT_LT(millisecondsSince(start), 100) << "a torn link fails at once";
 
   // The printer reads again.
   auto cleared = p.api.Delete("/api/faults");
@@ -184,11 +173,11 @@ TEST(Faults, LateStatusReply) {
   ASSERT_TRUE(p.open()) << p.sim.log();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(_Le_Status(), 1) << "a reply 2600 ms late is no status";
-  EXPECT_GE(msSince(start), 1900);
+  EXPECT_GE(millisecondsSince(start), 1900);
   // The next request waits behind the first (the reader holds replies in order); then 400 ms more.
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(_Le_Status(), 24) << "the late reply was taken for this one, or this one was lost";
-  EXPECT_LT(msSince(start), 2000 + 250);
+  EXPECT_LT(millisecondsSince(start), 2000 + 250);
   EXPECT_EQ(_Le_Status(), 24);
   EXPECT_EQ(p.sim.stop(), 0);
 }
@@ -231,12 +220,12 @@ TEST(Faults, PaperOutForAWhile) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(_Le_Status(), 9);
   int32_t status = 9;
-  while (status == 9 && msSince(start) < 3000) {
+  while (status == 9 && millisecondsSince(start) < 3000) {
     std::this_thread::sleep_for(20ms);
     status = _Le_Status();
   }
   EXPECT_EQ(status, 24);
-  EXPECT_GE(msSince(start), 350);
+  EXPECT_GE(millisecondsSince(start), 350);
   EXPECT_EQ(_FechaSocket(), 1);
   EXPECT_EQ(p.sim.stop(), 0);
 }

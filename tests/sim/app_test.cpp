@@ -13,6 +13,7 @@
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
+using simtest::refusalAtStart;
 using simtest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -142,9 +143,7 @@ TEST(App, RefusesBadOptions) {
                                        {"--frobnicate"},
                                        {"--no-tcp", "--no-serial"},
                                        {"--logo", "3=/nonexistent.png"}}) {
-    SimProcess sim(bad);
-    EXPECT_FALSE(sim.waitReady());
-    EXPECT_EQ(sim.stop(), 2) << bad[0] << "\n" << sim.log();
+    EXPECT_EQ(refusalAtStart(bad), "");  // the log is not looked at
   }
 }
 

@@ -15,6 +15,7 @@
 #include "support/Sockets.h"
 
 using simtest::connectTo;
+using simtest::refusalAtStart;
 using simtest::sendAll;
 using simtest::SimProcess;
 using namespace std::chrono_literals;
@@ -146,9 +147,6 @@ TEST(Bounds, BudgetsThatAreNoNumberOrNothingAreRefused) {
   for (const auto& args : cases) {
     std::vector<std::string> all = {"--no-serial", "--listen", "127.0.77.20:9100"};
     all.insert(all.end(), args.begin(), args.end());
-    SimProcess sim(all);
-    EXPECT_FALSE(sim.waitReady()) << args[0];
-    EXPECT_EQ(sim.stop(), 2) << args[0];
-    EXPECT_NE(sim.log().find(args[0]), std::string::npos) << sim.log();
+    EXPECT_EQ(refusalAtStart(all, args[0]), "");
   }
 }

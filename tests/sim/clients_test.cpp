@@ -21,9 +21,12 @@
 #include "core/Interpreter.h"
 #include "render/Image.h"
 #include "support/Decoders.h"
+#include "support/Ink.h"
 #include "support/SimProcess.h"
 #include "vectors.h"
 
+using simtest::Box;
+using simtest::inkBox;
 using simtest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -125,24 +128,6 @@ Job runJob(const std::string& ip, const std::string& job, std::vector<std::strin
 }
 
 bool hasDiagnostic(const std::string& transcript) { return transcript.find("[diagnostic]") != std::string::npos; }
-
-struct Box {
-  int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; left -1: no ink
-};
-// Where the ink is, in dots from the print area's left edge (the picture has blank edges on both sides).
-Box inkBox(const tavrosim::Image& img, int paperWidth = 576) {
-  const int edge = (img.width - paperWidth) / 2;
-  Box b;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (img.row(y)[x] < 128) {
-        if (b.left < 0 || x - edge < b.left) b.left = x - edge;
-        b.right = std::max(b.right, x - edge);
-        if (b.top < 0) b.top = y;
-        b.bottom = y;
-      }
-  return b;
-}
 
 // Graphics data stored in the print buffer (function 112), in the GS ( L or GS 8 L form, and printed (function 50).
 std::string storeGraphics(const std::vector<std::vector<bool>>& dots, int sx, int sy, bool longForm) {

@@ -10,9 +10,12 @@
 #include "render/Renderer.h"
 #include "support/Bytes.h"
 #include "support/Decoders.h"
+#include "support/Ink.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
+using simtest::Box;
+using simtest::inkBox;
 
 namespace {
 
@@ -303,25 +306,13 @@ TEST(Render, PageAreasAreTurnedByTheirDirection) {
   auto page = [](int dir) {
     return B({0x1B, 'L', 0x1B, 'W', 0, 0, 0, 0, 0x40, 1, 0xC8, 0, 0x1B, 'T', dir}) + "WWWWWWWWWW\n" + B({0x0C});
   };
-  struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  };
-  auto box = [](const Image& img) {
-    Box b;
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x)
-        if (img.row(y)[x] < 128)
-          b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y),
-          b.bottom = std::max(b.bottom, y);
-    return b;
-  };
   Box boxes[4];
   for (int dir = 0; dir < 4; ++dir) {
     const Paper paper = interpret(page(dir));
     const Rendering r = render(paper.open);
     // The page takes the area's length: 200 dots.
     EXPECT_EQ(r.image.height, Renderer::kTopMargin + 200 + Renderer::kBottomMargin) << dir;
-    boxes[dir] = box(r.image);
+    boxes[dir] = inkBox(r.image, r.image.width);  // in dots from the picture's left edge
     ASSERT_GE(boxes[dir].right, 0) << dir;
   }
   const int x0 = Renderer::kSideMargin, y0 = Renderer::kTopMargin;

@@ -12,12 +12,14 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "support/ApiPrinter.h"
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
 using nlohmann::json;
 using simtest::connectTo;
 using simtest::readFile;
+using simtest::refusalAtStart;
 using simtest::replies;
 using simtest::sendAll;
 using simtest::SimProcess;
@@ -29,17 +31,8 @@ namespace {
 const std::string kStatus1 = "\x10\x04\x01"s, kStatus4 = "\x10\x04\x04"s;
 
 // One virtual printer on its own address, its API on port 9180 there.
-struct Printer {
-  std::string ip;
-  SimProcess sim;
-  httplib::Client api;
-  Printer(const std::string& address, std::vector<std::string> extra = {})
-      : ip(address),
-        sim([&] {
-          extra.insert(extra.end(), {"--no-serial", "--listen", address + ":9100"});
-          return extra;
-        }()),
-        api(address, 9180) {
+struct Printer : simtest::ApiPrinter {
+  Printer(const std::string& address, std::vector<std::string> extra = {}) : ApiPrinter(address, std::move(extra)) {
     api.set_connection_timeout(2);
     api.set_tcp_nodelay(true);
     api.set_read_timeout(5);
@@ -524,10 +517,7 @@ TEST(WebApi, BadStartUpOptionsStopIt) {
       {"--idle-timeout", "ten"},
   };
   for (const auto& [option, value] : bad) {
-    SimProcess sim({"--no-serial", "--listen", "127.0.161.7:9100", option, value});
-    EXPECT_FALSE(sim.waitReady()) << option << " " << value;
-    EXPECT_EQ(sim.stop(), 2) << option << " " << value;
-    EXPECT_NE(sim.log().find(option), std::string::npos) << sim.log();
+    EXPECT_EQ(refusalAtStart({"--no-serial", "--listen", "127.0.161.7:9100", option, value}, option), "");
   }
 }
 

@@ -184,4 +184,19 @@ class SimProcess {
   bool ended_ = false;
 };
 
+// Starts the program with `args`, which it must refuse: it never gets ready, it ends with status 2 and (when
+// `named` is given) its log names `named`. What went otherwise, with the log; "" when it was refused so.
+inline std::string refusalAtStart(const std::vector<std::string>& args, const std::string& named = {}) {
+  SimProcess sim(args);
+  std::string wrong;
+  if (sim.waitReady()) wrong += "; it got ready";
+  if (const int status = sim.stop(); status != 2) wrong += "; exit status " + std::to_string(status) + ", not 2";
+  const std::string log = sim.log();
+  if (!named.empty() && log.find(named) == std::string::npos) wrong += "; the log does not name " + named;
+  if (wrong.empty()) return wrong;
+  std::string line;
+  for (const auto& a : args) line += " " + a;
+  return "started with" + line + wrong + "\n" + log;
+}
+
 }  // namespace simtest
