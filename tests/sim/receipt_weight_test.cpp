@@ -18,8 +18,13 @@ TEST(ReceiptWeight, CountedAsItGrowsIsTheWholeCount) {
   GrowingWeight growing;
   const std::string band = B({0x1B, '3', 24, 0x1B, '*', 33, 2, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x0A});
   const std::string pieces[] = {
-      "first line\n", band, band, band,  // three bands that join into one picture, the last element
-      "text after the picture\n", B({0x1D, 'v', '0', 0, 1, 0, 2, 0, 0x80, 0x01}), B({0x1B, 'J', 40}),
+      "first line\n",
+      band,
+      band,
+      band,  // three bands that join into one picture, the last element
+      "text after the picture\n",
+      B({0x1D, 'v', '0', 0, 1, 0, 2, 0, 0x80, 0x01}),
+      B({0x1B, 'J', 40}),
       "wrapped " + std::string(200, 'x') + "\n",
   };
   for (int round = 0; round < 2; ++round) {
