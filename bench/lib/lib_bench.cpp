@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -114,42 +115,56 @@ class Sink {
   std::thread reader_;
 };
 
-// A printer that answers every 3-byte status request with 12 (online, drawer signal low), on each connection.
-class Answerer {
+// A printer on `address` that serves two connections (the library's and a bare one), each on a thread of its own:
+// for each connection `makeAnswer()` gives the rule that turns what one receive brought into the replies, which
+// go out in one send.
+class AnsweringPrinter {
  public:
-  Answerer() {
-    listen_ = listenOn(kAnswererAddress, 4);
+  using Answer = std::function<size_t(const uint8_t* in, size_t n, uint8_t* replies)>;
+  AnsweringPrinter(const char* address, std::function<Answer()> makeAnswer) {
+    listen_ = listenOn(address, 4);
     for (auto& t : servers_) {
-      t = std::thread([this] {
+      t = std::thread([this, makeAnswer] {
         const int c = ::accept(listen_, nullptr, nullptr);
         if (c < 0) return;
         int on = 1;
         ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        char request[3];
-        size_t have = 0;
+        Answer answer = makeAnswer();
+        uint8_t buffer[256];
+        uint8_t replies[256];
         for (;;) {
-          const ssize_t r = ::recv(c, request + have, sizeof request - have, 0);
+          const ssize_t r = ::recv(c, buffer, sizeof buffer, 0);
           if (r <= 0) break;
-          have += static_cast<size_t>(r);
-          if (have < sizeof request) continue;
-          have = 0;
-          const char reply = 0x12;
-          if (::send(c, &reply, 1, MSG_NOSIGNAL) != 1) break;
+          const size_t n = answer(buffer, static_cast<size_t>(r), replies);
+          if (n > 0 && ::send(c, replies, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
         }
         ::close(c);
       });
     }
   }
-  ~Answerer() {
+  ~AnsweringPrinter() {
     ::shutdown(listen_, SHUT_RDWR);
     for (auto& t : servers_) t.join();
     ::close(listen_);
   }
+  AnsweringPrinter(const AnsweringPrinter&) = delete;
+  AnsweringPrinter& operator=(const AnsweringPrinter&) = delete;
 
  private:
   int listen_ = -1;
-  std::thread servers_[2];  // the library's connection and the bare one
+  std::thread servers_[2];
 };
+
+// A printer that answers every 3-byte status request with 12 (online, drawer signal low), on each connection.
+AnsweringPrinter::Answer statusAnswer() {
+  return [have = size_t{0}](const uint8_t*, size_t n, uint8_t* replies) mutable {
+    have += n;
+    const size_t requests = have / 3;
+    have %= 3;
+    std::fill_n(replies, requests, uint8_t{0x12});
+    return requests;
+  };
+}
 
 // The library's own socket: the one connected to the sink.
 int librarySocket() {
@@ -428,55 +443,26 @@ void twoPrinters() {
 // A printer that answers at once: DLE EOT 2 (real-time offline status) with 12 on arrival, GS r 1 (in-order paper
 // status) with 00 after what came before it, on each connection; the replies to what one receive brought go out in
 // one send, the real-time ones first, as a printer answers them.
-class ConfirmAnswerer {
- public:
-  explicit ConfirmAnswerer(const char* address) {
-    listen_ = listenOn(address, 4);
-    for (auto& t : servers_) {
-      t = std::thread([this] {
-        const int c = ::accept(listen_, nullptr, nullptr);
-        if (c < 0) return;
-        int on = 1;
-        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        uint8_t window[3] = {};
-        uint8_t buffer[256];
-        for (;;) {
-          const ssize_t r = ::recv(c, buffer, sizeof buffer, 0);
-          if (r <= 0) break;
-          uint8_t replies[256];
-          uint8_t inOrder[256];
-          size_t n = 0;
-          size_t late = 0;
-          for (ssize_t i = 0; i < r; ++i) {
-            window[0] = window[1];
-            window[1] = window[2];
-            window[2] = buffer[i];
-            if (window[0] == 0x1D && window[1] == 0x72 && window[2] == 0x01) inOrder[late++] = 0x00;
-            if (window[0] == 0x10 && window[1] == 0x04 && window[2] == 0x02) replies[n++] = 0x12;
-          }
-          for (size_t i = 0; i < late; ++i) replies[n++] = inOrder[i];
-          if (n > 0 && ::send(c, replies, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
-        }
-        ::close(c);
-      });
+AnsweringPrinter::Answer confirmAnswer() {
+  return [window = std::array<uint8_t, 3>{}](const uint8_t* in, size_t n, uint8_t* replies) mutable {
+    uint8_t inOrder[256];
+    size_t count = 0;
+    size_t late = 0;
+    for (size_t i = 0; i < n; ++i) {
+      window = {window[1], window[2], in[i]};
+      if (window[0] == 0x1D && window[1] == 0x72 && window[2] == 0x01) inOrder[late++] = 0x00;
+      if (window[0] == 0x10 && window[1] == 0x04 && window[2] == 0x02) replies[count++] = 0x12;
     }
-  }
-  ~ConfirmAnswerer() {
-    ::shutdown(listen_, SHUT_RDWR);
-    for (auto& t : servers_) t.join();
-    ::close(listen_);
-  }
-
- private:
-  int listen_ = -1;
-  std::thread servers_[2];  // the handle's connection and the bare one
-};
+    for (size_t i = 0; i < late; ++i) replies[count++] = inOrder[i];
+    return count;
+  };
+}
 
 // TavroPos_Confirm against the bare in-order exchange it rests on (send GS r 1, read the reply) on a socket of
 // its own, to the same printer.
 void confirmRoundTrip() {
   constexpr const char* kAddress = "127.0.9.8";
-  ConfirmAnswerer printer(kAddress);
+  AnsweringPrinter printer(kAddress, confirmAnswer);
   TavroPos_Printer* p = TavroPos_Open(kAddress, 1);
   const int raw = p == nullptr ? -1 : connectTo(kAddress);
   if (raw < 0 || TavroPos_Confirm(p, 1000) != 1) {
@@ -502,7 +488,7 @@ void confirmRoundTrip() {
 int main(int argc, char** argv) {
   if (std::getenv("TAVROPOS_BENCH_TRACE_CHILD")) return traceOnChild();
   benchmark::Initialize(&argc, argv);
-  Answerer answerer;
+  AnsweringPrinter answerer(kAnswererAddress, statusAnswer);
   rawStatusSocket = connectTo(kAnswererAddress);
   if (rawStatusSocket < 0) {
     std::fprintf(stderr, "no connection to the answering printer\n");
