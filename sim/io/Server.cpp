@@ -21,7 +21,9 @@ namespace tavrosim {
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
-constexpr size_t kFeedSlice = 4 * 1024;
+// Stopping is looked at between slices: a slice of 2-byte self-test commands is 128 pages, which even
+// a sanitizer build renders in a fraction of the stop grace (4 KiB slices took seconds there).
+constexpr size_t kFeedSlice = 256;
 // What a queued chunk costs beyond its bytes, so that a client sending one byte at a time cannot
 // make the queue's bookkeeping outgrow its bound.
 constexpr size_t kChunkOverhead = 64;

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -163,6 +164,7 @@ struct WebServer::Impl {
   Config config;
   std::function<void(const std::string&)> log;
   httplib::Server http;
+  int listenFd = -1;
   std::thread listener, watcher;
   bool started = false;
 
@@ -429,7 +431,8 @@ bool WebServer::start(std::string& error) {
   m.http.new_task_queue = [] { return new BoundedPool(kWorkers, kQueued); };
   // The library's default also sets SO_REUSEPORT, which would let a second printer share the port unseen.
   // No Nagle delay (inherited by each connection): a response goes out as headers and body in two writes.
-  m.http.set_socket_options([](int sock) {
+  m.http.set_socket_options([&m](int sock) {
+    m.listenFd = sock;
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -444,6 +447,11 @@ bool WebServer::start(std::string& error) {
             " (taken, or not an address of this machine)";
     return false;
   }
+  // The kernel's line of connections not yet accepted is made longer than the server's own bound (the
+  // library listens with a line of 5): a burst is then taken in the order it came, and what is beyond the
+  // bound is answered 503. With a line of 5 a busy accepting thread let the kernel drop connections
+  // unanswered, to be retried a second later and out of order. Listening again only changes the length.
+  ::listen(m.listenFd, static_cast<int>(kWorkers + kQueued) * 2);
   m.started = true;
   m.listener = std::thread([&m] { m.http.listen_after_bind(); });
   // The library's stop() does nothing until its listen loop runs: a stop in that window would leave the loop

@@ -55,8 +55,10 @@ TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
 
   // A long job on TCP, then GS r 1 (answered in order, once printed) and DLE EOT 1 (answered at once).
   constexpr int kReceipts = 400;
+  // The reply's place on the wire, ahead of GS r's, is what shows it was not kept in order; the wait only
+  // has to outlast reading the 1.6 MB job, which a sanitizer build on a busy machine takes seconds for.
   ASSERT_TRUE(sendAll(tcp, simtest::clientJob(kReceipts) + "\x1d\x72\x31" + kStatus));
-  EXPECT_EQ(replies(tcp, 1, 2000), "\x16");
+  EXPECT_EQ(replies(tcp, 1, 30000), "\x16");
   const int writtenAtReply = sim.receiptCount();
   ASSERT_TRUE(sendAll(serial, "\x10\x04\x04"s));
   EXPECT_EQ(replies(serial, 1, 1000), "\x12");
