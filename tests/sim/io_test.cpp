@@ -54,9 +54,10 @@ TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
   EXPECT_EQ(replies(serial, 1, 1000), "\x16");
 
   // A long job on TCP, then GS r 1 (answered in order, once printed) and DLE EOT 1 (answered at once).
-  constexpr int kReceipts = 400;
-  // The reply's place on the wire, ahead of GS r's, is what shows it was not kept in order; the wait only
-  // has to outlast reading the 1.6 MB job, which a sanitizer build on a busy machine takes seconds for.
+  // 1.6 MB, a quarter of that in the sanitizer builds, which print it twenty times slower. The reply's place
+  // on the wire, ahead of GS r's, is what shows it was not kept in order; the wait only has to outlast
+  // reading the job, which a sanitizer build on a busy machine takes seconds for.
+  constexpr int kReceipts = kSanitized || kThreadSanitized ? 100 : 400;
   ASSERT_TRUE(sendAll(tcp, simtest::clientJob(kReceipts) + "\x1d\x72\x31" + kStatus));
   EXPECT_EQ(replies(tcp, 1, 30000), "\x16");
   const int writtenAtReply = sim.receiptCount();
