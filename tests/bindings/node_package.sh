@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the Node binding into a fresh app, as an app developer would, from its packed tarball and from its
 # folder (with install-links=true in the app's .npmrc, so npm copies it instead of linking the source tree, now and
-# at every later install), offline from npm's cache; after each, a later unrelated npm install (a
-# small local package) must leave it working. The app loads the real library and calls it.
+# at every later install); after each, a later unrelated npm install (a small local package) must leave it working.
+# The app loads the real library and calls it. npm reads its cache first and asks the registry for what the cache
+# lacks (--prefer-offline): an app's install needs koffi's registry document, which the binding's own `npm ci`
+# (tarballs by their locked address) does not leave in the cache, so a machine with an empty cache must reach it.
 # Environment (set by CTest): TAVROPOS_LIBRARY, TAVROPOS_BINDINGS_BUILD (run-example --build node fills npm's cache).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -14,7 +16,7 @@ command -v node >/dev/null && command -v npm >/dev/null || { echo "SKIPPED: node
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-node-package.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-npm_() { npm --offline --no-audit --no-fund --loglevel=error "$@"; }
+npm_() { npm --prefer-offline --no-audit --no-fund --loglevel=error "$@"; }
 
 (cd "$work" && npm pack --silent "$root/bindings/node" >pack.out) || fail "npm pack"
 tarball="$work/$(tail -1 "$work/pack.out")"
