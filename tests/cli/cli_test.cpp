@@ -314,19 +314,20 @@ TEST_P(Both, GreekAndCyrillicReachThePaper) {
 TEST(Cli, CaptureFileGetsTheJobAndNothingElse) {
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
-  const Result r = tavropos({"probe", capture});
+  const std::string target = "file:" + capture;
+  const Result r = tavropos({"probe", target});
   ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
   EXPECT_NE(r.out.find("link: capture file"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("status request: none sent"), std::string::npos) << r.out;
-  const json o = json::parse(tavropos({"probe", capture, "--json"}).out);
+  const json o = json::parse(tavropos({"probe", target, "--json"}).out);
   EXPECT_EQ(o["link"], "file");
   EXPECT_TRUE(o["status_request"].is_null());
   EXPECT_EQ(fs::file_size(capture), 0u);
   // A job to it is appended as it is, with no status request in front.
-  ASSERT_EQ(tavropos({"cut", capture}).code, 0);
+  ASSERT_EQ(tavropos({"cut", target}).code, 0);
   EXPECT_EQ(readFile(capture), "\x1D\x56\x00"s);
   // Characters no table holds go out as "?", with the library's count on standard error and in the JSON.
-  const Result han = tavropos({"print", capture, "--json"}, "漢字 ok\n");
+  const Result han = tavropos({"print", target, "--json"}, "漢字 ok\n");
   EXPECT_EQ(han.code, 0) << ::testing::PrintToString(han);
   EXPECT_NE(han.err.find("2 characters not printable (first U+6F22), printed as \"?\""), std::string::npos) << han.err;
   EXPECT_EQ(json::parse(han.out)["reason_code"], 14);
@@ -448,6 +449,7 @@ TEST(Cli, RefusedConnectionExitsThreeWithTheLibrarysReason) {
 TEST(Cli, BadInputExitsTwoAndSendsNothing) {
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
+  const std::string target = "file:" + capture;
   const std::string binary = s.file("job.bin", "\x1B\x40Ola\x0A\x1D\x56\x00"s);
   const std::string text = s.file("text.txt", "Olá\n");
   fs::create_directory(s.dir + "/folder");
@@ -460,26 +462,28 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
     std::string words;
   };
   const std::vector<Bad> bad = {
-      {{"print", capture, s.dir + "/missing.txt"}, "", "cannot read " + s.dir + "/missing.txt: no such file"},
-      {{"print", capture, s.dir + "/folder"}, "", "it is a directory"},
-      {{"print", capture, binary}, "", "is no text (byte 1B at line 1, byte 1); to send it as it is: tavropos raw"},
-      {{"print", capture}, "Ol\xE1\n", "standard input is not UTF-8 text: malformed sequence at line 1, byte 3"},
-      {{"print", capture}, "ok\n\xED\xA0\x80\n", "malformed sequence at line 2, byte 1"},
-      {{"print", capture}, std::string(TAVROPOS_IMPRIMETEXTO_MAX + 1, 'x'), "more than the 8174 one line takes"},
-      {{"print", capture}, "x\n" + mixedScripts, "line 2 of standard input does not fit one line's frame of 8174"},
-      {{"raw", capture, s.dir + "/folder"}, "", "it is a directory"},
-      {{"barcode", capture, "EAN14", "123"}, "", "unknown barcode system \"EAN14\": one of UPC-A, UPC-E, EAN13"},
-      {{"barcode", capture, "CODE128", std::string(80, '1')}, "", "more than the 79"},
-      {{"qr", capture, ""}, "", "TEXT is empty"},
-      {{"logo", capture, "0"}, "", "logo N is 1..255"},
-      {{"print", capture, text, "--font", "c"}, "", "--font takes a, b, not \"c\""},
-      {{"print", capture, text, "--feed", "300"}, "", "--feed takes 0..255"},
-      {{"cut", capture, "--bold"}, "", "--bold is no option of tavropos cut"},
-      {{"status", capture, "--model", "x"}, "", "--model takes a family code"},
-      {{"status", capture, "extra"}, "", "too many arguments"},
+      {{"print", target, s.dir + "/missing.txt"}, "", "cannot read " + s.dir + "/missing.txt: no such file"},
+      {{"print", target, s.dir + "/folder"}, "", "it is a directory"},
+      {{"print", target, binary}, "", "is no text (byte 1B at line 1, byte 1); to send it as it is: tavropos raw"},
+      {{"print", target}, "Ol\xE1\n", "standard input is not UTF-8 text: malformed sequence at line 1, byte 3"},
+      {{"print", target}, "ok\n\xED\xA0\x80\n", "malformed sequence at line 2, byte 1"},
+      {{"print", target},
+       std::string(TAVROPOS_IMPRIMETEXTO_MAX + 1, 'x'),
+       "line 1 of standard input is longer than the 8174 bytes one line takes; nothing sent"},
+      {{"print", target}, "x\n" + mixedScripts, "line 2 of standard input does not fit one line's frame of 8174"},
+      {{"raw", target, s.dir + "/folder"}, "", "it is a directory"},
+      {{"barcode", target, "EAN14", "123"}, "", "unknown barcode system \"EAN14\": one of UPC-A, UPC-E, EAN13"},
+      {{"barcode", target, "CODE128", std::string(80, '1')}, "", "more than the 79"},
+      {{"qr", target, ""}, "", "TEXT is empty"},
+      {{"logo", target, "0"}, "", "logo N is 1..255"},
+      {{"print", target, text, "--font", "c"}, "", "--font takes a, b, not \"c\""},
+      {{"print", target, text, "--feed", "300"}, "", "--feed takes 0..255"},
+      {{"cut", target, "--bold"}, "", "--bold is no option of tavropos cut"},
+      {{"status", target, "--model", "x"}, "", "--model takes a family code"},
+      {{"status", target, "extra"}, "", "too many arguments"},
       {{"status"}, "", "tavropos status wants a TARGET"},
-      {{"eject", capture}, "", "no command eject"},
-      {{"print", capture, "--colour"}, "", "unknown option --colour"},
+      {{"eject", target}, "", "no command eject"},
+      {{"print", target, "--colour"}, "", "unknown option --colour"},
       {{"cut", "tcp:localhost"}, "", "refused target tcp:localhost: "},
   };
   for (const auto& b : bad) {
@@ -490,7 +494,7 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
     EXPECT_EQ(fs::file_size(capture), 0u);
   }
   // The same refusal as JSON.
-  const Result j = tavropos({"barcode", capture, "EAN14", "123", "--json"});
+  const Result j = tavropos({"barcode", target, "EAN14", "123", "--json"});
   EXPECT_EQ(j.code, 2);
   const json o = json::parse(j.out);
   EXPECT_EQ(o["command"], "barcode");
