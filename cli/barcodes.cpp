@@ -163,8 +163,10 @@ std::string code128Walk(std::string_view data, const char* system) {
     const bool fits = in == 'A' ? c <= 0x5F : in == 'B' ? c >= 0x20 && c <= 0x7F : c <= 99;
     if (!fits)
       return std::string(system) + " code set " + in + " takes " +
-             (in == 'A' ? "bytes 00-5F" : in == 'B' ? "bytes 20-7F" : "bytes 0-99 (digit pairs)") + ", not " +
-             byteAt(data, i);
+             (in == 'A'   ? "bytes 00-5F"
+              : in == 'B' ? "bytes 20-7F"
+                          : "bytes 0-99 (digit pairs)") +
+             ", not " + byteAt(data, i);
   }
   return "";
 }

@@ -10,9 +10,9 @@
 namespace tavropos::cli {
 
 struct BarcodeSystem {
-  const char* name;  // as shown
-  const char* key;   // upper case, no hyphen
-  int32_t code;      // the library's TAVROPOS_BARCODE_* code
+  const char* name;                             // as shown
+  const char* key;                              // upper case, no hyphen
+  int32_t code;                                 // the library's TAVROPOS_BARCODE_* code
   std::string (*check)(std::string_view data);  // what is wrong with the data, or nothing
 };
 

@@ -16,8 +16,8 @@ namespace tavropos::cli {
 
 namespace {
 
-constexpr size_t kRawWrite = 4096;     // bytes per write of a raw job
-constexpr int32_t kQrModuleSize = 4;   // dots, when --size is not given
+constexpr size_t kRawWrite = 4096;    // bytes per write of a raw job
+constexpr int32_t kQrModuleSize = 4;  // dots, when --size is not given
 
 // The target as the library's TavroPos_Open() takes it.
 std::string libraryTarget(const std::string& target) {
@@ -39,9 +39,8 @@ class Session {
     if (printer_) return true;
     const Reason r = lastReason();
     const bool refused = exitFor(r.code) == kUsage;
-    report_.fail(refused ? kUsage : kNoConnection, (refused ? "refused target " : "no connection to ") + *o_.target +
-                                                       ": " + r.words + hint(r.code),
-                 r);
+    report_.fail(refused ? kUsage : kNoConnection,
+                 (refused ? "refused target " : "no connection to ") + *o_.target + ": " + r.words + hint(r.code), r);
     return false;
   }
   void close() {
@@ -52,7 +51,8 @@ class Session {
 
  private:
   static std::string hint(int32_t code) {
-    if (code == TAVROPOS_E_ADDRESS) return " (TARGET is a.b.c.d[:port], a device path or file:PATH; names are not looked up)";
+    if (code == TAVROPOS_E_ADDRESS)
+      return " (TARGET is a.b.c.d[:port], a device path or file:PATH; names are not looked up)";
     return "";
   }
   const Options& o_;
@@ -118,9 +118,10 @@ int endJob(const Options& o, TavroPos_Printer* p, bool feedAndCut, Report& repor
   return kDone;
 }
 
-// One job: `send` (false when a call failed; the report may have ended already) after a check first that the printer is not offline (unless it goes as it is), sends, then feeds, cuts and
-// confirms as asked. A raw job is not checked: the link carries its bytes and nothing else (a serial printer would
-// see a status request in front of them even on an opening of its own).
+// One job: `send` (false when a call failed; the report may have ended already) after a check first that the printer is
+// not offline (unless it goes as it is), sends, then feeds, cuts and confirms as asked. A raw job is not checked: the
+// link carries its bytes and nothing else (a serial printer would see a status request in front of them even on an
+// opening of its own).
 template <typename F>
 int job(const Options& o, Report& report, F send, bool feedAndCut = true, JobKind kind = JobKind::kChecked) {
   Session session(o, report);
@@ -158,8 +159,8 @@ int cmdStatus(const Options& o, Report& report) {
 
 // A refusal of the text after `sent` lines went out (nothing, when it was checked whole before).
 int refuseText(Report& report, const UsageError& problem, size_t sent) {
-  const std::string after = sent == 0 ? "nothing sent"
-                                      : std::to_string(sent) + (sent == 1 ? " line" : " lines") + " before it sent";
+  const std::string after =
+      sent == 0 ? "nothing sent" : std::to_string(sent) + (sent == 1 ? " line" : " lines") + " before it sent";
   return report.fail(kUsage, problem.message + "; " + after, {problem.code, problem.message});
 }
 
@@ -293,8 +294,9 @@ void probeSpeeds(const Options& o, bool fastOk, Report& report, std::string& out
   report.fields()["speeds"] = speeds;
   out += "line speed: ";
   if (fastOk && slowOk)
-    out += "answers at 115200 and at 9600 bit/s (the line does not depend on its speed: a pseudo-terminal or an "
-           "adapter that ignores it)\n";
+    out +=
+        "answers at 115200 and at 9600 bit/s (the line does not depend on its speed: a pseudo-terminal or an "
+        "adapter that ignores it)\n";
   else if (fastOk)
     out += "answers at 115200 bit/s, not at 9600\n";
   else if (slowOk)

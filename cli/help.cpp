@@ -21,9 +21,7 @@ const char kCommonHelp[] =
     "Exit codes: 0 done, 1 printer not ready, 2 usage or refused argument, 3 no connection,\n"
     "4 confirmation missing.\n";
 
-std::string usageLine(const Command& c) {
-  return std::string(c.name) + " TARGET" + (c.args[0] ? " " : "") + c.args;
-}
+std::string usageLine(const Command& c) { return std::string(c.name) + " TARGET" + (c.args[0] ? " " : "") + c.args; }
 
 }  // namespace
 
@@ -38,8 +36,7 @@ std::string usage() {
 }
 
 std::string commandHelp(const Command& c) {
-  return "usage: tavropos " + usageLine(c) + (c.options[0] ? " [OPTIONS]" : "") + "\n\n" + c.help + "\n" +
-         kCommonHelp;
+  return "usage: tavropos " + usageLine(c) + (c.options[0] ? " [OPTIONS]" : "") + "\n\n" + c.help + "\n" + kCommonHelp;
 }
 
 }  // namespace tavropos::cli

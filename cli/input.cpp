@@ -152,7 +152,8 @@ void TextLines::restart() {
 TextLines::Next TextLines::next(std::string& line, UsageError& problem) {
   bool tooLong = false;
   if (!input_.nextLine(line, TAVROPOS_IMPRIMETEXTO_MAX, tooLong)) return Next::kEnd;
-  if (tooLong) {
+  // A control byte in the part read says more than the length: /dev/zero is no text, not a long line.
+  if (tooLong && controlAt(line) == std::string::npos) {
     problem = {"line " + std::to_string(count_ + 1) + " of " + input_.shown() + " is longer than the " +
                std::to_string(TAVROPOS_IMPRIMETEXTO_MAX) + " bytes one line takes"};
     return Next::kRefused;

@@ -6,8 +6,8 @@
 #include <TavroPos.h>
 
 #include <cstdlib>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 

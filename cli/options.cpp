@@ -65,9 +65,9 @@ constexpr Choice kHeights[] = {
 constexpr Choice kWidths[] = {
     {"1", TAVROPOS_MODULE_WIDTH_NARROW}, {"2", TAVROPOS_MODULE_WIDTH_MEDIUM}, {"3", TAVROPOS_MODULE_WIDTH_WIDE}};
 constexpr Choice kDigits[] = {{"none", TAVROPOS_DIGITS_NONE},
-                                                   {"above", TAVROPOS_DIGITS_ABOVE},
-                                                   {"below", TAVROPOS_DIGITS_BELOW},
-                                                   {"both", TAVROPOS_DIGITS_BOTH}};
+                              {"above", TAVROPOS_DIGITS_ABOVE},
+                              {"below", TAVROPOS_DIGITS_BELOW},
+                              {"both", TAVROPOS_DIGITS_BOTH}};
 
 // One option: its name, what its value is (nullptr for a flag), whether every command takes it, and its setter.
 struct OptionRow {
@@ -124,7 +124,7 @@ void checkTarget(const Command& command, const std::string& target) {
   if (target.rfind(kCapturePrefix, 0) == 0 || !std::filesystem::is_regular_file(target, ec)) return;
   const std::string capture = std::string("to append to it as a capture file, name it ") + kCapturePrefix + target;
   if (command.optional > 0)
-    throw UsageError{target + " is a file, not a printer: to " + command.name + " it, name the printer first (tavropos " +
+    throw UsageError{target + " is a file, not a printer: to send it to a printer, name the printer first (tavropos " +
                      command.name + " TARGET " + target + ", or set TAVROPOS_PRINTER); " + capture};
   throw UsageError{target + " is a file, not a printer; " + capture};
 }
@@ -152,7 +152,8 @@ void placeArguments(std::vector<std::string> pos, const Environment& env, Option
   } else {
     throw UsageError{std::string("tavropos ") + c.name + " wants a TARGET (or TAVROPOS_PRINTER set)"};
   }
-  if (static_cast<int>(pos.size()) < c.required) throw UsageError{std::string("tavropos ") + c.name + " wants " + c.args};
+  if (static_cast<int>(pos.size()) < c.required)
+    throw UsageError{std::string("tavropos ") + c.name + " wants " + c.args};
   if (static_cast<int>(pos.size()) > c.required + c.optional) throw UsageError{"too many arguments: " + pos.back()};
   o.positional = std::move(pos);
   checkTarget(c, *o.target);
@@ -172,9 +173,16 @@ void placeCommand(const std::vector<std::string>& rest, const std::vector<std::s
   o.command = findCommand(*o.commandWord);
   if (!o.command) throw UsageError{"no command " + *o.commandWord};
   if (o.help) return;
+  // The arguments are placed even when an option is not the command's, so that the refusal names the target.
+  std::optional<UsageError> first;
+  try {
+    placeArguments({rest.begin() + 1 + (helpWord ? 1 : 0), rest.end()}, env, o);
+  } catch (const UsageError& e) {
+    first = e;
+  }
   for (const auto& g : given)
     if (!takesOption(*o.command, g)) throw UsageError{g + " is no option of tavropos " + o.command->name};
-  placeArguments({rest.begin() + 1, rest.end()}, env, o);
+  if (first) throw *first;
 }
 
 }  // namespace

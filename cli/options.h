@@ -3,13 +3,13 @@
 // command's own.
 #pragma once
 
-#include "codes.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "codes.h"
 
 namespace tavropos::cli {
 
@@ -23,9 +23,9 @@ struct Environment {
 
 struct Options {
   const Command* command = nullptr;
-  std::optional<std::string> commandWord;  // as given, also when it names no command
-  std::vector<std::string> positional;     // the arguments after TARGET
-  std::optional<std::string> target;       // as far as it is known
+  std::optional<std::string> commandWord;              // as given, also when it names no command
+  std::vector<std::string> positional;                 // the arguments after TARGET
+  std::optional<std::string> target;                   // as far as it is known
   std::optional<int32_t> model = TAVROPOS_FAMILY_KR5;  // none when the one given is no family code
   bool json = false;
   bool confirm = false;
