@@ -14,6 +14,7 @@ cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 test -f "$work/prefix/include/TavroPos.h"
 test -f "$work/prefix/include/TavroPosVersion.h"
 test -f "$work/prefix/include/TavroPos.exports.inc"
+test -f "$work/prefix/include/TavroPos.reasons.inc"
 pc=$(find "$work/prefix" -name TavroPos.pc | head -n 1)
 libdir=$(dirname "$(dirname "$pc")")
 if [[ -f "$libdir/libTavroPos.a" && ! -e "$libdir/libTavroPos.so" ]]; then
