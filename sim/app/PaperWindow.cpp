@@ -73,8 +73,9 @@ class PaperView : public QWidget {
 
 class Window : public QMainWindow {
  public:
-  Window(Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll, const Options& o)
-      : server_(server), roll_(roll), renderer_(logos) {
+  Window(Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll, const Options& o,
+         const std::atomic<bool>& quit)
+      : server_(server), roll_(roll), renderer_(logos), quit_(quit) {
     setWindowTitle("tavropos-sim — virtual receipt printer");
     auto* central = new QWidget;
     auto* row = new QHBoxLayout(central);
@@ -134,7 +135,7 @@ class Window : public QMainWindow {
 
  private:
   void refresh() {
-    if (windowQuitRequested) {
+    if (quit_) {
       close();
       return;
     }
@@ -172,6 +173,7 @@ class Window : public QMainWindow {
   Server& server_;
   PaperRoll& roll_;
   Renderer renderer_;
+  const std::atomic<bool>& quit_;
   QScrollArea* scroll_;
   PaperView* view_;
   QLabel *tcp_, *serial_, *speed_, *client_, *out_;
@@ -182,9 +184,9 @@ class Window : public QMainWindow {
 }  // namespace
 
 int runWindow(int& argc, char** argv, Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll,
-              const Options& options) {
+              const Options& options, const std::atomic<bool>& quit) {
   QApplication app(argc, argv);
-  Window w(server, state, logos, roll, options);
+  Window w(server, state, logos, roll, options, quit);
   w.show();
   std::thread io([&] { server.run(); });
   const int rc = app.exec();

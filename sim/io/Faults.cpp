@@ -12,29 +12,21 @@ namespace {
 struct KindRow {
   Fault::Kind kind;
   const char* name;
-  bool bytes, receipts, ms;  // the fields it takes besides repeat
+  bool bytes, receipts, lines, ms;  // the fields it takes besides repeat
 };
 constexpr KindRow kKinds[] = {
-    {Fault::Kind::Stall, "stall", true, false, true},
-    {Fault::Kind::HangUp, "hang-up", true, false, false},
-    {Fault::Kind::Reset, "reset", true, false, false},
-    {Fault::Kind::LateStatus, "late-status", true, false, true},
-    {Fault::Kind::PaperOut, "paper-out", false, true, true},
-    {Fault::Kind::CoverOpen, "cover-open", false, true, true},
+    {Fault::Kind::Stall, "stall", true, false, false, true},
+    {Fault::Kind::HangUp, "hang-up", true, false, false, false},
+    {Fault::Kind::Reset, "reset", true, false, false, false},
+    {Fault::Kind::LateStatus, "late-status", true, false, false, true},
+    {Fault::Kind::PaperOut, "paper-out", false, true, true, true},
+    {Fault::Kind::CoverOpen, "cover-open", false, true, false, true},
+    {Fault::Kind::PowerCycle, "power-cycle", true, false, true, true},
 };
 const KindRow& row(Fault::Kind k) { return kKinds[static_cast<size_t>(k)]; }
 
 bool isConnectionFault(Fault::Kind k) {
   return k == Fault::Kind::Stall || k == Fault::Kind::HangUp || k == Fault::Kind::Reset;
-}
-
-bool number(const std::string& text, uint64_t max, uint64_t& out) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0 || v > max) return false;
-  out = v;
-  return true;
 }
 
 }  // namespace
@@ -50,63 +42,124 @@ std::optional<Fault::Kind> faultKind(const std::string& name) {
 bool faultTakes(Fault::Kind k, const std::string& field) {
   const KindRow& r = row(k);
   return field == "repeat" || (field == "afterBytes" && r.bytes) || (field == "afterReceipts" && r.receipts) ||
-         (field == "ms" && r.ms);
+         (field == "afterLines" && r.lines) || (field == "ms" && r.ms);
+}
+
+namespace {
+
+// A whole number within [min, max], given as JSON's number or as the short form's digits.
+bool wholeIn(const FaultValue& v, uint64_t min, uint64_t max, uint64_t& out) {
+  if (v.type == FaultValue::Type::Number) {
+    out = v.number;
+  } else if (v.type == FaultValue::Type::Text) {
+    const std::string& t = v.text;
+    if (t.empty() || t.size() > 20 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    out = std::strtoull(t.c_str(), nullptr, 10);
+    if (errno != 0) return false;
+  } else {
+    return false;
+  }
+  return out >= min && out <= max;
+}
+
+bool boolean(const FaultValue& v, bool& out) {
+  if (v.type == FaultValue::Type::Boolean) return out = v.boolean, true;
+  if (v.type != FaultValue::Type::Text || (!v.text.empty() && v.text != "true" && v.text != "false")) return false;
+  out = v.text != "false";  // "repeat" alone means true
+  return true;
+}
+
+bool setField(Fault& f, const std::string& key, const FaultValue& v, std::string& message) {
+  uint64_t n = 0;
+  if (key == "repeat") {
+    if (boolean(v, f.repeat)) return true;
+    message = "repeat is true or false";
+  } else if (key == "afterBytes") {
+    if (wholeIn(v, 0, kMaxFaultBytes, n)) return f.afterBytes = n, true;
+    message = "afterBytes is a whole number from 0 to " + std::to_string(kMaxFaultBytes);
+  } else if (key == "afterReceipts") {
+    if (wholeIn(v, 0, kMaxFaultReceipts, n)) return f.afterReceipts = static_cast<uint32_t>(n), true;
+    message = "afterReceipts is a whole number from 0 to " + std::to_string(kMaxFaultReceipts);
+  } else if (key == "afterLines") {
+    if (wholeIn(v, 1, kMaxFaultLines, n)) return f.afterLines = static_cast<uint32_t>(n), true;
+    message = "afterLines is a whole number from 1 to " + std::to_string(kMaxFaultLines);
+  } else {
+    if (wholeIn(v, 1, kMaxFaultMs, n)) return f.ms = static_cast<uint32_t>(n), true;
+    message = "ms is a whole number from 1 to " + std::to_string(kMaxFaultMs);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parseFault(const std::string& kind, const FaultFields& fields, Fault& out, FaultError& error) {
+  const auto k = faultKind(kind);
+  if (!k) {
+    error = {"fault is stall, hang-up, reset, late-status, paper-out, cover-open or power-cycle", "fault"};
+    return false;
+  }
+  out = Fault{};
+  out.kind = *k;
+  for (const auto& [key, v] : fields) {
+    if (key != "afterBytes" && key != "afterReceipts" && key != "afterLines" && key != "ms" && key != "repeat") {
+      error = {"unknown field \"" + key + "\"", key};
+      return false;
+    }
+    if (!faultTakes(out.kind, key)) {
+      error = {key + " does not apply to " + faultName(out.kind), key};
+      return false;
+    }
+    if (!setField(out, key, v, error.message)) {
+      error.field = key;
+      return false;
+    }
+  }
+  if (out.kind == Fault::Kind::LateStatus && !out.ms) {
+    error = {"late-status needs ms", "ms"};
+    return false;
+  }
+  if (out.kind == Fault::Kind::PowerCycle && !out.ms) {
+    error = {"power-cycle needs ms", "ms"};
+    return false;
+  }
+  return true;
 }
 
 bool parseFault(const std::string& text, Fault& out, std::string& error) {
   const auto colon = text.find(':');
-  const std::string name = text.substr(0, colon);
-  const auto kind = faultKind(name);
-  if (!kind) {
-    error = "unknown fault \"" + name + "\" (stall, hang-up, reset, late-status, paper-out, cover-open)";
-    return false;
-  }
-  out = Fault{};
-  out.kind = *kind;
+  FaultFields fields;
   std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
   while (!rest.empty()) {
     const auto comma = rest.find(',');
     const std::string item = rest.substr(0, comma);
     rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     const auto eq = item.find('=');
-    const std::string field = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-    if (!faultTakes(out.kind, field)) {
-      error = "fault " + name + " takes no field \"" + field + "\"";
-      return false;
-    }
-    uint64_t v = 0;
-    bool ok = true;
-    if (field == "repeat") {
-      ok = value.empty() || value == "true" || value == "false";
-      out.repeat = value != "false";
-    } else if (field == "afterBytes") {
-      ok = number(value, kMaxFaultBytes, v);
-      out.afterBytes = v;
-    } else if (field == "afterReceipts") {
-      ok = number(value, kMaxFaultReceipts, v);
-      out.afterReceipts = static_cast<uint32_t>(v);
-    } else {
-      ok = number(value, kMaxFaultMs, v) && v > 0;
-      out.ms = static_cast<uint32_t>(v);
-    }
-    if (!ok) {
-      error = "fault " + name + ": " + field + " out of range or not a number: \"" + value + "\"";
-      return false;
-    }
+    FaultValue v;
+    v.type = FaultValue::Type::Text;
+    v.text = eq == std::string::npos ? "" : item.substr(eq + 1);
+    fields.emplace_back(item.substr(0, eq), std::move(v));
   }
-  if (out.kind == Fault::Kind::LateStatus && !out.ms) {
-    error = "fault late-status needs ms";
-    return false;
-  }
-  return true;
+  FaultError e;
+  if (parseFault(text.substr(0, colon), fields, out, e)) return true;
+  error = e.message;
+  return false;
 }
 
 std::string describe(const Fault& f) {
   std::string s = faultName(f.kind);
   const KindRow& r = row(f.kind);
-  if (r.bytes) s += " after " + std::to_string(f.afterBytes) + " bytes";
-  if (r.receipts) s += " after " + std::to_string(f.afterReceipts) + " receipts";
-  if (f.ms) s += (f.kind == Fault::Kind::LateStatus ? ", " : " for ") + std::to_string(*f.ms) + " ms";
+  if (f.afterLines > 0) {
+    s += " after " + std::to_string(f.afterLines) + " lines";
+  } else {
+    if (r.bytes) s += " after " + std::to_string(f.afterBytes) + " bytes";
+    if (r.receipts) s += " after " + std::to_string(f.afterReceipts) + " receipts";
+  }
+  if (f.ms)
+    s += (f.kind == Fault::Kind::LateStatus   ? ", "
+          : f.kind == Fault::Kind::PowerCycle ? ", off for "
+                                              : " for ") +
+         std::to_string(*f.ms) + " ms";
   if (f.repeat) s += ", repeated";
   return s;
 }

@@ -19,12 +19,14 @@
 namespace tavrosim {
 
 struct Fault {
-  enum class Kind : uint8_t { Stall, HangUp, Reset, LateStatus, PaperOut, CoverOpen };
+  enum class Kind : uint8_t { Stall, HangUp, Reset, LateStatus, PaperOut, CoverOpen, PowerCycle };
   Kind kind = Kind::Stall;
-  uint64_t afterBytes = 0;     // stall, hang-up, reset, late-status: of the job
+  uint64_t afterBytes = 0;     // stall, hang-up, reset, late-status, power-cycle: of the job
   uint32_t afterReceipts = 0;  // paper-out, cover-open: receipts cut since the fault was set
-  std::optional<uint32_t> ms;  // stall, paper-out, cover-open: how long (none: until cleared or changed)
-  bool repeat = false;         // once, unless set
+  uint32_t afterLines = 0;     // paper-out, power-cycle: lines printed since set (0: not by lines)
+  // stall, paper-out, cover-open: how long (none: until cleared or changed); power-cycle: how long it is off
+  std::optional<uint32_t> ms;
+  bool repeat = false;  // once, unless set
   // Kept by Faults.
   uint64_t id = 0;
   uint32_t fired = 0;
@@ -37,8 +39,26 @@ bool faultTakes(Fault::Kind k, const std::string& field);
 constexpr uint64_t kMaxFaultBytes = uint64_t{1} << 40;
 constexpr uint32_t kMaxFaultReceipts = 1000000;
 constexpr uint32_t kMaxFaultMs = 3600000;
+constexpr uint32_t kMaxFaultLines = 1000000;
 constexpr size_t kMaxFaults = 64;  // set at a time
-// Parses `--fault FAULT`; false with the reason in `error`.
+
+// One field of a fault as it was given: the short form gives text, JSON a boolean or a whole number
+// (anything else JSON has is Other, and refused).
+struct FaultValue {
+  enum class Type : uint8_t { Text, Boolean, Number, Other } type = Type::Other;
+  std::string text;
+  bool boolean = false;
+  uint64_t number = 0;
+};
+using FaultFields = std::vector<std::pair<std::string, FaultValue>>;
+// Why a fault was refused, and the field at fault ("fault" for the kind).
+struct FaultError {
+  std::string message;
+  std::string field;
+};
+// The one reading of a fault, for `--fault` and the control API alike: its kind's name and its fields.
+bool parseFault(const std::string& kind, const FaultFields& fields, Fault& out, FaultError& error);
+// `--fault FAULT`, the short form; false with the reason in `error`.
 bool parseFault(const std::string& text, Fault& out, std::string& error);
 std::string describe(const Fault& f);
 
