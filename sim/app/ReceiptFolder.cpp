@@ -35,6 +35,7 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
   done.error = std::move(p.error);
   done.diagnostics = p.diagnostics;
   done.raw = !rawFile.empty();
+  done.cut = p.cut;
   if (!done.error.empty()) return done;
   const std::string stem = receiptStem(next_);
   const fs::path base = fs::path(dir_) / stem;

@@ -24,6 +24,7 @@ struct WrittenReceipt {
   bool raw = false;    // receipt-NNNN.bin is there
   uint64_t bytes = 0;  // of the job, that made it (as given to ReceiptWriter::add)
   Image image;
+  bool cut = false;  // ended by a cut
 };
 
 class ReceiptFolder {

@@ -128,7 +128,10 @@ void applyStartState(Run& run) {
   run.state.paperOut = o.paperOut;
   run.state.drawerOpen = o.drawerOpen;
   run.faults = std::make_unique<Faults>(run.state);
-  for (const Fault& f : o.faults) run.faults->add(f);
+  run.faults->setLog([&run](const std::string& line) {
+    if (!run.o.quiet) run.log.say(line);
+  });
+  for (Fault f : o.faults) run.faults->add(f);
 }
 
 // A receipt written (or not): the log, the control API, --strict and the window hear of it.
@@ -148,7 +151,7 @@ void receiptWritten(Run& run, const std::string& endpoint, WrittenReceipt&& w) {
     run.log.say("receipt " + receiptNumber(n) + " removed: this run keeps at most " +
                 std::to_string(run.folder->maxReceipts()) + " receipts and " + std::to_string(run.folder->maxBytes()) +
                 " bytes (--max-receipts, --max-disk)");
-  if (!run.o.headless) run.roll.add(std::move(w.image));
+  if (!run.o.headless) run.roll.add(std::move(w.image), w.cut);
 }
 
 Server::Config serverConfig(const Run& run) {

@@ -164,7 +164,7 @@ std::string describe(const Fault& f) {
   return s;
 }
 
-uint64_t Faults::add(Fault f) {
+uint64_t Faults::add(Fault& f) {
   std::lock_guard lock(mutex_);
   if (armed_.size() >= kMaxFaults) return 0;
   f.id = nextId_++;
@@ -174,12 +174,23 @@ uint64_t Faults::add(Fault f) {
   armed_.push_back(fresh);
   ++revision_;
   Armed& a = armed_.back();
-  if ((f.kind == Fault::Kind::PaperOut || f.kind == Fault::Kind::CoverOpen) && f.afterReceipts == 0) {
+  if ((f.kind == Fault::Kind::PaperOut || f.kind == Fault::Kind::CoverOpen) && f.afterReceipts == 0 &&
+      f.afterLines == 0) {
     fireState(a);
+    f.fired = a.fault.fired;
     if (!a.fault.repeat && !a.active) armed_.pop_back();
   }
   stallChanged();
   return f.id;
+}
+
+void Faults::setLog(std::function<void(const std::string&)> log) {
+  std::lock_guard lock(mutex_);
+  log_ = std::move(log);
+}
+
+void Faults::say(const std::string& line) const {
+  if (log_) log_(line);
 }
 
 std::vector<Fault> Faults::list() const {
@@ -191,6 +202,8 @@ std::vector<Fault> Faults::list() const {
 
 void Faults::clear() {
   std::lock_guard lock(mutex_);
+  for (Armed& a : armed_)
+    if (a.active && (a.fault.kind == Fault::Kind::PaperOut || a.fault.kind == Fault::Kind::CoverOpen)) endState(a);
   armed_.clear();
   ++revision_;
   stallChanged();
@@ -263,6 +276,7 @@ Faults::Step Faults::step(uint64_t job, uint64_t jobBytes, bool tcp) {
     ++a.fault.fired;
     ++revision_;
     a.firedJob = job;
+    say("fault fired: " + describe(a.fault));
     if (k == Fault::Kind::Stall) {
       a.active = true;
       if (a.fault.ms) a.until = now + std::chrono::milliseconds(*a.fault.ms);
@@ -299,10 +313,21 @@ void Faults::fireState(Armed& a) {
     state_.paperOut = true;
   else
     state_.coverOpen = true;
+  say("fault fired: " + describe(a.fault) + (a.fault.kind == Fault::Kind::PaperOut ? ": paper out" : ": cover open"));
   if (a.fault.ms) {
     a.active = true;
     a.until = Clock::now() + std::chrono::milliseconds(*a.fault.ms);
   }
+}
+
+void Faults::endState(Armed& a) {
+  if (a.fault.kind == Fault::Kind::PaperOut)
+    state_.paperOut = false;
+  else
+    state_.coverOpen = false;
+  a.active = false;
+  ++revision_;
+  say("fault ended: " + describe(a.fault) + (a.fault.kind == Fault::Kind::PaperOut ? ": paper back" : ": cover shut"));
 }
 
 void Faults::receiptCut() {
@@ -310,7 +335,7 @@ void Faults::receiptCut() {
   for (size_t i = 0; i < armed_.size();) {
     Armed& a = armed_[i];
     const Fault::Kind k = a.fault.kind;
-    if ((k != Fault::Kind::PaperOut && k != Fault::Kind::CoverOpen) || a.active ||
+    if ((k != Fault::Kind::PaperOut && k != Fault::Kind::CoverOpen) || a.active || a.fault.afterLines > 0 ||
         ++a.counted < a.fault.afterReceipts) {
       ++i;
       continue;
@@ -335,12 +360,7 @@ void Faults::tick() {
       continue;
     }
     // The time is up: the paper is back, the cover shut.
-    if (k == Fault::Kind::PaperOut)
-      state_.paperOut = false;
-    else
-      state_.coverOpen = false;
-    a.active = false;
-    ++revision_;
+    endState(a);
     if (!a.fault.repeat) {
       armed_.erase(armed_.begin() + static_cast<long>(i));
       continue;

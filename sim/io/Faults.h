@@ -74,10 +74,14 @@ class Faults {
   };
 
   // A paper-out or cover-open fault after 0 receipts fires at once. Returns its id, or 0 when kMaxFaults
-  // are set already (then nothing changes).
-  uint64_t add(Fault f);
+  // are set already (then nothing changes); `f` becomes the fault as kept (its id, how often it fired).
+  uint64_t add(Fault& f);
   std::vector<Fault> list() const;
+  // Every fault goes; what a timed paper-out or cover-open in force changed is undone (the paper is back,
+  // the cover shut), as when its time is up.
   void clear();
+  // Where the faults say that they fire and end (none: silent). Called with the faults' lock held.
+  void setLog(std::function<void(const std::string&)> log);
   bool any() const;
   // A stall is set: a connection accepted now gets a small receive window (a printer's input buffer), so
   // that its host notices soon when reading stops.
@@ -106,7 +110,9 @@ class Faults {
     bool active = false;  // a stall in force, a timed state change not yet undone
   };
   void fireState(Armed& a);  // with mutex_ held
+  void endState(Armed& a);   // with mutex_ held: a timed state change undone
   void stallChanged();       // with mutex_ held
+  void say(const std::string& line) const;
 
   PrinterState& state_;
 
@@ -115,6 +121,7 @@ class Faults {
   uint64_t nextId_ = 1;
   uint64_t revision_ = 0;
   std::function<void(bool)> stallWatch_;
+  std::function<void(const std::string&)> log_;
 };
 
 }  // namespace tavrosim

@@ -7,6 +7,7 @@ namespace tavrosim {
 
 PreparedReceipt prepareReceipt(Renderer& renderer, Receipt&& r, bool keepImage, bool strict) {
   PreparedReceipt p;
+  p.cut = r.cut;
   Rendering out = renderer.render(r);
   p.text = transcript(r);
   for (const auto& n : out.notes) p.text += "[render] " + n + "\n";

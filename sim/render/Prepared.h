@@ -15,6 +15,7 @@ struct PreparedReceipt {
   std::string text;
   int diagnostics = 0;  // [diagnostic] and [render] lines in the transcript
   Image image;          // the picture, when asked for
+  bool cut = false;     // the receipt ended with a cut (not with the end of its job)
   std::string error;    // not empty: the picture could not be made
 };
 
