@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ class Session {
   static std::string hint(int32_t code) {
     if (code == TAVROPOS_E_ADDRESS)
       return " (TARGET is a.b.c.d[:port], a device path or file:PATH; names are not looked up)";
+    if (code == TAVROPOS_E_PERMISSION) return " (is your user in the group that owns the device, lp or dialout?)";
     return "";
   }
   const Options& o_;
@@ -424,13 +426,20 @@ const Command* findCommand(std::string_view name) {
   return nullptr;
 }
 
-bool takesOption(const Command& command, std::string_view option) {
+std::vector<std::string_view> ownOptions(const Command& command) {
+  std::vector<std::string_view> names;
   const std::string_view own = command.options;
-  for (size_t at = own.find(option); at != std::string_view::npos; at = own.find(option, at + 1)) {
-    const size_t end = at + option.size();
-    if ((at == 0 || own[at - 1] == ' ') && (end == own.size() || own[end] == ' ')) return true;
+  for (size_t at = 0; at < own.size();) {
+    const size_t end = std::min(own.find(' ', at), own.size());
+    if (end > at) names.push_back(own.substr(at, end - at));
+    at = end + 1;
   }
-  return false;
+  return names;
+}
+
+bool takesOption(const Command& command, std::string_view option) {
+  const auto names = ownOptions(command);
+  return std::find(names.begin(), names.end(), option) != names.end();
 }
 
 }  // namespace tavropos::cli

@@ -60,6 +60,17 @@ void commonFields(const Options& o, Report& report) {
   j["model"] = o.model ? Report::Json(*o.model) : nullptr;
 }
 
+// The command's own options, or the commands, as a list.
+void helpFields(const Command* command, Report::Json& j) {
+  if (!command) {
+    j["commands"] = Report::Json::array();
+    for (const auto& c : commands()) j["commands"].push_back(c.name);
+    return;
+  }
+  j["options"] = Report::Json::array();
+  for (const auto name : ownOptions(*command)) j["options"].push_back(name);
+}
+
 int run(const Options& o, Report& report) {
   if (o.version) {
     const std::string text = std::string("tavropos ") + TAVROPOS_VERSION_TEXT + " (library " + _Le_VersaoDLL() + ")";
@@ -70,6 +81,7 @@ int run(const Options& o, Report& report) {
   if (o.help) {
     const std::string text = o.command ? commandHelp(*o.command) : usage();
     report.fields()["help"] = text;
+    helpFields(o.command, report.fields());
     if (!o.json) std::cout << text;
     return report.finish(kDone, {});
   }

@@ -19,6 +19,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -935,6 +938,84 @@ TEST(Cli, MessagesQuoteControlCharacters) {
   const Result name = tavropos({"cut", "/nonexistent/caf\xC3\xA9\x1B"});
   EXPECT_EQ(name.code, 3) << ::testing::PrintToString(name);
   EXPECT_NE(name.err.find("no connection to /nonexistent/caf\xC3\xA9\\x1B: "), std::string::npos) << name.err;
+}
+
+// ---- The manual page and the bash completion follow the table of commands ---------------------------------
+
+using Words = std::set<std::string>;
+
+Words jsonWords(const json& list) {
+  Words w;
+  for (const auto& v : list) w.insert(v.get<std::string>());
+  return w;
+}
+
+// The commands and each command's own options, as tavropos itself lists them.
+std::map<std::string, Words> commandTable() {
+  std::map<std::string, Words> table;
+  const json all = json::parse(tavropos({"--help", "--json"}).out);
+  for (const auto& c : all["commands"])
+    table[c] = jsonWords(json::parse(tavropos({c.get<std::string>(), "--help", "--json"}).out)["options"]);
+  return table;
+}
+
+// The options each block of the manual page's synopsis shows, by the word after "tavropos".
+std::map<std::string, Words> synopsis() {
+  std::ifstream f(TAVROPOS_MAN_PAGE);
+  std::map<std::string, Words> blocks;
+  std::string line, block;
+  bool in = false;
+  const std::regex command(R"(^\.B tavropos (\S+))"), option(R"(\\-\\-([a-z]+))");
+  while (std::getline(f, line)) {
+    if (line.rfind(".SH ", 0) == 0) in = line == ".SH SYNOPSIS";
+    if (!in) continue;
+    std::smatch m;
+    if (std::regex_search(line, m, command)) (void)blocks[block = m[1]];
+    if (line == ".B tavropos") block = "COMMAND";
+    if (line.rfind("Every command also takes", 0) == 0) block = "every";
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), option); it != std::sregex_iterator(); ++it)
+      if (!(block == (*it)[0].str())) blocks[block].insert("--" + (*it)[1].str());
+  }
+  return blocks;
+}
+
+// What the bash completion offers for `typed` (the last word is the one being completed).
+Words completions(const std::string& typed) {
+  Scratch s;
+  const std::string script = s.file("complete.sh", std::string("source ") + TAVROPOS_COMPLETION +
+                                                       "\nread -r -a COMP_WORDS <<< \"$1\"\n"
+                                                       "[[ $1 == *\" \" ]] && COMP_WORDS+=(\"\")\n"
+                                                       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                                       "_tavropos\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
+  const std::string out = s.dir + "/out";
+  EXPECT_EQ(std::system(("bash " + script + " '" + typed + "' > " + out).c_str()), 0);
+  std::istringstream lines(readFile(out));
+  Words w;
+  for (std::string l; std::getline(lines, l);)
+    if (!l.empty()) w.insert(l);
+  return w;
+}
+
+TEST(Cli, ManualPageAndCompletionFollowTheCommandTable) {
+  const auto table = commandTable();
+  ASSERT_EQ(table.size(), 10u);
+  const Words common = {"--model", "--confirm", "--timeout", "--json"};
+  const auto shown = synopsis();
+  ASSERT_TRUE(shown.count("every")) << "tavropos.1's synopsis does not say which options every command takes";
+  EXPECT_TRUE(std::includes(shown.at("every").begin(), shown.at("every").end(), common.begin(), common.end()))
+      << ::testing::PrintToString(shown.at("every"));
+  Words names = {"help", "--help", "--version"};
+  for (const auto& [name, own] : table) {
+    SCOPED_TRACE(name);
+    names.insert(name);
+    ASSERT_TRUE(shown.count(name)) << "no synopsis of " << name << " in tavropos.1";
+    EXPECT_EQ(shown.at(name), own);
+    Words offered = own;
+    offered.insert(common.begin(), common.end());
+    offered.insert("--help");
+    EXPECT_EQ(completions("tavropos " + name + " 127.0.0.1 --"), offered);
+  }
+  EXPECT_EQ(completions("tavropos "), names);
 }
 
 // ---- The README's first receipt, run as the README has it -------------------------------------------------------
