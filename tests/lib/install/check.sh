@@ -64,6 +64,7 @@ grep -qx "prefix=$build_dir" "$tree_pc" || fail "installing rewrote the build tr
 test -f "$work/prefix/include/TavroPos.h"
 test -f "$work/prefix/include/TavroPosVersion.h"
 test -f "$work/prefix/include/TavroPos.exports.inc"
+test -f "$work/prefix/include/TavroPos.reasons.inc"
 pc=$(find "$work/prefix" -name TavroPos.pc | head -n 1)
 libdir=$(dirname "$(dirname "$pc")")
 if [[ -f "$libdir/libTavroPos.a" && ! -e "$libdir/libTavroPos.so" ]]; then

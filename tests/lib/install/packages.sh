@@ -78,7 +78,7 @@ for name in $(cc -E -P -I"$root/usr/include" "$source_dir/lib/export_names.c" | 
 done
 cmp -s "$root/usr/share/doc/libtavropos-dev/api.md" "$source_dir/docs/api.md" ||
   fail "libtavropos-dev: /usr/share/doc/libtavropos-dev/api.md is not docs/api.md"
-for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc; do
+for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc TavroPos.reasons.inc; do
   test -f "$root/usr/include/$header" || fail "libtavropos-dev holds no /usr/include/$header"
 done
 pc=$(find "$root/usr/lib" -name TavroPos.pc)
