@@ -151,6 +151,16 @@ int main(int argc, char** argv) {
   callbacks.notice = [&](const std::string& endpoint, const Note& n) {
     if (web) web->notice(endpoint, n.kind == Note::Kind::Beep ? "beep" : "drawer", n.text);
   };
+  callbacks.refused = [&](const std::string& endpoint, const std::string& text) {
+    if (web) web->notice(endpoint, "refused", text);
+  };
+  if (o.resetOnConnect)
+    callbacks.connected = [&](const std::string&) {
+      if (web)
+        web->reset();
+      else
+        resetPrinter(state, faults);
+    };
   callbacks.settle = [&] { writer.settle(); };
   callbacks.printing = [&](const std::string& endpoint, const Receipt& open) { writer.hold(endpoint, open); };
   // Stopping ends within 2 s of the signal: what has arrived is printed for 0.8 s, receipts are begun

@@ -209,6 +209,9 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
   ev.beep = [this, raw](const std::string& text) {
     if (callbacks_.notice) callbacks_.notice(raw->name, Note{Note::Kind::Beep, text});
   };
+  ev.refused = [this, raw](const std::string& text) {
+    if (callbacks_.refused) callbacks_.refused(raw->name, text);
+  };
   ev.log = [this, raw](const std::string& m) {
     if (callbacks_.log) callbacks_.log(raw->name + ": " + m);
   };
@@ -461,6 +464,7 @@ void Server::serveTcp() {
       peer_ = peer;
     }
     if (callbacks_.log) callbacks_.log("tcp: client " + peer + " connected");
+    if (callbacks_.connected) callbacks_.connected("tcp");
     bool jobOpen = false;
     const ReadEnd end = readConnection(s, link, jobOpen);
     if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);

@@ -354,16 +354,20 @@ TEST(WebApi, TheEventStreamReportsWhatHappens) {
   EXPECT_TRUE(seen("\"png\":\"/receipts/0001.png\""));
   ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"reset","afterBytes":5})")->status, 201);
   EXPECT_TRUE(seen("event: faults\n"));
-  // Four streams at most: the reader's and three more; a fifth is refused at once, and the API still answers.
+  // Sixteen streams at most from one origin (here: one client address without Origin): the reader's and fifteen
+  // more; the next is refused at once, while a page of another origin has streams of its own, and the API answers.
   std::vector<int> streams;
-  for (int i = 0; i < 4; ++i) {
+  auto open = [&](const std::string& origin) {
     streams.push_back(connectTo(p.ip, 9180));
-    sendAll(streams.back(), "GET /api/events HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
-  }
-  std::string answers[4];
-  for (int i = 0; i < 4; ++i) answers[i] = replies(streams[i], 12, 2000);
-  EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 200"), 3);
-  EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 503"), 1);
+    sendAll(streams.back(), "GET /api/events HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n" +
+                                (origin.empty() ? "" : "Origin: " + origin + "\r\n") + "\r\n");
+    return replies(streams.back(), 12, 2000);
+  };
+  int ok = 0;
+  for (int i = 0; i < 15; ++i) ok += open("") == "HTTP/1.1 200";
+  EXPECT_EQ(ok, 15);
+  EXPECT_EQ(open(""), "HTTP/1.1 503");
+  EXPECT_EQ(open("http://elsewhere.example"), "HTTP/1.1 200");
   for (int fd : streams) ::close(fd);
   EXPECT_EQ(p.get("/api/state")["paper"], "near-end");
   done = true;
@@ -486,23 +490,38 @@ TEST(WebApi, FaultsActAtTheirByte) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
-// Connections are bounded: with every worker held and the line full, the next request is answered 503 at once,
-// and served again once those connections go.
+// Connections are bounded per client address: beyond 128 from one address the next is closed unanswered, while
+// a client at another address is served at once; and served again once those connections go.
 TEST(WebApi, ConnectionsBeyondTheBoundAreRefused) {
   Printer p("127.0.161.13");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  auto from = [&](const char* source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &a.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    a.sin_port = htons(9180);
+    ::inet_pton(AF_INET, p.ip.c_str(), &a.sin_addr);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return fd;
+  };
   std::vector<int> silent;
-  // 8 workers, 32 in line. The connections are made one after another, so the printer takes them in that
-  // order and the request below is the 41st, however slowly its workers wake to the first ones.
-  for (int i = 0; i < 8 + 32; ++i) silent.push_back(connectTo(p.ip, 9180));
-  auto refused = p.api.Get("/api/state");
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->status, 503) << refused->body;
+  for (int i = 0; i < 128; ++i) silent.push_back(from("127.0.161.113"));
+  const int beyond = from("127.0.161.113");
+  sendAll(beyond, "GET /api/state HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
+  EXPECT_EQ(replies(beyond, 12, 2000), "");
+  ::close(beyond);
+  auto other = p.api.Get("/api/state");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200) << other->body;
   for (int fd : silent) ::close(fd);
   int status = 0;
   for (int i = 0; i < 100 && status != 200; ++i, std::this_thread::sleep_for(20ms)) {
-    auto r = p.api.Get("/api/state");
-    status = r ? r->status : 0;
+    const int fd = from("127.0.161.113");
+    sendAll(fd, "GET /api/state HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
+    status = replies(fd, 12, 2000) == "HTTP/1.1 200" ? 200 : 0;
+    ::close(fd);
   }
   EXPECT_EQ(status, 200);
   EXPECT_EQ(p.sim.stop(), 0);
