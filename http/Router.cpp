@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Router.h"
 
-#include <nlohmann/json.hpp>
 #include <strings.h>
+
+#include <nlohmann/json.hpp>
 
 namespace tavropos::http {
 

@@ -137,7 +137,8 @@ std::optional<Response> Server::Impl::admit(MHD_Connection* c, const char* metho
   if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length")) {
     char* end = nullptr;
     const unsigned long long n = std::strtoull(length, &end, 10);
-    if (n > config.maxBody) return Response::error(413, "the body is larger than " + std::to_string(config.maxBody) + " bytes");
+    if (n > config.maxBody)
+      return Response::error(413, "the body is larger than " + std::to_string(config.maxBody) + " bytes");
   }
   return std::nullopt;
 }
@@ -345,7 +346,8 @@ Server::~Server() { stop(); }
 bool Server::start(std::string& error) {
   Impl& m = *impl_;
   const bool v6 = isIpv6(m.config.address);
-  const std::string where = (v6 ? "[" + m.config.address + "]" : m.config.address) + ":" + std::to_string(m.config.port);
+  const std::string where =
+      (v6 ? "[" + m.config.address + "]" : m.config.address) + ":" + std::to_string(m.config.port);
   const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = "cannot listen on " + where + ": no socket";
@@ -378,12 +380,12 @@ bool Server::start(std::string& error) {
   }
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (v6) flags |= MHD_USE_IPv6;
-  m.daemon = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &Impl::onRequest, &m, MHD_OPTION_LISTEN_SOCKET, fd,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, m.config.connectionMemory, MHD_OPTION_CONNECTION_LIMIT,
-      m.config.maxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, m.config.perClient, MHD_OPTION_CONNECTION_TIMEOUT,
-      m.config.idleTimeoutS, MHD_OPTION_NOTIFY_COMPLETED, &Impl::onCompleted, nullptr,
-      MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, MHD_OPTION_END);
+  m.daemon =
+      MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::onRequest, &m, MHD_OPTION_LISTEN_SOCKET, fd,
+                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, m.config.connectionMemory, MHD_OPTION_CONNECTION_LIMIT,
+                       m.config.maxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, m.config.perClient,
+                       MHD_OPTION_CONNECTION_TIMEOUT, m.config.idleTimeoutS, MHD_OPTION_NOTIFY_COMPLETED,
+                       &Impl::onCompleted, nullptr, MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, MHD_OPTION_END);
   if (!m.daemon) {
     ::close(fd);
     error = "cannot serve on " + where;

@@ -25,10 +25,10 @@ class Server {
     size_t maxBody = 16 * 1024;           // a larger body, declared or chunked, is answered 413
     size_t connectionMemory = 16 * 1024;  // request line and headers of one connection; beyond: 431
     unsigned maxConnections = 256;
-    unsigned perClient = 128;            // connections from one address
-    unsigned idleTimeoutS = 10;          // a connection that sends and takes nothing for this long is closed
-    int maxStreams = 64;                 // event streams open at once
-    int streamsPerOrigin = 16;           // of them, from one origin (a page's Origin, or else the client address)
+    unsigned perClient = 128;             // connections from one address
+    unsigned idleTimeoutS = 10;           // a connection that sends and takes nothing for this long is closed
+    int maxStreams = 64;                  // event streams open at once
+    int streamsPerOrigin = 16;            // of them, from one origin (a page's Origin, or else the client address)
     std::chrono::milliseconds tick{250};  // how often waiting streams are asked again
   };
 

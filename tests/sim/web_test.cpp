@@ -595,3 +595,137 @@ TEST(IdleLimit, DropsASilentClientWhileAnotherWaits) {
   ::close(waiting);
   EXPECT_EQ(p.sim.stop(), 0);
 }
+
+// What a CI suite runs between tests: one reset clears the faults (a timed paper-out that has fired included),
+// makes the printer ready and forgets the receipts; with --reset-on-connect each TCP client finds it so.
+TEST(WebCi, ResetClearsFaultsStateAndReceipts) {
+  for (const bool onConnect : {false, true}) {
+    SCOPED_TRACE(onConnect ? "--reset-on-connect" : "POST /api/reset");
+    Printer p(onConnect ? "127.0.161.21" : "127.0.161.20",
+              onConnect ? std::vector<std::string>{"--reset-on-connect"} : std::vector<std::string>{});
+    ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+    const int fd = connectTo(p.ip);
+    ASSERT_TRUE(sendAll(fd, "Before\n\x1dV\x00"s));
+    ::close(fd);
+    ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+    for (int i = 0; i < 100 && p.get("/api/receipts")["receipts"].empty(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"paper-out","ms":60000})")->status, 201);
+    ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"stall","afterBytes":1,"repeat":true})")->status, 201);
+    ASSERT_EQ(p.send("PUT", "/api/state", R"({"cover":"open","offline":true,"drawer":"open"})")->status, 200);
+    ASSERT_EQ(p.get("/api/state")["paper"], "out");
+    if (!onConnect) {
+      auto r = p.send("POST", "/api/reset", "");
+      ASSERT_TRUE(r);
+      ASSERT_EQ(r->status, 200) << r->body;
+      const json j = json::parse(r->body);
+      EXPECT_EQ(j["forgotten"], 1);
+      EXPECT_EQ(j["state"]["ready"], true);
+    }
+    const int job = connectTo(p.ip);
+    ASSERT_TRUE(sendAll(job, "\x1b@After\n"s + kStatus1));
+    EXPECT_EQ(replies(job, 1, 2000), "\x16"s) << "not ready, or stalled, after the reset";
+    ASSERT_TRUE(sendAll(job, "\x1dV\x00"s));
+    ::close(job);
+    ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
+    EXPECT_EQ(p.sim.transcript(2), "After\n[cut full]\n");
+    const json state = p.get("/api/state");
+    EXPECT_EQ(state["paper"], "ok");
+    EXPECT_EQ(state["cover"], "closed");
+    EXPECT_EQ(state["drawer"], "closed");
+    EXPECT_EQ(state["offline"], false);
+    EXPECT_EQ(p.get("/api/faults")["faults"].size(), 0u);
+    json list;
+    for (int i = 0; i < 100 && list.size() != 1; ++i, std::this_thread::sleep_for(20ms))
+      list = p.get("/api/receipts")["receipts"];
+    ASSERT_EQ(list.size(), 1u) << list;
+    EXPECT_EQ(list[0]["number"], 2);
+    EXPECT_EQ(p.sim.stop(), 0);
+  }
+}
+
+// GET /api/receipts?after=N&wait=MS answers as soon as receipt N+1 is there, or with none once the wait is over;
+// a session's name labels the receipts that follow it, and the listing can be asked for one session's.
+TEST(WebCi, LongPollAndSessions) {
+  Printer p("127.0.161.22");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  p.api.set_read_timeout(10);
+  for (const char* bad : {"/api/receipts?after=x", "/api/receipts?wait=-1", "/api/receipts?wait=60001"}) {
+    auto r = p.api.Get(bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+  // Nothing comes: an empty list after the wait.
+  auto t0 = std::chrono::steady_clock::now();
+  const json none = p.get("/api/receipts?after=0&wait=300");
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
+  EXPECT_EQ(none["receipts"].size(), 0u);
+
+  ASSERT_EQ(p.send("PUT", "/api/session", R"({"name":"test_refund"})")->status, 200);
+  for (const char* bad : {R"({"name":""})", R"({"name":"a/b"})", R"({"name":7})", R"({"label":"x"})", "[]"})
+    EXPECT_EQ(p.send("PUT", "/api/session", bad)->status, 400) << bad;
+  EXPECT_EQ(p.get("/api/session")["name"], "test_refund");
+  json waited;
+  std::thread poll([&] {
+    httplib::Client c(p.ip, 9180);
+    c.set_read_timeout(10);
+    auto r = c.Get("/api/receipts?after=0&wait=8000");
+    if (r && r->status == 200) waited = json::parse(r->body);
+  });
+  std::this_thread::sleep_for(300ms);
+  t0 = std::chrono::steady_clock::now();
+  int fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "Refund\n\x1dV\x00"s));
+  ::close(fd);
+  poll.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "the long poll waited out its time";
+  ASSERT_EQ(waited["receipts"].size(), 1u) << waited;
+  EXPECT_EQ(waited["receipts"][0]["number"], 1);
+  EXPECT_EQ(waited["receipts"][0]["session"], "test_refund");
+
+  ASSERT_EQ(p.send("PUT", "/api/session", R"({"name":null})")->status, 200);
+  fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "Plain\n\x1dV\x00"s));
+  ::close(fd);
+  const json next = p.get("/api/receipts?after=1&wait=8000");
+  ASSERT_EQ(next["receipts"].size(), 1u) << next;
+  EXPECT_TRUE(next["receipts"][0]["session"].is_null());
+  const json mine = p.get("/api/receipts?session=test_refund");
+  ASSERT_EQ(mine["receipts"].size(), 1u);
+  EXPECT_EQ(mine["receipts"][0]["number"], 1);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// A job sent while the printer is not ready is an event, kept for a page opened later; a stream is told when
+// the printer stops.
+TEST(WebCi, RefusedJobsAreEventsKeptForANewPageAndTheStopIsTold) {
+  Printer p("127.0.161.23");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"out"})")->status, 200);
+  const int fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "Refused\n\x1dV\x00"s));
+  ::close(fd);
+  ASSERT_TRUE(p.sim.waitForLine("printer not ready", 5s)) << p.sim.log();
+  std::mutex mutex;
+  std::string stream;
+  std::thread reader([&] {
+    httplib::Client c(p.ip, 9180);
+    c.set_read_timeout(15);
+    c.Get("/api/events", [&](const char* data, size_t n) {
+      std::lock_guard lock(mutex);
+      stream.append(data, n);
+      return true;
+    });
+  });
+  auto seen = [&](const std::string& part) {
+    for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(10ms)) {
+      std::lock_guard lock(mutex);
+      if (stream.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen("event: history\ndata: {\"events\":[{\"endpoint\":\"tcp\",\"kind\":\"refused\""));
+  EXPECT_TRUE(seen("\"text\":\"printer not ready (")) << stream;
+  EXPECT_EQ(p.sim.stop(), 0);
+  reader.join();
+  EXPECT_TRUE(seen("event: stopped\n")) << stream;
+}
