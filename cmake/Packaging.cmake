@@ -59,12 +59,10 @@ if(TARGET tavropos-sim OR TARGET TavroPosExemplo OR TARGET tavropos)
 endif()
 
 # Each package carries the license as its copyright file.
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  foreach(_component IN LISTS _tavropos_components)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_component}
-            RENAME copyright COMPONENT ${_component})
-  endforeach()
-endif()
+foreach(_component IN LISTS _tavropos_components)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_component}
+          RENAME copyright COMPONENT ${_component})
+endforeach()
 
 # The changelogs and manual pages, compressed as Debian wants them (gzip -9n: the same bytes on every build).
 # Only for the Linux packages: the Windows builds install the library and its headers alone.
@@ -101,7 +99,7 @@ if(NOT WIN32)
   unset(PACKAGE)
   # The library's manual page (scripts/gen-api-docs makes it from docs/api.md).
   tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos.3 tavropos.3 libtavropos-dev ${CMAKE_INSTALL_MANDIR}/man3)
-  # The programs' pages; docs/tavropos.1 is the command-line program's, when there is one.
+  # The programs' pages.
   if(TARGET tavropos-sim)
     tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos-sim.1 tavropos-sim.1 tavropos-tools ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
@@ -109,7 +107,7 @@ if(NOT WIN32)
     tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/TavroPosExemplo.1 TavroPosExemplo.1 tavropos-tools
                   ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
-  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/tavropos.1 AND "tavropos-tools" IN_LIST _tavropos_components)
+  if(TARGET tavropos)
     tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos.1 tavropos.1 tavropos-tools ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
   # Made with the library, so that installing after building the library alone (scripts/package's static build)

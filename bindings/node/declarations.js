@@ -109,6 +109,9 @@ const Reason = Object.freeze({
   CoverOpen: 19,
   AlreadyOpen: 20,
   NoStatusRequest: 21,
+  Closed: 22,
+  Permission: 23,
+  InUse: 24,
 });
 
 /** Results of _Le_Status() and Printer status. */
@@ -170,6 +173,9 @@ const REASONS = Object.freeze({
   19: Object.freeze({ code: "TAVROPOS_E_COVER_OPEN", category: "connection" }),
   20: Object.freeze({ code: "TAVROPOS_E_ALREADY_OPEN", category: "connection" }),
   21: Object.freeze({ code: "TAVROPOS_E_NO_STATUS_REQUEST", category: "argument" }),
+  22: Object.freeze({ code: "TAVROPOS_E_CLOSED", category: "connection" }),
+  23: Object.freeze({ code: "TAVROPOS_E_PERMISSION", category: "connection" }),
+  24: Object.freeze({ code: "TAVROPOS_E_IN_USE", category: "connection" }),
 });
 
 module.exports = { VERSION: "1.2.0.0", DECLARATIONS, LIMITS, REASONS, Reason, Status, DrawerStatus, Family, LinkKind };

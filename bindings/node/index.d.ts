@@ -51,6 +51,9 @@ export declare const Reason: {
   readonly CoverOpen: 19;
   readonly AlreadyOpen: 20;
   readonly NoStatusRequest: 21;
+  readonly Closed: 22;
+  readonly Permission: 23;
+  readonly InUse: 24;
 };
 export type Reason = (typeof Reason)[keyof typeof Reason];
 

@@ -182,34 +182,15 @@
  * reads them. TAVROPOS_OK after a call that did what it was asked (and
  * TAVROPOS_E_NOT_PRINTABLE after a text call that printed, with some
  * characters as "?"). The codes never change their meaning; new ones are
- * added at the end.
+ * added at the end. Each code, its meaning, its category and the command
+ * line's exit code for it are one row of TavroPos.reasons.inc.
  * @{
  */
-#define TAVROPOS_OK 0 /**< The call did what it was asked. */
-#define TAVROPOS_E_ARGUMENT \
-  1 /**< An argument was refused: missing, outside its table or too long (the words name it). */
-#define TAVROPOS_E_NOT_OPEN 2        /**< No connection is open (flat exports). */
-#define TAVROPOS_E_UNKNOWN_PRINTER 3 /**< NULL, a closed handle or a pointer that was never a handle. */
-#define TAVROPOS_E_ADDRESS 4 /**< The target is no dotted IPv4 address with an optional :port, or no device path. */
-#define TAVROPOS_E_CONNECTION_REFUSED                                                                             \
-  5                                  /**< The printer's address refused the connection (printer off, wrong port). \
-                                      */
-#define TAVROPOS_E_CONNECT_TIMEOUT 6 /**< No answer to the connection within 3000 ms. */
-#define TAVROPOS_E_WRITE_TIMEOUT 7   /**< A write timed out (the words say after how many of how many bytes). */
-#define TAVROPOS_E_LINK_TORN 8  /**< The link is torn by an earlier partial frame or hang-up; close and reopen it. */
-#define TAVROPOS_E_HUNG_UP 9    /**< The printer closed or reset the connection. */
-#define TAVROPOS_E_NO_REPLY 10  /**< No status reply within the bound. */
-#define TAVROPOS_E_BAD_REPLY 11 /**< A reply came that decodes to nothing. */
-#define TAVROPOS_E_DEVICE 12    /**< The system refused an open, a setting, a write or a read (its own words follow). */
-#define TAVROPOS_E_CONFIRM_TIMEOUT 13   /**< TavroPos_Confirm(): no confirmation within its time-out. */
-#define TAVROPOS_E_NOT_PRINTABLE 14     /**< Printed, but n characters no character table holds went out as "?". */
-#define TAVROPOS_E_TOO_MANY_PRINTERS 15 /**< TAVROPOS_MAX_PRINTERS handles are open already. */
-#define TAVROPOS_E_MALFORMED_TEXT 16    /**< The text is not well-formed UTF-8 (nothing was sent). */
-#define TAVROPOS_E_OFFLINE 17           /**< The printer says it is offline. */
-#define TAVROPOS_E_PAPER_OUT 18         /**< The printer says its paper is out (or, family 2, near its end or out). */
-#define TAVROPOS_E_COVER_OPEN 19        /**< The printer says its cover is open. */
-#define TAVROPOS_E_ALREADY_OPEN 20      /**< _AbreSocket(): a TCP connection is open already. */
-#define TAVROPOS_E_NO_STATUS_REQUEST 21 /**< The family code has no status request, so nothing could be asked. */
+enum {
+#define TAVROPOS_REASON(code, name, category, exit, words) TAVROPOS_##name = code,
+#include "TavroPos.reasons.inc"
+#undef TAVROPOS_REASON
+};
 /** @} */
 
 /**

@@ -175,6 +175,12 @@ bool openSerial(ConnectionState& s, const char* path, int32_t modelo) {
     case SerialPort::OpenResult::kOpenFailed:
       reasons::recordError(Why::kPortOpenFailed, error);
       return false;
+    case SerialPort::OpenResult::kDenied:
+      reasons::recordError(Why::kPortDenied, error);
+      return false;
+    case SerialPort::OpenResult::kInUse:
+      reasons::recordError(Why::kPortInUse, error);
+      return false;
     case SerialPort::OpenResult::kConfigFailed:
       reasons::recordError(Why::kPortConfigFailed, error);
       return false;

@@ -49,7 +49,9 @@ class SerialPort {
  public:
   enum class OpenResult {
     kOpened,        // open; a terminal is also configured
-    kOpenFailed,    // could not be opened (missing, in use); nothing is held
+    kOpenFailed,    // could not be opened (missing, or another failure); nothing is held
+    kDenied,        // the system denied access (permission); nothing is held
+    kInUse,         // open already, by another handle or program; nothing is held
     kConfigFailed,  // a terminal whose line settings or time-outs could not be applied; closed again
     kWrongKind,     // neither a terminal, a character device nor a regular file (a disk, a FIFO); closed again
   };

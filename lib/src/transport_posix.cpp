@@ -130,6 +130,8 @@ SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate, int&
   const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
+    if (error == EACCES || error == EPERM) return OpenResult::kDenied;
+    if (error == EBUSY) return OpenResult::kInUse;  // a line another program holds in exclusive mode
     return OpenResult::kOpenFailed;
   }
   auto giveUp = [&](OpenResult result, int why) {
@@ -143,7 +145,8 @@ SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate, int&
   // A printer is a line, a device or a capture file; frames written to a disk or a pipe would go astray.
   if (!S_ISCHR(st.st_mode) && !S_ISREG(st.st_mode)) return giveUp(OpenResult::kWrongKind, 0);
   // Exclusive use: the advisory lock keeps out root and ourselves, TIOCEXCL (below) other programs on a line.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return giveUp(OpenResult::kOpenFailed, errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return giveUp(errno == EWOULDBLOCK ? OpenResult::kInUse : OpenResult::kOpenFailed, errno);
 
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {

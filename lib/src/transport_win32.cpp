@@ -70,6 +70,9 @@ SerialPort::OpenResult SerialPort::open(const char* name, int32_t baudRate, int&
   const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(GetLastError());
+    if (error == ERROR_SHARING_VIOLATION) return OpenResult::kInUse;
+    // A port another program holds also answers "access denied"; the system's words follow the reason.
+    if (error == ERROR_ACCESS_DENIED) return OpenResult::kDenied;
     return OpenResult::kOpenFailed;
   }
   auto giveUp = [&](OpenResult result) {

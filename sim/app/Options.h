@@ -39,9 +39,11 @@ struct Options {
   uint64_t maxDisk = 1ull << 30;  // bytes of them
 };
 
-// Fills `o` from argv. Returns false with a message in `error`, or with the help or version text and
-// `done` set (the program then prints it and ends successfully).
-bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& done);
+// What the command line asks for: a run, the help or the version text, or nothing (the reason in `error`;
+// for an unknown option the program shows the usage after it).
+enum class Parsed : uint8_t { Run, Help, Version, Refused, UnknownOption };
+// Fills `o` from argv.
+Parsed parseOptions(int argc, char** argv, Options& o, std::string& error);
 std::string usage();
 std::string versionText();
 // Exit status at shutdown with --strict when a receipt had a diagnostic.

@@ -327,6 +327,8 @@ void Interpreter::notSupported() {
 void Interpreter::endOfJob() {
   endUtf8Sequence();
   commandStart_ = framer_.offset();
+  jobLength_ = framer_.offset();
+  ending_ = true;
   const bool inside = framer_.inCommand();
   const uint8_t* h = framer_.head();
   const size_t hl = framer_.headLength();
@@ -348,6 +350,7 @@ void Interpreter::endOfJob() {
     diagnose("job ended with an unterminated line; printed");
   }
   if (!receipt_.empty()) finishReceipt(false);
+  ending_ = false;
   discarded_ = 0;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Page.generated.h"
+#include "core/ReceiptName.h"
 #include "http/Server.h"
 
 namespace tavrosim {
@@ -35,12 +36,6 @@ std::string utcNow() {
   return s;
 }
 
-std::string fourDigits(int n) {
-  char s[16];
-  std::snprintf(s, sizeof s, "%04d", n);
-  return s;
-}
-
 json stateJson(const PrinterState& st) {
   return json{
       {"paper", st.paperOut ? "out" : (st.paperNearEnd ? "near-end" : "ok")},
@@ -55,6 +50,7 @@ json faultJson(const Fault& f) {
   json j{{"id", f.id}, {"fault", faultName(f.kind)}, {"repeat", f.repeat}, {"fired", f.fired}};
   if (faultTakes(f.kind, "afterBytes")) j["afterBytes"] = f.afterBytes;
   if (faultTakes(f.kind, "afterReceipts")) j["afterReceipts"] = f.afterReceipts;
+  if (faultTakes(f.kind, "afterLines")) j["afterLines"] = f.afterLines;
   if (f.ms) j["ms"] = *f.ms;
   j["text"] = describe(f);
   return j;
@@ -76,19 +72,6 @@ Response ok(const json& j, int status = 200) {
 
 Response error(int status, const std::string& message, const std::string& field = {}) {
   return Response::error(status, message, field);
-}
-
-// An unsigned whole number in [min, max], as JSON has it (no fractions, no strings).
-bool wholeIn(const json& v, uint64_t min, uint64_t max, uint64_t& out) {
-  if (!v.is_number_integer()) return false;
-  if (v.is_number_unsigned()) {
-    out = v.get<uint64_t>();
-  } else {
-    const int64_t s = v.get<int64_t>();
-    if (s < 0) return false;
-    out = static_cast<uint64_t>(s);
-  }
-  return out >= min && out <= max;
 }
 
 // A decimal query value in [0, max]; nullopt when it is something else.
@@ -267,7 +250,9 @@ tavropos::http::Router WebServer::Impl::routes() {
       [this](const Request& req) {
         Response res;
         const std::string& ext = req.captures[1];
-        res.file = config.receiptDir + "/receipt-" + req.captures[0] + "." + ext;
+        const int number = std::stoi(req.captures[0]);
+        if (req.captures[0] != receiptNumber(number)) return error(404, "no such receipt file");
+        res.file = config.receiptDir + "/" + receiptStem(number) + "." + ext;
         res.type = ext == "png" ? "image/png" : ext == "txt" ? "text/plain; charset=utf-8" : "application/octet-stream";
         return res;
       },
@@ -326,34 +311,23 @@ Response WebServer::Impl::postFault(const Request& req) {
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return error(400, "the body is not a JSON object");
   if (!body.contains("fault") || !body["fault"].is_string()) return error(400, "fault names the fault", "fault");
-  const auto kind = faultKind(body["fault"].get<std::string>());
-  if (!kind) return error(400, "fault is stall, hang-up, reset, late-status, paper-out or cover-open", "fault");
-  Fault f;
-  f.kind = *kind;
+  // The fields as JSON has them, read by the one parser of faults (as --fault is).
+  FaultFields fields;
   for (const auto& [key, v] : body.items()) {
     if (key == "fault") continue;
-    if (key != "afterBytes" && key != "afterReceipts" && key != "ms" && key != "repeat")
-      return error(400, "unknown field \"" + key + "\"", key);
-    if (!faultTakes(f.kind, key)) return error(400, key + " does not apply to " + faultName(f.kind), key);
-    uint64_t n = 0;
-    if (key == "repeat") {
-      if (!v.is_boolean()) return error(400, "repeat is true or false", key);
-      f.repeat = v.get<bool>();
-    } else if (key == "afterBytes") {
-      if (!wholeIn(v, 0, kMaxFaultBytes, n))
-        return error(400, "afterBytes is a whole number from 0 to " + std::to_string(kMaxFaultBytes), key);
-      f.afterBytes = n;
-    } else if (key == "afterReceipts") {
-      if (!wholeIn(v, 0, kMaxFaultReceipts, n))
-        return error(400, "afterReceipts is a whole number from 0 to " + std::to_string(kMaxFaultReceipts), key);
-      f.afterReceipts = static_cast<uint32_t>(n);
-    } else {
-      if (!wholeIn(v, 1, kMaxFaultMs, n))
-        return error(400, "ms is a whole number from 1 to " + std::to_string(kMaxFaultMs), key);
-      f.ms = static_cast<uint32_t>(n);
+    FaultValue value;
+    if (v.is_boolean()) {
+      value.type = FaultValue::Type::Boolean;
+      value.boolean = v.get<bool>();
+    } else if (v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0)) {
+      value.type = FaultValue::Type::Number;
+      value.number = v.get<uint64_t>();
     }
+    fields.emplace_back(key, value);
   }
-  if (f.kind == Fault::Kind::LateStatus && !f.ms) return error(400, "late-status needs ms", "ms");
+  Fault f;
+  FaultError why;
+  if (!parseFault(body["fault"].get<std::string>(), fields, f, why)) return error(400, why.message, why.field);
   f.id = faults.add(f);
   if (f.id == 0) return error(400, std::to_string(kMaxFaults) + " faults are set already", "fault");
   if (log) log("web: fault set: " + describe(f));
@@ -484,7 +458,7 @@ std::string WebServer::url() const { return impl_->http ? impl_->http->url() : s
 bool WebServer::loopback() const { return impl_->http && impl_->http->loopback(); }
 
 void WebServer::receiptWritten(const ReceiptEntry& r) {
-  const std::string stem = "/receipts/" + fourDigits(r.number);
+  const std::string stem = "/receipts/" + receiptNumber(r.number);
   json j{{"number", r.number},           {"time", utcNow()},     {"bytes", r.bytes},    {"endpoint", r.endpoint},
          {"diagnostics", r.diagnostics}, {"png", stem + ".png"}, {"txt", stem + ".txt"}};
   j["bin"] = r.raw ? json(stem + ".bin") : json(nullptr);

@@ -149,6 +149,9 @@ namespace TavroPos
                 case Reason.PaperOut:
                 case Reason.CoverOpen:
                 case Reason.AlreadyOpen:
+                case Reason.Closed:
+                case Reason.Permission:
+                case Reason.InUse:
                     return "connection";
                 case Reason.Ok:
                 case Reason.NotPrintable:
@@ -210,6 +213,9 @@ namespace TavroPos
         CoverOpen = 19,
         AlreadyOpen = 20,
         NoStatusRequest = 21,
+        Closed = 22,
+        Permission = 23,
+        InUse = 24,
     }
 
     /// <summary>Results of _Le_Status() and Printer status.</summary>

@@ -113,6 +113,9 @@ class Reason(enum.IntEnum):
     COVER_OPEN = 19
     ALREADY_OPEN = 20
     NO_STATUS_REQUEST = 21
+    CLOSED = 22
+    PERMISSION = 23
+    IN_USE = 24
 
 
 class Status(enum.IntEnum):
@@ -178,4 +181,7 @@ REASON_CATEGORIES = {
     Reason.COVER_OPEN: 'connection',
     Reason.ALREADY_OPEN: 'connection',
     Reason.NO_STATUS_REQUEST: 'argument',
+    Reason.CLOSED: 'connection',
+    Reason.PERMISSION: 'connection',
+    Reason.IN_USE: 'connection',
 }

@@ -71,7 +71,7 @@ for program in "$root"/usr/bin/*; do
   gzip -dc "$man/man1/$name.1.gz" | cmp -s - "$source_dir/docs/$name.1" ||
     fail "tavropos-tools: /usr/share/man/man1/$name.1.gz is not docs/$name.1"
 done
-for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc; do
+for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc TavroPos.reasons.inc; do
   test -f "$root/usr/include/$header" || fail "libtavropos-dev holds no /usr/include/$header"
 done
 pc=$(find "$root/usr/lib" -name TavroPos.pc)

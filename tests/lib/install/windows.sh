@@ -28,7 +28,7 @@ kit=$work/$name
 
 echo "== files"
 for f in README.md LICENSE TavroPos.def docs/api.md include/TavroPos.h include/TavroPosVersion.h \
-  include/TavroPos.exports.inc x86/TavroPos.dll x64/TavroPos.dll x86/libTavroPos.dll.a x64/libTavroPos.dll.a \
+  include/TavroPos.exports.inc include/TavroPos.reasons.inc x86/TavroPos.dll x64/TavroPos.dll x86/libTavroPos.dll.a x64/libTavroPos.dll.a \
   x86/TavroPos.lib x64/TavroPos.lib; do
   [[ -f $kit/$f ]] || fail "no $f"
 done
