@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "barcodes.h"
 
+#include <TavroPos.h>
+
 #include <optional>
 
-#include "codes.h"
 #include "report.h"
 
 namespace tavropos::cli {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include <TavroPos.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "barcodes.h"
-#include "codes.h"
 #include "input.h"
 #include "options.h"
 #include "printer_state.h"
