@@ -6,6 +6,7 @@
 #include <TavroPos.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
     commonFields(o, report);
     report.fail(kUsage, e.message, {e.code, e.message});
     std::cerr << "try 'tavropos " << (o.command ? std::string(o.command->name) + " " : "") << "--help'\n";
+  } catch (const std::exception& e) {
+    // The system refused this program something (memory, a file): the run still ends with its object.
+    commonFields(o, report);
+    report.fail(kNoConnection, std::string("cannot go on: ") + e.what(), lastReason());
   }
   if (o.json) report.print(std::cout);
   return report.exitCode();

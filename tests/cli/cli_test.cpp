@@ -796,7 +796,7 @@ class CountingPrinter {
   size_t count_ = 0;
 };
 
-// Writes `total` bytes of `line` repeated (or of `fill` when line is empty) to `fd`; stops when the reader has gone.
+// Writes `total` bytes of `line` repeated to `fd`; stops when the reader has gone.
 std::function<void(int)> generator(size_t total, std::string line) {
   return [total, line](int fd) {
     std::string piece;
@@ -809,7 +809,12 @@ std::function<void(int)> generator(size_t total, std::string line) {
   };
 }
 
-constexpr size_t kBoundMiB = 64;  // the address space each streamed run may take; its input is larger
+// The address space each streamed run may take, less than its input (a sanitizer reserves more than any bound).
+#ifdef TAVROPOS_SANITIZED
+constexpr size_t kBoundMiB = 0;
+#else
+constexpr size_t kBoundMiB = 64;
+#endif
 
 TEST(Cli, RawAndPrintStreamTheirInput) {
 #ifdef TAVROPOS_SANITIZED
@@ -838,9 +843,6 @@ TEST(Cli, RawAndPrintStreamTheirInput) {
 }
 
 TEST(Cli, EndlessOrOverlongInputIsRefusedAtItsStart) {
-#ifdef TAVROPOS_SANITIZED
-  GTEST_SKIP() << "a sanitizer reserves more address space than the bound";
-#else
   ::signal(SIGPIPE, SIG_IGN);
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
@@ -867,7 +869,6 @@ TEST(Cli, EndlessOrOverlongInputIsRefusedAtItsStart) {
   EXPECT_NE(late.err.find("(byte 1B at line 3, byte 1)"), std::string::npos) << late.err;
   EXPECT_NE(late.err.find("; 2 lines before it sent"), std::string::npos) << late.err;
   EXPECT_EQ(json::parse(late.out)["lines"], 2);
-#endif
 }
 
 // ---- Every --json run prints one object; messages quote control characters ---------------------------------
