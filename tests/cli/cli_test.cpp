@@ -886,6 +886,7 @@ TEST(Cli, EveryJsonRunPrintsOneObjectWithTheDocumentedKeys) {
       {{"print", "--help"}, 0, "print", nullptr, 1},
       {{"help", "qr"}, 0, "qr", nullptr, 1},
       {{"--version"}, 0, nullptr, nullptr, 1},
+      {{"version"}, 0, nullptr, nullptr, 1},
       {{}, 2, nullptr, nullptr, 1},
       {{"eject", capture}, 2, "eject", nullptr, 1},
       {{"print", capture, "--font", "c"}, 2, "print", capture, 1},
