@@ -121,10 +121,10 @@ int endJob(const Options& o, TavroPos_Printer* p, bool feedAndCut, Report& repor
   return kDone;
 }
 
-// One job: `send` (false when a call failed; the report may have ended already) after a check first that the printer is
-// not offline (unless it goes as it is), sends, then feeds, cuts and confirms as asked. A raw job is not checked: the
-// link carries its bytes and nothing else (a serial printer would see a status request in front of them even on an
-// opening of its own).
+// One job: unless it goes as it is, a check first that the printer is not offline; then `send` (false when a call
+// failed; the report may have ended already), then the feed, the cut and the confirmation as asked. A raw job is
+// not checked: the link carries its bytes and nothing else (a serial printer would see a status request in front
+// of them even on an opening of its own).
 template <typename F>
 int job(const Options& o, Report& report, F send, bool feedAndCut = true, JobKind kind = JobKind::kChecked) {
   Session session(o, report);
