@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Server.h"
+#include "http/Server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
