@@ -336,6 +336,33 @@ bool copyReceipt(const ReceiptFiles& from, const fs::path& toStem, Comparison& c
   return true;
 }
 
+// Receipts paired by name; a name on one side only is a missing or an extra receipt.
+struct ReceiptPair {
+  std::string name;
+  ReceiptFiles expected, actual;
+  fs::path expectedStem, actualStem;
+};
+
+// The pairs of two folders (in name order), or the one pair of two receipts.
+bool pairReceipts(const fs::path& expectedPath, const fs::path& actualPath, bool folders, bool expectedThere,
+                  std::vector<ReceiptPair>& pairs, std::string& error) {
+  if (!folders) {
+    fs::path es = expectedPath, as = actualPath;
+    for (fs::path* p : {&es, &as})
+      if (p->extension() == ".txt" || p->extension() == ".png") p->replace_extension();
+    pairs.push_back({as.filename().string(), receiptAt(expectedPath), receiptAt(actualPath), es, as});
+    return true;
+  }
+  std::map<std::string, ReceiptFiles> expected, actual;
+  if (!receiptsIn(actualPath, actual, error) || (expectedThere && !receiptsIn(expectedPath, expected, error)))
+    return false;
+  for (auto& [name, r] : actual) pairs.push_back({name, expected[name], r, expectedPath / name, actualPath / name});
+  for (auto& [name, r] : expected)
+    if (!actual.count(name)) pairs.push_back({name, r, {}, expectedPath / name, actualPath / name});
+  std::sort(pairs.begin(), pairs.end(), [](const ReceiptPair& x, const ReceiptPair& y) { return x.name < y.name; });
+  return true;
+}
+
 }  // namespace
 
 int runCompare(int argc, char** argv) {
@@ -379,29 +406,10 @@ int runCompare(int argc, char** argv) {
     return 2;
   }
 
-  // Pairs of receipts by name; a name on one side only is a missing or an extra receipt.
-  struct Pair {
-    std::string name;
-    ReceiptFiles expected, actual;
-    fs::path expectedStem, actualStem;
-  };
-  std::vector<Pair> pairs;
-  if (actualDir) {
-    std::map<std::string, ReceiptFiles> expected, actual;
-    std::string err;
-    if (!receiptsIn(actualPath, actual, err) || (expectedThere && !receiptsIn(expectedPath, expected, err))) {
-      c.fail(err);
-      return 2;
-    }
-    for (auto& [name, r] : actual) pairs.push_back({name, expected[name], r, expectedPath / name, actualPath / name});
-    for (auto& [name, r] : expected)
-      if (!actual.count(name)) pairs.push_back({name, r, {}, expectedPath / name, actualPath / name});
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.name < y.name; });
-  } else {
-    fs::path es = expectedPath, as = actualPath;
-    for (fs::path* p : {&es, &as})
-      if (p->extension() == ".txt" || p->extension() == ".png") p->replace_extension();
-    pairs.push_back({as.filename().string(), receiptAt(expectedPath), receiptAt(actualPath), es, as});
+  std::vector<ReceiptPair> pairs;
+  if (std::string err; !pairReceipts(expectedPath, actualPath, actualDir, expectedThere, pairs, err)) {
+    c.fail(err);
+    return 2;
   }
 
   int differ = 0, missing = 0, extra = 0, updated = 0, removed = 0;
@@ -412,7 +420,7 @@ int runCompare(int argc, char** argv) {
       return 2;
     }
   }
-  for (const Pair& p : pairs) {
+  for (const ReceiptPair& p : pairs) {
     if (update) {
       if (p.actual.empty()) {
         if (copyReceipt({}, p.expectedStem, c)) {
