@@ -18,6 +18,7 @@
 #include "PaperWindow.h"
 #include "ReceiptWriter.h"
 #include "core/ReceiptName.h"
+#include "core/Transcript.h"
 #include "io/Server.h"
 #include "render/Logos.h"
 #include "web/WebServer.h"
@@ -166,6 +167,9 @@ Server::Config serverConfig(const Run& run) {
   config.faults = run.faults.get();
   config.idleTimeoutMs = o.idleTimeoutMs;
   config.rawLimit = o.maxDisk;
+  config.holdWhileNotReady = o.holdWhileNotReady;
+  config.receiveBuffer = static_cast<size_t>(o.receiveBuffer);
+  config.speedMmPerS = o.speedMmPerS;
   // Stopping ends within 2 s of the signal: what has arrived is printed for 0.8 s, receipts are begun
   // for 1.2 s, and those still being written at 1.7 s are left; the log says what was dropped.
   config.stopGrace = milliseconds(800);
@@ -190,7 +194,7 @@ Server::Callbacks serverCallbacks(Run& run, ReceiptWriter& writer) {
     writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile), info.bytes);
   };
   callbacks.notice = [&run](const std::string& endpoint, const Note& n) {
-    if (run.web) run.web->notice(endpoint, n.kind == Note::Kind::Beep ? "beep" : "drawer", n.text);
+    if (run.web) run.web->notice(endpoint, noteName(n.kind), n.text);
   };
   callbacks.settle = [&writer] { writer.settle(); };
   callbacks.printing = [&writer](const std::string& endpoint, const Receipt& open) { writer.hold(endpoint, open); };

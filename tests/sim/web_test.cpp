@@ -111,7 +111,7 @@ TEST(WebApi, StateChangesAreAnsweredByTheNextStatusRequest) {
 // As with the window's controls: a client that enabled automatic status is told, and a job sent while the
 // printer is not ready prints nothing, not even once it is ready again.
 TEST(WebApi, AStateChangeSendsAutomaticStatusAndRefusesJobs) {
-  Printer p("127.0.161.2", {"--raw"});
+  Printer p("127.0.161.2", {"--raw", "--when-not-ready", "discard"});
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   const int fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
