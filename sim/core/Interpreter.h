@@ -70,6 +70,8 @@ class Interpreter final : private Framer::Sink {
     std::function<void(const ProcessId&)> processId;
     // A text line went onto the paper (faults count lines).
     std::function<void()> line;
+    // A job (or its part) the printer discarded because it was not ready, once per job, in the log's words.
+    std::function<void(const std::string&)> refused;
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);

@@ -50,6 +50,9 @@ Interpreter::Events Server::interpreterEvents(Session& s) {
   // Reported as they happen, whether or not the receipt they land in is written out.
   ev.pulse = [this, session](const std::string& text) { notice(session->name, Note::Kind::Drawer, text); };
   ev.beep = [this, session](const std::string& text) { notice(session->name, Note::Kind::Beep, text); };
+  ev.refused = [this, session](const std::string& text) {
+    if (callbacks_.refused) callbacks_.refused(session->name, text);
+  };
   ev.log = [this, session](const std::string& m) {
     if (callbacks_.log) callbacks_.log(session->name + ": " + m);
   };
@@ -102,8 +105,8 @@ void Server::pace(Session& s) {
   s.pacedDots = dots;
   const auto now = Clock::now();
   if (s.printedBy < now) s.printedBy = now;
-  s.printedBy += std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(fresh) * 1e9 /
-                                                               (kDotsPerMm * config_.speedMmPerS)));
+  s.printedBy += std::chrono::nanoseconds(
+      static_cast<int64_t>(static_cast<double>(fresh) * 1e9 / (kDotsPerMm * config_.speedMmPerS)));
   // Waits in short steps, so that stopping, a clear and a power cycle are seen soon.
   while (Clock::now() < s.printedBy && !stopping_ && !interrupted(s)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(s.printedBy - Clock::now());
@@ -136,7 +139,8 @@ void Server::holdOrResume(Session& s) {
 bool Server::waitUntilReady(Session& s, std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   uint64_t seen = state_.generation();
-  while (!state_.ready() && !stopping_ && !interrupted(s)) seen = state_.waitForChange(seen, std::chrono::milliseconds(50));
+  while (!state_.ready() && !stopping_ && !interrupted(s))
+    seen = state_.waitForChange(seen, std::chrono::milliseconds(50));
   lock.lock();
   holdOrResume(s);
   return state_.ready();
@@ -199,8 +203,8 @@ void Server::powerOff(Session& s, const Chunk& c) {
   const uint64_t bytes = c.dropped + s.abandoned;
   s.abandoned = 0;
   const size_t items = s.interpreter->powerOff();
-  const std::string what = "power off: " + std::to_string(bytes) + " bytes and " + std::to_string(items) +
-                           " items not printed";
+  const std::string what =
+      "power off: " + std::to_string(bytes) + " bytes and " + std::to_string(items) + " items not printed";
   if (callbacks_.log) callbacks_.log(s.name + ": " + what);
   notice(s.name, Note::Kind::Recovery, what);
 }

@@ -466,6 +466,7 @@ void Server::serveTcp() {
       peer_ = peer;
     }
     if (callbacks_.log) callbacks_.log("tcp: client " + peer + " connected");
+    if (callbacks_.connected) callbacks_.connected("tcp");
     bool jobOpen = false;
     const ReadEnd end = readConnection(s, link, jobOpen);
     link->gone = true;
