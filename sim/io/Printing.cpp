@@ -120,6 +120,7 @@ void Server::holdOrResume(Session& s) {
     s.heldBytes = 0;
     return;
   }
+  if (interrupted(s)) return;  // a clear or a power cycle is queued: what is held may go
   if (!state_.ready()) {
     // Printing stopped inside a receipt: the part printed leaves now, marked unfinished.
     s.interpreter->interrupt(state_.stopCause());

@@ -220,6 +220,7 @@ struct Server::Reading {
   // A clear (DLE ENQ 2, DLE DC4 8) in the read being scanned: where the bytes after it begin, and what it was.
   std::optional<uint64_t> clearedAt;
   std::string clearedBy;
+  bool recoverAfterClear = false;
 };
 
 void Server::logFault(const std::string& what, uint64_t jobBytes) {
@@ -330,11 +331,17 @@ void Server::queueRead(Reading& r, const uint8_t* p, size_t n) {
   r.jobBytes += n;
   r.lastHeard = std::chrono::steady_clock::now();
   r.clearedAt.reset();
+  r.recoverAfterClear = false;
   r.scanner.feed(p, n, [&](const RealtimeRequest& q) { answer(r, q); });
   if (r.clearedAt) {
     // What came before the clear goes with the buffers; what follows it is printed.
     const size_t skip = static_cast<size_t>(*r.clearedAt - start);
     clearQueued(r, *r.clearedAt, r.clearedBy, skip);
+    // DLE ENQ 2 recovers once the buffers are cleared, so that nothing held prints first.
+    if (r.recoverAfterClear && state_.offline && !state_.paperOut && !state_.coverOpen) {
+      state_.offline = false;
+      if (callbacks_.log) callbacks_.log(r.s.name + ": DLE ENQ 2: recovered from the error");
+    }
     p += skip;
     n -= skip;
   }
@@ -360,10 +367,7 @@ void Server::recover(Reading& r, const RealtimeRequest& q) {
   if (q.kind == RealtimeRequest::Kind::Request && q.n != 2) return;
   r.clearedAt = q.end();
   r.clearedBy = q.kind == RealtimeRequest::Kind::Request ? "DLE ENQ 2" : "DLE DC4 8";
-  if (q.kind == RealtimeRequest::Kind::Request && state_.offline && !state_.paperOut && !state_.coverOpen) {
-    state_.offline = false;
-    say("DLE ENQ 2: recovered from the error");
-  }
+  r.recoverAfterClear = q.kind == RealtimeRequest::Kind::Request;
 }
 
 void Server::clearQueued(Reading& r, uint64_t at, const std::string& what, uint64_t readBefore) {

@@ -47,8 +47,8 @@ struct Server::Link {
   const bool ownsFd;
   std::mutex writeMutex;  // guards the writes, asb, connection and toldLastId
   AutomaticStatus asb;
-  uint64_t connection;      // numbers the connections (for the serial line: its holders)
-  bool toldLastId = false;  // this connection has been told the last process ID printed before it
+  uint64_t connection;            // numbers the connections (for the serial line: its holders)
+  bool toldLastId = false;        // this connection has been told the last process ID printed before it
   std::atomic<bool> gone{false};  // the reader has seen the host go
 };
 
@@ -134,7 +134,7 @@ struct Server::Session {
   RawCapture raw;
   uint64_t unprinted = 0;  // bytes dropped when stopping took too long
   const Chunk* feeding = nullptr;
-  uint64_t feedingAt = 0;      // job offset of feeding's first byte
+  uint64_t feedingAt = 0;  // job offset of feeding's first byte
   uint64_t interruptionsSeen = 0;
   uint64_t abandoned = 0;  // bytes of a chunk left unfed for a clear or a power cycle, not yet reported
   // --speed: the dots paced so far, and when the paper printed so far has come out.
