@@ -183,11 +183,17 @@ void Server::feedChunk(Session& s, Chunk& c) {
   if (callbacks_.printing) callbacks_.printing(s.name, s.interpreter->openReceipt());
 }
 
-void Server::clearBuffers(Session& s, const Chunk& c) {
-  std::lock_guard lock(s.interpreterMutex);
+// A clear or a power cycle the reader queued: the bytes it dropped and those the print thread left unfed.
+uint64_t Server::dropped(Session& s, const Chunk& c) {
   ++s.interruptionsSeen;
   const uint64_t bytes = c.dropped + s.abandoned;
   s.abandoned = 0;
+  return bytes;
+}
+
+void Server::clearBuffers(Session& s, const Chunk& c) {
+  std::lock_guard lock(s.interpreterMutex);
+  const uint64_t bytes = dropped(s, c);
   const size_t items = s.interpreter->clearBuffers(c.at);
   s.feedingAt = c.at;
   s.raw.printed(nullptr, 0, c.at, c.at);
@@ -200,9 +206,7 @@ void Server::clearBuffers(Session& s, const Chunk& c) {
 
 void Server::powerOff(Session& s, const Chunk& c) {
   std::lock_guard lock(s.interpreterMutex);
-  ++s.interruptionsSeen;
-  const uint64_t bytes = c.dropped + s.abandoned;
-  s.abandoned = 0;
+  const uint64_t bytes = dropped(s, c);
   const size_t items = s.interpreter->powerOff();
   const std::string what =
       "power off: " + std::to_string(bytes) + " bytes and " + std::to_string(items) + " items not printed";

@@ -150,6 +150,7 @@ class Server {
   void holdOrResume(Session& s);
   bool interrupted(const Session& s) const;
   void pace(Session& s);
+  uint64_t dropped(Session& s, const Chunk& c);
   void clearBuffers(Session& s, const Chunk& c);
   void powerOff(Session& s, const Chunk& c);
   void tellProcessId(Session& s, const ProcessId& id);

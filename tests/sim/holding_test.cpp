@@ -101,9 +101,17 @@ TEST(ProcessIdRequest, AnsweredWithItsBytesOrRefused) {
     std::string reply;
   };
   const Case cases[] = {
-      {"printable ID", processId("A1~ "), "\x37\x22" "A1~ \x00"s},
-      {"byte below 20", processId("A\x1f" "BC"), ""},
-      {"byte above 7E", processId("A\x7f" "BC"), ""},
+      {"printable ID", processId("A1~ "),
+       "\x37\x22"
+       "A1~ \x00"s},
+      {"byte below 20",
+       processId("A\x1f"
+                 "BC"),
+       ""},
+      {"byte above 7E",
+       processId("A\x7f"
+                 "BC"),
+       ""},
       {"other function", B({0x1D, '(', 'H', 6, 0, 0x31, 0x30}) + "ABCD", ""},
       {"short", B({0x1D, '(', 'H', 5, 0, 0x30, 0x30}) + "ABC", ""},
   };
@@ -123,23 +131,22 @@ TEST(FaultParser, ShortFormAndFieldsAgree) {
   struct Case {
     const char* text;
     const char* error;  // "" when accepted
-    const char* field;
     const char* described;
   };
   const Case cases[] = {
-      {"stall:afterBytes=100,ms=2000", "", "", "stall after 100 bytes for 2000 ms"},
-      {"hang-up:repeat", "", "", "hang-up after 0 bytes, repeated"},
-      {"paper-out:afterLines=12,ms=500", "", "", "paper-out after 12 lines for 500 ms"},
-      {"power-cycle:afterBytes=5000,ms=3000", "", "", "power-cycle after 5000 bytes, off for 3000 ms"},
-      {"power-cycle:afterLines=3", "power-cycle needs ms", "ms", ""},
-      {"late-status:afterBytes=1", "late-status needs ms", "ms", ""},
-      {"paper-jam", "fault is stall, hang-up, reset, late-status, paper-out, cover-open or power-cycle", "fault", ""},
-      {"reset:ms=5", "ms does not apply to reset", "ms", ""},
-      {"cover-open:afterLines=2", "afterLines does not apply to cover-open", "afterLines", ""},
-      {"stall:afterBytes=-1", "afterBytes is a whole number from 0 to 1099511627776", "afterBytes", ""},
-      {"stall:ms=0", "ms is a whole number from 1 to 3600000", "ms", ""},
-      {"stall:repeat=maybe", "repeat is true or false", "repeat", ""},
-      {"stall:colour=red", "unknown field \"colour\"", "colour", ""},
+      {"stall:afterBytes=100,ms=2000", "", "stall after 100 bytes for 2000 ms"},
+      {"hang-up:repeat", "", "hang-up after 0 bytes, repeated"},
+      {"paper-out:afterLines=12,ms=500", "", "paper-out after 12 lines for 500 ms"},
+      {"power-cycle:afterBytes=5000,ms=3000", "", "power-cycle after 5000 bytes, off for 3000 ms"},
+      {"power-cycle:afterLines=3", "power-cycle needs ms", ""},
+      {"late-status:afterBytes=1", "late-status needs ms", ""},
+      {"paper-jam", "fault is stall, hang-up, reset, late-status, paper-out, cover-open or power-cycle", ""},
+      {"reset:ms=5", "ms does not apply to reset", ""},
+      {"cover-open:afterLines=2", "afterLines does not apply to cover-open", ""},
+      {"stall:afterBytes=-1", "afterBytes is a whole number from 0 to 1099511627776", ""},
+      {"stall:ms=0", "ms is a whole number from 1 to 3600000", ""},
+      {"stall:repeat=maybe", "repeat is true or false", ""},
+      {"stall:colour=red", "unknown field \"colour\"", ""},
   };
   for (const Case& c : cases) {
     Fault f;
