@@ -49,8 +49,7 @@ const char kNameRule[] = "is no name of 1 to 64 letters, digits, '-' or '_'";
 bool readPriority(const Json& value, const std::string& field, int& priority, Refusal& why) {
   if (!value.is_number_integer()) return wrongType(why, field, "an integer 0..9", value);
   const auto n = value.get<long long>();
-  if (n < kMinPriority || n > kMaxPriority)
-    return refuse(why, field, "must be 0..9, not " + std::to_string(n));
+  if (n < kMinPriority || n > kMaxPriority) return refuse(why, field, "must be 0..9, not " + std::to_string(n));
   priority = static_cast<int>(n);
   return true;
 }
@@ -175,8 +174,9 @@ bool readOrigins(const Json& value, const std::string& field, Config& config, Re
     std::string origin;
     if (!normalOrigin(text->get<std::string>(), origin))
       return refuse(why, textPath,
-                    "\"" + text->get<std::string>() + "\" is no origin: http:// or https://, a host, an optional "
-                    ":port, and nothing after it (no path, no trailing /)");
+                    "\"" + text->get<std::string>() +
+                        "\" is no origin: http:// or https://, a host, an optional "
+                        ":port, and nothing after it (no path, no trailing /)");
     if (!config.origins.emplace(origin, o).second) return refuse(why, textPath, "\"" + origin + "\" is listed twice");
   }
   return true;

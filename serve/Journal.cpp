@@ -16,16 +16,16 @@ struct StateName {
   std::string_view name;
 };
 constexpr StateName kStates[] = {
-    {State::Queued, "queued"},           {State::Sending, "sending"}, {State::Awaiting, "awaiting"},
-    {State::Printed, "printed"},         {State::Unconfirmed, "unconfirmed"}, {State::Failed, "failed"},
-    {State::Expired, "expired"},         {State::Cancelled, "cancelled"},
+    {State::Queued, "queued"},   {State::Sending, "sending"},         {State::Awaiting, "awaiting"},
+    {State::Printed, "printed"}, {State::Unconfirmed, "unconfirmed"}, {State::Failed, "failed"},
+    {State::Expired, "expired"}, {State::Cancelled, "cancelled"},
 };
 
 // Every move a job may make; anything else is refused.
 constexpr std::pair<State, State> kMoves[] = {
-    {State::Queued, State::Sending},      {State::Queued, State::Expired},       {State::Queued, State::Cancelled},
-    {State::Sending, State::Awaiting},    {State::Sending, State::Unconfirmed},  {State::Sending, State::Failed},
-    {State::Awaiting, State::Printed},    {State::Awaiting, State::Unconfirmed},
+    {State::Queued, State::Sending},   {State::Queued, State::Expired},       {State::Queued, State::Cancelled},
+    {State::Sending, State::Awaiting}, {State::Sending, State::Unconfirmed},  {State::Sending, State::Failed},
+    {State::Awaiting, State::Printed}, {State::Awaiting, State::Unconfirmed},
 };
 
 // What a reprint may start from: a job whose paper may have come out.
@@ -268,8 +268,7 @@ std::optional<Journal::Submitted> Journal::submit(const Submission& submission, 
   return Submitted{std::move(*stored), false};
 }
 
-bool Journal::moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs,
-                         std::string& error) {
+bool Journal::moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error) {
   if (!allowedMove(from, to)) {
     error = "a job cannot move from " + std::string(stateName(from)) + " to " + std::string(stateName(to));
     return false;

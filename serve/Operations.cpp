@@ -22,9 +22,9 @@ enum class Takes { Boolean, Range, Word };
 struct Option {
   std::string_view name;
   Takes takes;
-  int low, high;                           // Range
+  int low, high;                            // Range
   std::span<const std::string_view> words;  // Word: the word's index is its code for the library
-  int fallback;                            // the default: a value, a word's index, 0/1
+  int fallback;                             // the default: a value, a word's index, 0/1
 };
 
 constexpr std::string_view kAligns[] = {"left", "center", "right"};
@@ -32,7 +32,7 @@ constexpr std::string_view kFonts[] = {"a", "b"};
 constexpr std::string_view kTextSizes[] = {"normal", "tall", "double"};
 constexpr std::string_view kQrLevels[] = {"L", "M", "Q", "H"};
 // The index is the library's tipo.
-constexpr std::string_view kBarcodeSystems[] = {"UPC-A", "UPC-E", "EAN13",  "EAN8",    "CODE39",
+constexpr std::string_view kBarcodeSystems[] = {"UPC-A", "UPC-E",   "EAN13",  "EAN8",    "CODE39",
                                                 "ITF",   "CODABAR", "CODE93", "CODE128", "GS1-128"};
 constexpr int kCode128 = 8;
 constexpr std::string_view kHri[] = {"none", "above", "below", "both"};
@@ -45,7 +45,7 @@ constexpr Option range(std::string_view name, int low, int high, int fallback) {
 }
 constexpr Option flag(std::string_view name) { return {name, Takes::Boolean, 0, 1, {}, 0}; }
 
-constexpr Option kTextOptions[] = {word("align", kAligns, 0), flag("bold"),      word("font", kFonts, 0),
+constexpr Option kTextOptions[] = {word("align", kAligns, 0),   flag("bold"),      word("font", kFonts, 0),
                                    word("size", kTextSizes, 0), flag("underline"), flag("invert"),
                                    flag("upsideDown")};
 constexpr Option kQrOptions[] = {word("align", kAligns, 1), range("size", 1, 7, 4), word("level", kQrLevels, 1)};
@@ -62,9 +62,10 @@ struct Conflict {
   std::string_view a, b;
 };
 constexpr Conflict kTextConflicts[] = {
-    {"size", "bold"},      {"size", "font"},          {"size", "underline"},       {"size", "invert"},
-    {"size", "upsideDown"}, {"underline", "bold"},     {"underline", "font"},       {"underline", "invert"},
-    {"underline", "upsideDown"}, {"invert", "bold"},  {"invert", "upsideDown"},
+    {"size", "bold"},      {"size", "font"},         {"size", "underline"},
+    {"size", "invert"},    {"size", "upsideDown"},   {"underline", "bold"},
+    {"underline", "font"}, {"underline", "invert"},  {"underline", "upsideDown"},
+    {"invert", "bold"},    {"invert", "upsideDown"},
 };
 
 // ---- Values: what the operation's own key holds -----------------------------------------------------------------
@@ -201,8 +202,8 @@ bool checkImage(const Json& op, const std::string& path, Refusal& why) {
   fromBase64(valueOf(op, "image"), kMaxImageBytes, png);
   static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   int width = 0, height = 0, channels = 0;
-  if (png.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature),
-                                                    reinterpret_cast<const unsigned char*>(png.data())) ||
+  if (png.size() < sizeof kSignature ||
+      !std::equal(std::begin(kSignature), std::end(kSignature), reinterpret_cast<const unsigned char*>(png.data())) ||
       !stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &width,
                              &height, &channels))
     return refuse(why, member(path, "image"), "is no PNG picture");
@@ -263,15 +264,14 @@ bool checkValue(const Operation& row, const Json& value, const std::string& fiel
   if (row.value == Value::Base64) {
     std::string bytes;
     if (!fromBase64(s, row.maxBytes, bytes))
-      return refuse(why, field,
-                    "is no well-formed base64 (standard alphabet, padded) of at most " +
-                        std::to_string(row.maxBytes) + " bytes");
+      return refuse(
+          why, field,
+          "is no well-formed base64 (standard alphabet, padded) of at most " + std::to_string(row.maxBytes) + " bytes");
     if (bytes.empty()) return refuse(why, field, "holds no bytes");
     return true;
   }
   if (s.size() > row.maxBytes)
-    return refuse(why, field,
-                  "has " + std::to_string(s.size()) + " bytes, more than " + std::to_string(row.maxBytes));
+    return refuse(why, field, "has " + std::to_string(s.size()) + " bytes, more than " + std::to_string(row.maxBytes));
   if (row.value == Value::Data) {
     if (s.empty()) return refuse(why, field, "is empty");
     if (s.find('\0') != std::string::npos) return refuse(why, field, "holds a NUL byte");
@@ -286,8 +286,8 @@ bool checkValue(const Operation& row, const Json& value, const std::string& fiel
   if (TavroPos_FromUtf8(s.c_str(), converted.data(), static_cast<int32_t>(converted.size())) < 0) {
     std::array<char, 256> words{};
     TavroPos_LastError(words.data(), static_cast<int32_t>(words.size()));
-    return refuse(why, field, std::string("does not fit one text frame in the printer's characters (") + words.data() +
-                                  ")");
+    return refuse(why, field,
+                  std::string("does not fit one text frame in the printer's characters (") + words.data() + ")");
   }
   return true;
 }
@@ -334,16 +334,16 @@ bool checkOperation(const Json& operation, const std::string& path, Json& canoni
   const Operation* row = nullptr;
   for (const auto& [key, value] : operation.items())
     if (const Operation* r = find(key)) {
-      if (row) return refuse(why, member(path, key), "a second operation in one object (\"" + std::string(row->name) +
-                                                         "\" is the first)");
+      if (row)
+        return refuse(why, member(path, key),
+                      "a second operation in one object (\"" + std::string(row->name) + "\" is the first)");
       row = r;
     }
   if (!row) return refuse(why, path, "names no operation (one of " + names() + ")");
   const std::string name(row->name);
   for (const auto& [key, value] : operation.items())
-    if (key != name && std::none_of(row->options.begin(), row->options.end(), [&](const Option& o) {
-          return o.name == key;
-        }))
+    if (key != name &&
+        std::none_of(row->options.begin(), row->options.end(), [&](const Option& o) { return o.name == key; }))
       return refuse(why, member(path, key), "is no option of " + name);
   if (!checkValue(*row, operation.at(name), member(path, name), why)) return false;
   canonical = Json::object();
@@ -392,8 +392,8 @@ bool fromBase64(std::string_view text, size_t maxBytes, std::string& bytes) {
   bytes.resize(text.size() / 4 * 3);
   size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                        nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
+                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size() || length > maxBytes) {
     bytes.clear();
     return false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The configuration file: what a good one gives, and each bad one refused with its field named.
-#include <gtest/gtest.h>
-
 #include "Config.h"
+
+#include <gtest/gtest.h>
 
 using tavroserve::Config;
 using tavroserve::parseConfig;

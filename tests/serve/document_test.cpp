@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Job documents: the canonical form a good one is kept in, and each bad one refused, before it enters the
 // journal, with the field named.
+#include "Document.h"
+
 #include <gtest/gtest.h>
 
-#include "Document.h"
 #include "Operations.h"
 #include "TavroPos.h"
 
@@ -30,12 +31,22 @@ TEST(Document, AGoodOneIsKeptWithEveryOptionGiven) {
   ASSERT_TRUE(d) << why.text();
   EXPECT_EQ(d->expiresSeconds, 30);
   ASSERT_EQ(d->operations.size(), 7u);
-  EXPECT_EQ(d->operations[0],
-            (Json{{"text", "Olá\tR$ 1,00\r\n"}, {"align", "center"}, {"bold", true}, {"font", "a"}, {"size", "normal"},
-                  {"underline", false}, {"invert", false}, {"upsideDown", false}}));
-  EXPECT_EQ(d->operations[1], (Json{{"qr", "https://example.com/r/1"}, {"align", "center"}, {"size", 4}, {"level", "M"}}));
-  EXPECT_EQ(d->operations[2], (Json{{"barcode", "123456789012"}, {"system", "EAN13"}, {"height", 1}, {"width", 2},
-                                    {"hri", "none"}, {"align", "center"}}));
+  EXPECT_EQ(d->operations[0], (Json{{"text", "Olá\tR$ 1,00\r\n"},
+                                    {"align", "center"},
+                                    {"bold", true},
+                                    {"font", "a"},
+                                    {"size", "normal"},
+                                    {"underline", false},
+                                    {"invert", false},
+                                    {"upsideDown", false}}));
+  EXPECT_EQ(d->operations[1],
+            (Json{{"qr", "https://example.com/r/1"}, {"align", "center"}, {"size", 4}, {"level", "M"}}));
+  EXPECT_EQ(d->operations[2], (Json{{"barcode", "123456789012"},
+                                    {"system", "EAN13"},
+                                    {"height", 1},
+                                    {"width", 2},
+                                    {"hri", "none"},
+                                    {"align", "center"}}));
   // The journal's copy reads back as it was.
   EXPECT_EQ(tavroserve::operationsFromText(d->text()), d->operations);
   // Without "expires": ten minutes.
@@ -77,17 +88,20 @@ TEST(Document, ABadOneNamesItsField) {
        "operations[1].align", "one of \"left\", \"center\", \"right\""},
       {"bold as text", one({{"text", "a"}, {"bold", "yes"}}), "operations[0].bold", "true or false"},
       {"text not a string", one({{"text", 5}}), "operations[0].text", "must be a string"},
-      {"text with ESC", one({{"text", "a\x1b" "d\x05"}}), "operations[0].text", "control character at byte 1"},
+      {"text with ESC",
+       one({{"text",
+             "a\x1b"
+             "d\x05"}}),
+       "operations[0].text", "control character at byte 1"},
       {"text with NUL", one({{"text", std::string("a\0b", 3)}}), "operations[0].text", "control character"},
       {"text with DEL", one({{"text", "a\x7f"}}), "operations[0].text", "control character"},
       {"text with a C1 control", one({{"text", "a\xc2\x85"}}), "operations[0].text", "control character"},
       {"text too long", one({{"text", std::string(TAVROPOS_TEXT_MAX + 1, 'a')}}), "operations[0].text", "more than"},
-      {"text too long in the printer's characters", one({{"text", alternating}}), "operations[0].text",
-       "does not fit"},
+      {"text too long in the printer's characters", one({{"text", alternating}}), "operations[0].text", "does not fit"},
       {"size with bold", one({{"text", "a"}, {"size", "double"}, {"bold", true}}), "operations[0].bold",
        "together with size"},
-      {"invert upside down", one({{"text", "a"}, {"invert", true}, {"upsideDown", true}}),
-       "operations[0].upsideDown", "together with invert"},
+      {"invert upside down", one({{"text", "a"}, {"invert", true}, {"upsideDown", true}}), "operations[0].upsideDown",
+       "together with invert"},
       {"qr empty", one({{"qr", ""}}), "operations[0].qr", "empty"},
       {"qr size 8", one({{"qr", "a"}, {"size", 8}}), "operations[0].size", "1..7"},
       {"qr size as text", one({{"qr", "a"}, {"size", "4"}}), "operations[0].size", "1..7"},
@@ -110,8 +124,7 @@ TEST(Document, ABadOneNamesItsField) {
       {"raw bits after the end", one({{"raw", "QR=="}}), "operations[0].raw", "base64"},
       {"raw empty", one({{"raw", ""}}), "operations[0].raw", "no bytes"},
       {"raw past its bound", one({{"raw", tavroserve::toBase64(big)}}), "operations[0].raw", "at most"},
-      {"image not a PNG", one({{"image", tavroserve::toBase64("GIF89a, not a PNG")}}), "operations[0].image",
-       "no PNG"},
+      {"image not a PNG", one({{"image", tavroserve::toBase64("GIF89a, not a PNG")}}), "operations[0].image", "no PNG"},
       {"image, not printed yet", one({{"image", kPng}}), "operations[0].image", "not printed by this version"},
   };
   for (const auto& c : cases) {
