@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // The service's configuration file: its fixed keys, their defaults and the checks that refuse a bad one with the
 // field named.
 #pragma once

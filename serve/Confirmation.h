@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // Whether a job reached the paper: asked of the printer right after the job, and, after a restart, of a job the
 // journal found in flight. The one place the library's confirmation is asked, so its jobs interface (printed job
 // IDs) replaces it here alone.

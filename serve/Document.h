@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // A job document, {"operations": [...], "expires": seconds}, or a job of raw ESC/POS bytes: checked whole before
 // it enters the journal, kept in its canonical form, and printed operation by operation.
 #pragma once

@@ -28,6 +28,8 @@ constexpr std::pair<State, State> kMoves[] = {
     {State::Awaiting, State::Printed}, {State::Awaiting, State::Unconfirmed},
 };
 
+constexpr const char* kExpiredWords = "its time ran out before it could print";
+
 // What a reprint may start from: a job whose paper may have come out.
 constexpr State kReprintable[] = {State::Printed, State::Unconfirmed, State::Failed};
 
@@ -120,7 +122,7 @@ bool isFinal(State state) {
 Journal::Journal(sqlite3* db) : db_(db) {}
 
 Journal::~Journal() {
-  for (sqlite3_stmt* s : {insert_, byId_, byKey_, move_, byState_, reprints_, begin_, commit_, rollback_})
+  for (sqlite3_stmt* s : {insert_, byId_, byKey_, move_, byState_, expire_, reprints_, begin_, commit_, rollback_})
     sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -163,6 +165,7 @@ bool Journal::prepare(std::string& error) {
       {&byKey_, select + "WHERE client = ?1 AND idempotency_key = ?2"},
       {&move_, "UPDATE jobs SET state = ?3, reason = ?4, updated_ms = ?5 WHERE id = ?1 AND state = ?2"},
       {&byState_, select + "WHERE state = ?1 ORDER BY id"},
+      {&expire_, "UPDATE jobs SET state = ?2, reason = ?3, updated_ms = ?4 WHERE state = ?1 AND expires_ms <= ?4"},
       {&reprints_, "SELECT COALESCE(MAX(reprint), 0) FROM jobs WHERE reprint_of = ?1"},
       {&begin_, "BEGIN IMMEDIATE"},
       {&commit_, "COMMIT"},
@@ -299,7 +302,7 @@ std::optional<State> Journal::begin(int64_t id, int64_t nowMs, std::string& erro
     return std::nullopt;
   }
   if (job->expiresMs <= nowMs) {
-    if (!moveLocked(id, State::Queued, State::Expired, "its time ran out before it could print", nowMs, error))
+    if (!moveLocked(id, State::Queued, State::Expired, kExpiredWords, nowMs, error))
       return std::nullopt;
     return State::Expired;
   }
@@ -308,12 +311,14 @@ std::optional<State> Journal::begin(int64_t id, int64_t nowMs, std::string& erro
 }
 
 int Journal::expireDue(int64_t nowMs, std::string& error) {
-  int expired = 0;
-  for (const Job& j : inState(State::Queued))
-    if (j.expiresMs <= nowMs &&
-        move(j.id, State::Queued, State::Expired, "its time ran out before it could print", nowMs, error))
-      ++expired;
-  return expired;
+  std::lock_guard lock(mutex_);
+  Run run(expire_);
+  run.text(1, stateName(State::Queued)).text(2, stateName(State::Expired)).text(3, kExpiredWords).integer(4, nowMs);
+  if (run.step() != SQLITE_DONE) {
+    error = std::string("the journal refused to expire jobs: ") + sqlite3_errmsg(db_);
+    return 0;
+  }
+  return sqlite3_changes(db_);
 }
 
 std::vector<Job> Journal::inState(State state) {

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // The journal: every job in a SQLite file (WAL, full sync), recorded before any byte of it is sent, and its
 // state moved only along the allowed transitions.
 #pragma once
@@ -98,6 +98,7 @@ class Journal {
   sqlite3_stmt* byKey_ = nullptr;
   sqlite3_stmt* move_ = nullptr;
   sqlite3_stmt* byState_ = nullptr;
+  sqlite3_stmt* expire_ = nullptr;
   sqlite3_stmt* reprints_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // Strict JSON for what the service reads from outside: one value per key, bounded nesting, and refusals that
 // name the field they are about (`printers.kitchen.model`, `operations[3].align`).
 #pragma once

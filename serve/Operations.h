@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // The operations a job document is made of, as one table: each row names an operation, says what its value and
 // options may be, and how it prints through the library's handle interface.
 #pragma once

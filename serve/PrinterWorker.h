@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // One printer's worker: a thread that takes its queue's next job, marks it sending, prints it through the
 // library's handle interface and asks the printer to confirm it. While the printer cannot print it holds the
 // queue and says why.

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // The queue of each printer: jobs waiting their turn, taken one at a time, round robin among the clients that have
 // jobs, the higher priority first.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // A shop's printers put together from a configuration: the journal, the queue and one worker per printer, and
 // the calls the HTTP API and the raw ports make on them (submit, look up, cancel, reprint).
 #pragma once

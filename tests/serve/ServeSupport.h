@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 // What the service's tests share: a scratch folder for journals, documents made from lines of text, a virtual
 // printer on a loopback address of the test's own, and waiting for a job's state.
 #pragma once
