@@ -104,7 +104,8 @@ JobPrint printDocument(TavroPos_Printer* printer, const Json& operations, int re
     job.reason = p.reason;
     job.words = p.words;
     // A call the library refused sent nothing; any other failure may have left part of its frame on the way.
-    if (!refusedArgument(p.reason)) job.sent = true;
+    job.refused = refusedArgument(p.reason);
+    if (!job.refused) job.sent = true;
     return false;
   };
   if (reprint > 0 && !run(stampOperation("REPRINT " + std::to_string(reprint)), 0)) return job;

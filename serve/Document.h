@@ -37,10 +37,12 @@ std::optional<Document> rawDocument(std::string_view bytes, int expiresSeconds, 
 // Reads canonical operations back from the journal.
 std::optional<Json> operationsFromText(std::string_view text);
 
-// What printing a job came to. `sent` says whether any of its bytes may have reached the printer.
+// What printing a job came to. `sent` says whether any of its bytes may have reached the printer; `refused`, that
+// the call that failed refused its arguments (it sent nothing, the link is as it was).
 struct JobPrint {
   bool done = false;
   bool sent = false;
+  bool refused = false;
   size_t failedAt = 0;  // the operation that failed
   int32_t reason = 0;
   std::string words;

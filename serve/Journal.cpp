@@ -302,8 +302,7 @@ std::optional<State> Journal::begin(int64_t id, int64_t nowMs, std::string& erro
     return std::nullopt;
   }
   if (job->expiresMs <= nowMs) {
-    if (!moveLocked(id, State::Queued, State::Expired, kExpiredWords, nowMs, error))
-      return std::nullopt;
+    if (!moveLocked(id, State::Queued, State::Expired, kExpiredWords, nowMs, error)) return std::nullopt;
     return State::Expired;
   }
   if (!moveLocked(id, State::Queued, State::Sending, "", nowMs, error)) return std::nullopt;

@@ -133,8 +133,10 @@ void PrinterWorker::printJob(int64_t id) {
     const std::string words = element("operations", printed.failedAt) + ": " + printed.words;
     // Nothing of it left: it failed. Part of it may be on the paper or on the way: never sent again on its own.
     journal_.move(id, State::Sending, printed.sent ? State::Unconfirmed : State::Failed, words, clock_(), error);
-    setStatus(PrinterStatus::Link::Offline, printed.reason, printed.words);
-    closePrinter();
+    if (!printed.refused) {
+      setStatus(PrinterStatus::Link::Offline, printed.reason, printed.words);
+      closePrinter();
+    }
     return;
   }
   journal_.move(id, State::Sending, State::Awaiting, "", clock_(), error);

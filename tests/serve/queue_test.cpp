@@ -184,6 +184,33 @@ TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhy) {
   EXPECT_EQ(shop.service->job(stale)->state, State::Expired);
 }
 
+TEST(Queue, AJobTornOnTheWayIsUnconfirmedAndNotSentAgain) {
+  // The printer resets the link once, 200 bytes into the first job.
+  SimProcess sim(simArgs("127.0.90.9", {"--fault", "reset:afterBytes=200"}));
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  WorkerTimes quick;
+  quick.retry = 100ms;
+  Shop shop("127.0.90.9", quick);
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 20; ++n) lines.push_back(lineOf("till-a", 1, n));
+  const int64_t torn = shop.submit("till-a", 0, receipt(lines));
+  const int64_t next = shop.submit("till-a", 0, jobOf("till-a", 2));
+  shop.service->start();
+  ASSERT_TRUE(waitState(shop.service->journal(), next, State::Printed)) << shop.service->job(next)->reason;
+  const auto job = shop.service->job(torn);
+  EXPECT_EQ(job->state, State::Unconfirmed);
+  EXPECT_FALSE(job->reason.empty());
+  // The printer is reached again for the next job, which prints whole; the torn one never comes again.
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  std::this_thread::sleep_for(300ms);
+  std::string paper;
+  for (int r = 1; r <= sim.receiptCount(); ++r) paper += sim.transcript(r);
+  EXPECT_NE(paper.find(receiptOf("till-a", 2)), std::string::npos) << paper;
+  EXPECT_EQ(paper.find(lineOf("till-a", 1, 20)), std::string::npos) << paper;
+  const std::string firstLine = lineOf("till-a", 1, 1);
+  EXPECT_EQ(paper.find(firstLine), paper.rfind(firstLine)) << "the torn job's start came twice:\n" << paper;
+}
+
 TEST(Queue, EachOperationPrintsAsTheDocumentSaysAndAReprintIsStamped) {
   SimProcess sim(simArgs("127.0.90.1"));
   ASSERT_TRUE(sim.waitReady()) << sim.log();
