@@ -66,6 +66,23 @@ bool onlyKeys(const Json& object, const std::string& path, std::initializer_list
   return true;
 }
 
+// An entry given as its value alone, or as an object {"<name>": value, "priority": n}: where its value is (and
+// that value's path), and its priority.
+bool readPrioritised(const Json& entry, const std::string& path, std::string_view name, const Json*& value,
+                     std::string& valuePath, int& priority, Refusal& why) {
+  value = &entry;
+  valuePath = path;
+  if (!entry.is_object()) return true;
+  if (!onlyKeys(entry, path, {name, "priority"}, why)) return false;
+  const auto found = entry.find(std::string(name));
+  if (found == entry.end()) return refuse(why, member(path, name), "missing");
+  value = &*found;
+  valuePath = member(path, name);
+  if (const auto p = entry.find("priority"); p != entry.end())
+    return readPriority(*p, member(path, "priority"), priority, why);
+  return true;
+}
+
 bool readListen(const Json& value, const std::string& field, Config& config, Refusal& why) {
   if (!value.is_string()) return wrongType(why, field, "a string \"a.b.c.d:port\"", value);
   const auto text = value.get<std::string>();
@@ -158,18 +175,10 @@ bool readOrigins(const Json& value, const std::string& field, Config& config, Re
   for (size_t i = 0; i < value.size(); ++i) {
     const Json& entry = value[i];
     const std::string path = element(field, i);
-    const Json* text = &entry;
-    std::string textPath = path;
+    const Json* text;
+    std::string textPath;
     OriginConfig o;
-    if (entry.is_object()) {
-      if (!onlyKeys(entry, path, {"origin", "priority"}, why)) return false;
-      const auto found = entry.find("origin");
-      if (found == entry.end()) return refuse(why, member(path, "origin"), "missing");
-      text = &*found;
-      textPath = member(path, "origin");
-      if (const auto p = entry.find("priority"); p != entry.end())
-        if (!readPriority(*p, member(path, "priority"), o.priority, why)) return false;
-    }
+    if (!readPrioritised(entry, path, "origin", text, textPath, o.priority, why)) return false;
     if (!text->is_string()) return wrongType(why, textPath, "a string \"http://host:port\"", *text);
     std::string origin;
     if (!normalOrigin(text->get<std::string>(), origin))
@@ -206,17 +215,9 @@ bool readPorts(const Json& value, const std::string& field, Config& config, Refu
     long port;
     if (!parseDecimal(key, 1, 65535, port)) return refuse(why, path, "is no port 1..65535");
     PortConfig p;
-    const Json* printer = &entry;
-    std::string printerPath = path;
-    if (entry.is_object()) {
-      if (!onlyKeys(entry, path, {"printer", "priority"}, why)) return false;
-      const auto found = entry.find("printer");
-      if (found == entry.end()) return refuse(why, member(path, "printer"), "missing");
-      printer = &*found;
-      printerPath = member(path, "printer");
-      if (const auto pr = entry.find("priority"); pr != entry.end())
-        if (!readPriority(*pr, member(path, "priority"), p.priority, why)) return false;
-    }
+    const Json* printer;
+    std::string printerPath;
+    if (!readPrioritised(entry, path, "printer", printer, printerPath, p.priority, why)) return false;
     if (!printer->is_string()) return wrongType(why, printerPath, "a printer's name", *printer);
     p.printer = printer->get<std::string>();
     if (!config.printers.count(p.printer))

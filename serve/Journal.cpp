@@ -28,6 +28,9 @@ constexpr std::pair<State, State> kMoves[] = {
     {State::Awaiting, State::Printed}, {State::Awaiting, State::Unconfirmed},
 };
 
+// The longest Idempotency-Key a client may give.
+constexpr size_t kMaxKeyBytes = 255;
+
 constexpr const char* kExpiredWords = "its time ran out before it could print";
 
 // What a reprint may start from: a job whose paper may have come out.
@@ -234,6 +237,11 @@ std::optional<Job> Journal::insertLocked(const Job& job, Refusal& why) {
 }
 
 std::optional<Journal::Submitted> Journal::submit(const Submission& submission, int64_t nowMs, Refusal& why) {
+  const std::string& key = submission.key;
+  if (key.size() > kMaxKeyBytes || !std::all_of(key.begin(), key.end(), [](char c) { return c > 0x20 && c < 0x7F; })) {
+    why = {"Idempotency-Key", "must be 1 to " + std::to_string(kMaxKeyBytes) + " printable ASCII characters"};
+    return std::nullopt;
+  }
   std::lock_guard lock(mutex_);
   Job job;
   job.printer = submission.printer;

@@ -148,6 +148,12 @@ TEST(Journal, ARetryWithTheSameKeyIsTheSameJob) {
   // The same key for another document is refused, naming the key.
   EXPECT_FALSE(j->submit(submission("till-1", "sale-17", receipt({"b"})), 1300, why));
   EXPECT_EQ(why.field, "Idempotency-Key");
+  // A key is a bounded token.
+  for (const std::string& bad : {std::string(256, 'k'), std::string("sale 17"), std::string("sale\n17")}) {
+    EXPECT_FALSE(j->submit(submission("till-1", bad), 1300, why)) << bad;
+    EXPECT_EQ(why.field, "Idempotency-Key");
+  }
+  EXPECT_TRUE(j->submit(submission("till-1", std::string(255, 'k')), 1300, why)) << why.text();
   // Retries at the same moment from many threads: one job.
   std::vector<std::thread> threads;
   std::vector<int64_t> ids(8);
