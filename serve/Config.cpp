@@ -248,9 +248,9 @@ std::optional<Config> parseConfig(std::string_view text, Refusal& why) {
     wrongType(why, "", "an object", *root);
     return std::nullopt;
   }
-  for (const auto& [key, value] : root->items())
-    if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return k.name == key; })) {
-      refuse(why, key, "unknown key (the keys are listen, journal, printers, origins, tokens, ports)");
+  for (const auto& item : root->items())
+    if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return k.name == item.key(); })) {
+      refuse(why, item.key(), "unknown key (the keys are listen, journal, printers, origins, tokens, ports)");
       return std::nullopt;
     }
   Config config;

@@ -341,10 +341,10 @@ bool checkOperation(const Json& operation, const std::string& path, Json& canoni
     }
   if (!row) return refuse(why, path, "names no operation (one of " + names() + ")");
   const std::string name(row->name);
-  for (const auto& [key, value] : operation.items())
-    if (key != name &&
-        std::none_of(row->options.begin(), row->options.end(), [&](const Option& o) { return o.name == key; }))
-      return refuse(why, member(path, key), "is no option of " + name);
+  for (const auto& item : operation.items())
+    if (item.key() != name &&
+        std::none_of(row->options.begin(), row->options.end(), [&](const Option& o) { return o.name == item.key(); }))
+      return refuse(why, member(path, item.key()), "is no option of " + name);
   if (!checkValue(*row, operation.at(name), member(path, name), why)) return false;
   canonical = Json::object();
   canonical[name] = operation.at(name);

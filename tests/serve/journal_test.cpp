@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -302,6 +304,69 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSent
     EXPECT_EQ(printer.transcript(1), receiptText({"second", "job"}));
     EXPECT_EQ(printer.transcript(2), receiptText({"third"}));
   }
+}
+
+TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
+  constexpr unsigned kSeed = 2027;
+  constexpr int kJobs = 40, kKills = 8;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  Scratch dir;
+  const std::string file = dir.path("jobs.db");
+  auto journal = openJournal(file);
+  auto firstLine = [](int64_t id) { return "job " + std::to_string(id) + " line 1"; };
+  std::vector<int64_t> ids;
+  for (int n = 0; n < kJobs; ++n) {
+    const int64_t id = static_cast<int64_t>(n) + 1;
+    const std::string client = std::string("till-") + static_cast<char>('a' + n % 3);
+    ids.push_back(submit(*journal,
+                         {"till", client, "", 0, receipt({firstLine(id), "job " + std::to_string(id) + " line 2"})},
+                         systemClock()));
+    ASSERT_EQ(ids.back(), id);
+  }
+  // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its confirmation.
+  simtest::SimProcess printer(servetest::simArgs("127.0.90.11", {"--quiet", "--speed", "200"}));
+  ASSERT_TRUE(printer.waitReady()) << printer.log();
+  // The service is killed again and again, each time at a point of its work chosen at random.
+  std::uniform_int_distribution<int> when(5, 80);
+  for (int k = 0; k < kKills; ++k) {
+    const pid_t child = spawnService(file, "127.0.90.11:9100");
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(when(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  // Then it runs until every job is settled.
+  const pid_t child = spawnService(file, "127.0.90.11:9100");
+  const bool settled = servetest::waitFor(
+      [&] {
+        return journal->inState(State::Queued).empty() && journal->inState(State::Sending).empty() &&
+               journal->inState(State::Awaiting).empty();
+      },
+      30s);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(settled);
+  std::this_thread::sleep_for(300ms);
+  std::string paper;
+  for (int r = 1; r <= printer.receiptCount(); ++r) paper += printer.transcript(r);
+  std::map<State, int> count;
+  for (const int64_t id : ids) {
+    const auto job = journal->job(id);
+    ++count[job->state];
+    const std::string whole = firstLine(id) + "\njob " + std::to_string(id) + " line 2\n[cut full]\n";
+    size_t copies = 0;
+    for (size_t at = paper.find(firstLine(id) + "\n"); at != std::string::npos;
+         at = paper.find(firstLine(id) + "\n", at + 1))
+      ++copies;
+    EXPECT_LE(copies, 1u) << "job " << id << " printed twice";
+    if (job->state == State::Printed)
+      EXPECT_NE(paper.find(whole), std::string::npos) << "job " << id << " is printed, but not whole on the paper";
+    else
+      EXPECT_EQ(job->state, State::Unconfirmed) << "job " << id << ": " << job->reason;
+  }
+  std::cout << kKills << " kills, " << kJobs << " jobs: " << count[State::Printed] << " printed, "
+            << count[State::Unconfirmed] << " unconfirmed\n";
 }
 
 }  // namespace
