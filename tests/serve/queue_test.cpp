@@ -211,7 +211,7 @@ TEST(Queue, AJobTornOnTheWayIsUnconfirmedAndNotSentAgain) {
   EXPECT_EQ(paper.find(firstLine), paper.rfind(firstLine)) << "the torn job's start came twice:\n" << paper;
 }
 
-TEST(Queue, EachOperationPrintsAsTheDocumentSaysAndAReprintIsStamped) {
+TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIsStamped) {
   SimProcess sim(simArgs("127.0.90.1"));
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   Shop shop("127.0.90.1");
@@ -232,8 +232,11 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysAndAReprintIsStamped) {
                                      .dump(),
                                  why);
   ASSERT_TRUE(doc) << why.text();
-  const int64_t id = shop.submit("till-a", 0, *doc);
+  const int64_t id = shop.submit("till-a", 0, *doc, "sale-1");
+  // The client's retry, before and after it printed, is the same job: printed once.
+  EXPECT_EQ(shop.submit("till-a", 0, *doc, "sale-1"), id);
   ASSERT_TRUE(waitState(shop.service->journal(), id, State::Printed)) << shop.service->job(id)->reason;
+  EXPECT_EQ(shop.submit("till-a", 0, *doc, "sale-1"), id);
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
   const std::string printed =
       "Café com pão\nTotal\na       b\n[QR] https://example.com/r/1\n\n[EAN-13] 1234567890128\n\n[PDF417] PDF417 data\n"
