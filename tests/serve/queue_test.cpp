@@ -148,7 +148,7 @@ TEST(Queue, JobsFromClientsAtOnceNeverInterleave) {
   EXPECT_EQ(sim.receiptCount(), kClients * kJobs);
 }
 
-TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhy) {
+TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhyWhileJobsExpireOrAreCancelled) {
   const std::string ip = "127.0.90.4";
   WorkerTimes quick;
   quick.retry = 100ms;
@@ -156,6 +156,7 @@ TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhy) {
   shop.service->start();
   const int64_t stale = shop.submit("till-a", 0, receipt({"stale"}, 1));
   const int64_t fresh = shop.submit("till-a", 0, receipt({"fresh"}));
+  const int64_t unwanted = shop.submit("till-b", 0, receipt({"unwanted"}));
   // Nothing listens: offline, with the library's reason.
   ASSERT_TRUE(waitFor([&] { return shop.service->printerStatus("till")->link == PrinterStatus::Link::Offline; }));
   EXPECT_EQ(shop.service->printerStatus("till")->reason, TAVROPOS_E_CONNECTION_REFUSED);
@@ -167,6 +168,12 @@ TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhy) {
     ASSERT_TRUE(waitFor([&] { return shop.service->printerStatus("till")->reason == TAVROPOS_E_PAPER_OUT; }))
         << shop.service->printerStatus("till")->words;
     EXPECT_EQ(shop.service->job(fresh)->state, State::Queued);
+    // A job still queued can be cancelled; once cancelled, not again.
+    Refusal why;
+    EXPECT_TRUE(shop.service->cancel(unwanted, why)) << why.text();
+    EXPECT_EQ(shop.service->job(unwanted)->state, State::Cancelled);
+    EXPECT_FALSE(shop.service->cancel(unwanted, why));
+    EXPECT_NE(why.message.find("is cancelled"), std::string::npos) << why.text();
     // The stale job's time runs out meanwhile.
     EXPECT_TRUE(waitState(shop.service->journal(), stale, State::Expired, 5s));
     std::this_thread::sleep_for(200ms);
@@ -182,6 +189,9 @@ TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhy) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(sim.receiptCount(), 1);
   EXPECT_EQ(shop.service->job(stale)->state, State::Expired);
+  EXPECT_EQ(shop.service->job(unwanted)->state, State::Cancelled);
+  Refusal why;
+  EXPECT_FALSE(shop.service->cancel(fresh, why)) << "a printed job is not cancelled";
 }
 
 TEST(Queue, AJobTornOnTheWayIsUnconfirmedAndNotSentAgain) {
