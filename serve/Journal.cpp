@@ -52,7 +52,9 @@ constexpr const char* kSchema =
     " reprint_of INTEGER NOT NULL,"
     " reprint INTEGER NOT NULL,"
     " UNIQUE(client, idempotency_key));"
-    "CREATE INDEX IF NOT EXISTS jobs_state ON jobs(state, id);";
+    "CREATE INDEX IF NOT EXISTS jobs_state ON jobs(state, id);"
+    "PRAGMA user_version = 1;";
+constexpr int kLayout = 1;  // the user_version kSchema writes
 
 constexpr const char* kColumns =
     "id, printer, client, idempotency_key, priority, operations, state, reason, created_ms, expires_ms, updated_ms, "
@@ -149,6 +151,18 @@ std::unique_ptr<Journal> Journal::open(const std::string& path, std::string& err
   sqlite3_finalize(mode);
   if (got != "wal") {
     error = "the journal " + path + " cannot be put in WAL mode (" + (got.empty() ? sqlite3_errmsg(db) : got) + ")";
+    return nullptr;
+  }
+  // The file's layout version: one this build does not know is left as it is.
+  sqlite3_stmt* version = nullptr;
+  int layout = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+      sqlite3_step(version) == SQLITE_ROW)
+    layout = sqlite3_column_int(version, 0);
+  sqlite3_finalize(version);
+  if (layout != 0 && layout != kLayout) {
+    error = "the journal " + path + " has layout " + std::to_string(layout) + "; this version reads layout " +
+            std::to_string(kLayout);
     return nullptr;
   }
   if (!exec(db, "PRAGMA synchronous=FULL", error) || !exec(db, kSchema, error) || !journal->prepare(error)) {

@@ -98,6 +98,27 @@ TEST(Journal, AJobMovesOnlyAlongItsStates) {
   for (const auto& [id, state] : expected) EXPECT_EQ(j->job(id)->state, state) << "job " << id;
 }
 
+TEST(Journal, AFileThatIsNoJournalOfThisLayoutIsLeftAsItIs) {
+  Scratch dir;
+  const std::string text = dir.path("notes.txt");
+  std::FILE* f = std::fopen(text.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("not a database, and long enough to have a header's worth of bytes in it: 0123456789abcdef\n", f);
+  std::fclose(f);
+  std::string error;
+  EXPECT_FALSE(Journal::open(text, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(simtest::readFile(text).rfind("not a database", 0), 0u) << "the file was written to";
+  const std::string newer = dir.path("newer.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(Journal::open(newer, error));
+  EXPECT_NE(error.find("layout 7"), std::string::npos) << error;
+  EXPECT_FALSE(Journal::open(dir.path("no/such/folder/jobs.db"), error));
+}
+
 TEST(Journal, TheFileIsInWalModeAndKeepsTheDocument) {
   Scratch dir;
   const std::string file = dir.path("jobs.db");
