@@ -39,6 +39,12 @@ const DECLARATIONS = Object.freeze({
   TavroPos_Write: ["int32", [["printer", "printer", "uintptr_t"], ["bytes", "bytes", "const uint8_t *"], ["count", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_LinkKind: ["int32", [["printer", "printer", "uintptr_t"]], "function", null, null, "int32_t"],
   TavroPos_FromUtf8: ["int32", [["utf8", "text", "const char *"], ["text", "chars", "char *"], ["size", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_PrintImage: ["int32", [["printer", "printer", "uintptr_t"], ["pixels", "bytes", "const uint8_t *"], ["width", "int32", "int32_t"], ["height", "int32", "int32_t"], ["stride", "int32", "int32_t"], ["format", "int32", "int32_t"], ["options", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_PrintImageFile: ["int32", [["printer", "printer", "uintptr_t"], ["path", "text", "const char *"], ["options", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_SetPaperWidth: ["int32", [["printer", "printer", "uintptr_t"], ["dots", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_Feed: ["int32", [["printer", "printer", "uintptr_t"], ["lines", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_Cut: ["int32", [["printer", "printer", "uintptr_t"], ["partial", "int32", "int32_t"], ["feedLines", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_SetTextSize: ["int32", [["printer", "printer", "uintptr_t"], ["width", "int32", "int32_t"], ["height", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_ComandoTx: ["int32", [["printer", "printer", "uintptr_t"], ["lista", "chars", "char *"]], "twin", "bytes", "_ComandoTx", "int32_t"],
   TavroPos_ImprimeTexto: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto", "int32_t"],
   TavroPos_ImprimeTextoLF: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoLF", "int32_t"],
@@ -69,6 +75,8 @@ const LIMITS = Object.freeze({
   TAVROPOS_COMANDOTX_MAX: 97,
   TAVROPOS_BARCODE_FRAME_CAPACITY: 100,
   TAVROPOS_COMMAND_FRAME_CAPACITY: 100,
+  TAVROPOS_PAPER_WIDTH_MAX: 832,
+  TAVROPOS_IMAGE_FRAME_CAPACITY: 4096,
   TAVROPOS_QRCODE_M1_MAX: 4295,
   TAVROPOS_QRCODE_MAX: 4295,
   TAVROPOS_CODE2D_M2_MAX: 4329,
@@ -80,6 +88,8 @@ const LIMITS = Object.freeze({
   TAVROPOS_IMPRIMETEXTO_MAX: 8174,
   TAVROPOS_IMPRIMETXFORMATADO_MAX: 8177,
   TAVROPOS_TEXT_FRAME_CAPACITY: 8192,
+  TAVROPOS_IMAGE_HEIGHT_MAX: 65535,
+  TAVROPOS_IMAGE_FILE_PIXELS_MAX: 16777216,
   TAVROPOS_VERSION_PATCH: 0,
   TAVROPOS_VERSION_MAJOR: 1,
   TAVROPOS_VERSION_MINOR: 2,
@@ -109,6 +119,9 @@ const Reason = Object.freeze({
   CoverOpen: 19,
   AlreadyOpen: 20,
   NoStatusRequest: 21,
+  NoRaster: 22,
+  BadImage: 23,
+  ImageTooLarge: 24,
 });
 
 /** Results of _Le_Status() and Printer status. */
@@ -170,6 +183,9 @@ const REASONS = Object.freeze({
   19: Object.freeze({ code: "TAVROPOS_E_COVER_OPEN", category: "connection" }),
   20: Object.freeze({ code: "TAVROPOS_E_ALREADY_OPEN", category: "connection" }),
   21: Object.freeze({ code: "TAVROPOS_E_NO_STATUS_REQUEST", category: "argument" }),
+  22: Object.freeze({ code: "TAVROPOS_E_NO_RASTER", category: "argument" }),
+  23: Object.freeze({ code: "TAVROPOS_E_BAD_IMAGE", category: "argument" }),
+  24: Object.freeze({ code: "TAVROPOS_E_IMAGE_TOO_LARGE", category: "argument" }),
 });
 
 module.exports = { VERSION: "1.2.0.0", DECLARATIONS, LIMITS, REASONS, Reason, Status, DrawerStatus, Family, LinkKind };

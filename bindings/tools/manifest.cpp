@@ -125,6 +125,9 @@ constexpr Category categories[] = {
     {"TAVROPOS_E_COVER_OPEN", "connection"},
     {"TAVROPOS_E_ALREADY_OPEN", "connection"},
     {"TAVROPOS_E_NO_STATUS_REQUEST", "argument"},  // the family code given has no status request
+    {"TAVROPOS_E_NO_RASTER", "argument"},          // the family code given prints no pictures
+    {"TAVROPOS_E_BAD_IMAGE", "argument"},          // the caller's file
+    {"TAVROPOS_E_IMAGE_TOO_LARGE", "argument"},
 };
 
 const char* group(std::string_view name) {

@@ -26,6 +26,12 @@ inline constexpr size_t kReplyBufferSize = 8192;
 inline constexpr int32_t kDone = 1;
 inline constexpr int32_t kNotDone = 0;
 
+// A handle's paper and character size, which its pictures and text twins follow.
+struct Layout {
+  int32_t paperWidth = TAVROPOS_PAPER_WIDTH_DEFAULT;  // dots
+  uint8_t textSize = 0;                               // GS ! n; 0 is the normal size, sent by no frame
+};
+
 struct ConnectionState {
   int32_t familyCode = 0;  // printer family of the most recent open call, also a failed one
   SerialPort serial;
@@ -35,6 +41,7 @@ struct ConnectionState {
   // A status exchange on this link ran out of time: its reply may still come (see exchangeStatus).
   bool serialReplyOwed = false;
   bool tcpReplyOwed = false;
+  Layout layout;
 };
 
 // A plain exclusive lock without run-time allocation (a slim reader/writer lock on Windows).

@@ -72,8 +72,16 @@ constexpr Entry kCodes[] = {
     {Why::kPaperOut, TAVROPOS_E_PAPER_OUT},
     {Why::kPaperNearEnd, TAVROPOS_E_PAPER_OUT},
     {Why::kCoverOpen, TAVROPOS_E_COVER_OPEN},
+    {Why::kNoRaster, TAVROPOS_E_NO_RASTER},
+    {Why::kOptionBits, TAVROPOS_E_ARGUMENT},
+    {Why::kImageOpenFailed, TAVROPOS_E_DEVICE},
+    {Why::kNotAnImage, TAVROPOS_E_BAD_IMAGE},
+    {Why::kImageDamaged, TAVROPOS_E_BAD_IMAGE},
+    {Why::kImageFileTooLarge, TAVROPOS_E_IMAGE_TOO_LARGE},
+    {Why::kImageTooWide, TAVROPOS_E_IMAGE_TOO_LARGE},
+    {Why::kImageTooTall, TAVROPOS_E_IMAGE_TOO_LARGE},
 };
-static_assert(std::size(kCodes) == static_cast<size_t>(Why::kCoverOpen) + 1);
+static_assert(std::size(kCodes) == static_cast<size_t>(Why::kImageTooTall) + 1);
 
 constexpr bool inOrder() {
   for (size_t i = 0; i < std::size(kCodes); ++i)
@@ -274,6 +282,34 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kPaperNearEnd:
     case Why::kCoverOpen:
       n = std::snprintf(text, size, "not confirmed: %s", stateWords(r.why));
+      break;
+    case Why::kNoRaster:
+      n = std::snprintf(text, size, "family code %lld prints no raster images; nothing was sent", a);
+      break;
+    case Why::kOptionBits:
+      n = std::snprintf(text, size, "refused: options 0x%llX has bits no option uses (0x%llX)", a, b);
+      break;
+    case Why::kImageOpenFailed:
+      n = std::snprintf(text, size, "cannot open the image file (%s)", systemText());
+      break;
+    case Why::kNotAnImage:
+      n = std::snprintf(text, size, "not a PNG, JPEG, BMP or GIF picture (%s); nothing was sent", name);
+      break;
+    case Why::kImageDamaged:
+      n = std::snprintf(text, size, "the picture is damaged or truncated (%s); nothing was sent", name);
+      break;
+    case Why::kImageFileTooLarge:
+      n = std::snprintf(text, size,
+                        "the picture is %lld x %lld pixels, more than the %lld this library decodes; nothing was sent",
+                        a, b, c);
+      break;
+    case Why::kImageTooWide:
+      n = std::snprintf(text, size, "the picture is %lld dots wide, wider than the paper's %lld; nothing was sent", a,
+                        b);
+      break;
+    case Why::kImageTooTall:
+      n = std::snprintf(text, size, "the picture is %lld dots tall, taller than the %lld printed; nothing was sent", a,
+                        b);
       break;
   }
   return n > 0 ? static_cast<size_t>(n) : 0;

@@ -65,6 +65,15 @@ enum class Why : uint8_t {
   kPaperOut,
   kPaperNearEnd,
   kCoverOpen,
+  // Pictures.
+  kNoRaster,           // family
+  kOptionBits,         // options
+  kImageOpenFailed,    // error
+  kNotAnImage,         // name: the decoder's words
+  kImageDamaged,       // name: the decoder's words
+  kImageFileTooLarge,  // width, height, limit
+  kImageTooWide,       // width, paper width
+  kImageTooTall,       // height, limit
 };
 
 struct Reason {

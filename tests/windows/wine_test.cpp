@@ -98,6 +98,7 @@ void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function
   const auto vectors = loadVectors();
   expect(vectors.size() > 100, "the wire vectors were read");
   for (const auto& v : vectors) {
+    if (wirevectors::handleFunction(v)) continue;  // run on a handle by handlesCase
     const std::string name = v.describe();
     const int32_t result = invoke(v);
     const int32_t sentinel = _AcionaGuilhotina();
@@ -117,7 +118,8 @@ void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function
 }
 
 void noConnectionMeansNoSuccess() {
-  for (const auto& v : loadVectors()) expectEq(invoke(v), 0, v.describe() + " without a connection");
+  for (const auto& v : loadVectors())
+    if (!wirevectors::handleFunction(v)) expectEq(invoke(v), 0, v.describe() + " without a connection");
 }
 
 // ---- Status -------------------------------------------------------------------------------------------------

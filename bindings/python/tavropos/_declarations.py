@@ -43,6 +43,12 @@ DECLARATIONS = {
     'TavroPos_Write': ('int32', (('printer', 'printer'), ('bytes', 'bytes'), ('count', 'int32')), 'function', None, None),
     'TavroPos_LinkKind': ('int32', (('printer', 'printer'),), 'function', None, None),
     'TavroPos_FromUtf8': ('int32', (('utf8', 'text'), ('text', 'chars'), ('size', 'int32')), 'function', None, None),
+    'TavroPos_PrintImage': ('int32', (('printer', 'printer'), ('pixels', 'bytes'), ('width', 'int32'), ('height', 'int32'), ('stride', 'int32'), ('format', 'int32'), ('options', 'int32')), 'function', None, None),
+    'TavroPos_PrintImageFile': ('int32', (('printer', 'printer'), ('path', 'text'), ('options', 'int32')), 'function', None, None),
+    'TavroPos_SetPaperWidth': ('int32', (('printer', 'printer'), ('dots', 'int32')), 'function', None, None),
+    'TavroPos_Feed': ('int32', (('printer', 'printer'), ('lines', 'int32')), 'function', None, None),
+    'TavroPos_Cut': ('int32', (('printer', 'printer'), ('partial', 'int32'), ('feedLines', 'int32')), 'function', None, None),
+    'TavroPos_SetTextSize': ('int32', (('printer', 'printer'), ('width', 'int32'), ('height', 'int32')), 'function', None, None),
     'TavroPos_ComandoTx': ('int32', (('printer', 'printer'), ('lista', 'chars')), 'twin', 'bytes', '_ComandoTx'),
     'TavroPos_ImprimeTexto': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto'),
     'TavroPos_ImprimeTextoLF': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'twin', 'utf8', '_ImprimeTextoLF'),
@@ -72,6 +78,8 @@ TAVROPOS_BARCODE_MAX = 81
 TAVROPOS_COMANDOTX_MAX = 97
 TAVROPOS_BARCODE_FRAME_CAPACITY = 100
 TAVROPOS_COMMAND_FRAME_CAPACITY = 100
+TAVROPOS_PAPER_WIDTH_MAX = 832
+TAVROPOS_IMAGE_FRAME_CAPACITY = 4096
 TAVROPOS_QRCODE_M1_MAX = 4295
 TAVROPOS_QRCODE_MAX = 4295
 TAVROPOS_CODE2D_M2_MAX = 4329
@@ -83,6 +91,8 @@ TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX = 8174
 TAVROPOS_IMPRIMETEXTO_MAX = 8174
 TAVROPOS_IMPRIMETXFORMATADO_MAX = 8177
 TAVROPOS_TEXT_FRAME_CAPACITY = 8192
+TAVROPOS_IMAGE_HEIGHT_MAX = 65535
+TAVROPOS_IMAGE_FILE_PIXELS_MAX = 16777216
 TAVROPOS_VERSION_PATCH = 0
 TAVROPOS_VERSION_MAJOR = 1
 TAVROPOS_VERSION_MINOR = 2
@@ -113,6 +123,9 @@ class Reason(enum.IntEnum):
     COVER_OPEN = 19
     ALREADY_OPEN = 20
     NO_STATUS_REQUEST = 21
+    NO_RASTER = 22
+    BAD_IMAGE = 23
+    IMAGE_TOO_LARGE = 24
 
 
 class Status(enum.IntEnum):
@@ -178,4 +191,7 @@ REASON_CATEGORIES = {
     Reason.COVER_OPEN: 'connection',
     Reason.ALREADY_OPEN: 'connection',
     Reason.NO_STATUS_REQUEST: 'argument',
+    Reason.NO_RASTER: 'argument',
+    Reason.BAD_IMAGE: 'argument',
+    Reason.IMAGE_TOO_LARGE: 'argument',
 }
