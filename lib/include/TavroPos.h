@@ -248,7 +248,7 @@
 #define TAVROPOS_IMAGE_MONO 4 /**< One bit a pixel, 8 to a byte, leftmost in bit 7; a 1 bit is a black dot. */
 
 /* Options, or-ed; 0 is Floyd-Steinberg, left, scaled down to the paper. One dithering: */
-#define TAVROPOS_DITHER_FLOYD_STEINBERG 0x00 /**< Error diffusion, serpentine (the default). */
+#define TAVROPOS_DITHER_FLOYD_STEINBERG 0x00 /**< Error diffusion to four neighbours (the default). */
 #define TAVROPOS_DITHER_ATKINSON 0x01        /**< Error diffusion of 6/8 of the error: more contrast. */
 #define TAVROPOS_DITHER_ORDERED 0x02         /**< Bayer 8 x 8 threshold matrix. */
 #define TAVROPOS_DITHER_THRESHOLD 0x03       /**< Black below mid-grey, no dithering (line art, logos). */

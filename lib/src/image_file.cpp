@@ -72,7 +72,6 @@ void* boundedRealloc(void* p, size_t n) {
 #define STBI_NO_SIMD
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 65535
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -110,6 +109,24 @@ FILE* openForReading(const char* path) {
 constexpr PixelFormat kFormatOf[] = {PixelFormat::kGrey, PixelFormat::kGreyAlpha, PixelFormat::kRgb,
                                      PixelFormat::kRgba};  // by the file's components, 1..4
 
+// The size a file's header gives, trying each kind in turn; `tooLarge` when one of them gave a size past the
+// decoder's own bound (bytes past 30 bits), which stbi_info would report only as an unknown kind.
+bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooLarge) {
+  const long start = std::ftell(file);
+  stbi__context context;
+  stbi__start_file(&context, file);
+  using Info = int (*)(stbi__context*, int*, int*, int*);
+  bool found = false;
+  for (const Info info : {&stbi__png_info, &stbi__jpeg_info, &stbi__gif_info, &stbi__bmp_info}) {
+    found = info(&context, &width, &height, &components) != 0;
+    if (found) break;
+    const char* words = stbi_failure_reason();
+    tooLarge = tooLarge || (words != nullptr && std::strcmp(words, "too large") == 0);
+  }
+  std::fseek(file, start, SEEK_SET);
+  return found;
+}
+
 }  // namespace
 
 int32_t printPictureFile(const char* path, int32_t options) {
@@ -119,8 +136,13 @@ int32_t printPictureFile(const char* path, int32_t options) {
     return kNotDone;
   }
   int width = 0, height = 0, components = 0;
-  if (stbi_info_from_file(file.get(), &width, &height, &components) == 0 || components < 1 || components > 4) {
-    reasons::recordNamed(Why::kNotAnImage, stbi_failure_reason() ? stbi_failure_reason() : "unknown kind");
+  bool tooLarge = false;
+  if (!readHeader(file.get(), width, height, components, tooLarge) || components < 1 || components > 4) {
+    // The decoder's own bound is the same refusal as ours.
+    if (tooLarge)
+      reasons::record(Why::kImageFileTooLarge, 0, 0, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
+    else
+      reasons::recordNamed(Why::kNotAnImage, "unknown image type");
     return kNotDone;
   }
   const auto pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -129,8 +151,8 @@ int32_t printPictureFile(const char* path, int32_t options) {
     return kNotDone;
   }
   const bool sixteenBit = stbi_is_16_bit_from_file(file.get()) != 0;
-  allowance = decodeAllowance(static_cast<size_t>(width), static_cast<size_t>(height),
-                              static_cast<size_t>(components), sixteenBit);
+  allowance = decodeAllowance(static_cast<size_t>(width), static_cast<size_t>(height), static_cast<size_t>(components),
+                              sixteenBit);
   int gotWidth = 0, gotHeight = 0, gotComponents = 0;
   const std::unique_ptr<stbi_uc, PictureFree> picture(
       stbi_load_from_file(file.get(), &gotWidth, &gotHeight, &gotComponents, components));

@@ -44,8 +44,8 @@ bool fit(const Picture& picture, int32_t options, size_t paper, Fitted& out) {
     reasons::record(Why::kImageTooWide, static_cast<int64_t>(width), static_cast<int64_t>(paper));
     return false;
   }
-  const double height = std::round(static_cast<double>(picture.height) * static_cast<double>(width) /
-                                    static_cast<double>(picture.width));
+  const double height =
+      std::round(static_cast<double>(picture.height) * static_cast<double>(width) / static_cast<double>(picture.width));
   if (height > TAVROPOS_IMAGE_HEIGHT_MAX) {
     reasons::record(Why::kImageTooTall, static_cast<int64_t>(height), TAVROPOS_IMAGE_HEIGHT_MAX);
     return false;
@@ -109,8 +109,7 @@ int32_t TavroPos_PrintImage(TavroPos_Printer* printer, const uint8_t* pixels, in
                             int32_t stride, int32_t format, int32_t options) {
   const PrinterUse use(printer);
   if (!use || !present(pixels, "pixels") || !knownOptions(options) || !within(width, "width", 1, INT32_MAX) ||
-      !within(height, "height", 1, INT32_MAX) ||
-      !within(format, "format", TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_MONO))
+      !within(height, "height", 1, INT32_MAX) || !within(format, "format", TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_MONO))
     return kNotDone;
   const auto pixelFormat = static_cast<PixelFormat>(format);
   // A row's bytes (which may pass 32 bits for a width no stride holds).

@@ -54,8 +54,7 @@ int32_t TavroPos_Feed(TavroPos_Printer* printer, int32_t lines) {
 
 int32_t TavroPos_Cut(TavroPos_Printer* printer, int32_t partial, int32_t feedLines) {
   const PrinterUse use(printer);
-  if (!use || !within(partial, "partial", 0, 1) || !within(feedLines, "feedLines", 0, kMaxFeedLines))
-    return kNotDone;
+  if (!use || !within(partial, "partial", 0, 1) || !within(feedLines, "feedLines", 0, kMaxFeedLines)) return kNotDone;
   Frame<printAndFeed(0).size() + feedAndCut(false).size()> frame;
   frame << printAndFeed(static_cast<uint8_t>(feedLines)) << feedAndCut(partial == 1);
   return sendFrame(frame);

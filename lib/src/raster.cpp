@@ -31,7 +31,7 @@ uint32_t greyAt(const uint8_t* row, size_t x, PixelFormat format) {
 
 // Bayer's 8 x 8 index matrix: a dot where the grey is below 4 m + 2 (m its entry), so 0 is all black and 255 none.
 constexpr uint8_t kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
     {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
     {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
@@ -119,23 +119,21 @@ void DotRows::next(uint8_t* packed) {
   ++row_;
 }
 
-// Serpentine: even rows left to right, odd rows right to left, so the error never drifts one way.
+// In sixteenths of whole grey levels: each pixel takes its share rounded toward zero and is held to what paper
+// shows (error past black or white is not carried on); 7/16 to the right, 3/16, 5/16 and 1/16 below.
 void DotRows::floydSteinberg(uint8_t* packed) {
   float* here = error_[0].data() + kMargin;
   float* below = error_[1].data() + kMargin;
-  const bool forward = row_ % 2 == 0;
-  const ptrdiff_t step = forward ? 1 : -1;
   const auto w = static_cast<ptrdiff_t>(width_);
-  for (ptrdiff_t i = 0; i < w; ++i) {
-    const ptrdiff_t x = forward ? i : w - 1 - i;
-    const float v = grey_[static_cast<size_t>(x)] + here[x];
-    const bool dot = v < kMidGrey;
+  for (ptrdiff_t x = 0; x < w; ++x) {
+    const float v = std::clamp(std::round(grey_[static_cast<size_t>(x)]) + std::trunc(here[x] / 16), 0.0f, 255.0f);
+    const bool dot = v <= kMidGrey;
     if (dot) setDot(packed, static_cast<size_t>(x));
     const float e = v - (dot ? 0.0f : 255.0f);
-    here[x + step] += e * (7.0f / 16);
-    below[x - step] += e * (3.0f / 16);
-    below[x] += e * (5.0f / 16);
-    below[x + step] += e * (1.0f / 16);
+    here[x + 1] += 7 * e;
+    below[x - 1] += 3 * e;
+    below[x] += 5 * e;
+    below[x + 1] += e;
   }
   // What left the edges is dropped; the row below becomes this one.
   std::swap(error_[0], error_[1]);

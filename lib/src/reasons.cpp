@@ -299,6 +299,11 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       n = std::snprintf(text, size, "the picture is damaged or truncated (%s); nothing was sent", name);
       break;
     case Why::kImageFileTooLarge:
+      if (a == 0) {
+        n = std::snprintf(text, size,
+                          "the picture is larger than the %lld pixels this library decodes; nothing was sent", c);
+        break;
+      }
       n = std::snprintf(text, size,
                         "the picture is %lld x %lld pixels, more than the %lld this library decodes; nothing was sent",
                         a, b, c);
