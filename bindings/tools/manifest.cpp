@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Prints the bindings' manifest as JSON: every export of TavroPos.exports.inc with its result and argument kinds,
 // the handle twin of each printer export, the handle functions, every integer constant of TavroPos.h with its
-// group, and each reason code with the category the bindings raise it as. The compiler checks each entry against
-// its declaration in TavroPos.h, so the manifest cannot drift from the header.
-// Usage: tavropos-manifest > manifest.json
+// group, and each reason code with the category the bindings raise it as and the command line's exit code. The compiler
+// checks each entry against its declaration in TavroPos.h, so the manifest cannot drift from the header. Usage:
+// tavropos-manifest > manifest.json
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -94,52 +94,64 @@ constexpr Constant constants[] = {
 #undef TAVROPOS_CONSTANT
 };
 
-// How the bindings raise each reason: "connection" when the link or the printer failed (the program's arguments
-// were fine: a Python ConnectionError, a .NET IOException), "argument" when the program asked for something the
-// library refuses (a Python ValueError, a .NET ArgumentException), "none" when the call did what it was asked.
-// A reason code without a row here stops the build, so each new code gets its category decided.
-struct Category {
-  const char* reason;
-  const char* category;
+// Every reason code, its category and the command line's exit code, from the rows of TavroPos.reasons.inc. The
+// bindings raise an error by its category: "connection" when the link or the printer failed (the program's
+// arguments were fine: a Python ConnectionError, a .NET IOException), "argument" when the program asked for
+// something the library refuses (a Python ValueError, a .NET ArgumentException), "none" when the call did what it
+// was asked. A printer that says it is not ready ("printer", the row's own category, published as "cause") raises
+// as a connection failure.
+struct Reason {
+  const char* name;
+  long long value;
+  const char* cause;
+  int exit;
 };
-constexpr Category categories[] = {
-    {"TAVROPOS_OK", "none"},
-    {"TAVROPOS_E_ARGUMENT", "argument"},
-    {"TAVROPOS_E_NOT_OPEN", "connection"},
-    {"TAVROPOS_E_UNKNOWN_PRINTER", "argument"},  // a closed handle: like a closed file, a misuse of the object
-    {"TAVROPOS_E_ADDRESS", "argument"},
-    {"TAVROPOS_E_CONNECTION_REFUSED", "connection"},
-    {"TAVROPOS_E_CONNECT_TIMEOUT", "connection"},
-    {"TAVROPOS_E_WRITE_TIMEOUT", "connection"},
-    {"TAVROPOS_E_LINK_TORN", "connection"},
-    {"TAVROPOS_E_HUNG_UP", "connection"},
-    {"TAVROPOS_E_NO_REPLY", "connection"},
-    {"TAVROPOS_E_BAD_REPLY", "connection"},
-    {"TAVROPOS_E_DEVICE", "connection"},
-    {"TAVROPOS_E_CONFIRM_TIMEOUT", "connection"},
-    {"TAVROPOS_E_NOT_PRINTABLE", "none"},  // printed; only some characters went out as "?"
-    {"TAVROPOS_E_TOO_MANY_PRINTERS", "connection"},
-    {"TAVROPOS_E_MALFORMED_TEXT", "argument"},
-    {"TAVROPOS_E_OFFLINE", "connection"},
-    {"TAVROPOS_E_PAPER_OUT", "connection"},
-    {"TAVROPOS_E_COVER_OPEN", "connection"},
-    {"TAVROPOS_E_ALREADY_OPEN", "connection"},
-    {"TAVROPOS_E_NO_STATUS_REQUEST", "argument"},  // the family code given has no status request
-    {"TAVROPOS_E_NO_RASTER", "argument"},          // the family code given prints no pictures
-    {"TAVROPOS_E_BAD_IMAGE", "argument"},          // the caller's file
-    {"TAVROPOS_E_IMAGE_TOO_LARGE", "argument"},
+constexpr const char* kNONE = "none";
+constexpr const char* kARGUMENT = "argument";
+constexpr const char* kCONNECTION = "connection";
+constexpr const char* kPRINTER = "printer";
+constexpr Reason reasons[] = {
+#define TAVROPOS_REASON(code, name, category, exit, words) {"TAVROPOS_" #name, code, k##category, exit},
+#include "TavroPos.reasons.inc"
+#undef TAVROPOS_REASON
+};
+const char* raisedAs(const char* cause) { return std::strcmp(cause, kPRINTER) == 0 ? kCONNECTION : cause; }
+
+// Constant name prefix → group. The argument codes of one argument are one group each; the two families of
+// status replies are a group each, so that no group holds two names for one value.
+struct Prefix {
+  const char* prefix;
+  const char* group;
+};
+constexpr Prefix prefixes[] = {
+    {"TAVROPOS_STATUS_PAPER_", "paper_status"},  // family 2 (ESC v 1)
+    {"TAVROPOS_STATUS_", "status"},              // families 0, 1 and 3 (DLE EOT 1); NONE belongs to both
+    {"TAVROPOS_DRAWER_", "drawer"},
+    {"TAVROPOS_FAMILY_", "family"},
+    {"TAVROPOS_LINK_", "link"},
+    {"TAVROPOS_VERSION_", "version"},
+    {"TAVROPOS_ALIGN_", "align"},
+    {"TAVROPOS_FONT_", "font"},
+    {"TAVROPOS_SPACING_", "spacing"},
+    {"TAVROPOS_FORMAT_", "format"},
+    {"TAVROPOS_LOGO_", "logo"},
+    {"TAVROPOS_BARCODE_", "barcode"},
+    {"TAVROPOS_BAR_HEIGHT_", "bar_height"},
+    {"TAVROPOS_MODULE_WIDTH_", "module_width"},
+    {"TAVROPOS_DIGITS_", "digits"},
+    {"TAVROPOS_QR_MODEL_", "qr_model"},
+    {"TAVROPOS_QR_LEVEL_", "qr_level"},
+    {"TAVROPOS_PDF417_LEVEL_", "pdf417_level"},
+    {"TAVROPOS_DATAMATRIX_HEIGHT_", "datamatrix_height"},
+    {"TAVROPOS_DATAMATRIX_WIDTH_", "datamatrix_width"},
 };
 
 const char* group(std::string_view name) {
-  if (name == "TAVROPOS_OK" || name.starts_with("TAVROPOS_E_")) return "reason";
-  if (name.starts_with("TAVROPOS_STATUS_")) return "status";
-  if (name.starts_with("TAVROPOS_DRAWER_")) return "drawer";
-  if (name.starts_with("TAVROPOS_FAMILY_")) return "family";
-  if (name.starts_with("TAVROPOS_LINK_")) return "link";
-  if (name.starts_with("TAVROPOS_VERSION_")) return "version";
-  if (name.ends_with("_MAX") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
+  if (name.ends_with("_MAX") || name.ends_with("_MIN") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
       name == "TAVROPOS_MAX_PRINTERS")
     return "limit";
+  for (const Prefix& p : prefixes)
+    if (name.starts_with(p.prefix)) return p.group;
   return nullptr;
 }
 
@@ -179,18 +191,17 @@ int main() {
   }
   std::printf("  ],\n  \"constants\": [\n");
   bool first = true;
+  for (const Reason& r : reasons) {
+    std::printf(
+        "%s    {\"name\": \"%s\", \"group\": \"reason\", \"value\": %lld, \"category\": \"%s\", "
+        "\"cause\": \"%s\", \"exit\": %d}",
+        first ? "" : ",\n", r.name, r.value, raisedAs(r.cause), r.cause, r.exit);
+    first = false;
+  }
   for (const Constant& c : constants) {
     const char* g = group(c.name);
     if (!g) continue;
-    const char* category = nullptr;
-    if (std::strcmp(g, "reason") == 0) {
-      for (const Category& row : categories)
-        if (std::strcmp(row.reason, c.name) == 0) category = row.category;
-      if (!category) errors.push_back(std::string(c.name) + " has no category in the manifest's table");
-    }
-    std::printf("%s    {\"name\": \"%s\", \"group\": \"%s\", \"value\": %lld", first ? "" : ",\n", c.name, g, c.value);
-    if (category) std::printf(", \"category\": \"%s\"", category);
-    std::printf("}");
+    std::printf("%s    {\"name\": \"%s\", \"group\": \"%s\", \"value\": %lld}", first ? "" : ",\n", c.name, g, c.value);
     first = false;
   }
   std::printf("\n  ]\n}\n");

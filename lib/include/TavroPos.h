@@ -182,40 +182,15 @@
  * reads them. TAVROPOS_OK after a call that did what it was asked (and
  * TAVROPOS_E_NOT_PRINTABLE after a text call that printed, with some
  * characters as "?"). The codes never change their meaning; new ones are
- * added at the end.
+ * added at the end. Each code, its meaning, its category and the command
+ * line's exit code for it are one row of TavroPos.reasons.inc.
  * @{
  */
-#define TAVROPOS_OK 0 /**< The call did what it was asked. */
-#define TAVROPOS_E_ARGUMENT \
-  1 /**< An argument was refused: missing, outside its table or too long (the words name it). */
-#define TAVROPOS_E_NOT_OPEN 2        /**< No connection is open (flat exports). */
-#define TAVROPOS_E_UNKNOWN_PRINTER 3 /**< NULL, a closed handle or a pointer that was never a handle. */
-#define TAVROPOS_E_ADDRESS 4 /**< The target is no dotted IPv4 address with an optional :port, or no device path. */
-#define TAVROPOS_E_CONNECTION_REFUSED                                                                             \
-  5                                  /**< The printer's address refused the connection (printer off, wrong port). \
-                                      */
-#define TAVROPOS_E_CONNECT_TIMEOUT 6 /**< No answer to the connection within 3000 ms. */
-#define TAVROPOS_E_WRITE_TIMEOUT 7   /**< A write timed out (the words say after how many of how many bytes). */
-#define TAVROPOS_E_LINK_TORN 8  /**< The link is torn by an earlier partial frame or hang-up; close and reopen it. */
-#define TAVROPOS_E_HUNG_UP 9    /**< The printer closed or reset the connection. */
-#define TAVROPOS_E_NO_REPLY 10  /**< No status reply within the bound. */
-#define TAVROPOS_E_BAD_REPLY 11 /**< A reply came that decodes to nothing. */
-#define TAVROPOS_E_DEVICE 12    /**< The system refused an open, a setting, a write or a read (its own words follow). */
-#define TAVROPOS_E_CONFIRM_TIMEOUT 13   /**< TavroPos_Confirm(): no confirmation within its time-out. */
-#define TAVROPOS_E_NOT_PRINTABLE 14     /**< Printed, but n characters no character table holds went out as "?". */
-#define TAVROPOS_E_TOO_MANY_PRINTERS 15 /**< TAVROPOS_MAX_PRINTERS handles are open already. */
-#define TAVROPOS_E_MALFORMED_TEXT 16    /**< The text is not well-formed UTF-8 (nothing was sent). */
-#define TAVROPOS_E_OFFLINE 17           /**< The printer says it is offline. */
-#define TAVROPOS_E_PAPER_OUT 18         /**< The printer says its paper is out (or, family 2, near its end or out). */
-#define TAVROPOS_E_COVER_OPEN 19        /**< The printer says its cover is open. */
-#define TAVROPOS_E_ALREADY_OPEN 20      /**< _AbreSocket(): a TCP connection is open already. */
-#define TAVROPOS_E_NO_STATUS_REQUEST 21 /**< The family code has no status request, so nothing could be asked. */
-/* Pictures and layout */
-#define TAVROPOS_E_NO_RASTER 22 /**< The printer family prints no raster images (family 2); nothing was sent. */
-#define TAVROPOS_E_BAD_IMAGE \
-  23 /**< The file is no PNG, JPEG, BMP or GIF, or it is damaged (truncated, lying about its size); nothing sent. */
-#define TAVROPOS_E_IMAGE_TOO_LARGE \
-  24 /**< The picture is larger than the library takes (the words say which bound); nothing was sent. */
+enum {
+#define TAVROPOS_REASON(code, name, category, exit, words) TAVROPOS_##name = code,
+#include "TavroPos.reasons.inc"
+#undef TAVROPOS_REASON
+};
 /** @} */
 
 /**
@@ -254,10 +229,10 @@
 #define TAVROPOS_DITHER_THRESHOLD 0x03       /**< Black below mid-grey, no dithering (line art, logos). */
 #define TAVROPOS_DITHER_MASK 0x0F
 /* One alignment on the paper (ESC a): */
-#define TAVROPOS_ALIGN_LEFT 0x00
-#define TAVROPOS_ALIGN_CENTER 0x10
-#define TAVROPOS_ALIGN_RIGHT 0x20
-#define TAVROPOS_ALIGN_MASK 0x30
+#define TAVROPOS_IMAGE_LEFT 0x00
+#define TAVROPOS_IMAGE_CENTER 0x10
+#define TAVROPOS_IMAGE_RIGHT 0x20
+#define TAVROPOS_IMAGE_ALIGN_MASK 0x30
 /* Scaling, by area averaging: by default a picture wider than the paper is scaled down to its width (the
  * height in proportion) and a narrower one prints at its own size. */
 #define TAVROPOS_IMAGE_NO_SCALE 0x40 /**< Never scale: a picture wider than the paper is refused. */
@@ -271,6 +246,104 @@
 #define TAVROPOS_IMAGE_HEIGHT_MAX 65535
 /** Largest picture file decoded, in pixels (a 4096 x 4096 picture). */
 #define TAVROPOS_IMAGE_FILE_PIXELS_MAX 16777216
+/** @} */
+
+/**
+ * @defgroup codes Argument codes
+ * The codes the exports' arguments take, by name; each export's own
+ * documentation gives the bytes each code is sent as. A code outside its
+ * list refuses the call (0, nothing sent).
+ * @{
+ */
+#define TAVROPOS_ALIGN_LEFT 0   /**< posicao: left. */
+#define TAVROPOS_ALIGN_CENTER 1 /**< posicao: centre. */
+#define TAVROPOS_ALIGN_RIGHT 2  /**< posicao: right. */
+
+#define TAVROPOS_FONT_A 0 /**< fonte: font A. */
+#define TAVROPOS_FONT_B 1 /**< fonte: font B. */
+
+#define TAVROPOS_SPACING_DOTS_32 0 /**< espaco: 32 dots (ESC 3 20). */
+#define TAVROPOS_SPACING_DOTS_40 1 /**< espaco: 40 dots (ESC 3 28). */
+#define TAVROPOS_SPACING_DOTS_48 2 /**< espaco: 48 dots (ESC 3 30). */
+#define TAVROPOS_SPACING_DOTS_53 3 /**< espaco: 53 dots (ESC 3 35). */
+#define TAVROPOS_SPACING_DOTS_64 4 /**< espaco: 64 dots (ESC 3 40). */
+#define TAVROPOS_SPACING_DOTS_69 5 /**< espaco: 69 dots (ESC 3 45). */
+#define TAVROPOS_SPACING_DOTS_21 6 /**< espaco: 21 dots (ESC 3 15). */
+
+#define TAVROPOS_FORMAT_FONT_B 1        /**< formato of _ImprimeTxFormatado(): font B (ESC ! 01). */
+#define TAVROPOS_FORMAT_MODE_BIT_1 2    /**< formato: print mode bit 1 (ESC ! 02). */
+#define TAVROPOS_FORMAT_BOLD 3          /**< formato: bold (ESC ! 08). */
+#define TAVROPOS_FORMAT_DOUBLE_HEIGHT 4 /**< formato: double height (ESC ! 10). */
+#define TAVROPOS_FORMAT_DOUBLE_SIZE 5   /**< formato: double height and width (ESC ! 30). */
+#define TAVROPOS_FORMAT_UNDERLINE 6     /**< formato: underline (ESC ! 80). */
+
+#define TAVROPOS_LOGO_NORMAL 0        /**< tamanho of _ImprimeLogoNV(): normal. */
+#define TAVROPOS_LOGO_DOUBLE_WIDTH 1  /**< tamanho: double width. */
+#define TAVROPOS_LOGO_DOUBLE_HEIGHT 2 /**< tamanho: double height. */
+#define TAVROPOS_LOGO_DOUBLE_SIZE 3   /**< tamanho: double width and height. */
+
+#define TAVROPOS_BARCODE_UPC_A 0   /**< tipo: UPC-A. */
+#define TAVROPOS_BARCODE_UPC_E 1   /**< tipo: UPC-E. */
+#define TAVROPOS_BARCODE_EAN13 2   /**< tipo: EAN-13. */
+#define TAVROPOS_BARCODE_EAN8 3    /**< tipo: EAN-8. */
+#define TAVROPOS_BARCODE_CODE39 4  /**< tipo: CODE39. */
+#define TAVROPOS_BARCODE_ITF 5     /**< tipo: ITF. */
+#define TAVROPOS_BARCODE_CODABAR 6 /**< tipo: CODABAR. */
+#define TAVROPOS_BARCODE_CODE93 7  /**< tipo: CODE93. */
+#define TAVROPOS_BARCODE_CODE128 8 /**< tipo: CODE128. */
+#define TAVROPOS_BARCODE_GS1_128 9 /**< tipo: GS1-128. */
+
+#define TAVROPOS_BAR_HEIGHT_DOTS_32 0 /**< altura of a linear barcode: 32 dots. */
+#define TAVROPOS_BAR_HEIGHT_DOTS_50 1 /**< altura: 50 dots. */
+#define TAVROPOS_BAR_HEIGHT_DOTS_80 2 /**< altura: 80 dots. */
+
+#define TAVROPOS_MODULE_WIDTH_DEFAULT 0 /**< largura of a linear barcode: the default, 3. */
+#define TAVROPOS_MODULE_WIDTH_NARROW 1  /**< largura: 1. */
+#define TAVROPOS_MODULE_WIDTH_MEDIUM 2  /**< largura: 2. */
+#define TAVROPOS_MODULE_WIDTH_WIDE 3    /**< largura: 3. */
+
+#define TAVROPOS_DIGITS_NONE 0  /**< leitura: no human-readable digits. */
+#define TAVROPOS_DIGITS_ABOVE 1 /**< leitura: digits above the bars. */
+#define TAVROPOS_DIGITS_BELOW 2 /**< leitura: digits below the bars. */
+#define TAVROPOS_DIGITS_BOTH 3  /**< leitura: digits above and below. */
+
+#define TAVROPOS_QR_MODEL_1 1         /**< modeloQR: model 1. */
+#define TAVROPOS_QR_MODEL_2 2         /**< modeloQR: model 2. */
+#define TAVROPOS_QR_MODEL_AUTOMATIC 3 /**< modeloQR of _ImprimeQRCODE_M2() only: the printer picks. */
+
+#define TAVROPOS_QR_LEVEL_L 0 /**< nivel of a QR code: error correction L. */
+#define TAVROPOS_QR_LEVEL_M 1 /**< nivel: M. */
+#define TAVROPOS_QR_LEVEL_Q 2 /**< nivel: Q. */
+#define TAVROPOS_QR_LEVEL_H 3 /**< nivel: H. */
+
+#define TAVROPOS_MODULE_SIZE_MIN 1 /**< tamanho of a QR code or DataMatrix symbol, in dots: at least 1, */
+#define TAVROPOS_MODULE_SIZE_MAX 7 /**< at most 7. */
+
+#define TAVROPOS_PDF417_COLUMNS_MIN 1 /**< colunas of _ImprimePDF417_M2(): 1 to */
+#define TAVROPOS_PDF417_COLUMNS_MAX 30
+#define TAVROPOS_PDF417_RATIO_MIN 1 /**< relacaoXY: 1 to */
+#define TAVROPOS_PDF417_RATIO_MAX 6
+#define TAVROPOS_PDF417_LEVEL_0 0 /**< nivel of _ImprimePDF417_M2(): error correction level 0 to 8. */
+#define TAVROPOS_PDF417_LEVEL_1 1
+#define TAVROPOS_PDF417_LEVEL_2 2
+#define TAVROPOS_PDF417_LEVEL_3 3
+#define TAVROPOS_PDF417_LEVEL_4 4
+#define TAVROPOS_PDF417_LEVEL_5 5
+#define TAVROPOS_PDF417_LEVEL_6 6
+#define TAVROPOS_PDF417_LEVEL_7 7
+#define TAVROPOS_PDF417_LEVEL_8 8
+
+#define TAVROPOS_DATAMATRIX_HEIGHT_AUTOMATIC 0 /**< altura of _ImprimeDataMatrix_M2(): automatic (00). */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_1 1    /**< altura: height code 1. */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_2 2    /**< altura: height code 2. */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_3 3    /**< altura: height code 3. */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_4 4    /**< altura: height code 4. */
+
+#define TAVROPOS_DATAMATRIX_WIDTH_AUTOMATIC 0  /**< largura of _ImprimeDataMatrix_M2(): automatic (00). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_8 1  /**< largura: 8 modules (08). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_9 2  /**< largura: 9 modules (09). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_10 3 /**< largura: 10 modules (0A). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_11 4 /**< largura: 11 modules (0B). */
 /** @} */
 
 #ifdef __cplusplus
@@ -883,7 +956,7 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* tex
  * @param height  Rows, 1 or more.
  * @param stride  Bytes from one row to the next, at least a row's bytes.
  * @param format  TAVROPOS_IMAGE_GREY, _RGB, _RGBA or _MONO.
- * @param options TAVROPOS_DITHER_*, TAVROPOS_ALIGN_*, TAVROPOS_IMAGE_NO_SCALE
+ * @param options TAVROPOS_DITHER_*, TAVROPOS_IMAGE_LEFT, _CENTER or _RIGHT, TAVROPOS_IMAGE_NO_SCALE
  *                or _SCALE_UP, TAVROPOS_IMAGE_INVERT, or-ed; 0 the defaults.
  * @return 1 when every band was sent; 0 with the reason: TAVROPOS_E_ARGUMENT
  *         (an argument outside its range, unknown option bits),

@@ -27,7 +27,7 @@ inline constexpr size_t kImageFrameCapacity = TAVROPOS_IMAGE_FRAME_CAPACITY;
 inline constexpr size_t kBandCommands = reset().size() + align(0).size() + rasterBand(0, 0).size();
 static_assert(kImageFrameCapacity - kBandCommands >= kMaxRowBytes, "a band holds at least one row of the widest paper");
 
-constexpr uint8_t kAlignments[] = {0, 1, 2};  // ESC a n of TAVROPOS_ALIGN_LEFT, _CENTER, _RIGHT
+constexpr uint8_t kAlignments[] = {0, 1, 2};  // ESC a n of TAVROPOS_IMAGE_LEFT, _CENTER, _RIGHT
 
 struct Fitted {
   size_t width;
@@ -60,7 +60,7 @@ bool knownOptions(int32_t options) {
   constexpr int32_t kBothScales = TAVROPOS_IMAGE_NO_SCALE | TAVROPOS_IMAGE_SCALE_UP;
   int32_t wrong = options & ~TAVROPOS_IMAGE_OPTIONS;
   if ((options & TAVROPOS_DITHER_MASK) > TAVROPOS_DITHER_THRESHOLD) wrong |= options & TAVROPOS_DITHER_MASK;
-  if ((options & TAVROPOS_ALIGN_MASK) == TAVROPOS_ALIGN_MASK) wrong |= TAVROPOS_ALIGN_MASK;
+  if ((options & TAVROPOS_IMAGE_ALIGN_MASK) == TAVROPOS_IMAGE_ALIGN_MASK) wrong |= TAVROPOS_IMAGE_ALIGN_MASK;
   if ((options & kBothScales) == kBothScales) wrong |= kBothScales;
   if (wrong == 0) return true;
   reasons::record(Why::kOptionBits, options, wrong);
@@ -83,7 +83,7 @@ int32_t printPicture(const Picture& picture, int32_t options) {
   const size_t bandRows = (kImageFrameCapacity - kBandCommands) / rowBytes;
   DotRows rows(picture, size.width, size.height, static_cast<Dither>(options & TAVROPOS_DITHER_MASK),
                (options & TAVROPOS_IMAGE_INVERT) != 0);
-  const uint8_t alignment = kAlignments[(options & TAVROPOS_ALIGN_MASK) >> 4];
+  const uint8_t alignment = kAlignments[(options & TAVROPOS_IMAGE_ALIGN_MASK) >> 4];
   uint8_t row[kMaxRowBytes];
   for (size_t top = 0; top < size.height; top += bandRows) {
     const size_t count = std::min(bandRows, size.height - top);

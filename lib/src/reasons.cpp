@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "transport.h"
+#include "transport.h"  // systemErrorText
 
 namespace tavropos::reasons {
 namespace {
@@ -72,6 +72,10 @@ constexpr Entry kCodes[] = {
     {Why::kPaperOut, TAVROPOS_E_PAPER_OUT},
     {Why::kPaperNearEnd, TAVROPOS_E_PAPER_OUT},
     {Why::kCoverOpen, TAVROPOS_E_COVER_OPEN},
+    {Why::kPortDenied, TAVROPOS_E_PERMISSION},
+    {Why::kPortInUse, TAVROPOS_E_IN_USE},
+    {Why::kClosedInProgress, TAVROPOS_E_CLOSED},
+    {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
     {Why::kNoRaster, TAVROPOS_E_NO_RASTER},
     {Why::kOptionBits, TAVROPOS_E_ARGUMENT},
     {Why::kImageOpenFailed, TAVROPOS_E_DEVICE},
@@ -81,7 +85,56 @@ constexpr Entry kCodes[] = {
     {Why::kImageTooWide, TAVROPOS_E_IMAGE_TOO_LARGE},
     {Why::kImageTooTall, TAVROPOS_E_IMAGE_TOO_LARGE},
 };
-static_assert(std::size(kCodes) == static_cast<size_t>(Why::kImageTooTall) + 1);
+static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
+
+// The rows of TavroPos.reasons.inc: every code once, in order, each with a category and an exit code that agree.
+enum class Category { NONE, ARGUMENT, CONNECTION, PRINTER };
+struct Row {
+  int32_t code;
+  Category category;
+  int exit;
+};
+constexpr Row kRows[] = {
+#define TAVROPOS_REASON(code, name, category, exit, words) {code, Category::category, exit},
+#include "TavroPos.reasons.inc"
+#undef TAVROPOS_REASON
+};
+
+constexpr bool rowsSound() {
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& r = kRows[i];
+    if (r.code != static_cast<int32_t>(i)) return false;
+    switch (r.category) {
+      case Category::NONE:
+        if (r.exit != 0) return false;
+        break;
+      case Category::PRINTER:
+        if (r.exit != 1) return false;
+        break;
+      case Category::ARGUMENT:
+        if (r.exit != 2) return false;
+        break;
+      case Category::CONNECTION:
+        if (r.exit != 3 && r.exit != 4) return false;
+        break;
+    }
+  }
+  return true;
+}
+static_assert(rowsSound(), "each reason row: its code in order, and an exit code its category allows");
+
+constexpr bool known(int32_t code) {
+  for (const Row& r : kRows)
+    if (r.code == code) return true;
+  return false;
+}
+
+constexpr bool everyCodeKnown() {
+  for (const Entry& e : kCodes)
+    if (!known(e.code)) return false;
+  return true;
+}
+static_assert(everyCodeKnown(), "every cause gives a code of TavroPos.reasons.inc");
 
 constexpr bool inOrder() {
   for (size_t i = 0; i < std::size(kCodes); ++i)
@@ -282,6 +335,18 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kPaperNearEnd:
     case Why::kCoverOpen:
       n = std::snprintf(text, size, "not confirmed: %s", stateWords(r.why));
+      break;
+    case Why::kPortDenied:
+      n = std::snprintf(text, size, "cannot open the port: permission denied (%s)", systemText());
+      break;
+    case Why::kPortInUse:
+      n = std::snprintf(text, size, "cannot open the port: it is already in use by another handle or program");
+      break;
+    case Why::kUnaskedReply:
+      n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);
+      break;
+    case Why::kClosedInProgress:
+      n = std::snprintf(text, size, "closed while in progress: TavroPos_Close() ended the call");
       break;
     case Why::kNoRaster:
       n = std::snprintf(text, size, "family code %lld prints no raster images; nothing was sent", a);

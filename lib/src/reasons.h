@@ -65,6 +65,13 @@ enum class Why : uint8_t {
   kPaperOut,
   kPaperNearEnd,
   kCoverOpen,
+  // Opening.
+  kPortDenied,  // error
+  kPortInUse,
+  // Handles.
+  kClosedInProgress,
+  // Replies.
+  kUnaskedReply,  // byte
   // Pictures.
   kNoRaster,           // family
   kOptionBits,         // options
@@ -74,6 +81,7 @@ enum class Why : uint8_t {
   kImageFileTooLarge,  // width, height, limit
   kImageTooWide,       // width, paper width
   kImageTooTall,       // height, limit
+  kLast = kImageTooTall,
 };
 
 struct Reason {
@@ -94,9 +102,11 @@ Reason& slot() noexcept;
 // At the start of every call.
 inline void clear() noexcept { slot().why = Why::kNone; }
 
-// A reason without numbers, or with up to three.
+// A reason without numbers, or with up to three; every other field of the slot is cleared, so no word can come
+// from an earlier failure.
 inline void record(Why why, int64_t a = 0, int64_t b = 0, int64_t c = 0) noexcept {
   Reason& r = slot();
+  r = Reason{};
   r.why = why;
   r.value[0] = a;
   r.value[1] = b;

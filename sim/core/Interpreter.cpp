@@ -121,9 +121,12 @@ void Interpreter::emit(Element e) {
   if (!refused && toPage(e)) return;
   if (!ready()) {
     // A printer that is offline, open or out of paper prints nothing.
-    if (discarded_++ == 0 && events_.log)
-      events_.log(state_.ready() ? "bytes that came while the printer was not ready: nothing printed"
-                                 : "printer not ready (" + state_.describe() + "): nothing printed");
+    if (discarded_++ == 0) {
+      const std::string why = state_.ready() ? "bytes that came while the printer was not ready: nothing printed"
+                                             : "printer not ready (" + state_.describe() + "): nothing printed";
+      if (events_.log) events_.log(why);
+      if (events_.refused) events_.refused(why);
+    }
     return;
   }
   // Every item counts at least one dot towards the receipt's bound, so no stream of empty lines,
@@ -324,6 +327,8 @@ void Interpreter::notSupported() {
 void Interpreter::endOfJob() {
   endUtf8Sequence();
   commandStart_ = framer_.offset();
+  jobLength_ = framer_.offset();
+  ending_ = true;
   const bool inside = framer_.inCommand();
   const uint8_t* h = framer_.head();
   const size_t hl = framer_.headLength();
@@ -345,6 +350,7 @@ void Interpreter::endOfJob() {
     diagnose("job ended with an unterminated line; printed");
   }
   if (!receipt_.empty()) finishReceipt(false);
+  ending_ = false;
   discarded_ = 0;
 }
 

@@ -58,6 +58,8 @@ class Interpreter final : private Framer::Sink {
     // words it; called whether or not the receipt it lands in is written out.
     std::function<void(const std::string&)> pulse;
     std::function<void(const std::string&)> beep;
+    // A job (or its part) the printer discarded because it was not ready, once per job, in the log's words.
+    std::function<void(const std::string&)> refused;
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);
@@ -77,8 +79,9 @@ class Interpreter final : private Framer::Sink {
   uint64_t revision() const { return revision_; }
   // Bytes read since the interpreter was made, over every job.
   uint64_t bytesSeen() const { return bytesSeen_; }
-  // Bytes of this job read so far; inside Events::receipt, the end of the command that ended it.
-  uint64_t jobOffset() const { return framer_.offset(); }
+  // Bytes of this job read so far; inside Events::receipt, the end of the command that ended it (for a
+  // receipt the job's end hands over, the job's length).
+  uint64_t jobOffset() const { return ending_ ? jobLength_ : framer_.offset(); }
   const std::vector<std::string>& diagnostics() const { return diagnostics_; }
   size_t diagnosticCount() const { return diagnosticCount_; }
   PrinterSettings& settings() { return settings_; }
@@ -340,6 +343,8 @@ class Interpreter final : private Framer::Sink {
   int imageHeight_ = 0;
   uint64_t commandStart_ = 0;
   uint64_t bytesSeen_ = 0;
+  bool ending_ = false;  // endOfJob is at work: the framer counts from 0 again, jobLength_ holds the end
+  uint64_t jobLength_ = 0;
 
   std::u32string decoded_;   // characters of the text piece being read
   uint8_t utf8Seq_[4] = {};  // an unfinished UTF-8 sequence, its bytes so far

@@ -125,7 +125,8 @@ class Server::ChunkQueue {
 };
 
 struct Server::Session {
-  explicit Session(size_t readAhead) : queue(readAhead) {}
+  Session(const Config& config, const std::string& endpoint)
+      : name(endpoint), queue(config.readAhead), raw(config.rawDir, endpoint, config.rawLimit) {}
 
   std::string name;
   ChunkQueue queue;
@@ -139,12 +140,7 @@ struct Server::Session {
   // The print thread's own.
   std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
   uint64_t receiptStart = 0;      // job offset where the open receipt's bytes begin
-  // --raw: the job's bytes since its last receipt ended, in a file of their own.
-  FILE* raw = nullptr;
-  std::string rawPath;
-  uint64_t rawCount = 0;
-  uint64_t rawDone = 0;    // job offset up to which the bytes are in files
-  uint64_t rawKept = 0;    // bytes in the open raw file (at most Config::rawLimit)
+  RawCapture raw;
   uint64_t unprinted = 0;  // bytes dropped when stopping took too long
   const Chunk* feeding = nullptr;
   uint64_t feedingAt = 0;  // job offset of feeding's first byte
@@ -159,58 +155,46 @@ Server::Server(PrinterState& state, PrinterSettings settings, Config config, Cal
 
 Server::~Server() {
   if (config_.faults) config_.faults->watchStall(nullptr);
-  for (Session* s : {tcpSession_.get(), serialSession_.get()})
-    if (s && s->raw) std::fclose(s->raw);
   for (int fd : wake_)
     if (fd >= 0) ::close(fd);
 }
 
 std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
-  auto s = std::make_unique<Session>(config_.readAhead);
-  s->name = name;
-  Session* raw = s.get();
+  auto s = std::make_unique<Session>(config_, name);
+  Session* session = s.get();
   Interpreter::Events ev;
-  ev.reply = [this, raw](const uint8_t* p, size_t n) {
+  ev.reply = [this, session](const uint8_t* p, size_t n) {
     if (callbacks_.settle) callbacks_.settle();
-    lateStatus(raw->interpreter->jobOffset());
-    if (raw->current) raw->current->send(p, n);
+    lateStatus(session->interpreter->jobOffset());
+    if (session->current) session->current->send(p, n);
   };
-  ev.receipt = [this, raw](Receipt&& r) {
-    std::string file;
-    if (raw->raw) {
-      // This receipt's bytes end where the interpreter is now; the rest of the chunk is the next one's.
-      const uint64_t end = raw->interpreter->jobOffset();
-      if (raw->feeding && end > raw->rawDone) {
-        const uint64_t from = std::max(raw->rawDone, raw->feedingAt) - raw->feedingAt;
-        const uint64_t to = std::min<uint64_t>(end - raw->feedingAt, raw->feeding->bytes.size());
-        if (to > from) writeRaw(*raw, raw->feeding->bytes.data() + from, to - from);
-        raw->rawDone = end;
-      }
-      std::fclose(raw->raw);
-      file = raw->rawPath;
-      raw->raw = nullptr;
-      raw->rawPath = config_.rawDir + "/.raw-" + raw->name + "-" + std::to_string(++raw->rawCount) + ".tmp";
-      raw->raw = std::fopen(raw->rawPath.c_str(), "wb");
-      raw->rawKept = 0;
-    }
-    const uint64_t end = raw->interpreter->jobOffset();
-    const uint64_t bytes = end - std::min(end, raw->receiptStart);
-    raw->receiptStart = end;
+  ev.receipt = [this, session](Receipt&& r) {
+    // This receipt's bytes end where the interpreter is now; the rest of the chunk is the next one's.
+    if (session->feeding)
+      session->raw.printed(session->feeding->bytes.data(), session->feeding->bytes.size(), session->feedingAt,
+                           session->interpreter->jobOffset());
+    std::string file = session->raw.receiptEnded();
+    const uint64_t end = session->interpreter->jobOffset();
+    const uint64_t bytes = end - std::min(end, session->receiptStart);
+    session->receiptStart = end;
     // The paper runs out, or the cover opens, after the receipt that was cut: by the time anyone sees the
     // receipt, the printer says so. Handed over at once, so that a read of thousands of small receipts never
     // holds them all.
     if (r.printed() && config_.faults) config_.faults->receiptCut();
-    if (callbacks_.receipt) callbacks_.receipt(std::move(r), ReceiptInfo{raw->name, std::move(file), bytes});
+    if (callbacks_.receipt) callbacks_.receipt(std::move(r), ReceiptInfo{session->name, std::move(file), bytes});
   };
   // Reported as they happen, whether or not the receipt they land in is written out.
-  ev.pulse = [this, raw](const std::string& text) {
-    if (callbacks_.notice) callbacks_.notice(raw->name, Note{Note::Kind::Drawer, text});
+  ev.pulse = [this, session](const std::string& text) {
+    if (callbacks_.notice) callbacks_.notice(session->name, Note{Note::Kind::Drawer, text});
   };
-  ev.beep = [this, raw](const std::string& text) {
-    if (callbacks_.notice) callbacks_.notice(raw->name, Note{Note::Kind::Beep, text});
+  ev.beep = [this, session](const std::string& text) {
+    if (callbacks_.notice) callbacks_.notice(session->name, Note{Note::Kind::Beep, text});
   };
-  ev.log = [this, raw](const std::string& m) {
-    if (callbacks_.log) callbacks_.log(raw->name + ": " + m);
+  ev.refused = [this, session](const std::string& text) {
+    if (callbacks_.refused) callbacks_.refused(session->name, text);
+  };
+  ev.log = [this, session](const std::string& m) {
+    if (callbacks_.log) callbacks_.log(session->name + ": " + m);
   };
   s->interpreter = std::make_unique<Interpreter>(state_, settings_, std::move(ev));
   return s;
@@ -252,12 +236,6 @@ void Server::stop() {
 }
 
 bool Server::pastStop() const { return std::chrono::steady_clock::now().time_since_epoch().count() > stopBy_.load(); }
-
-void Server::writeRaw(Session& s, const uint8_t* p, size_t n) {
-  const size_t keep = static_cast<size_t>(std::min<uint64_t>(n, config_.rawLimit - s.rawKept));
-  if (keep > 0) std::fwrite(p, 1, keep, s.raw);
-  s.rawKept += keep;
-}
 
 std::vector<std::pair<std::string, uint64_t>> Server::unprinted() const {
   std::vector<std::pair<std::string, uint64_t>> out;
@@ -309,88 +287,142 @@ bool Server::waitReadable(int fd, int timeoutMs, short& revents, int alsoFd) {
   }
 }
 
-Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen) {
+// One connection being read: its real-time scanner, and how far its job has come.
+struct Server::Reading {
+  Reading(Session& session, std::shared_ptr<Link> l, uint64_t jobNumber)
+      : s(session), link(std::move(l)), serial(!link->ownsFd), job(jobNumber) {}
+  Session& s;
+  const std::shared_ptr<Link> link;
+  const bool serial;
+  const uint64_t job;
   RealtimeScanner scanner;
-  const bool serial = !link->ownsFd;
+  uint64_t jobBytes = 0;
+  bool jobOpen = false;
+  std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
+};
+
+void Server::logFault(const std::string& what, uint64_t jobBytes) {
+  if (callbacks_.log) callbacks_.log("tcp: fault: " + what + " after " + std::to_string(jobBytes) + " bytes");
+}
+
+void Server::resetLink(Link& link) {
+  // A zero linger makes the close a reset; the link closes once the print thread lets it go.
+  const linger abort{1, 0};
+  ::setsockopt(link.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::shutdown(link.fd, SHUT_RD);
+}
+
+Server::ReadEnd Server::hangUp(Link& link) {
+  // An orderly end from the printer's side; what the host still sends is read and dropped (so the close
+  // is not a reset) until it closes too, for a second at most.
+  ::shutdown(link.fd, SHUT_WR);
+  uint8_t buf[4096];
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
+    short revents = 0;
+    if (!waitReadable(link.fd, 50, revents)) return ReadEnd::Stopped;
+    const ssize_t n = ::read(link.fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  return ReadEnd::Closed;
+}
+
+Server::FaultTurn Server::faultTurn(Reading& r, size_t& cap, ReadEnd& end) {
+  cap = SIZE_MAX;
+  if (!config_.faults) return FaultTurn::Read;
+  const Faults::Step step = config_.faults->step(r.job, r.jobBytes, !r.serial);
+  switch (step.action) {
+    case Faults::Step::Action::Stall: {
+      // Reads nothing, so the host's writes back up until it gives up or the stall ends.
+      short ignored = 0;
+      if (waitReadable(-1, step.waitMs, ignored)) return FaultTurn::Again;
+      end = ReadEnd::Stopped;
+      return FaultTurn::End;
+    }
+    case Faults::Step::Action::HangUp:
+      logFault("hung up", r.jobBytes);
+      end = hangUp(*r.link);
+      return FaultTurn::End;
+    case Faults::Step::Action::Reset:
+      logFault("reset", r.jobBytes);
+      resetLink(*r.link);
+      end = ReadEnd::Closed;
+      return FaultTurn::End;
+    case Faults::Step::Action::Read:
+      break;
+  }
+  cap = step.readCap;
+  return FaultTurn::Read;
+}
+
+bool Server::idleAllowed(const Reading& r, int& timeoutMs, bool& watchListener) {
+  watchListener = false;
+  if (r.serial || config_.idleTimeoutMs <= 0) return true;
+  pollfd waiting{tcp_->fd(), POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN)) {
+    watchListener = true;  // woken when a client comes
+    return true;
+  }
+  const auto idle =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.lastHeard).count();
+  if (idle >= config_.idleTimeoutMs) {
+    if (callbacks_.log)
+      callbacks_.log("tcp: client idle for " + std::to_string(idle) +
+                     " ms while another waits: dropped (--idle-timeout)");
+    ::shutdown(r.link->fd, SHUT_RDWR);
+    return false;
+  }
+  const int left = static_cast<int>(config_.idleTimeoutMs - idle);
+  timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+  return true;
+}
+
+void Server::answer(Reading& r, const RealtimeRequest& q) {
+  Link& link = *r.link;
+  if (q.kind == RealtimeRequest::Kind::AutomaticStatus) {
+    std::lock_guard lock(link.writeMutex);
+    if (auto block = link.asb.enable(q.n, state_)) writeAll(link.fd, block->data(), block->size());
+    return;
+  }
+  const std::vector<uint8_t> reply = realtimeReply(q, state_);
+  if (reply.empty()) return;
+  lateStatus(r.jobBytes);
+  link.send(reply.data(), reply.size());
+}
+
+void Server::queueRead(Reading& r, const uint8_t* p, size_t n) {
+  // Taken before the status requests in these bytes are answered, so that bytes sent before an answer of
+  // "not ready" are never printed as if they had come once the printer was ready again.
+  const bool arrivedReady = state_.ready();
+  if (!r.jobOpen) {
+    r.jobOpen = true;
+    r.s.queue.push(Chunk{Chunk::Kind::Begin, {}, r.link}, stopping_);
+  }
+  r.jobBytes += n;
+  r.lastHeard = std::chrono::steady_clock::now();
+  r.scanner.feed(p, n, [&](const RealtimeRequest& q) { answer(r, q); });
+  r.s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(p, p + n), nullptr, arrivedReady}, stopping_);
+}
+
+Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen) {
+  Reading r(s, link, ++jobs_);
   bool hungUp = false;  // the pseudo-terminal reports a hang-up at once while nobody holds it
   uint8_t buf[kReadSize];
-  Faults* const faults = config_.faults;
-  const uint64_t job = ++jobs_;
-  uint64_t jobBytes = 0;
-  auto lastHeard = std::chrono::steady_clock::now();
-  auto answer = [&](const RealtimeRequest& r) {
-    if (r.kind == RealtimeRequest::Kind::AutomaticStatus) {
-      std::lock_guard lock(link->writeMutex);
-      if (auto block = link->asb.enable(r.n, state_)) writeAll(link->fd, block->data(), block->size());
-      return;
-    }
-    const std::vector<uint8_t> reply = realtimeReply(r, state_);
-    if (reply.empty()) return;
-    lateStatus(jobBytes);
-    link->send(reply.data(), reply.size());
-  };
   for (;;) {
     size_t cap = SIZE_MAX;
-    if (faults) {
-      const Faults::Step step = faults->step(job, jobBytes, !serial);
-      if (step.action == Faults::Step::Action::Stall) {
-        // Reads nothing, so the host's writes back up until it gives up or the stall ends.
-        short ignored = 0;
-        if (!waitReadable(-1, step.waitMs, ignored)) return ReadEnd::Stopped;
-        continue;
-      }
-      if (step.action == Faults::Step::Action::HangUp || step.action == Faults::Step::Action::Reset) {
-        if (callbacks_.log)
-          callbacks_.log(std::string("tcp: fault: ") +
-                         (step.action == Faults::Step::Action::HangUp ? "hung up" : "reset") + " after " +
-                         std::to_string(jobBytes) + " bytes");
-        if (step.action == Faults::Step::Action::Reset) {
-          // A zero linger makes the close a reset; the link closes once the print thread lets it go.
-          const linger abort{1, 0};
-          ::setsockopt(link->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-          ::shutdown(link->fd, SHUT_RD);
-          return ReadEnd::Closed;
-        }
-        // An orderly end from the printer's side; what the host still sends is read and dropped (so the close
-        // is not a reset) until it closes too, for a second at most.
-        ::shutdown(link->fd, SHUT_WR);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (std::chrono::steady_clock::now() < end) {
-          short revents = 0;
-          if (!waitReadable(link->fd, 50, revents)) return ReadEnd::Stopped;
-          const ssize_t n = ::read(link->fd, buf, sizeof buf);
-          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-        }
-        return ReadEnd::Closed;
-      }
-      cap = step.readCap;
-    }
-    short revents = 0;
+    ReadEnd end = ReadEnd::Closed;
+    const FaultTurn turn = faultTurn(r, cap, end);
+    jobOpen = r.jobOpen;
+    if (turn == FaultTurn::End) return end;
+    if (turn == FaultTurn::Again) continue;
     // While nobody holds the terminal its master reports a hang-up at once: then look again every
     // 20 ms instead of polling it. A fault may be set at any time: the reader looks every 50 ms.
-    int timeoutMs = hungUp ? 20 : (faults ? 50 : -1);
-    bool idleWatch = false;
-    if (!serial && config_.idleTimeoutMs > 0) {
-      // Another client waits to connect: this one may stay idle only so long.
-      pollfd waiting{tcp_->fd(), POLLIN, 0};
-      if (::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN)) {
-        const auto idle =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastHeard).count();
-        if (idle >= config_.idleTimeoutMs) {
-          if (callbacks_.log)
-            callbacks_.log("tcp: client idle for " + std::to_string(idle) +
-                           " ms while another waits: dropped (--idle-timeout)");
-          ::shutdown(link->fd, SHUT_RDWR);
-          return ReadEnd::Closed;
-        }
-        const int left = static_cast<int>(config_.idleTimeoutMs - idle);
-        timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
-      } else {
-        idleWatch = true;  // woken when a client comes
-      }
-    }
+    int timeoutMs = hungUp ? 20 : (config_.faults ? 50 : -1);
+    bool watchListener = false;
+    if (!idleAllowed(r, timeoutMs, watchListener)) return ReadEnd::Closed;
+    short revents = 0;
     const bool looked = !hungUp;
-    const bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, idleWatch ? tcp_->fd() : -1);
+    const bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, watchListener ? tcp_->fd() : -1);
     hungUp = false;
     // Stopping: what has already arrived is still printed (at most one read-ahead's worth, and only
     // until the stopping deadline).
@@ -403,18 +435,9 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     while (budget > 0 && cap > 0 && (live || !pastStop())) {
       const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, budget, cap}));
       if (n > 0) {
-        // Taken before the status requests in these bytes are answered, so that bytes sent before an
-        // answer of "not ready" are never printed as if they had come once the printer was ready again.
-        const bool arrivedReady = state_.ready();
-        if (!jobOpen) {
-          jobOpen = true;
-          s.queue.push(Chunk{Chunk::Kind::Begin, {}, link}, stopping_);
-        }
-        jobBytes += static_cast<uint64_t>(n);
+        queueRead(r, buf, static_cast<size_t>(n));
+        jobOpen = true;
         if (cap != SIZE_MAX) cap -= static_cast<size_t>(n);
-        lastHeard = std::chrono::steady_clock::now();
-        scanner.feed(buf, static_cast<size_t>(n), answer);
-        s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(buf, buf + n), nullptr, arrivedReady}, stopping_);
         if (live && !hangUpSeen && static_cast<size_t>(n) < sizeof buf) break;
         if (!live) budget -= static_cast<size_t>(n);
         continue;
@@ -425,18 +448,20 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
       break;
     }
     if (!live) return ReadEnd::Stopped;
-    if (serial && jobOpen) {
-      const long speed = pty_->lineSpeed();
-      if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
-        callbacks_.log("serial: line set to " + std::to_string(speed) + " bit/s " + pty_->framing());
-    }
+    if (r.serial && jobOpen) noteLineSpeed();
     if (cap == 0 && !closed) continue;  // a fault waits at this byte
     if (closed || hangUpSeen) {
-      if (!serial) return ReadEnd::Closed;
+      if (!r.serial) return ReadEnd::Closed;
       hungUp = true;
       if (jobOpen) return ReadEnd::HungUp;
     }
   }
+}
+
+void Server::noteLineSpeed() {
+  const long speed = pty_->lineSpeed();
+  if (speed != lineSpeed_.exchange(speed) && callbacks_.log)
+    callbacks_.log("serial: line set to " + std::to_string(speed) + " bit/s " + pty_->framing());
 }
 
 void Server::serveTcp() {
@@ -461,6 +486,7 @@ void Server::serveTcp() {
       peer_ = peer;
     }
     if (callbacks_.log) callbacks_.log("tcp: client " + peer + " connected");
+    if (callbacks_.connected) callbacks_.connected("tcp");
     bool jobOpen = false;
     const ReadEnd end = readConnection(s, link, jobOpen);
     if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);
@@ -497,26 +523,15 @@ void Server::serveSerial() {
 }
 
 void Server::print(Session& s) {
-  auto closeRaw = [&] {
-    if (!s.raw) return;
-    std::fclose(s.raw);
-    s.raw = nullptr;
-    std::remove(s.rawPath.c_str());  // bytes after the last receipt printed nothing
-  };
   Chunk c;
   while (s.queue.pop(c)) {
     switch (c.kind) {
       case Chunk::Kind::Begin: {
         std::lock_guard lock(s.interpreterMutex);
         s.current = std::move(c.link);
-        s.rawDone = 0;
         s.receiptStart = 0;
         s.feedingAt = 0;
-        if (!config_.rawDir.empty()) {
-          s.rawPath = config_.rawDir + "/.raw-" + s.name + "-" + std::to_string(++s.rawCount) + ".tmp";
-          s.raw = std::fopen(s.rawPath.c_str(), "wb");
-          s.rawKept = 0;
-        }
+        s.raw.beginJob();
         break;
       }
       case Chunk::Kind::Data: {
@@ -533,13 +548,8 @@ void Server::print(Session& s) {
           }
           s.unprinted += c.bytes.size() - fed;
           s.feeding = nullptr;
-          const uint64_t end = s.feedingAt + fed;
-          if (s.raw && end > s.rawDone) {
-            const uint64_t from = std::max(s.rawDone, s.feedingAt) - s.feedingAt;
-            writeRaw(s, c.bytes.data() + from, fed - from);
-            s.rawDone = end;
-          }
-          s.feedingAt = end;
+          s.raw.printed(c.bytes.data(), c.bytes.size(), s.feedingAt, s.feedingAt + fed);
+          s.feedingAt += fed;
           s.interpreter->setArrivedNotReady(false);
           if (callbacks_.printing) callbacks_.printing(s.name, s.interpreter->openReceipt());
         }
@@ -552,14 +562,14 @@ void Server::print(Session& s) {
           s.interpreter->endOfJob();
         }
         ++revision_;
-        closeRaw();
+        s.raw.endJob();  // bytes after the last receipt printed nothing
         s.current.reset();
         break;
       }
     }
     c = Chunk{};  // the bytes go now, not when the next chunk arrives
   }
-  closeRaw();
+  s.raw.endJob();
 }
 
 void Server::watchState() {

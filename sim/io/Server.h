@@ -24,7 +24,9 @@
 
 #include "Endpoints.h"
 #include "Faults.h"
+#include "RawCapture.h"
 #include "core/Interpreter.h"
+#include "core/Realtime.h"
 
 namespace tavrosim {
 
@@ -69,6 +71,10 @@ class Server {
     // Runs on the print thread after each read is fed, with the receipt its interpreter has open; it
     // may wait (a memory budget for the whole printer). Runs under the interpreter's lock.
     std::function<void(const std::string& endpoint, const Receipt& open)> printing;
+    // A job refused because the printer was not ready (Interpreter::Events::refused).
+    std::function<void(const std::string& endpoint, const std::string& text)> refused;
+    // A TCP client was accepted, before anything of it is read.
+    std::function<void(const std::string& endpoint)> connected;
     // Runs once stop() is seen, before the last bytes are printed.
     std::function<void()> stopping;
   };
@@ -111,13 +117,25 @@ class Server {
   // queueing everything for the print thread. Returns false when the server stops.
   enum class ReadEnd { Closed, HungUp, Stopped };
   ReadEnd readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen);
+  // The reader's steps: what the faults say before a read (read on no further than `cap`, look again, or
+  // end the connection with `end`), whether an idle client may stay, a real-time request answered, and a
+  // read's bytes scanned and queued.
+  struct Reading;
+  enum class FaultTurn { Read, Again, End };
+  FaultTurn faultTurn(Reading& r, size_t& cap, ReadEnd& end);
+  bool idleAllowed(const Reading& r, int& timeoutMs, bool& watchListener);
+  void answer(Reading& r, const RealtimeRequest& q);
+  void queueRead(Reading& r, const uint8_t* p, size_t n);
+  void logFault(const std::string& what, uint64_t jobBytes);
+  void resetLink(Link& link);
+  ReadEnd hangUp(Link& link);
+  void noteLineSpeed();
   void print(Session& s);
   // Holds a status reply back while a late-status fault says so.
   void lateStatus(uint64_t jobBytes);
   void watchState();
   // `alsoFd`: a second descriptor whose readiness ends the wait too (its events are not reported).
   bool waitReadable(int fd, int timeoutMs, short& revents, int alsoFd = -1);
-  void writeRaw(Session& s, const uint8_t* p, size_t n);
 
   PrinterState& state_;
   PrinterSettings settings_;

@@ -83,7 +83,8 @@ struct Sent {
 
 Sent parse(const Bytes& b) {
   Sent s;
-  if (b.size() < 5 || b[0] != 0x1B || b[1] != 0x40 || b[2] != 0x1B || b[3] != 0x61) return s.error = "no ESC @ ESC a", s;
+  if (b.size() < 5 || b[0] != 0x1B || b[1] != 0x40 || b[2] != 0x1B || b[3] != 0x61)
+    return s.error = "no ESC @ ESC a", s;
   s.alignment = b[4];
   size_t i = 5;
   while (i < b.size()) {
@@ -274,15 +275,15 @@ struct FitCase {
 };
 
 const FitCase kFits[] = {
-    {0, 600, 10, 0, 576, 10, 0},                                // wider than the paper: scaled down
-    {0, 1152, 40, TAVROPOS_ALIGN_CENTER, 576, 20, 1},           // to half
-    {0, 600, 10, TAVROPOS_IMAGE_NO_SCALE, 0, 0, 0},             // never scaled: refused
-    {0, 100, 10, TAVROPOS_ALIGN_RIGHT, 100, 10, 2},             // narrower: as it is
-    {0, 100, 10, TAVROPOS_IMAGE_SCALE_UP, 576, 58, 0},          // unless asked
-    {384, 576, 30, 0, 384, 20, 0},                              // 58 mm paper
-    {384, 384, 30, TAVROPOS_IMAGE_NO_SCALE, 384, 30, 0},        // just fits
-    {384, 385, 30, TAVROPOS_IMAGE_NO_SCALE, 0, 0, 0},           // one dot too wide
-    {TAVROPOS_PAPER_WIDTH_MAX, 2000, 10, 0, 832, 4, 0},         // the widest paper
+    {0, 600, 10, 0, 576, 10, 0},                          // wider than the paper: scaled down
+    {0, 1152, 40, TAVROPOS_IMAGE_CENTER, 576, 20, 1},     // to half
+    {0, 600, 10, TAVROPOS_IMAGE_NO_SCALE, 0, 0, 0},       // never scaled: refused
+    {0, 100, 10, TAVROPOS_IMAGE_RIGHT, 100, 10, 2},       // narrower: as it is
+    {0, 100, 10, TAVROPOS_IMAGE_SCALE_UP, 576, 58, 0},    // unless asked
+    {384, 576, 30, 0, 384, 20, 0},                        // 58 mm paper
+    {384, 384, 30, TAVROPOS_IMAGE_NO_SCALE, 384, 30, 0},  // just fits
+    {384, 385, 30, TAVROPOS_IMAGE_NO_SCALE, 0, 0, 0},     // one dot too wide
+    {TAVROPOS_PAPER_WIDTH_MAX, 2000, 10, 0, 832, 4, 0},   // the widest paper
 };
 
 TEST(PaperWidth, PicturesFitTheirPaper) {
@@ -387,7 +388,8 @@ Dots pillowDots(const std::vector<uint8_t>& grey) {
     f << "P5\n" << kGreyWidth << " " << kGreyHeight << "\n255\n";
     f.write(reinterpret_cast<const char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
   }
-  const std::string cmd = TAVROPOS_PYTHON " -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"1\")"
+  const std::string cmd = TAVROPOS_PYTHON
+                          " -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"1\")"
                           ".save(sys.argv[2])' " +
                           in + " " + out;
   if (std::system(cmd.c_str()) != 0) return {};
@@ -413,9 +415,8 @@ Dots pillowDots(const std::vector<uint8_t>& grey) {
 }
 
 Dots printedGrey(WirePrinter& w, const std::vector<uint8_t>& grey, int32_t dither) {
-  EXPECT_EQ(TavroPos_PrintImage(w.printer, grey.data(), kGreyWidth, kGreyHeight, kGreyWidth, TAVROPOS_IMAGE_GREY,
-                                dither),
-            1);
+  EXPECT_EQ(
+      TavroPos_PrintImage(w.printer, grey.data(), kGreyWidth, kGreyHeight, kGreyWidth, TAVROPOS_IMAGE_GREY, dither), 1);
   const Sent s = parse(w.peer.read(wireSize(kGreyWidth, kGreyHeight)));
   EXPECT_EQ(s.error, "");
   return s.dots;
@@ -467,8 +468,8 @@ Dots orderedReference(const std::vector<uint8_t>& grey) {
   Dots d{kGreyWidth, kGreyHeight, std::vector<uint8_t>(grey.size())};
   for (int y = 0; y < kGreyHeight; ++y)
     for (int x = 0; x < kGreyWidth; ++x)
-      d.ink[static_cast<size_t>(y) * kGreyWidth + x] = grey[static_cast<size_t>(y) * kGreyWidth + x] <
-                                                       4 * m[y % 8][x % 8] + 2;
+      d.ink[static_cast<size_t>(y) * kGreyWidth + x] =
+          grey[static_cast<size_t>(y) * kGreyWidth + x] < 4 * m[y % 8][x % 8] + 2;
   return d;
 }
 
@@ -548,7 +549,8 @@ TEST(Files, HostileOnesAreRefusedWithNothingSent) {
   ASSERT_NE(w.printer, nullptr);
   const std::string good = pngScript(64, 64, 65 * 64);
   const HostileCase cases[] = {
-      {"truncated.png", good + "import os; f = sys.argv[1]; b = open(f, \"rb\").read(); open(f, \"wb\").write(b[:60])\n",
+      {"truncated.png",
+       good + "import os; f = sys.argv[1]; b = open(f, \"rb\").read(); open(f, \"wb\").write(b[:60])\n",
        TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated"},
       // The header says 4000 x 4000 (allowed), the data holds 64 rows of 64.
       {"lying.png", pngScript(4000, 4000, 65 * 64), TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated"},

@@ -8,6 +8,8 @@
 // A connect that times out is not provoked: loopback answers at once, and the time-out is 3 s.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,28 @@ struct Attempt {
 const std::string kLine(1000, 'L');
 const uint8_t kBlackDots[114] = {};
 
+// Makes the file at `path` one this process may not open for writing: read-only for everyone, and for root (whom
+// modes do not stop) immutable as well; true when the immutable flag was set.
+bool lockAway(const char* path) {
+  ::chmod(path, 0444);
+  if (::geteuid() != 0) return false;
+  const int fd = ::open(path, O_RDONLY);
+  int flags = 0;
+  const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) ::close(fd);
+  return set;
+}
+void unlockAgain(const char* path) {
+  const int fd = ::open(path, O_RDONLY);
+  int flags = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) ::close(fd);
+}
+
 // Prints until a call fails (the peer has stopped reading); that call's result.
 int32_t printUntilStalled(Attempt& r) {
   // A full line that takes a little more: the next frame fits only in part.
@@ -103,6 +127,8 @@ constexpr const char* kFiles = "tavropos-reasons";  // the names of this test's 
 
 std::vector<TavroPos_Printer*> crowd;    // the handles that fill the table
 std::optional<CaptureFiles> crowdFiles;  // one per handle (a file is opened for one handle at a time)
+TavroPos_Printer* holder = nullptr;      // the handle that holds a file another open wants
+std::optional<CaptureFiles> heldFile;
 
 const Row kRows[] = {
     {"argument out of its table", kBoth, kEither, 0, [](Attempt& r) { return BOTH(_ImprimeTexto, "x", 7, 0, 0, 0); }, 0,
@@ -145,6 +171,28 @@ const Row kRows[] = {
        return r.twin ? (TavroPos_Open("/nonexistent/tty", 0) != nullptr) : _AbrePortaSerial("/nonexistent/tty", 0);
      },
      0, TAVROPOS_E_DEVICE, "cannot open the port (", ""},
+    {"permission denied", kNone, kEither, 0,
+     [](Attempt& r) {
+       const CaptureFiles file(1, kFiles);
+       const char* path = file.paths[0].c_str();
+       const bool locked = lockAway(path);
+       const int32_t opened = r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
+       if (locked) unlockAgain(path);
+       return opened;
+     },
+     0, TAVROPOS_E_PERMISSION, "cannot open the port: permission denied (", ""},
+    {"in use by another handle", kNone, kEither, 0,
+     [](Attempt& r) {
+       const char* path = heldFile.emplace(1, kFiles).paths[0].c_str();
+       holder = TavroPos_Open(path, 0);
+       EXPECT_NE(holder, nullptr);
+       return r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
+     },
+     0, TAVROPOS_E_IN_USE, "cannot open the port: it is already in use by another handle or program", "",
+     [] {
+       EXPECT_EQ(TavroPos_Close(holder), 1);
+       heldFile.reset();
+     }},
     {"already open", kTcp, kFlat, 0, [](Attempt&) { return _AbreSocket(kAddress, 0); }, 0, TAVROPOS_E_ALREADY_OPEN,
      "a TCP connection is already open", ""},
     {"write timed out", kBoth, kEither, 0, printUntilStalled, 0, TAVROPOS_E_WRITE_TIMEOUT, "write timed out after ",
@@ -173,12 +221,22 @@ const Row kRows[] = {
      TAVROPOS_E_NO_REPLY, "no status reply within 2000 ms", ""},
     {"reply that decodes to nothing", kBoth, kEither, 0,
      [](Attempt& r) {
+       std::thread answering = r.peer.answer(3, {0x7F});
+       const int32_t result = BOTH(_Le_Status);
+       answering.join();
+       return result;
+     },
+     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY, "reply byte 7F decodes to nothing", ""},
+    {"reply nobody asked for", kBoth, kEither, 0,
+     [](Attempt& r) {
+       // 00 has the fixed bits of an in-order reply; the request is a real-time one.
        std::thread answering = r.peer.answer(3, {0x00});
        const int32_t result = BOTH(_Le_Status);
        answering.join();
        return result;
      },
-     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY, "reply byte 00 decodes to nothing", ""},
+     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY,
+     "reply byte 00 answers no request that was asked; nothing is taken from it", ""},
     {"no status request", kBoth, kEither, 7, [](Attempt& r) { return BOTH(_Le_Status); }, TAVROPOS_STATUS_NONE,
      TAVROPOS_E_NO_STATUS_REQUEST, "family code 7 has no status request; nothing was asked", ""},
     {"confirmation timed out", kBoth, kTwin, 1, [](Attempt& r) { return TavroPos_Confirm(r.printer, 100); }, 0,
