@@ -54,6 +54,28 @@ bool fit(const Picture& picture, int32_t options, size_t paper, Fitted& out) {
   return true;
 }
 
+// Bytes of each row up to the rightmost one with a dot in any row of the band.
+size_t inkedBytes(const uint8_t* band, size_t rows, size_t rowBytes) {
+  size_t used = 0;
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t b = rowBytes; b > used; --b)
+      if (band[r * rowBytes + b - 1] != 0) {
+        used = b;
+        break;
+      }
+  return used;
+}
+
+// ESC J of `dots` in all, 255 at most each.
+void feed(FrameBuffer& frame, size_t dots) {
+  for (; dots > 0; dots -= std::min<size_t>(dots, 255))
+    frame << feedDots(static_cast<uint8_t>(std::min<size_t>(dots, 255)));
+}
+static_assert((kImageFrameCapacity - kBandCommands) / 255 * feedDots(0).size() + 2 * feedDots(0).size() +
+                      kBandCommands <=
+                  kImageFrameCapacity,
+              "the feed of the tallest white band fits its frame");
+
 }  // namespace
 
 bool knownOptions(int32_t options) {
@@ -84,15 +106,21 @@ int32_t printPicture(const Picture& picture, int32_t options) {
   DotRows rows(picture, size.width, size.height, static_cast<Dither>(options & TAVROPOS_DITHER_MASK),
                (options & TAVROPOS_IMAGE_INVERT) != 0);
   const uint8_t alignment = kAlignments[(options & TAVROPOS_IMAGE_ALIGN_MASK) >> 4];
-  uint8_t row[kMaxRowBytes];
+  // A left-aligned band leaves out the white on its right; a centred or right-aligned one keeps its width, which
+  // places it.
+  const bool trim = (options & TAVROPOS_IMAGE_ALIGN_MASK) == TAVROPOS_IMAGE_LEFT;
+  uint8_t band[kImageFrameCapacity];
   for (size_t top = 0; top < size.height; top += bandRows) {
     const size_t count = std::min(bandRows, size.height - top);
+    for (size_t i = 0; i < count; ++i) rows.next(band + i * rowBytes);
+    const size_t used = trim ? inkedBytes(band, count, rowBytes) : rowBytes;
     Frame<kImageFrameCapacity> frame;
     if (top == 0) frame << reset() << align(alignment);
-    frame << rasterBand(rowBytes, count);
-    for (size_t i = 0; i < count; ++i) {
-      rows.next(row);
-      frame.append(row, rowBytes);
+    if (used == 0) {
+      feed(frame, count);  // a white band is paper moved
+    } else {
+      frame << rasterBand(used, count);
+      for (size_t i = 0; i < count; ++i) frame.append(band + i * rowBytes, used);
     }
     trace::frame(frame.data(), frame.size());
     // A band that did not go out ends the picture: what follows would print as a picture with a gap in it.

@@ -13,7 +13,7 @@ constexpr uint32_t luma(uint32_t r, uint32_t g, uint32_t b) { return (r * 19595 
 // A grey on white paper under its alpha.
 constexpr uint32_t onWhite(uint32_t grey, uint32_t alpha) { return (grey * alpha + 255 * (255 - alpha) + 127) / 255; }
 
-uint32_t greyAt(const uint8_t* row, size_t x, PixelFormat format) {
+inline uint32_t greyAt(const uint8_t* row, size_t x, PixelFormat format) {
   switch (format) {
     case PixelFormat::kGrey:
       return row[x];
@@ -37,6 +37,9 @@ constexpr uint8_t kBayer[8][8] = {
 };
 
 constexpr float kMidGrey = 128.0f;
+constexpr int32_t kMid = 128;
+// A grey (0..255, never below 0) to its nearest whole level.
+inline int32_t level(float grey) { return static_cast<int32_t>(grey + 0.5f); }
 
 inline void setDot(uint8_t* packed, size_t x) { packed[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); }
 
@@ -61,12 +64,28 @@ size_t rowBytesOf(PixelFormat format, size_t width) {
 DotRows::DotRows(const Picture& picture, size_t width, size_t height, Dither dither, bool invert)
     : picture_(picture), width_(std::min(width, kMaxDots)), height_(height), dither_(dither), invert_(invert) {}
 
+// One row at its own width, format by format (the switch outside the loop).
+template <PixelFormat F>
+void greyPixels(const uint8_t* row, size_t width, float* out) {
+  for (size_t x = 0; x < width; ++x) out[x] = static_cast<float>(greyAt(row, x, F));
+}
+
 void DotRows::greyRow(size_t y, float* out) const {
   const uint8_t* row = picture_.pixels + y * picture_.stride;
   const PixelFormat format = picture_.format;
   if (picture_.width == width_) {
-    for (size_t x = 0; x < width_; ++x) out[x] = static_cast<float>(greyAt(row, x, format));
-    return;
+    switch (format) {
+      case PixelFormat::kGrey:
+        return greyPixels<PixelFormat::kGrey>(row, width_, out);
+      case PixelFormat::kRgb:
+        return greyPixels<PixelFormat::kRgb>(row, width_, out);
+      case PixelFormat::kRgba:
+        return greyPixels<PixelFormat::kRgba>(row, width_, out);
+      case PixelFormat::kMono:
+        return greyPixels<PixelFormat::kMono>(row, width_, out);
+      case PixelFormat::kGreyAlpha:
+        return greyPixels<PixelFormat::kGreyAlpha>(row, width_, out);
+    }
   }
   // Each dot is the mean of the pixels it covers, edge pixels in part (also when it covers less than one).
   const double scale = static_cast<double>(picture_.width) / static_cast<double>(width_);
@@ -122,14 +141,14 @@ void DotRows::next(uint8_t* packed) {
 // In sixteenths of whole grey levels: each pixel takes its share rounded toward zero and is held to what paper
 // shows (error past black or white is not carried on); 7/16 to the right, 3/16, 5/16 and 1/16 below.
 void DotRows::floydSteinberg(uint8_t* packed) {
-  float* here = error_[0].data() + kMargin;
-  float* below = error_[1].data() + kMargin;
+  int32_t* here = error_[0].data() + kMargin;
+  int32_t* below = error_[1].data() + kMargin;
   const auto w = static_cast<ptrdiff_t>(width_);
   for (ptrdiff_t x = 0; x < w; ++x) {
-    const float v = std::clamp(std::round(grey_[static_cast<size_t>(x)]) + std::trunc(here[x] / 16), 0.0f, 255.0f);
-    const bool dot = v <= kMidGrey;
+    const int32_t v = std::clamp(level(grey_[static_cast<size_t>(x)]) + here[x] / 16, 0, 255);
+    const bool dot = v <= kMid;
     if (dot) setDot(packed, static_cast<size_t>(x));
-    const float e = v - (dot ? 0.0f : 255.0f);
+    const int32_t e = v - (dot ? 0 : 255);
     here[x + 1] += 7 * e;
     below[x - 1] += 3 * e;
     below[x] += 5 * e;
@@ -137,21 +156,21 @@ void DotRows::floydSteinberg(uint8_t* packed) {
   }
   // What left the edges is dropped; the row below becomes this one.
   std::swap(error_[0], error_[1]);
-  error_[1].fill(0.0f);
+  error_[1].fill(0);
 }
 
 // Bill Atkinson's: an eighth of the error to each of six neighbours (two to the right, three below, one two rows
 // down), the rest dropped, on whole grey levels.
 void DotRows::atkinson(uint8_t* packed) {
-  float* here = error_[0].data() + kMargin;
-  float* below = error_[1].data() + kMargin;
-  float* twoBelow = error_[2].data() + kMargin;
+  int32_t* here = error_[0].data() + kMargin;
+  int32_t* below = error_[1].data() + kMargin;
+  int32_t* twoBelow = error_[2].data() + kMargin;
   const auto w = static_cast<ptrdiff_t>(width_);
   for (ptrdiff_t x = 0; x < w; ++x) {
-    const float v = std::round(grey_[static_cast<size_t>(x)]) + here[x];
-    const bool dot = v < kMidGrey;
+    const int32_t v = level(grey_[static_cast<size_t>(x)]) + here[x];
+    const bool dot = v < kMid;
     if (dot) setDot(packed, static_cast<size_t>(x));
-    const float share = std::floor((v - (dot ? 0.0f : 255.0f)) / 8);
+    const int32_t share = (v - (dot ? 0 : 255)) >> 3;  // rounded down, also below zero
     here[x + 1] += share;
     here[x + 2] += share;
     below[x - 1] += share;
@@ -161,7 +180,7 @@ void DotRows::atkinson(uint8_t* packed) {
   }
   std::swap(error_[0], error_[1]);
   std::swap(error_[1], error_[2]);
-  error_[2].fill(0.0f);
+  error_[2].fill(0);
 }
 
 void DotRows::ordered(uint8_t* packed) const {

@@ -70,8 +70,8 @@ class DotRows {
   size_t row_ = 0;
   std::array<float, kMaxDots> grey_{};
   mutable std::array<float, kMaxDots> scratch_{};
-  // Diffused error for this row and the two below it.
-  std::array<std::array<float, kMaxDots + 2 * kMargin>, 3> error_{};
+  // Diffused error for this row and the two below it, in whole grey levels (Floyd-Steinberg: sixteenths).
+  std::array<std::array<int32_t, kMaxDots + 2 * kMargin>, 3> error_{};
 };
 
 }  // namespace tavropos

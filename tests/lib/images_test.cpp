@@ -184,6 +184,9 @@ struct BandCase {
   int host;  // 127.0.125.host
   int width;
   int height;  // more rows than one band holds
+  // Rows whiteFrom..whiteTo - 1 are white from column whiteLeft on: whole white bands go out as paper feed,
+  // white on the right of a band is left out.
+  int whiteFrom = 0, whiteTo = 0, whiteLeft = 0;
 };
 
 class Bands : public ::testing::TestWithParam<BandCase> {};
@@ -193,7 +196,9 @@ TEST_P(Bands, PrintAsOnePictureDotForDot) {
   const BandCase c = GetParam();
   SimPrinter p("127.0.125." + std::to_string(c.host));
   ASSERT_NE(p.printer, nullptr) << p.sim.log();
-  const Dots want = pattern(c.width, c.height, static_cast<unsigned>(c.width));
+  Dots want = pattern(c.width, c.height, static_cast<unsigned>(c.width));
+  for (int y = c.whiteFrom; y < c.whiteTo; ++y)
+    std::fill_n(want.ink.begin() + y * c.width + c.whiteLeft, c.width - c.whiteLeft, uint8_t{0});
   int32_t stride = 0;
   const auto pixels = pixelsOf(want, TAVROPOS_IMAGE_GREY, stride);
   ASSERT_EQ(TavroPos_PrintImage(p.printer, pixels.data(), c.width, c.height, stride, TAVROPOS_IMAGE_GREY,
@@ -208,7 +213,8 @@ TEST_P(Bands, PrintAsOnePictureDotForDot) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, Bands,
                          ::testing::Values(BandCase{11, 203, 300}, BandCase{12, 576, 130}, BandCase{13, 13, 2100},
-                                           BandCase{14, 384, 200}));
+                                           BandCase{14, 384, 200}, BandCase{15, 576, 300, 50, 180},
+                                           BandCase{16, 100, 900, 0, 900, 37}));
 
 // Raw GS v 0 bands in page mode (ESC L ... FF) join without a seam too.
 TEST(Bands, JoinInPageMode) {
