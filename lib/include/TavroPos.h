@@ -946,7 +946,9 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* tex
  * rows...), each band one frame of at most TAVROPOS_IMAGE_FRAME_CAPACITY
  * bytes (so no band overflows a printer's receive buffer), the first one
  * after ESC @ and ESC a n (1B 40 1B 61 n). xL xH is the bytes of a row (the
- * width in dots rounded up to 8); yL yH the rows of the band. The bands go
+ * width in dots rounded up to 8; a left-aligned band leaves out the white on
+ * its right), yL yH the rows of the band; a white band goes out as ESC J
+ * feed (1B 4A n) instead. The bands go
  * out in order, under the handle's lock; a band that fails ends the picture
  * (a torn link stays torn, as for every frame). The work is done by rows in
  * fixed buffers on the stack: no heap, whatever the picture's size.
