@@ -5,8 +5,8 @@
 // wire, and the peak memory a 576 x 20000 picture takes beyond what the program held before the call.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +29,8 @@ std::vector<uint8_t> picture(int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < kWidth; ++x) {
       uint8_t* p = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
-      const double grey = std::clamp(std::round(x * 255.0 / kWidth + 40 * std::sin(y / 17.0) * std::cos(x / 23.0)),
-                                     0.0, 255.0);
+      const double grey =
+          std::clamp(std::round(x * 255.0 / kWidth + 40 * std::sin(y / 17.0) * std::cos(x / 23.0)), 0.0, 255.0);
       p[0] = static_cast<uint8_t>(grey);
       p[1] = static_cast<uint8_t>(std::round(grey * 0.8));
       p[2] = static_cast<uint8_t>(255 - grey);
@@ -76,9 +76,9 @@ bool runPeer(Peer& peer, std::string& why) {
       std::system(("npm ci --silent --no-audit --no-fund --prefix '" + dir.string() + "'").c_str()) != 0)
     return why = "npm ci of node-thermal-printer failed", false;
   const std::string out = (dir / "figures.json").string();
-  if (std::system(("node '" + (dir / "peer.js").string() + "' '" + (dir / "picture.png").string() + "' 5 > '" + out +
-                   "'")
-                      .c_str()) != 0)
+  if (std::system(
+          ("node '" + (dir / "peer.js").string() + "' '" + (dir / "picture.png").string() + "' 5 > '" + out + "'")
+              .c_str()) != 0)
     return why = "peer.js failed", false;
   std::ifstream f(out);
   std::string json((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -128,7 +128,8 @@ void BM_PngAgainstNodeThermalPrinter(benchmark::State& state) {
   state.counters["library_bytes"] = bytes;
   state.counters["peer_bytes"] = peer.bytes;
   std::fprintf(stderr,
-               "PNG 576 x 1000: library %.2f ms (the same picture from memory %.2f ms), %.0f bytes; node-thermal-printer %.2f ms, "
+               "PNG 576 x 1000: library %.2f ms (the same picture from memory %.2f ms), %.0f bytes; "
+               "node-thermal-printer %.2f ms, "
                "%.0f bytes\n",
                ms, pixelsMs, bytes, peer.ms, peer.bytes);
   state.counters["goal_times_faster"] = 10;

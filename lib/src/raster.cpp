@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tavropos {
 namespace {
@@ -121,20 +122,11 @@ void DotRows::next(uint8_t* packed) {
   scaledRow(grey_.data());
   if (invert_)
     for (size_t x = 0; x < width_; ++x) grey_[x] = 255.0f - grey_[x];
-  switch (dither_) {
-    case Dither::kFloydSteinberg:
-      floydSteinberg(packed);
-      break;
-    case Dither::kAtkinson:
-      atkinson(packed);
-      break;
-    case Dither::kOrdered:
-      ordered(packed);
-      break;
-    case Dither::kThreshold:
-      threshold(packed);
-      break;
-  }
+  // By TAVROPOS_DITHER_* code.
+  static constexpr void (DotRows::*kDitherings[])(uint8_t*) = {&DotRows::floydSteinberg, &DotRows::atkinson,
+                                                               &DotRows::ordered, &DotRows::threshold};
+  static_assert(std::size(kDitherings) == TAVROPOS_DITHER_THRESHOLD + 1);
+  (this->*kDitherings[static_cast<size_t>(dither_)])(packed);
   ++row_;
 }
 
@@ -183,13 +175,13 @@ void DotRows::atkinson(uint8_t* packed) {
   error_[2].fill(0);
 }
 
-void DotRows::ordered(uint8_t* packed) const {
+void DotRows::ordered(uint8_t* packed) {
   const uint8_t* matrix = kBayer[row_ % 8];
   for (size_t x = 0; x < width_; ++x)
     if (grey_[x] < static_cast<float>(4 * matrix[x % 8] + 2)) setDot(packed, x);
 }
 
-void DotRows::threshold(uint8_t* packed) const {
+void DotRows::threshold(uint8_t* packed) {
   for (size_t x = 0; x < width_; ++x)
     if (grey_[x] < kMidGrey) setDot(packed, x);
 }

@@ -57,8 +57,8 @@ class DotRows {
   void scaledRow(float* out) const;          // the printed row `row_`: the picture rows it covers, averaged
   void floydSteinberg(uint8_t* packed);
   void atkinson(uint8_t* packed);
-  void ordered(uint8_t* packed) const;
-  void threshold(uint8_t* packed) const;
+  void ordered(uint8_t* packed);
+  void threshold(uint8_t* packed);
 
   static constexpr size_t kMargin = 2;  // error terms beyond each edge, so diffusion needs no bounds checks
 
