@@ -122,11 +122,20 @@ void DotRows::next(uint8_t* packed) {
   scaledRow(grey_.data());
   if (invert_)
     for (size_t x = 0; x < width_; ++x) grey_[x] = 255.0f - grey_[x];
-  // By TAVROPOS_DITHER_* code.
-  static constexpr void (DotRows::*kDitherings[])(uint8_t*) = {&DotRows::floydSteinberg, &DotRows::atkinson,
-                                                               &DotRows::ordered, &DotRows::threshold};
-  static_assert(std::size(kDitherings) == TAVROPOS_DITHER_THRESHOLD + 1);
-  (this->*kDitherings[static_cast<size_t>(dither_)])(packed);
+  switch (dither_) {
+    case Dither::kFloydSteinberg:
+      floydSteinberg(packed);
+      break;
+    case Dither::kAtkinson:
+      atkinson(packed);
+      break;
+    case Dither::kOrdered:
+      ordered(packed);
+      break;
+    case Dither::kThreshold:
+      threshold(packed);
+      break;
+  }
   ++row_;
 }
 

@@ -81,34 +81,34 @@ struct Sent {
   std::string error;  // what did not parse
 };
 
-Sent parse(const Bytes& b) {
+// `width` dots across: a band left narrower (the white on its right left out) is white beyond its bytes; ESC J n
+// (a white band) is n white rows.
+Sent parse(const Bytes& b, int width) {
   Sent s;
   if (b.size() < 5 || b[0] != 0x1B || b[1] != 0x40 || b[2] != 0x1B || b[3] != 0x61)
     return s.error = "no ESC @ ESC a", s;
   s.alignment = b[4];
+  s.dots.width = width;
   size_t i = 5;
   while (i < b.size()) {
+    if (b.size() - i >= 3 && b[i] == 0x1B && b[i + 1] == 0x4A) {
+      s.dots.ink.insert(s.dots.ink.end(), static_cast<size_t>(b[i + 2]) * width, 0);
+      s.dots.height += b[i + 2];
+      i += 3;
+      continue;
+    }
     if (b.size() - i < 8 || b[i] != 0x1D || b[i + 1] != 0x76 || b[i + 2] != 0x30 || b[i + 3] != 0)
       return s.error = "no GS v 0 at byte " + std::to_string(i), s;
     const int rowBytes = b[i + 4] | b[i + 5] << 8, rows = b[i + 6] | b[i + 7] << 8;
     i += 8;
-    if (s.bands == 0) s.dots.width = rowBytes * 8;
-    if (rowBytes * 8 != s.dots.width) return s.error = "bands of different widths", s;
+    if (rowBytes * 8 > (width + 7) / 8 * 8) return s.error = "a band wider than the picture", s;
     if (b.size() - i < static_cast<size_t>(rowBytes) * rows) return s.error = "band cut short", s;
     for (int r = 0; r < rows; ++r, i += static_cast<size_t>(rowBytes))
-      for (int x = 0; x < rowBytes * 8; ++x) s.dots.ink.push_back((b[i + x / 8] >> (7 - x % 8)) & 1);
+      for (int x = 0; x < width; ++x) s.dots.ink.push_back(x < rowBytes * 8 && (b[i + x / 8] >> (7 - x % 8)) & 1);
     s.dots.height += rows;
     ++s.bands;
   }
   return s;
-}
-
-// The first `width` columns of a parsed picture (its rows are whole bytes wide).
-Dots cropped(const Dots& d, int width) {
-  Dots out{width, d.height, {}};
-  for (int y = 0; y < d.height; ++y)
-    for (int x = 0; x < width; ++x) out.ink.push_back(d.at(x, y));
-  return out;
 }
 
 // Bytes a picture of width x height dots takes on the wire.
@@ -140,9 +140,7 @@ struct WirePrinter {
       s.error = "refused: " + words;
       return s;
     }
-    Sent s = parse(peer.read(wireSize(fittedWidth, fittedHeight)));
-    if (s.error.empty()) s.dots = cropped(s.dots, fittedWidth);
-    return s;
+    return parse(peer.read(wireSize(fittedWidth, fittedHeight)), fittedWidth);
   }
 };
 
@@ -268,8 +266,34 @@ TEST(Formats, StrideSkipsPadding) {
   ASSERT_NE(w.printer, nullptr);
   const std::vector<uint8_t> pixels = {0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};  // 3 x 2, stride 6
   ASSERT_EQ(TavroPos_PrintImage(w.printer, pixels.data(), 3, 2, 6, TAVROPOS_IMAGE_GREY, TAVROPOS_DITHER_THRESHOLD), 1);
-  const Sent s = parse(w.peer.read(wireSize(3, 2)));
-  EXPECT_TRUE(cropped(s.dots, 3) == (Dots{3, 2, {1, 0, 1, 0, 1, 0}}));
+  const Sent s = parse(w.peer.read(wireSize(3, 2)), 3);
+  EXPECT_TRUE(s.dots == (Dots{3, 2, {1, 0, 1, 0, 1, 0}}));
+}
+
+// White on the right of a left-aligned picture is left out, its white bands are paper feed; a centred picture keeps
+// its width, which places it.
+TEST(Formats, WhiteLeftOutOnlyWhereItKeepsThePlace) {
+  WirePrinter w("127.0.125.34");
+  ASSERT_NE(w.printer, nullptr);
+  Dots d{64, 120, std::vector<uint8_t>(64 * 120)};
+  for (int y = 0; y < 10; ++y) d.ink[static_cast<size_t>(y) * 64 + 3] = 1;  // a dot in byte 0 of the first rows
+  int32_t stride = 0;
+  const auto pixels = pixelsOf(d, TAVROPOS_IMAGE_GREY, stride);
+  ASSERT_EQ(TavroPos_PrintImage(w.printer, pixels.data(), 64, 120, stride, TAVROPOS_IMAGE_GREY, 0), 1);
+  // One band of 120 rows of one byte each (64 dots: 508 rows to a band).
+  const Bytes left = w.peer.drain();
+  EXPECT_EQ(peers::hex(Bytes(left.begin(), left.begin() + 13)), "1B 40 1B 61 00 1D 76 30 00 01 00 78 00");
+  EXPECT_EQ(left.size(), 13u + 120u);
+  EXPECT_TRUE(parse(left, 64).dots == d);
+  ASSERT_EQ(TavroPos_PrintImage(w.printer, pixels.data(), 64, 120, stride, TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_CENTER),
+            1);
+  const Bytes centred = w.peer.drain();
+  EXPECT_EQ(centred.size(), 13u + 120u * 8);
+  EXPECT_TRUE(parse(centred, 64).dots == d);
+  // A white picture is paper feed alone.
+  const std::vector<uint8_t> white(64 * 300, 255);
+  ASSERT_EQ(TavroPos_PrintImage(w.printer, white.data(), 64, 300, 64, TAVROPOS_IMAGE_GREY, 0), 1);
+  EXPECT_EQ(peers::hex(w.peer.drain()), "1B 40 1B 61 00 1B 4A FF 1B 4A 2D");
 }
 
 struct FitCase {
@@ -423,7 +447,8 @@ Dots pillowDots(const std::vector<uint8_t>& grey) {
 Dots printedGrey(WirePrinter& w, const std::vector<uint8_t>& grey, int32_t dither) {
   EXPECT_EQ(
       TavroPos_PrintImage(w.printer, grey.data(), kGreyWidth, kGreyHeight, kGreyWidth, TAVROPOS_IMAGE_GREY, dither), 1);
-  const Sent s = parse(w.peer.read(wireSize(kGreyWidth, kGreyHeight)));
+  // Its white on the right may be left out: what came until the peer is quiet.
+  const Sent s = parse(w.peer.drain(300), kGreyWidth);
   EXPECT_EQ(s.error, "");
   return s.dots;
 }
@@ -533,13 +558,13 @@ TEST(Files, EachKindPrintsItsPicture) {
     const std::string path = pythonFile(std::string("checks.") + kind, draw);
     ASSERT_FALSE(path.empty());
     ASSERT_EQ(TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD), 1);
-    const Sent s = parse(w.peer.read(wireSize(40, 24)));
+    const Sent s = parse(w.peer.read(wireSize(40, 24)), 40);
     ASSERT_EQ(s.error, "");
     Dots expected = want;
     if (std::string(kind) == "png")  // the transparent corner is paper
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) expected.ink[static_cast<size_t>(y) * 40 + x] = 0;
-    EXPECT_TRUE(cropped(s.dots, 40) == expected);
+    EXPECT_TRUE(s.dots == expected);
   }
 }
 
