@@ -141,7 +141,7 @@ int32_t TavroPos_PrintImage(TavroPos_Printer* printer, const uint8_t* pixels, in
     return kNotDone;
   const auto pixelFormat = static_cast<PixelFormat>(format);
   // A row's bytes (which may pass 32 bits for a width no stride holds).
-  const auto minimum = static_cast<int64_t>(rowBytesOf(pixelFormat, static_cast<size_t>(width)));
+  const auto minimum = static_cast<int64_t>(rowBytesOf(pixelFormat, static_cast<uint64_t>(width)));
   if (stride < minimum) {
     reasons::recordNamed(Why::kOutside, "stride", stride, minimum, INT32_MAX);
     return kNotDone;

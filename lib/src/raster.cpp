@@ -46,7 +46,7 @@ inline void setDot(uint8_t* packed, size_t x) { packed[x / 8] |= static_cast<uin
 
 }  // namespace
 
-size_t rowBytesOf(PixelFormat format, size_t width) {
+uint64_t rowBytesOf(PixelFormat format, uint64_t width) {
   switch (format) {
     case PixelFormat::kGrey:
       return width;

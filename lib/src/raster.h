@@ -24,8 +24,8 @@ enum class PixelFormat : int32_t {
   kGreyAlpha = 100,
 };
 
-// Bytes of one row of `width` pixels.
-size_t rowBytesOf(PixelFormat format, size_t width);
+// Bytes of one row of `width` pixels (in 64 bits: a 32-bit size_t could not hold every width's).
+uint64_t rowBytesOf(PixelFormat format, uint64_t width);
 
 struct Picture {
   const uint8_t* pixels;
