@@ -98,7 +98,9 @@ void BM_PngAgainstNodeThermalPrinter(benchmark::State& state) {
   if (!runPeer(peer, why)) return state.SkipWithError(why.c_str());
   const std::string capture = std::string(TAVROPOS_BENCH_DIR) + "/picture.capture";
   std::ofstream(capture, std::ios::trunc).close();
-  TavroPos_Printer* bytesOut = TavroPos_Open(capture.c_str(), 0);
+  // A capture file, named as such where the library asks for it.
+  TavroPos_Printer* bytesOut = TavroPos_Open(("file:" + capture).c_str(), 0);
+  if (bytesOut == nullptr) bytesOut = TavroPos_Open(capture.c_str(), 0);
   TavroPos_PrintImageFile(bytesOut, peer.png.c_str(), 0);
   TavroPos_Close(bytesOut);
   const auto bytes = static_cast<double>(std::filesystem::file_size(capture));
