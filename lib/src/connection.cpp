@@ -111,7 +111,7 @@ bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
       uint8_t waiting[64];
       size_t got = 0;
       if (readSome(waiting, sizeof waiting, got, 0) != ReplyRead::kReceived) break;
-      earlier.expire(nowMs());
+      earlier.heard(nowMs());
       for (size_t k = 0; k < got; ++k) (void)sortReply(waiting[k], !tcp, earlier, nullptr);
     }
   }
@@ -150,7 +150,7 @@ AwaitOutcome LockedConnection::awaitReplies(AwaitedReplies& awaited, int timeout
       return AwaitOutcome::kFailed;
     }
     if (complete) ++settle;
-    earlier.expire(nowMs());
+    earlier.heard(nowMs());
     for (size_t i = 0; i < got; ++i) {
       if (sortReply(replies[i], serialLine, earlier, &awaited) != Sorted::kUnasked) continue;
       awaited.owe(earlier);

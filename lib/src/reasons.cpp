@@ -76,6 +76,8 @@ constexpr Entry kCodes[] = {
     {Why::kPortInUse, TAVROPOS_E_IN_USE},
     {Why::kClosedInProgress, TAVROPOS_E_CLOSED},
     {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
+    {Why::kControlInText, TAVROPOS_E_MALFORMED_TEXT},
+    {Why::kAliased, TAVROPOS_E_ARGUMENT},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -180,6 +182,7 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
   const long long b = r.value[1];
   const long long c = r.value[2];
   const char* torn = r.value[2] != 0 ? "; the link is torn until it is reopened" : "";
+  const char* nothingSent = r.value[2] != 0 ? "; nothing was sent" : "";
   const unsigned q[4] = {r.address[0], r.address[1], r.address[2], r.address[3]};
   const char* name = r.name != nullptr ? r.name : "an argument";
   int n = 0;
@@ -311,7 +314,7 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       n = std::snprintf(text, size, "too many printers: %lld handles are open already", a);
       break;
     case Why::kMalformedText:
-      n = std::snprintf(text, size, "refused: %s is not well-formed UTF-8 (at byte %lld); nothing was sent", name, a);
+      n = std::snprintf(text, size, "refused: %s is not well-formed UTF-8 (at byte %lld)%s", name, a, nothingSent);
       break;
     case Why::kNotPrintable:
       n = std::snprintf(text, size, "%lld characters not printable (first U+%04llX)", a, b);
@@ -333,6 +336,15 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kPortInUse:
       n = std::snprintf(text, size, "cannot open the port: it is already in use by another handle or program");
+      break;
+    case Why::kControlInText:
+      n = std::snprintf(text, size,
+                        "refused: %s holds control byte %02llX at byte %lld; text takes no commands (send commands "
+                        "with TavroPos_Write)%s",
+                        name, b, a, nothingSent);
+      break;
+    case Why::kAliased:
+      n = std::snprintf(text, size, "refused: text and utf8 overlap; the conversion needs a buffer of its own");
       break;
     case Why::kUnaskedReply:
       n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);

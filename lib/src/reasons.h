@@ -57,7 +57,7 @@ enum class Why : uint8_t {
   kUnknownPrinter,
   kTooManyPrinters,  // count
   // Text.
-  kMalformedText,  // name, offset
+  kMalformedText,  // name, offset, -, sent (1: a text call, so nothing was sent)
   kNotPrintable,   // count, code point
   // Confirmation.
   kConfirmTimedOut,  // ms, cause (a Why of the real-time reply, or kNone)
@@ -72,7 +72,10 @@ enum class Why : uint8_t {
   kClosedInProgress,
   // Replies.
   kUnaskedReply,  // byte
-  kLast = kUnaskedReply,
+  // Text.
+  kControlInText,  // name, offset, byte, sent (1: a text call, so nothing was sent)
+  kAliased,        // the output of a conversion overlaps its input
+  kLast = kAliased,
 };
 
 struct Reason {

@@ -39,10 +39,12 @@ constexpr ReplyKind replyKind(uint8_t byte, bool serialLine) {
   return ReplyKind::kUnknown;
 }
 
-// How long after its request a real-time reply can still come, the status bound: a printer answers DLE EOT on
-// arrival, even while offline, so a real-time reply missing this long after its request is lost (a request the
-// line garbled, a printer that was switched off), and a byte that comes later is a later request's. In-order replies wait for everything before them and can be late
-// by a whole job: they are owed until they come or the link is opened again.
+// How long a link can stay silent while it owes real-time replies before they count as lost, the status bound: a
+// printer answers DLE EOT on arrival, even while offline, so when nothing at all has come for this long since the
+// latest such request, its replies are not late but lost (a request the line garbled, a printer switched off),
+// and the next real-time byte is a later request's own. While replies keep coming, each is counted in order.
+// In-order replies wait for everything before them and can be late by a whole job: they are owed until they
+// come or the link is opened again.
 inline constexpr int64_t kRealTimeReplyLimitMs = 2000;  // kStatusReadTimeoutMs
 
 // Replies requests on a link asked for and did not wait to receive: each is still to come, before any reply of
@@ -51,10 +53,13 @@ struct OwedReplies {
   uint32_t inOrder = 0;
   uint32_t realTime = 0;
   int64_t realTimeAskedMs = 0;  // when the latest request that still owes a real-time reply was sent
+  int64_t heardMs = 0;          // when the link last gave a byte
 
-  // Forgets the real-time replies that can no longer come.
-  void expire(int64_t nowMs) {
-    if (realTime > 0 && nowMs - realTimeAskedMs >= kRealTimeReplyLimitMs) realTime = 0;
+  // Bytes came at `nowMs`: first forgets the real-time replies that can no longer come.
+  void heard(int64_t nowMs) {
+    const int64_t since = realTimeAskedMs > heardMs ? realTimeAskedMs : heardMs;
+    if (realTime > 0 && nowMs - since >= kRealTimeReplyLimitMs) realTime = 0;
+    heardMs = nowMs;
   }
 };
 

@@ -20,8 +20,9 @@ Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(u
     return;
   }
   const TextConversion c = fromUtf8(utf8, converted_, sizeof converted_);
-  if (c.malformed) {
-    reasons::recordNamed(Why::kMalformedText, argument, static_cast<int64_t>(c.malformedAt));
+  if (c.malformed || c.control) {
+    reasons::recordNamed(c.malformed ? Why::kMalformedText : Why::kControlInText, argument,
+                         static_cast<int64_t>(c.malformedAt), c.controlByte, 1);
     return;
   }
   if (c.overflow) {

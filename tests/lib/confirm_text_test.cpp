@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -249,6 +250,9 @@ TEST(Utf8Text, TranscriptShowsTheText) {
       {"Işık ğüşöç İstanbul", TAVROPOS_OK, nullptr},
       {"€5 Ελλάδα, Россия, Türkiye, Łódź", TAVROPOS_OK, nullptr},
       {"snow ☃ and 日本", TAVROPOS_E_NOT_PRINTABLE, "snow ? and ??"},
+      {"\xEF\xBB\xBF"
+       "cre\u0300me na\u0303o\u200B!",
+       TAVROPOS_OK, "crème não!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -259,12 +263,20 @@ TEST(Utf8Text, TranscriptShowsTheText) {
       EXPECT_EQ(words, "3 characters not printable (first U+2603)");
     }
   }
-  // Malformed: refused, nothing sent.
-  const char* malformed[] = {"caf\xC3", "\xC3\x28", "a\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80"};
+  // Malformed, or holding commands (a cut, a table switch, a drawer pulse): refused, nothing sent.
+  const char* malformed[] = {"caf\xC3",     "\xC3\x28",     "a\xE2\x82",           "\xF0\x9F\x98",
+                             "\xC0\xAF",    "\xED\xA0\x80", "caf Name: \x1DV\x01", "\x1Bt/caf\xC3\xA9",
+                             "caf\x1Bp\x00"};
   for (const char* m : malformed) {
     EXPECT_EQ(TavroPos_ImprimeTexto(p.printer, m, 0, 0, 0, 0), 0);
     EXPECT_EQ(lastError(), TAVROPOS_E_MALFORMED_TEXT);
   }
+  std::string words;
+  EXPECT_EQ(TavroPos_ImprimeTextoLF(p.printer, "Name: \x1DV\x01 Alice", 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_EQ(words,
+            "refused: texto holds control byte 1D at byte 6; text takes no commands (send commands with "
+            "TavroPos_Write); nothing was sent");
   ASSERT_EQ(TavroPos_AcionaGuilhotina(p.printer), 1);
   ASSERT_TRUE(p.sim.waitReceipt(1));
   std::string want;
@@ -287,6 +299,25 @@ TEST(Utf8Text, FromUtf8ForTheFlatExports) {
   EXPECT_EQ(lastError(), TAVROPOS_E_NOT_PRINTABLE);
   EXPECT_EQ(TavroPos_FromUtf8(nullptr, text, sizeof text), -1);
   EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  // A conversion sends nothing, and its words do not say it did; a control byte is refused as in the twins.
+  std::string words;
+  EXPECT_EQ(TavroPos_FromUtf8("ok\xC3", text, sizeof text), -1);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_EQ(words, "refused: utf8 is not well-formed UTF-8 (at byte 2)");
+  EXPECT_EQ(TavroPos_FromUtf8("a\x1B@", text, sizeof text), -1);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_EQ(words,
+            "refused: utf8 holds control byte 1B at byte 1; text takes no commands (send commands with "
+            "TavroPos_Write)");
+  // The same buffer for input and output, or overlapping ones: refused, the input untouched.
+  std::strcpy(text, "Pão");
+  EXPECT_EQ(TavroPos_FromUtf8(text, text, sizeof text), -1);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_ARGUMENT);
+  EXPECT_EQ(words, "refused: text and utf8 overlap; the conversion needs a buffer of its own");
+  EXPECT_EQ(TavroPos_FromUtf8(text + 2, text, 3), -1);
+  EXPECT_EQ(TavroPos_FromUtf8(text, text + 3, 8), -1);
+  EXPECT_STREQ(text, "Pão");
+  EXPECT_EQ(TavroPos_FromUtf8(text, text + 5, 8), 3) << "the buffers only touch";
 }
 
 }  // namespace
