@@ -78,6 +78,9 @@ constexpr Entry kCodes[] = {
     {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
     {Why::kControlInText, TAVROPOS_E_MALFORMED_TEXT},
     {Why::kAliased, TAVROPOS_E_ARGUMENT},
+    {Why::kTargetNotNamed, TAVROPOS_E_ADDRESS},
+    {Why::kCaptureNotNamed, TAVROPOS_E_ADDRESS},
+    {Why::kNotACapture, TAVROPOS_E_ADDRESS},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -136,6 +139,12 @@ constexpr bool inOrder() {
   return true;
 }
 static_assert(inOrder(), "kCodes lists every Why once, in the order of the enumeration");
+
+#if defined(_WIN32)
+constexpr const char* kDeviceExample = "COM3";
+#else
+constexpr const char* kDeviceExample = "/dev/ttyUSB0";
+#endif
 
 // What the printer says of itself, as words inside another reason.
 const char* stateWords(Why why) {
@@ -345,6 +354,20 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kAliased:
       n = std::snprintf(text, size, "refused: text and utf8 overlap; the conversion needs a buffer of its own");
+      break;
+    case Why::kTargetNotNamed:
+      n = std::snprintf(text, size,
+                        "refused: target is neither a dotted IPv4 address nor a device path; host names are not "
+                        "looked up (give tcp:192.168.0.50, a device path such as %s, or file:PATH for a capture)",
+                        kDeviceExample);
+      break;
+    case Why::kCaptureNotNamed:
+      n = std::snprintf(text, size,
+                        "refused: target is a regular file, not a printer; name a capture file as file:PATH; closed "
+                        "again");
+      break;
+    case Why::kNotACapture:
+      n = std::snprintf(text, size, "refused: a file: target must be an existing regular file; closed again");
       break;
     case Why::kUnaskedReply:
       n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);

@@ -75,7 +75,11 @@ enum class Why : uint8_t {
   // Text.
   kControlInText,  // name, offset, byte, sent (1: a text call, so nothing was sent)
   kAliased,        // the output of a conversion overlaps its input
-  kLast = kAliased,
+  // Targets of TavroPos_Open.
+  kTargetNotNamed,   // neither an address nor a device path: a host name, most likely
+  kCaptureNotNamed,  // a regular file not named file:
+  kNotACapture,      // a file: target that is no regular file
+  kLast = kNotACapture,
 };
 
 struct Reason {

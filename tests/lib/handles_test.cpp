@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,7 @@ using peers::textFrame;
 
 TEST(Handles, RefusedHandlesAreNeverUsed) {
   CaptureFiles files(1, "tavropos-handles");
-  TavroPos_Printer* printer = TavroPos_Open(files.paths[0].c_str(), 0);
+  TavroPos_Printer* printer = TavroPos_Open(files.targets[0].c_str(), 0);
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(lastError(), TAVROPOS_OK);
   EXPECT_EQ(TavroPos_LinkKind(printer), TAVROPOS_LINK_FILE);
@@ -31,7 +32,7 @@ TEST(Handles, RefusedHandlesAreNeverUsed) {
   ASSERT_EQ(TavroPos_Close(printer), 1);
 
   // The slot is free again; the next open may take it, and the old handle still names nothing.
-  TavroPos_Printer* again = TavroPos_Open(files.paths[0].c_str(), 0);
+  TavroPos_Printer* again = TavroPos_Open(files.targets[0].c_str(), 0);
   ASSERT_NE(again, nullptr);
   int heapObject = 0;
   TavroPos_Printer* refused[] = {printer, nullptr, reinterpret_cast<TavroPos_Printer*>(&heapObject),
@@ -60,17 +61,17 @@ TEST(Handles, SixtyFifthOpenIsRefused) {
   CaptureFiles files(TAVROPOS_MAX_PRINTERS + 1, "tavropos-handles");
   std::vector<TavroPos_Printer*> open;
   for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) {
-    open.push_back(TavroPos_Open(files.paths[i].c_str(), 0));
+    open.push_back(TavroPos_Open(files.targets[i].c_str(), 0));
     ASSERT_NE(open.back(), nullptr) << i;
   }
   std::string words;
-  EXPECT_EQ(TavroPos_Open(files.paths.back().c_str(), 0), nullptr);
+  EXPECT_EQ(TavroPos_Open(files.targets.back().c_str(), 0), nullptr);
   EXPECT_EQ(lastError(&words), TAVROPOS_E_TOO_MANY_PRINTERS);
   EXPECT_EQ(words, "too many printers: 64 handles are open already");
   // Every handle is distinct and works; closing one makes room for one more.
   for (size_t i = 0; i < open.size(); ++i) EXPECT_EQ(TavroPos_Abre_Gaveta(open[i]), 1) << i;
   ASSERT_EQ(TavroPos_Close(open[7]), 1);
-  open[7] = TavroPos_Open(files.paths.back().c_str(), 0);
+  open[7] = TavroPos_Open(files.targets.back().c_str(), 0);
   EXPECT_NE(open[7], nullptr);
   for (auto* p : open) EXPECT_EQ(TavroPos_Close(p), 1);
 }
@@ -78,6 +79,7 @@ TEST(Handles, SixtyFifthOpenIsRefused) {
 TEST(Handles, Targets) {
   peers::Listener printer("127.0.140.1", 9101);
   peers::Pty pty;
+  const CaptureFiles capture(1);
   struct Case {
     std::string target;
     int32_t link;  // TAVROPOS_LINK_NONE: refused with `code`
@@ -93,7 +95,26 @@ TEST(Handles, Targets) {
       {"tcp:printer.local", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
       {"/dev/null/none", TAVROPOS_LINK_NONE, TAVROPOS_E_DEVICE},
       {"/tmp", TAVROPOS_LINK_NONE, TAVROPOS_E_DEVICE},
+      {"file:" + capture.paths[0], TAVROPOS_LINK_FILE, TAVROPOS_OK},
+      // Mistyped targets: refused as addresses, never opened as a file of that name (one exists for each).
+      {"localhost", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"COM3", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"printer.local:9100", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"[::1]:9100", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"127.0.140.1:+9101", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"TCP:127.0.140.1", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"127.0.140.01:9101", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},  // leading zeros are ambiguous
+      {"127.0.140.1:09101", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      // A capture file is named as one; a file: target is one.
+      {capture.paths[0], TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"serial:" + capture.paths[0], TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"file:" + pty.path(), TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
   };
+  // Files named like the mistyped targets, in the working directory: none of them is opened.
+  for (const char* name : {"localhost", "COM3", "printer.local:9100", "[::1]:9100", "127.0.140.1:+9101",
+                           "TCP:127.0.140.1", "127.0.140.01:9101"})
+    if (std::FILE* f = std::fopen(name, "wb")) std::fclose(f);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     TavroPos_Printer* p = TavroPos_Open(c.target.c_str(), 0);
@@ -107,6 +128,14 @@ TEST(Handles, Targets) {
   }
   EXPECT_EQ(TavroPos_Open(nullptr, 0), nullptr);
   EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  for (const char* name : {"localhost", "COM3", "printer.local:9100", "[::1]:9100", "127.0.140.1:+9101",
+                           "TCP:127.0.140.1", "127.0.140.01:9101"}) {
+    SCOPED_TRACE(name);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(name, error), 0u) << "written to";
+    std::filesystem::remove(name, error);
+  }
+  EXPECT_EQ(std::filesystem::file_size(capture.paths[0]), 0u);
 }
 
 // A receipt: its frames, each numbered, so that the printer's stream shows every one whole and in order.
