@@ -143,6 +143,12 @@
 #define TAVROPOS_CODE2D_M2_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 15)
 /** 4295: the longest texto both QR exports take. */
 #define TAVROPOS_QRCODE_MAX TAVROPOS_QRCODE_M1_MAX
+
+/** 65536: the most bytes one TavroPos_Write() takes, so that its bound, 1000 + count ms, stays near a minute;
+ *  a longer job goes out in several calls. */
+#define TAVROPOS_WRITE_MAX 65536
+/** 600000: the longest timeoutMs TavroPos_Confirm() takes (ten minutes). */
+#define TAVROPOS_CONFIRM_TIMEOUT_MAX 600000
 /** @} */
 
 /**

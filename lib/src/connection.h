@@ -35,6 +35,8 @@ struct ConnectionState {
   SerialPort serial;
   bool tcpActive = false;  // alone decides where frames go: the socket while set, else the serial port
   TcpLink tcp;
+  // Set while TavroPos_Close() closes this printer: the call in progress gives up its waits (transport.h).
+  CancelFlag closing{false};
   // Replies requests on each link gave up waiting for: they may still come, before any later request's own.
   OwedReplies serialOwed;
   OwedReplies tcpOwed;

@@ -27,6 +27,10 @@ int32_t TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t 
     reasons::record(Why::kByteCount, count);
     return kNotDone;
   }
+  if (count > TAVROPOS_WRITE_MAX) {
+    reasons::recordNamed(Why::kOutside, "count", count, 1, TAVROPOS_WRITE_MAX);
+    return kNotDone;
+  }
   trace::frame(bytes, static_cast<size_t>(count));
   LockedConnection connection;
   return connection.send(bytes, static_cast<size_t>(count)) ? kDone : kNotDone;

@@ -128,8 +128,11 @@ PrinterReservation::PrinterReservation() noexcept {
     reasons::record(Why::kTooManyPrinters, TAVROPOS_MAX_PRINTERS);
     return;
   }
-  // A new printer's state starts as an untouched connection's does.
+  // A new printer's state starts as an untouched connection's does; its waits end when it is closed.
   ConnectionState& state = slots[slot_].connection.state;
+  state.closing.store(false, std::memory_order_release);
+  state.serial.setCancel(&state.closing);
+  state.tcp.setCancel(&state.closing);
   state.familyCode = 0;
   state.tcpActive = false;
   state.tcpOwed = {};
@@ -162,7 +165,8 @@ bool closePrinter(TavroPos_Printer* printer) noexcept {
     return false;
   }
   Connection& c = slots[slot].connection;
-  // Waits for a call in progress on the printer, which holds the lock for at most its bounds.
+  // Ends the waits of a call in progress on the printer (within a slice of them), then takes the lock it gives up.
+  c.state.closing.store(true, std::memory_order_release);
   c.lock.lock();
   closeLinks(c.state);
   c.lock.unlock();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,85 @@ TEST(Handles, CloseDuringACallOnTheSameHandle) {
   EXPECT_GE(calls, 1);
   EXPECT_EQ(TavroPos_ImprimeTexto(p, "x", 0, 0, 0, 0), 0);
   EXPECT_EQ(lastError(), TAVROPOS_E_UNKNOWN_PRINTER);
+}
+
+// A close ends the call in progress on the same handle instead of waiting out its bound: the call returns 0 with
+// "closed while in progress", the close returns at once (the bounds here are a minute and ten minutes), and the
+// calls that race it get that reason or "unknown printer", never "no connection".
+TEST(Handles, CloseEndsTheCallInProgress) {
+  peers::Listener silent("127.0.140.8");
+  peers::Pty unread;
+  unread.fillOutput();
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<int32_t(TavroPos_Printer*)> call;
+  };
+  const std::vector<uint8_t> job(TAVROPOS_WRITE_MAX, 'J');
+  const Case cases[] = {
+      {"confirmation on a silent peer", "127.0.140.8",
+       [](TavroPos_Printer* p) { return TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX); }},
+      {"status on a silent peer", "127.0.140.8",
+       [](TavroPos_Printer* p) { return TavroPos_Le_Status(p) == 1 ? 0 : 1; }},
+      {"write to a line nobody reads", unread.path(),
+       [&job](TavroPos_Printer* p) { return TavroPos_Write(p, job.data(), static_cast<int32_t>(job.size())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TavroPos_Printer* p = TavroPos_Open(c.target.c_str(), 0);
+    ASSERT_NE(p, nullptr);
+    if (c.target == "127.0.140.8") {
+      ASSERT_TRUE(silent.accept());
+    }
+    std::atomic<int32_t> result{-1};
+    std::atomic<int32_t> code{-1};
+    std::thread call([&] {
+      result = c.call(p);
+      code = lastError();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(result, -1) << "the call did not wait";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TavroPos_Close(p), 1);
+    const int64_t closeTook = peers::millisecondsSince(start);
+    call.join();
+    EXPECT_LT(closeTook, 500) << "the close waited for the call's bound";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(code, TAVROPOS_E_CLOSED);
+  }
+  // Bounds beyond the documented ones are refused.
+  TavroPos_Printer* p = TavroPos_Open("127.0.140.8", 0);
+  ASSERT_TRUE(silent.accept());
+  EXPECT_EQ(TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX + 1), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  const std::vector<uint8_t> tooLong(TAVROPOS_WRITE_MAX + 1, 'J');
+  EXPECT_EQ(TavroPos_Write(p, tooLong.data(), static_cast<int32_t>(tooLong.size())), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+// Calls racing a close on capture files: each gets done, "closed while in progress" or "unknown printer".
+TEST(Handles, CallsRacingACloseHaveAReasonOfTheClose) {
+  const CaptureFiles files(1, "tavropos-race");
+  std::atomic<int> other{0};
+  for (int round = 0; round < 200; ++round) {
+    TavroPos_Printer* p = TavroPos_Open(files.targets[0].c_str(), 0);
+    ASSERT_NE(p, nullptr);
+    std::atomic<bool> go{false};
+    std::thread caller([&] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < 200; ++i) {
+        if (TavroPos_AcionaGuilhotina(p) == 1) continue;
+        const int32_t code = lastError();
+        if (code != TAVROPOS_E_CLOSED && code != TAVROPOS_E_UNKNOWN_PRINTER) ++other;
+      }
+    });
+    go = true;
+    std::this_thread::yield();
+    EXPECT_EQ(TavroPos_Close(p), 1);
+    caller.join();
+  }
+  EXPECT_EQ(other, 0);
 }
 
 }  // namespace

@@ -183,6 +183,8 @@ namespace TavroPos
         public const int ImprimetextoMax = 8174;
         public const int ImprimetxformatadoMax = 8177;
         public const int TextFrameCapacity = 8192;
+        public const int WriteMax = 65536;
+        public const int ConfirmTimeoutMax = 600000;
         public const int VersionPatch = 0;
         public const int VersionMajor = 1;
         public const int VersionMinor = 2;
