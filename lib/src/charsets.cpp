@@ -169,6 +169,7 @@ class Output {
  public:
   Output(char* out, size_t capacity) : out_(out), capacity_(capacity), fits_(capacity != 0) {}
   void put(uint8_t byte) {
+    ++needed_;
     if (size_ + 1 < capacity_)
       out_[size_++] = static_cast<char>(byte);
     else
@@ -176,7 +177,8 @@ class Output {
   }
   // `n` bytes as they stand (what does not fit is not kept: the whole text is dropped then).
   void putRun(const unsigned char* bytes, size_t n) {
-    if (size_ + n < capacity_) {
+    needed_ += n;
+    if (fits_ && size_ + n < capacity_) {
       std::memcpy(out_ + size_, bytes, n);
       size_ += n;
     } else {
@@ -189,6 +191,8 @@ class Output {
     put(table);
   }
   bool fits() const { return fits_; }
+  // The length the whole text takes, whether it fitted or not.
+  size_t needed() const { return needed_; }
   // The text so far, NUL-terminated, or the empty string when it did not fit or is not wanted.
   size_t finish(bool keep) {
     if (!keep || !fits_) size_ = 0;
@@ -200,6 +204,7 @@ class Output {
   char* out_;
   size_t capacity_;
   size_t size_ = 0;
+  size_t needed_ = 0;
   bool fits_;
 };
 
@@ -310,6 +315,7 @@ TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
   }
   if (current != 0) output.switchTo(kTableWindows1252);
   result.overflow = !output.fits();
+  result.needed = output.needed();
   result.length = output.finish(true);
   return result;
 }

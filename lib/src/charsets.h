@@ -26,6 +26,7 @@ struct TextConversion {
   size_t malformedAt = 0;         // byte offset of the first malformed sequence or control byte
   uint8_t controlByte = 0;
   bool overflow = false;  // out too small (nothing useful in out)
+  size_t needed = 0;      // the length the converted text takes, also when it did not fit
 };
 
 // Converts the NUL-terminated UTF-8 text `in` (a null pointer reads as the empty text) into `out`, which holds

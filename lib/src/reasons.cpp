@@ -30,7 +30,6 @@ constexpr Entry kCodes[] = {
     {Why::kOutside, TAVROPOS_E_ARGUMENT},
     {Why::kMissing, TAVROPOS_E_ARGUMENT},
     {Why::kTooLong, TAVROPOS_E_ARGUMENT},
-    {Why::kConvertedTooLong, TAVROPOS_E_ARGUMENT},
     {Why::kNotDecimal, TAVROPOS_E_ARGUMENT},
     {Why::kListCount, TAVROPOS_E_ARGUMENT},
     {Why::kListTooLong, TAVROPOS_E_ARGUMENT},
@@ -207,11 +206,6 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kTooLong:
       n = std::snprintf(text, size, "refused: %s of %lld bytes is longer than the %lld this frame holds", name, a, b);
-      break;
-    case Why::kConvertedTooLong:
-      n = std::snprintf(text, size,
-                        "refused: %s is longer, in the printer's characters, than the %lld bytes its frame holds", name,
-                        a);
       break;
     case Why::kNotDecimal:
       n = std::snprintf(text, size, "refused: a value in lista is not a decimal number");

@@ -16,10 +16,9 @@ namespace tavropos {
 enum class Why : uint8_t {
   kNone,
   // Refused arguments.
-  kOutside,           // name, value, first, last
-  kMissing,           // name
-  kTooLong,           // name, length, limit
-  kConvertedTooLong,  // name, limit
+  kOutside,  // name, value, first, last
+  kMissing,  // name
+  kTooLong,  // name, length, limit
   kNotDecimal,
   kListCount,     // have, need
   kListTooLong,   // limit

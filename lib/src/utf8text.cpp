@@ -8,7 +8,7 @@
 
 namespace tavropos {
 
-Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(utf8 == nullptr) {
+Utf8Text::Utf8Text(const char* utf8, const char* argument, size_t limit) noexcept : missing_(utf8 == nullptr) {
   if (missing_) {
     accepted_ = true;
     return;
@@ -25,8 +25,8 @@ Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(u
                          static_cast<int64_t>(c.malformedAt), c.controlByte, 1);
     return;
   }
-  if (c.overflow) {
-    reasons::recordNamed(Why::kConvertedTooLong, argument, static_cast<int64_t>(kTextFrameCapacity));
+  if (c.overflow || c.length > limit) {
+    reasons::recordNamed(Why::kTooLong, argument, static_cast<int64_t>(c.needed), static_cast<int64_t>(limit));
     return;
   }
   if (c.unprintable > 0)

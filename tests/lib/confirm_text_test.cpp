@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TavroPos.h"
+#include "capture_files.h"
 #include "last_error.h"
 #include "peers.h"
 #include "support/SimProcess.h"
@@ -284,6 +285,29 @@ TEST(Utf8Text, TranscriptShowsTheText) {
   const std::string transcript = p.sim.transcript(1);
   EXPECT_EQ(transcript.substr(0, want.size()), want) << transcript;
   EXPECT_EQ(transcript.find("caf"), std::string::npos);
+}
+
+// A text longer, in the printer's bytes, than its export takes is refused in the flat export's own words, with
+// the converted length and the export's limit, whether it fits the conversion's buffer or not.
+TEST(Utf8Text, OverLongTextIsRefusedInTheFlatExportsWords) {
+  const CaptureFiles file(1, "tavropos-overlong");
+  TavroPos_Printer* p = TavroPos_Open(file.targets[0].c_str(), 0);
+  ASSERT_NE(p, nullptr);
+  for (const size_t letters : {size_t{8180}, size_t{9000}}) {
+    std::string text;
+    for (size_t i = 0; i < letters; ++i) text += "\u00E9";  // é: two bytes of UTF-8, one of Windows-1252
+    std::string words;
+    EXPECT_EQ(TavroPos_ImprimeTexto(p, text.c_str(), 0, 0, 0, 0), 0);
+    EXPECT_EQ(lastError(&words), TAVROPOS_E_ARGUMENT);
+    EXPECT_EQ(words,
+              "refused: texto of " + std::to_string(letters) + " bytes is longer than the 8174 this frame holds");
+    const std::string flat(letters, 'e');
+    EXPECT_EQ(_ImprimeTexto(flat.c_str(), 0, 0, 0, 0), 0);
+    EXPECT_EQ(lastError(&words), TAVROPOS_E_ARGUMENT);
+    EXPECT_EQ(words,
+              "refused: texto of " + std::to_string(letters) + " bytes is longer than the 8174 this frame holds");
+  }
+  EXPECT_EQ(TavroPos_Close(p), 1);
 }
 
 TEST(Utf8Text, FromUtf8ForTheFlatExports) {
