@@ -201,6 +201,7 @@ bool openSerial(ConnectionState& s, const char* path, int32_t modelo) {
   int error = 0;
   switch (s.serial.open(path, familyOf(modelo).lineSpeed, error)) {
     case SerialPort::OpenResult::kOpened:
+      trace::printerOpened(s.serial.nativeHandle());
       return true;
     case SerialPort::OpenResult::kOpenFailed:
       reasons::recordError(Why::kPortOpenFailed, error);

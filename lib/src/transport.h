@@ -74,6 +74,8 @@ class SerialPort {
   bool close();
   bool isOpen() const { return handle_ != kNoHandle; }
   Kind kind() const { return kind_; }
+  // The system's handle of the open port (a descriptor, or a HANDLE on Windows).
+  intptr_t nativeHandle() const { return handle_; }
   // Waits give up once `cancel` is set (null: never).
   void setCancel(const CancelFlag* cancel) { cancel_ = cancel; }
 
