@@ -191,6 +191,20 @@ TEST(Confirm, ByteThatIsNoReplyIsRefused) {
   }
 }
 
+// A device that cannot answer gets the reason the header lists for it: a capture file never replies.
+TEST(Confirm, DeviceThatCannotAnswer) {
+  const CaptureFiles file(1, "tavropos-confirm");
+  TavroPos_Printer* p = TavroPos_Open(file.targets[0].c_str(), 0);
+  ASSERT_NE(p, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TavroPos_Confirm(p, 1000), 0);
+  EXPECT_LT(peers::millisecondsSince(start), 500) << "waited for a reply that cannot come";
+  std::string words;
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_NO_REPLY);
+  EXPECT_EQ(words, "no status reply: a capture file does not answer");
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
 // Replies in one segment or apart, in order; the real-time one first.
 TEST(Confirm, RepliesAsTheyCome) {
   peers::Listener printer("127.0.142.2");
