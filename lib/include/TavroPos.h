@@ -73,10 +73,10 @@
  * flat connection) run at the same time, and a stalled printer holds up only
  * calls on itself. TavroPos_Close() ends a call in progress on its handle
  * (that call returns 0 with TAVROPOS_E_CLOSED) and returns within a few tens
- * of milliseconds. Reasons are kept per thread. A call needs about 20 KiB
- * of its thread's stack (a text twin holds its converted text, up to 8 KiB,
- * beside its 8 KiB frame): give threads that call the library 32 KiB or
- * more.
+ * of milliseconds. Reasons are kept per thread. A call uses at most about
+ * 12 KiB of its thread's stack (a text twin's converted text, up to 8 KiB;
+ * the text frames live beside their connection), so a thread of 16 KiB,
+ * the smallest a POSIX system gives, can make every call.
  *
  * @section replies Status replies
  * A reply is matched to the request that asked for it by its fixed bits

@@ -2,6 +2,7 @@
 // Printer handles: refused handles (closed, reused slot, forged, NULL), the 65th open, targets, and several printers
 // at once from several threads, one of them stalled. Test printers listen on 127.0.140.x.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -352,6 +353,55 @@ TEST(Handles, CallsRacingACloseHaveAReasonOfTheClose) {
     caller.join();
   }
   EXPECT_EQ(other, 0);
+}
+
+// Every kind of call on a thread of 16 KiB, the smallest POSIX thread: the longest text twin in Greek (a table
+// switch, every letter converted), a QR code twin, a confirmation and a status call on a capture file. Sanitizers
+// make frames many times larger, so their builds skip it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVROPOS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVROPOS_SANITIZED 1
+#endif
+#endif
+TEST(Handles, CallsRunOnASixteenKibibyteThread) {
+#if defined(TAVROPOS_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's frames do not fit a 16 KiB stack";
+#else
+  const CaptureFiles files(1, "tavropos-stack");
+  struct Job {
+    TavroPos_Printer* printer;
+    std::string greek;
+    std::string qr;
+    int32_t results[4] = {-1, -1, -1, -1};
+  } job{TavroPos_Open(files.targets[0].c_str(), 0), {}, std::string(4000, 'Q')};
+  ASSERT_NE(job.printer, nullptr);
+  for (int i = 0; i < 4000; ++i) job.greek += "\u03B1";
+  pthread_attr_t attributes;
+  ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 16384), 0);
+  pthread_t thread;
+  ASSERT_EQ(::pthread_create(
+                &thread, &attributes,
+                [](void* argument) -> void* {
+                  Job& j = *static_cast<Job*>(argument);
+                  j.results[0] = TavroPos_ImprimeTexto(j.printer, j.greek.c_str(), 0, 0, 0, 0);
+                  j.results[1] = TavroPos_ImprimeQRCODE_M1(j.printer, 0, 2, 4, 1, j.qr.c_str());
+                  j.results[2] = TavroPos_Confirm(j.printer, 10);
+                  j.results[3] = TavroPos_Le_Status(j.printer);
+                  return nullptr;
+                },
+                &job),
+            0);
+  ASSERT_EQ(::pthread_join(thread, nullptr), 0);
+  ::pthread_attr_destroy(&attributes);
+  EXPECT_EQ(job.results[0], 1);
+  EXPECT_EQ(job.results[1], 1);
+  EXPECT_EQ(job.results[2], 0);
+  EXPECT_EQ(job.results[3], TAVROPOS_STATUS_NONE);
+  EXPECT_EQ(TavroPos_Close(job.printer), 1);
+#endif
 }
 
 }  // namespace
