@@ -1,28 +1,32 @@
 # SPDX-License-Identifier: MIT
-# Writes the linker's export lists from the one list of exports, lib/include/TavroPos.exports.inc:
-# the version script for Linux (exports.map) and the module-definition file for Windows (TavroPos.def).
-# Every flat export (28 of them, checked), the twin TavroPos<name> of each printer export, and every function of
-# the handle interface.
-# cmake -DLIST=.../TavroPos.exports.inc -DMAP=.../exports.map -DDEF=.../TavroPos.def -P gen_exports.cmake
-file(READ ${LIST} text)
-string(REGEX MATCHALL "\nTAVROPOS_(PRINTER_EXPORT|EXPORT|FUNCTION)\\([^,]+, *[A-Za-z0-9_]+" entries "${text}")
+# Writes the linker's export lists from the one list of exports, lib/include/TavroPos.exports.inc, as the C
+# preprocessor reads it (export_names.c run through cc -E -P): the version script for Linux (exports.map) and the
+# module-definition file for Windows (TavroPos.def). Every flat export (28 of them, checked), the twin
+# TavroPos<name> of each printer export, and every function of the handle interface.
+# cmake -DNAMES=.../export_names.i -DMAP=.../exports.map -DDEF=.../TavroPos.def -P gen_exports.cmake
+file(STRINGS ${NAMES} words REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
+set(kind "")
 set(flat "")
 set(twins "")
 set(functions "")
-foreach(entry IN LISTS entries)
-  string(REGEX REPLACE ".*, *([A-Za-z0-9_]+)$" "\\1" name "${entry}")
-  if(entry MATCHES "^\nTAVROPOS_PRINTER_EXPORT")
-    list(APPEND flat ${name})
-    list(APPEND twins TavroPos${name})
-  elseif(entry MATCHES "^\nTAVROPOS_EXPORT")
-    list(APPEND flat ${name})
+foreach(word IN LISTS words)
+  if(word STREQUAL "TAVROPOS_NAMES_FLAT")
+    set(kind flat)
+  elseif(word STREQUAL "TAVROPOS_NAMES_TWINS")
+    set(kind twins)
+  elseif(word STREQUAL "TAVROPOS_NAMES_FUNCTIONS")
+    set(kind functions)
+  elseif(word STREQUAL "TAVROPOS_NAMES_END")
+    set(kind "")
+  elseif(kind STREQUAL "")
+    message(FATAL_ERROR "${NAMES}: ${word} stands outside the labelled lists")
   else()
-    list(APPEND functions ${name})
+    list(APPEND ${kind} ${word})
   endif()
 endforeach()
 list(LENGTH flat count)
 if(NOT count EQUAL 28)
-  message(FATAL_ERROR "${LIST} lists ${count} flat exports, not 28")
+  message(FATAL_ERROR "TavroPos.exports.inc lists ${count} flat exports, not 28")
 endif()
 set(names ${flat} ${twins} ${functions})
 

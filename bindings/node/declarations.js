@@ -61,31 +61,36 @@ const DECLARATIONS = Object.freeze({
   TavroPos_ImprimeDataMatrix_M2: ["int32", [["printer", "printer", "uintptr_t"], ["posicao", "int32", "int32_t"], ["altura", "int32", "int32_t"], ["largura", "int32", "int32_t"], ["tamanho", "int32", "int32_t"], ["texto", "text", "const char *"]], "twin", "bytes", "_ImprimeDataMatrix_M2", "int32_t"],
 });
 
-const LIMITS = Object.freeze({
-  TAVROPOS_CODE128C_VALUES: 22,
-  TAVROPOS_MAX_PRINTERS: 64,
-  TAVROPOS_CODE128_AUTO_SET_MAX: 79,
-  TAVROPOS_BARCODE_MAX: 81,
-  TAVROPOS_COMANDOTX_MAX: 97,
-  TAVROPOS_BARCODE_FRAME_CAPACITY: 100,
-  TAVROPOS_COMMAND_FRAME_CAPACITY: 100,
-  TAVROPOS_QRCODE_M1_MAX: 4295,
-  TAVROPOS_QRCODE_MAX: 4295,
-  TAVROPOS_CODE2D_M2_MAX: 4329,
-  TAVROPOS_CODE2D_FRAME_CAPACITY: 4344,
-  TAVROPOS_IMPRIMETEXTO180_MAX: 8171,
-  TAVROPOS_TEXT_MAX: 8171,
-  TAVROPOS_IMPRIMETEXTOLF_MAX: 8172,
-  TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX: 8174,
-  TAVROPOS_IMPRIMETEXTO_MAX: 8174,
-  TAVROPOS_IMPRIMETXFORMATADO_MAX: 8177,
-  TAVROPOS_TEXT_FRAME_CAPACITY: 8192,
-  TAVROPOS_WRITE_MAX: 65536,
-  TAVROPOS_CONFIRM_TIMEOUT_MAX: 600000,
-  TAVROPOS_VERSION_PATCH: 0,
-  TAVROPOS_VERSION_MAJOR: 1,
-  TAVROPOS_VERSION_MINOR: 2,
-});
+const TAVROPOS_MODULE_SIZE_MIN = 1;
+const TAVROPOS_PDF417_COLUMNS_MIN = 1;
+const TAVROPOS_PDF417_RATIO_MIN = 1;
+const TAVROPOS_PDF417_RATIO_MAX = 6;
+const TAVROPOS_MODULE_SIZE_MAX = 7;
+const TAVROPOS_CODE128C_VALUES = 22;
+const TAVROPOS_PDF417_COLUMNS_MAX = 30;
+const TAVROPOS_MAX_PRINTERS = 64;
+const TAVROPOS_CODE128_AUTO_SET_MAX = 79;
+const TAVROPOS_BARCODE_MAX = 81;
+const TAVROPOS_COMANDOTX_MAX = 97;
+const TAVROPOS_BARCODE_FRAME_CAPACITY = 100;
+const TAVROPOS_COMMAND_FRAME_CAPACITY = 100;
+const TAVROPOS_QRCODE_M1_MAX = 4295;
+const TAVROPOS_QRCODE_MAX = 4295;
+const TAVROPOS_CODE2D_M2_MAX = 4329;
+const TAVROPOS_CODE2D_FRAME_CAPACITY = 4344;
+const TAVROPOS_IMPRIMETEXTO180_MAX = 8171;
+const TAVROPOS_TEXT_MAX = 8171;
+const TAVROPOS_IMPRIMETEXTOLF_MAX = 8172;
+const TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX = 8174;
+const TAVROPOS_IMPRIMETEXTO_MAX = 8174;
+const TAVROPOS_IMPRIMETXFORMATADO_MAX = 8177;
+const TAVROPOS_TEXT_FRAME_CAPACITY = 8192;
+const TAVROPOS_WRITE_MAX = 65536;
+const TAVROPOS_CONFIRM_TIMEOUT_MAX = 600000;
+const TAVROPOS_VERSION_PATCH = 0;
+const TAVROPOS_VERSION_MAJOR = 1;
+const TAVROPOS_VERSION_MINOR = 2;
+const LIMITS = Object.freeze({ TAVROPOS_MODULE_SIZE_MIN, TAVROPOS_PDF417_COLUMNS_MIN, TAVROPOS_PDF417_RATIO_MIN, TAVROPOS_PDF417_RATIO_MAX, TAVROPOS_MODULE_SIZE_MAX, TAVROPOS_CODE128C_VALUES, TAVROPOS_PDF417_COLUMNS_MAX, TAVROPOS_MAX_PRINTERS, TAVROPOS_CODE128_AUTO_SET_MAX, TAVROPOS_BARCODE_MAX, TAVROPOS_COMANDOTX_MAX, TAVROPOS_BARCODE_FRAME_CAPACITY, TAVROPOS_COMMAND_FRAME_CAPACITY, TAVROPOS_QRCODE_M1_MAX, TAVROPOS_QRCODE_MAX, TAVROPOS_CODE2D_M2_MAX, TAVROPOS_CODE2D_FRAME_CAPACITY, TAVROPOS_IMPRIMETEXTO180_MAX, TAVROPOS_TEXT_MAX, TAVROPOS_IMPRIMETEXTOLF_MAX, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX, TAVROPOS_IMPRIMETEXTO_MAX, TAVROPOS_IMPRIMETXFORMATADO_MAX, TAVROPOS_TEXT_FRAME_CAPACITY, TAVROPOS_WRITE_MAX, TAVROPOS_CONFIRM_TIMEOUT_MAX, TAVROPOS_VERSION_PATCH, TAVROPOS_VERSION_MAJOR, TAVROPOS_VERSION_MINOR });
 
 /** Reason codes of TavroPos_LastError(). */
 const Reason = Object.freeze({
@@ -116,15 +121,20 @@ const Reason = Object.freeze({
   InUse: 24,
 });
 
-/** Results of _Le_Status() and Printer status. */
+/** Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1). */
 const Status = Object.freeze({
   None: 1,
   OfflineDrawerLow: 5,
   Offline: 9,
-  PaperSensor: 9,
   Online: 24,
-  PaperPresent: 24,
   OnlineDrawerLow: 32,
+});
+
+/** Results of _Le_Status() for family 2 (ESC v 1, the paper sensor). */
+const PaperStatus = Object.freeze({
+  PaperSensor: 9,
+  PaperPresent: 24,
+  None: 1,
 });
 
 /** Results of _Le_Status_Gaveta(). */
@@ -149,6 +159,131 @@ const LinkKind = Object.freeze({
   Serial: 2,
   Device: 3,
   File: 4,
+});
+
+/** Justification. */
+const Alignment = Object.freeze({
+  Left: 0,
+  Center: 1,
+  Right: 2,
+});
+
+/** Fonts. */
+const Font = Object.freeze({
+  A: 0,
+  B: 1,
+});
+
+/** Line spacing in dots. */
+const LineSpacing = Object.freeze({
+  Dots32: 0,
+  Dots40: 1,
+  Dots48: 2,
+  Dots53: 3,
+  Dots64: 4,
+  Dots69: 5,
+  Dots21: 6,
+});
+
+/** Print modes of formatted text (ESC ! 01, 02, 08, 10, 30, 80). */
+const TextStyle = Object.freeze({
+  FontB: 1,
+  ModeBit1: 2,
+  Bold: 3,
+  DoubleHeight: 4,
+  DoubleSize: 5,
+  Underline: 6,
+});
+
+/** Sizes of a stored logo. */
+const LogoSize = Object.freeze({
+  Normal: 0,
+  DoubleWidth: 1,
+  DoubleHeight: 2,
+  DoubleSize: 3,
+});
+
+/** Linear barcode systems. */
+const BarcodeSystem = Object.freeze({
+  UpcA: 0,
+  UpcE: 1,
+  Ean13: 2,
+  Ean8: 3,
+  Code39: 4,
+  Itf: 5,
+  Codabar: 6,
+  Code93: 7,
+  Code128: 8,
+  Gs1128: 9,
+});
+
+/** Bar height in dots. */
+const BarHeight = Object.freeze({
+  Dots32: 0,
+  Dots50: 1,
+  Dots80: 2,
+});
+
+/** Module width of a linear barcode. */
+const ModuleWidth = Object.freeze({
+  Default: 0,
+  Narrow: 1,
+  Medium: 2,
+  Wide: 3,
+});
+
+/** Where a linear barcode's human-readable digits go. */
+const Digits = Object.freeze({
+  None: 0,
+  Above: 1,
+  Below: 2,
+  Both: 3,
+});
+
+/** QR models; Automatic (the printer picks the version) with the GS Z / ESC Z command set only. */
+const QrModel = Object.freeze({
+  Model1: 1,
+  Model2: 2,
+  Automatic: 3,
+});
+
+/** QR error correction. */
+const QrLevel = Object.freeze({
+  L: 0,
+  M: 1,
+  Q: 2,
+  H: 3,
+});
+
+/** PDF417 error correction levels. */
+const Pdf417Level = Object.freeze({
+  Level0: 0,
+  Level1: 1,
+  Level2: 2,
+  Level3: 3,
+  Level4: 4,
+  Level5: 5,
+  Level6: 6,
+  Level7: 7,
+  Level8: 8,
+});
+
+/** DataMatrix height codes. */
+const DataMatrixHeight = Object.freeze({
+  Automatic: 0,
+  Code1: 1,
+  Code2: 2,
+  Code3: 3,
+  Code4: 4,
+});
+
+/** DataMatrix width in modules. */
+const DataMatrixWidth = Object.freeze({
+  Automatic: 0,
+  Modules8: 1,
+  Modules9: 2,
+  Modules10: 3,
+  Modules11: 4,
 });
 
 /** Reason code → the stable `code` of the error it raises, and its category. */
@@ -180,4 +315,57 @@ const REASONS = Object.freeze({
   24: Object.freeze({ code: "TAVROPOS_E_IN_USE", category: "connection" }),
 });
 
-module.exports = { VERSION: "1.2.0.0", DECLARATIONS, LIMITS, REASONS, Reason, Status, DrawerStatus, Family, LinkKind };
+const VERSION = "1.2.0.0";
+
+module.exports = {
+  VERSION, DECLARATIONS, LIMITS, REASONS,
+  TAVROPOS_MODULE_SIZE_MIN,
+  TAVROPOS_PDF417_COLUMNS_MIN,
+  TAVROPOS_PDF417_RATIO_MIN,
+  TAVROPOS_PDF417_RATIO_MAX,
+  TAVROPOS_MODULE_SIZE_MAX,
+  TAVROPOS_CODE128C_VALUES,
+  TAVROPOS_PDF417_COLUMNS_MAX,
+  TAVROPOS_MAX_PRINTERS,
+  TAVROPOS_CODE128_AUTO_SET_MAX,
+  TAVROPOS_BARCODE_MAX,
+  TAVROPOS_COMANDOTX_MAX,
+  TAVROPOS_BARCODE_FRAME_CAPACITY,
+  TAVROPOS_COMMAND_FRAME_CAPACITY,
+  TAVROPOS_QRCODE_M1_MAX,
+  TAVROPOS_QRCODE_MAX,
+  TAVROPOS_CODE2D_M2_MAX,
+  TAVROPOS_CODE2D_FRAME_CAPACITY,
+  TAVROPOS_IMPRIMETEXTO180_MAX,
+  TAVROPOS_TEXT_MAX,
+  TAVROPOS_IMPRIMETEXTOLF_MAX,
+  TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX,
+  TAVROPOS_IMPRIMETEXTO_MAX,
+  TAVROPOS_IMPRIMETXFORMATADO_MAX,
+  TAVROPOS_TEXT_FRAME_CAPACITY,
+  TAVROPOS_WRITE_MAX,
+  TAVROPOS_CONFIRM_TIMEOUT_MAX,
+  TAVROPOS_VERSION_PATCH,
+  TAVROPOS_VERSION_MAJOR,
+  TAVROPOS_VERSION_MINOR,
+  Reason,
+  Status,
+  PaperStatus,
+  DrawerStatus,
+  Family,
+  LinkKind,
+  Alignment,
+  Font,
+  LineSpacing,
+  TextStyle,
+  LogoSize,
+  BarcodeSystem,
+  BarHeight,
+  ModuleWidth,
+  Digits,
+  QrModel,
+  QrLevel,
+  Pdf417Level,
+  DataMatrixHeight,
+  DataMatrixWidth,
+};

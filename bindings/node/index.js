@@ -7,35 +7,15 @@
 const path = require('path');
 const { Worker } = require('worker_threads');
 const declarations = require('./declarations.js');
-const { TavroPosError, refuse, checkInt, checkText, library, errorOfLastCall, convert } = require('./native.js');
-const { lastError } = require('./native.js');
+const {
+  TavroPosError, refuse, checkInt, checkText, library, errorOfLastCall, english, convert, lastError,
+} = require('./native.js');
 
-const { DECLARATIONS, Reason, Status, DrawerStatus, Family, LinkKind } = declarations;
+const { DECLARATIONS, Reason, Family, LinkKind } = declarations;
+const OPEN_NAMES = ['target', 'family'];
 
-// ---- English names for the argument tables ---------------------------------------------------------------------
-const Alignment = Object.freeze({ Left: 0, Center: 1, Right: 2 });
-const Font = Object.freeze({ A: 0, B: 1 });
-/** Line spacing in dots. */
-const LineSpacing = Object.freeze({ Dots32: 0, Dots40: 1, Dots48: 2, Dots53: 3, Dots64: 4, Dots69: 5, Dots21: 6 });
-/** The print modes of textFormatted (ESC ! 01, 02, 08, 10, 30, 80). */
-const TextStyle = Object.freeze({ FontB: 1, ModeBit1: 2, Bold: 3, DoubleHeight: 4, DoubleSize: 5, Underline: 6 });
-const LogoSize = Object.freeze({ Normal: 0, DoubleWidth: 1, DoubleHeight: 2, DoubleSize: 3 });
-const BarcodeSystem = Object.freeze({
-  UpcA: 0, UpcE: 1, Ean13: 2, Ean8: 3, Code39: 4, Itf: 5, Codabar: 6, Code93: 7, Code128: 8, Gs1128: 9,
-});
-/** Bar height in dots. */
-const BarHeight = Object.freeze({ Dots32: 0, Dots50: 1, Dots80: 2 });
-const ModuleWidth = Object.freeze({ Default: 0, Narrow: 1, Medium: 2, Wide: 3 });
-/** Where a linear barcode's human-readable digits go. */
-const Digits = Object.freeze({ None: 0, Above: 1, Below: 2, Both: 3 });
-/** Automatic: the GS Z / ESC Z command set only; the printer picks the version. */
-const QrModel = Object.freeze({ Model1: 1, Model2: 2, Automatic: 3 });
-const QrLevel = Object.freeze({ L: 0, M: 1, Q: 2, H: 3 });
+/** Which command set prints a QR code: GS ( k, or GS Z / ESC Z. */
 const QrCommands = Object.freeze({ GsK: 1, EscZ: 2 });
-const Pdf417Level = Object.freeze(Object.fromEntries([...Array(9).keys()].map((i) => [`Level${i}`, i])));
-const DataMatrixHeight = Object.freeze({ Automatic: 0, Code1: 1, Code2: 2, Code3: 3, Code4: 4 });
-/** Width in modules. */
-const DataMatrixWidth = Object.freeze({ Automatic: 0, Modules8: 1, Modules9: 2, Modules10: 3, Modules11: 4 });
 
 // ---- The C functions by name -----------------------------------------------------------------------------------
 function cFunction(name) {
@@ -70,66 +50,68 @@ function decimalList(values, call) {
   return values.map((v) => checkInt(v, 'values', call)).join(',');
 }
 
-// Each method: (arguments) → [C function, its arguments after the handle]; `how` says what its result means.
+// Each method: (arguments) → [C function, this API's names of its arguments after the handle, those arguments]. The
+// names are those the refusals use, the binding's and the library's alike.
 const METHODS = {
   text(t, o) {
     const { align = 0, font = 0, spacing = 0, bold = false, feed } =
       options(o, ['align', 'font', 'spacing', 'bold', 'feed'], 'text');
     return feed === undefined
-      ? ['TavroPos_ImprimeTexto', t, align, font, spacing, flag(bold, 'bold')]
-      : ['TavroPos_ImprimeTextoLF', t, align, font, spacing, flag(bold, 'bold'), feed];
+      ? ['TavroPos_ImprimeTexto', 'text align font spacing bold', t, align, font, spacing, flag(bold, 'bold')]
+      : ['TavroPos_ImprimeTextoLF', 'text align font spacing bold feed', t, align, font, spacing, flag(bold, 'bold'),
+        feed];
   },
   textInverted(t, o) {
     const { align = 0, font = 0, spacing = 0 } = options(o, ['align', 'font', 'spacing'], 'textInverted');
-    return ['TavroPos_ImprimeTextoInvertido', t, align, font, spacing];
+    return ['TavroPos_ImprimeTextoInvertido', 'text align font spacing', t, align, font, spacing];
   },
   textUpsideDown(t, o) {
     const { align = 0, font = 0, spacing = 0, bold = false } =
       options(o, ['align', 'font', 'spacing', 'bold'], 'textUpsideDown');
-    return ['TavroPos_ImprimeTexto180', t, align, font, spacing, flag(bold, 'bold')];
+    return ['TavroPos_ImprimeTexto180', 'text align font spacing bold', t, align, font, spacing, flag(bold, 'bold')];
   },
   textFormatted(t, style, o) {
     const { align = 0, spacing = 0 } = options(o, ['align', 'spacing'], 'textFormatted');
-    return ['TavroPos_ImprimeTxFormatado', t, align, spacing, style];
+    return ['TavroPos_ImprimeTxFormatado', 'text align spacing style', t, align, spacing, style];
   },
   barcode(data, system, o) {
     const { align = 0, height = 1, width = 0, digits = 2, lengthPrefixed = false } =
       options(o, ['align', 'height', 'width', 'digits', 'lengthPrefixed'], 'barcode');
     const fn = flag(lengthPrefixed, 'lengthPrefixed') ? 'TavroPos_ImprimeCodigoBarras_C' : 'TavroPos_ImprimeCodigoBarras';
-    return [fn, align, system, height, width, digits, data];
+    return [fn, 'align system height width digits data', align, system, height, width, digits, data];
   },
   code128c(values, o) {
     const { align = 0, height = 1, width } = options(o, ['align', 'height', 'width'], 'code128c');
     const list = decimalList(values, 'TavroPos_ImprimeCode128C');
     return width === undefined
-      ? ['TavroPos_ImprimeCode128C', list, align, height]
-      : ['TavroPos_ImprimeCode128_C', list, align, height, width];
+      ? ['TavroPos_ImprimeCode128C', 'values align height', list, align, height]
+      : ['TavroPos_ImprimeCode128_C', 'values align height width', list, align, height, width];
   },
   qrcode(data, o) {
     const { align = 0, size = 4, level = 1, model = 2, commands = 1 } =
       options(o, ['align', 'size', 'level', 'model', 'commands'], 'qrcode');
     return [commands === QrCommands.EscZ ? 'TavroPos_ImprimeQRCODE_M2' : 'TavroPos_ImprimeQRCODE_M1',
-      align, model, size, level, data];
+      'align model size level data', align, model, size, level, data];
   },
   pdf417(data, o) {
     const { align = 0, columns = 4, ratio = 3, level = 2 } = options(o, ['align', 'columns', 'ratio', 'level'], 'pdf417');
-    return ['TavroPos_ImprimePDF417_M2', align, columns, ratio, level, data];
+    return ['TavroPos_ImprimePDF417_M2', 'align columns ratio level data', align, columns, ratio, level, data];
   },
   datamatrix(data, o) {
     const { align = 0, height = 0, width = 0, size = 4 } = options(o, ['align', 'height', 'width', 'size'], 'datamatrix');
-    return ['TavroPos_ImprimeDataMatrix_M2', align, height, width, size, data];
+    return ['TavroPos_ImprimeDataMatrix_M2', 'align height width size data', align, height, width, size, data];
   },
   logo(number, o) {
     const { align = 0, size = 0 } = options(o, ['align', 'size'], 'logo');
-    return ['TavroPos_ImprimeLogoNV', number, align, size];
+    return ['TavroPos_ImprimeLogoNV', 'number align size', number, align, size];
   },
-  command: (values) => ['TavroPos_ComandoTx', decimalList(values, 'TavroPos_ComandoTx')],
-  cut: () => ['TavroPos_AcionaGuilhotina'],
-  openDrawer: () => ['TavroPos_Abre_Gaveta'],
-  selfTest: () => ['TavroPos_ImprimeAutoTeste'],
-  confirm: (timeoutMs = 5000) => ['TavroPos_Confirm', timeoutMs],
-  status: () => ['TavroPos_Le_Status'],
-  drawerStatus: () => ['TavroPos_Le_Status_Gaveta'],
+  command: (values) => ['TavroPos_ComandoTx', 'values', decimalList(values, 'TavroPos_ComandoTx')],
+  cut: () => ['TavroPos_AcionaGuilhotina', ''],
+  openDrawer: () => ['TavroPos_Abre_Gaveta', ''],
+  selfTest: () => ['TavroPos_ImprimeAutoTeste', ''],
+  confirm: (timeoutMs = 5000) => ['TavroPos_Confirm', 'timeoutMs', timeoutMs],
+  status: () => ['TavroPos_Le_Status', ''],
+  drawerStatus: () => ['TavroPos_Le_Status_Gaveta', ''],
 };
 const ANSWERS = new Set(['status', 'drawerStatus']); // a result, not 1 or 0
 
@@ -152,18 +134,19 @@ class Printer {
   static openSync(target, { family = Family.Kr5 } = {}) {
     const [t, f] = openArgs(target, family);
     const handle = library().TavroPos_Open(t, f);
-    if (!handle) throw errorOfLastCall('TavroPos_Open', target);
+    if (!handle) throw errorOfLastCall('TavroPos_Open', target, OPEN_NAMES);
     return new Printer(handle, target, family);
   }
 
   /** Opens the printer off the event loop (a TCP connect may take up to 3 s). */
   static async open(target, { family = Family.Kr5 } = {}) {
     const [t, f] = openArgs(target, family);
+    library(); // loaded here, so that a missing library is the TavroPosError of this thread
     const printer = new Printer(0, target, family);
     const { result, reason, words } = await printer._post('TavroPos_Open', [t, f]);
     if (!result) {
       printer._stopWorker();
-      throw new TavroPosError(reason, words, 'TavroPos_Open', target);
+      throw new TavroPosError(reason, english(words, 'TavroPos_Open', OPEN_NAMES), 'TavroPos_Open', target);
     }
     printer._handle = result;
     return printer;
@@ -178,9 +161,10 @@ class Printer {
   }
 
   _prepare(method, args) {
-    const [fn, ...rest] = METHODS[method](...args);
+    const [fn, words, ...rest] = METHODS[method](...args);
     this._open(fn);
-    return [fn, convert(fn, rest, this.target, true)];
+    const names = words.split(' ').filter(Boolean);
+    return [fn, names, convert(fn, rest, this.target, true, names)];
   }
 
   _outcome(method, result, error) {
@@ -252,14 +236,14 @@ function openArgs(target, family) {
 
 for (const method of Object.keys(METHODS)) {
   Printer.prototype[method] = async function (...args) {
-    const [fn, values] = this._prepare(method, args);
+    const [fn, names, values] = this._prepare(method, args);
     const { result, reason, words } = await this._post(fn, [this._handle, ...values]);
-    return this._outcome(method, result, () => new TavroPosError(reason, words, fn, this.target));
+    return this._outcome(method, result, () => new TavroPosError(reason, english(words, fn, names), fn, this.target));
   };
   Printer.prototype[`${method}Sync`] = function (...args) {
-    const [fn, values] = this._prepare(method, args);
+    const [fn, names, values] = this._prepare(method, args);
     const result = library()[fn](this._handle, ...values);
-    return this._outcome(method, result, () => errorOfLastCall(fn, this.target));
+    return this._outcome(method, result, () => errorOfLastCall(fn, this.target, names));
   };
 }
 
@@ -280,12 +264,12 @@ Printer.prototype.writeSync = function (bytes) {
 if (typeof Symbol.asyncDispose === 'symbol') Printer.prototype[Symbol.asyncDispose] = Printer.prototype.close;
 if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Printer.prototype.closeSync;
 
+/** The library's version text, "1.2.0.0". */
+function version() { return native._Le_VersaoDLL(); }
+
+// Every name a shorthand property (and the declarations' through their own module.exports): Node's CommonJS export
+// detection then offers each one as a named ES import, `import { Printer } from 'tavropos'`.
 module.exports = {
-  ...declarations.LIMITS,
-  VERSION: declarations.VERSION,
-  Printer, TavroPosError, native, lastError, DECLARATIONS, REASONS: declarations.REASONS,
-  Reason, Status, DrawerStatus, Family, LinkKind,
-  Alignment, Font, LineSpacing, TextStyle, LogoSize, BarcodeSystem, BarHeight, ModuleWidth, Digits, QrModel, QrLevel,
-  QrCommands, Pdf417Level, DataMatrixHeight, DataMatrixWidth,
-  version: () => native._Le_VersaoDLL(),
+  ...require('./declarations.js'),
+  Printer, TavroPosError, native, lastError, QrCommands, version,
 };

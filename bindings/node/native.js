@@ -9,17 +9,20 @@ const fs = require('fs');
 const path = require('path');
 const { DECLARATIONS, REASONS, Reason } = require('./declarations.js');
 
+/** The `code` of the error that says the library could not be loaded (its reason is Reason.Device). */
+const LIBRARY_NOT_FOUND = 'TAVROPOS_LIBRARY_NOT_FOUND';
+
 /** A failed call: `code` is the stable name of the library's reason ("TAVROPOS_E_CONNECTION_REFUSED"). */
 class TavroPosError extends Error {
-  constructor(reason, words, call, target) {
+  constructor(reason, words, call, target, code) {
     const where = target === undefined || target === null || words.includes(target) ? '' : `${target}: `;
     super(`${where}${call}: ${words}`);
     const known = REASONS[reason];
     this.name = 'TavroPosError';
-    this.code = known ? known.code : `TAVROPOS_E_${reason}`;
+    this.code = code ?? (known ? known.code : `TAVROPOS_E_${reason}`);
     this.reason = reason;
     // A code newer than this binding: the call failed for a reason outside the program.
-    this.category = known ? known.category : 'connection';
+    this.category = code === LIBRARY_NOT_FOUND ? 'library' : known ? known.category : 'connection';
     this.words = words;
     this.call = call;
     this.target = target ?? null;
@@ -114,7 +117,9 @@ function library() {
     bound = fns;
     return bound;
   }
-  throw new Error('TavroPos library not found; tried: ' + tried.join('; '));
+  const base = libraryCandidates().at(-1).name;
+  throw new TavroPosError(Reason.Device, `the TavroPos library could not be loaded; tried: ${tried.join('; ')}. ` +
+    `Set TAVROPOS_LIBRARY to the path of ${base}`, 'load', null, LIBRARY_NOT_FOUND);
 }
 
 /** { reason, words } of the calling thread's last call. */
@@ -125,17 +130,27 @@ function lastError() {
   return { reason, words: buf.toString('utf8', 0, end < 0 ? buf.length : end) };
 }
 
-function errorOfLastCall(call, target) {
+/** The library's words with each C argument name of `call` (after the handle) replaced by the caller's own. */
+function english(words, call, names) {
+  if (!names || !names.length) return words;
+  const cNames = DECLARATIONS[call][1].filter((p) => p[1] !== 'printer').map((p) => p[0]);
+  const mapping = new Map(cNames.map((c, i) => [c, names[i]]).filter(([c, e]) => e && c !== e));
+  if (!mapping.size) return words;
+  const pattern = new RegExp(`\\b(${[...mapping.keys()].join('|')})\\b`, 'g');
+  return words.replace(pattern, (c) => mapping.get(c));
+}
+
+function errorOfLastCall(call, target, names) {
   let { reason, words } = lastError();
   if (reason === Reason.Ok) {
     reason = Reason.Device;
     words = 'the call failed without a reason';
   }
-  return new TavroPosError(reason, words, call, target);
+  return new TavroPosError(reason, english(words, call, names), call, target);
 }
 
 /** The C function's arguments, checked and converted (the flat text exports' strings by TavroPos_FromUtf8). */
-function convert(name, args, target, skipPrinter = false) {
+function convert(name, args, target, skipPrinter = false, names = []) {
   const decl = DECLARATIONS[name];
   if (!decl) throw new TypeError(`no C function ${name}`);
   const [, params, form, text] = decl;
@@ -143,8 +158,9 @@ function convert(name, args, target, skipPrinter = false) {
   if (args.length !== wanted.length) {
     throw refuse(name, `takes ${wanted.length} arguments, ${args.length} given`, target);
   }
-  const out = wanted.map(([arg, kind], i) => {
+  const out = wanted.map(([cName, kind], i) => {
     const v = args[i];
+    const arg = names[i] ?? cName;
     switch (kind) {
       case 'int32': return checkInt(v, arg, name, target);
       case 'uint32': return checkInt(v, arg, name, target, 0, 0xffffffff);
@@ -172,4 +188,7 @@ function fromUtf8(utf8, call) {
   return Buffer.concat([buf.subarray(0, n), Buffer.alloc(1)]);
 }
 
-module.exports = { TavroPosError, refuse, checkInt, checkText, bytesOf, library, lastError, errorOfLastCall, convert };
+module.exports = {
+  TavroPosError, LIBRARY_NOT_FOUND, refuse, checkInt, checkText, bytesOf, library, lastError, errorOfLastCall, english,
+  convert,
+};

@@ -1,61 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The hand-written layer of the Node binding: Printer, TavroPosError and the English argument tables.
-import { Family, LinkKind, Status, DrawerStatus } from './index';
+import {
+  Alignment, BarcodeSystem, BarHeight, DataMatrixHeight, DataMatrixWidth, Digits, DrawerStatus, Family, Font,
+  LineSpacing, LinkKind, LogoSize, ModuleWidth, PaperStatus, Pdf417Level, QrLevel, QrModel, Status, TextStyle,
+} from './index';
 
-export declare const Alignment: { readonly Left: 0; readonly Center: 1; readonly Right: 2 };
-export type Alignment = (typeof Alignment)[keyof typeof Alignment];
-export declare const Font: { readonly A: 0; readonly B: 1 };
-export type Font = (typeof Font)[keyof typeof Font];
-/** Line spacing in dots. */
-export declare const LineSpacing: {
-  readonly Dots32: 0; readonly Dots40: 1; readonly Dots48: 2; readonly Dots53: 3; readonly Dots64: 4;
-  readonly Dots69: 5; readonly Dots21: 6;
-};
-export type LineSpacing = (typeof LineSpacing)[keyof typeof LineSpacing];
-export declare const TextStyle: {
-  readonly FontB: 1; readonly ModeBit1: 2; readonly Bold: 3; readonly DoubleHeight: 4; readonly DoubleSize: 5;
-  readonly Underline: 6;
-};
-export type TextStyle = (typeof TextStyle)[keyof typeof TextStyle];
-export declare const LogoSize: { readonly Normal: 0; readonly DoubleWidth: 1; readonly DoubleHeight: 2; readonly DoubleSize: 3 };
-export type LogoSize = (typeof LogoSize)[keyof typeof LogoSize];
-export declare const BarcodeSystem: {
-  readonly UpcA: 0; readonly UpcE: 1; readonly Ean13: 2; readonly Ean8: 3; readonly Code39: 4; readonly Itf: 5;
-  readonly Codabar: 6; readonly Code93: 7; readonly Code128: 8; readonly Gs1128: 9;
-};
-export type BarcodeSystem = (typeof BarcodeSystem)[keyof typeof BarcodeSystem];
-/** Bar height in dots. */
-export declare const BarHeight: { readonly Dots32: 0; readonly Dots50: 1; readonly Dots80: 2 };
-export type BarHeight = (typeof BarHeight)[keyof typeof BarHeight];
-export declare const ModuleWidth: { readonly Default: 0; readonly Narrow: 1; readonly Medium: 2; readonly Wide: 3 };
-export type ModuleWidth = (typeof ModuleWidth)[keyof typeof ModuleWidth];
-export declare const Digits: { readonly None: 0; readonly Above: 1; readonly Below: 2; readonly Both: 3 };
-export type Digits = (typeof Digits)[keyof typeof Digits];
-export declare const QrModel: { readonly Model1: 1; readonly Model2: 2; readonly Automatic: 3 };
-export type QrModel = (typeof QrModel)[keyof typeof QrModel];
-export declare const QrLevel: { readonly L: 0; readonly M: 1; readonly Q: 2; readonly H: 3 };
-export type QrLevel = (typeof QrLevel)[keyof typeof QrLevel];
 export declare const QrCommands: { readonly GsK: 1; readonly EscZ: 2 };
 export type QrCommands = (typeof QrCommands)[keyof typeof QrCommands];
-export declare const Pdf417Level: {
-  readonly Level0: 0; readonly Level1: 1; readonly Level2: 2; readonly Level3: 3; readonly Level4: 4;
-  readonly Level5: 5; readonly Level6: 6; readonly Level7: 7; readonly Level8: 8;
-};
-export type Pdf417Level = (typeof Pdf417Level)[keyof typeof Pdf417Level];
-export declare const DataMatrixHeight: { readonly Automatic: 0; readonly Code1: 1; readonly Code2: 2; readonly Code3: 3; readonly Code4: 4 };
-export type DataMatrixHeight = (typeof DataMatrixHeight)[keyof typeof DataMatrixHeight];
-export declare const DataMatrixWidth: {
-  readonly Automatic: 0; readonly Modules8: 1; readonly Modules9: 2; readonly Modules10: 3; readonly Modules11: 4;
-};
-export type DataMatrixWidth = (typeof DataMatrixWidth)[keyof typeof DataMatrixWidth];
 
 /** A failed call. `code` is the stable name of the library's reason, e.g. "TAVROPOS_E_CONNECTION_REFUSED". */
 export declare class TavroPosError extends Error {
   readonly code: string;
   /** The library's reason code (Reason). */
   readonly reason: number;
-  /** "connection": the link or the printer failed; "argument": the call was refused, nothing was sent. */
-  readonly category: 'connection' | 'argument' | 'none';
+  /** "connection": the link or the printer failed; "argument": the call was refused, nothing was sent;
+   * "library": the library could not be loaded (code "TAVROPOS_LIBRARY_NOT_FOUND"). */
+  readonly category: 'connection' | 'argument' | 'none' | 'library';
   /** The library's own words for the reason. */
   readonly words: string;
   /** The C function that failed. */
@@ -120,9 +80,10 @@ export declare class Printer {
   /** Resolves once the printer has processed everything sent before and is ready. */
   confirm(timeoutMs?: number): Promise<void>;
   confirmSync(timeoutMs?: number): void;
-  /** Status.None when no status could be read: an answer, not an error. */
-  status(): Promise<Status>;
-  statusSync(): Status;
+  /** In the family's terms: a PaperStatus for family 2 (the paper sensor), a Status for the others; None (1) when
+   * no status could be read: an answer, not an error. */
+  status(): Promise<Status | PaperStatus>;
+  statusSync(): Status | PaperStatus;
   drawerStatus(): Promise<DrawerStatus>;
   drawerStatusSync(): DrawerStatus;
 }

@@ -33,26 +33,9 @@ const
 {$I TavroPos.inc}
 
 type
-  TTavroPosAlignment = (Left, Center, Right);
-  TTavroPosFont = (A, B);
-  { Line spacing in dots. }
-  TTavroPosLineSpacing = (Dots32, Dots40, Dots48, Dots53, Dots64, Dots69, Dots21);
-  { The print modes of TextFormatted (ESC ! 01, 02, 08, 10, 30, 80). }
-  TTavroPosTextStyle = (FontB = 1, ModeBit1, Bold, DoubleHeight, DoubleSize, Underline);
-  TTavroPosLogoSize = (Normal, DoubleWidth, DoubleHeight, DoubleSize);
-  TTavroPosBarcode = (UpcA, UpcE, Ean13, Ean8, Code39, Itf, Codabar, Code93, Code128, Gs1128);
-  { Bar height in dots. }
-  TTavroPosBarHeight = (Dots32, Dots50, Dots80);
-  TTavroPosModuleWidth = (Default, Narrow, Medium, Wide);
-  { Where a linear barcode's human-readable digits go. }
-  TTavroPosDigits = (None, Above, Below, Both);
-  { Automatic: the GS Z / ESC Z command set only; the printer picks the version. }
-  TTavroPosQrModel = (Model1 = 1, Model2, Automatic);
-  TTavroPosQrLevel = (L, M, Q, H);
+  { Which command set prints a QR code: GS ( k, or GS Z / ESC Z. The argument codes' enumerations are generated
+    in TavroPos.inc. }
   TTavroPosQrCommands = (GsK = 1, EscZ);
-  TTavroPosDataMatrixHeight = (Automatic, Code1, Code2, Code3, Code4);
-  { Width in modules. }
-  TTavroPosDataMatrixWidth = (Automatic, Modules8, Modules9, Modules10, Modules11);
 
   { A failed call: Reason is the library's code (TAVROPOS_E_*), Words its own words for it, Call the C function,
     Target the printer's target as it was given. }

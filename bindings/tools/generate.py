@@ -18,13 +18,38 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 NOTE = "Written by bindings/tools/generate.py from the build's manifest of TavroPos.exports.inc; run bindings/regenerate."
 
-# Constant groups that become enums, with each binding's name for them.
-ENUMS = (  # group, prefix, English type name, doc
-    ("reason", "TAVROPOS_", "Reason", "Reason codes of TavroPos_LastError()"),
-    ("status", "TAVROPOS_STATUS_", "Status", "Results of _Le_Status() and Printer status"),
-    ("drawer", "TAVROPOS_DRAWER_", "DrawerStatus", "Results of _Le_Status_Gaveta()"),
-    ("family", "TAVROPOS_FAMILY_", "Family", "Printer family codes (the modelo argument)"),
-    ("link", "TAVROPOS_LINK_", "LinkKind", "Results of TavroPos_LinkKind()"),
+# Constant groups that become enums: group, prefix, English type name, Pascal type name (None: the Pascal unit
+# keeps the integer constants), doc, and names of other groups that belong to it too. No enum holds two names for
+# one value, so that a value read back has one name: the meaning of its family.
+ENUMS = (
+    ("reason", "TAVROPOS_", "Reason", None, "Reason codes of TavroPos_LastError()", ()),
+    ("status", "TAVROPOS_STATUS_", "Status", None,
+     "Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1)", ()),
+    ("paper_status", "TAVROPOS_STATUS_", "PaperStatus", None,
+     "Results of _Le_Status() for family 2 (ESC v 1, the paper sensor)", ("TAVROPOS_STATUS_NONE",)),
+    ("drawer", "TAVROPOS_DRAWER_", "DrawerStatus", None, "Results of _Le_Status_Gaveta()", ()),
+    ("family", "TAVROPOS_FAMILY_", "Family", None, "Printer family codes (the modelo argument)", ()),
+    ("link", "TAVROPOS_LINK_", "LinkKind", None, "Results of TavroPos_LinkKind()", ()),
+    ("align", "TAVROPOS_ALIGN_", "Alignment", "TTavroPosAlignment", "Justification", ()),
+    ("font", "TAVROPOS_FONT_", "Font", "TTavroPosFont", "Fonts", ()),
+    ("spacing", "TAVROPOS_SPACING_", "LineSpacing", "TTavroPosLineSpacing", "Line spacing in dots", ()),
+    ("format", "TAVROPOS_FORMAT_", "TextStyle", "TTavroPosTextStyle",
+     "Print modes of formatted text (ESC ! 01, 02, 08, 10, 30, 80)", ()),
+    ("logo", "TAVROPOS_LOGO_", "LogoSize", "TTavroPosLogoSize", "Sizes of a stored logo", ()),
+    ("barcode", "TAVROPOS_BARCODE_", "BarcodeSystem", "TTavroPosBarcode", "Linear barcode systems", ()),
+    ("bar_height", "TAVROPOS_BAR_HEIGHT_", "BarHeight", "TTavroPosBarHeight", "Bar height in dots", ()),
+    ("module_width", "TAVROPOS_MODULE_WIDTH_", "ModuleWidth", "TTavroPosModuleWidth",
+     "Module width of a linear barcode", ()),
+    ("digits", "TAVROPOS_DIGITS_", "Digits", "TTavroPosDigits", "Where a linear barcode's human-readable digits go",
+     ()),
+    ("qr_model", "TAVROPOS_QR_MODEL_", "QrModel", "TTavroPosQrModel",
+     "QR models; Automatic (the printer picks the version) with the GS Z / ESC Z command set only", ()),
+    ("qr_level", "TAVROPOS_QR_LEVEL_", "QrLevel", "TTavroPosQrLevel", "QR error correction", ()),
+    ("pdf417_level", "TAVROPOS_PDF417_LEVEL_", "Pdf417Level", None, "PDF417 error correction levels", ()),
+    ("datamatrix_height", "TAVROPOS_DATAMATRIX_HEIGHT_", "DataMatrixHeight", "TTavroPosDataMatrixHeight",
+     "DataMatrix height codes", ()),
+    ("datamatrix_width", "TAVROPOS_DATAMATRIX_WIDTH_", "DataMatrixWidth", "TTavroPosDataMatrixWidth",
+     "DataMatrix width in modules", ()),
 )
 
 
@@ -45,9 +70,14 @@ def load(path):
 
 
 def member(name, prefix):
-    """TAVROPOS_E_CONNECTION_REFUSED → E_CONNECTION_REFUSED → CONNECTION_REFUSED (the E_ goes)."""
+    """TAVROPOS_E_CONNECTION_REFUSED → CONNECTION_REFUSED (the E_ goes); TAVROPOS_QR_MODEL_1 → MODEL_1 (a name
+    cannot start with a digit, so it keeps the prefix's last word)."""
     s = name[len(prefix):]
-    return s[2:] if s.startswith("E_") else s
+    if s.startswith("E_"):
+        return s[2:]
+    if s[:1].isdigit():
+        return prefix.rstrip("_").rsplit("_", 1)[-1] + "_" + s
+    return s
 
 
 def pascal_case(upper):
@@ -55,8 +85,19 @@ def pascal_case(upper):
 
 
 def groups(m):
-    for group, prefix, type_name, doc in ENUMS:
-        yield type_name, doc, [(member(c["name"], prefix), c) for c in m["constants"] if c["group"] == group]
+    """(type name, doc, [(member, constant)], Pascal type name) of each enum; refuses two members of one value."""
+    for group, prefix, type_name, pascal_name, doc, extra in ENUMS:
+        members = [(member(c["name"], prefix), c) for c in m["constants"]
+                   if c["group"] == group or c["name"] in extra]
+        if not members:
+            raise SystemExit("generate.py: the manifest has no constant of the group %s (%s)" % (group, type_name))
+        seen = {}
+        for name, c in members:
+            if c["value"] in seen:
+                raise SystemExit("generate.py: %s.%s and %s.%s are both %d: a value read back would have two names"
+                                 % (type_name, seen[c["value"]], type_name, name, c["value"]))
+            seen[c["value"]] = name
+        yield type_name, doc, members, pascal_name
 
 
 def reasons(m):
@@ -82,7 +123,7 @@ def python(m):
     out += ['}', '']
     for c in limits(m):
         out.append("%s = %d" % (c["name"], c["value"]))
-    for type_name, doc, members in groups(m):
+    for type_name, doc, members, _pascal in groups(m):
         out += ['', '', 'class %s(enum.IntEnum):' % type_name, '    """%s."""' % doc, '']
         for name, c in members:
             out.append("    %s = %d" % (name, c["value"]))
@@ -90,7 +131,38 @@ def python(m):
             'REASON_CATEGORIES = {']
     for name, c in reasons(m):
         out.append("    Reason.%s: %r," % (name, c["category"]))
-    out += ['}', '']
+    out += ['}', '', '__all__ = [']
+    names = ["VERSION", "DECLARATIONS", "REASON_CATEGORIES"] + [c["name"] for c in limits(m)] + \
+        [g[0] for g in groups(m)]
+    out += ["    %r," % n for n in names]
+    out += [']', '']
+    return "\n".join(out)
+
+
+# The C functions tavropos makes at run time (the flat exports but TavroPos_* handle functions and the two that
+# take buffers): every C name is its own function, each argument as the binding takes it.
+PY_SPECIAL = {"_concat", "_separa", "TavroPos_Open", "TavroPos_Close", "TavroPos_LastError", "TavroPos_Write",
+              "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind"}
+PY_ARG = {"int32": "int", "uint32": "int", "text": "Optional[Text]", "chars": "Optional[Text]",
+          "bytes": "Optional[bytes]"}
+PY_RESULT = {"int32": "int", "text": "str"}
+
+
+def python_functions(d):
+    return [x for x in d if x["form"] != "twin" and x["name"] not in PY_SPECIAL]
+
+
+def python_stub(m):
+    fns = python_functions(m["declarations"])
+    out = ['# SPDX-License-Identifier: MIT', '# ' + NOTE,
+           '"""The types of the C functions tavropos._functions makes at run time."""', '',
+           'from typing import Optional, Union', '', 'Text = Union[str, bytes]', '', '__all__ = [']
+    out += ["    %r," % d["name"] for d in fns]
+    out += [']', '']
+    for d in fns:
+        args = ", ".join("%s: %s" % (a, PY_ARG[k]) for a, k in d["args"])
+        out.append("def %s(%s) -> %s: ..." % (d["name"], args, PY_RESULT[d["result"]]))
+    out.append('')
     return "\n".join(out)
 
 
@@ -115,12 +187,12 @@ def node(m):
         out.append("  %s: [%s, [%s], %s, %s, %s, %s]," % (d["name"], json.dumps(d["result"]), args, json.dumps(d["form"]),
                                                          json.dumps(d["text"]), json.dumps(d["flat"]),
                                                          json.dumps(KOFFI[d["result"]])))
-    out += ['});', '', 'const LIMITS = Object.freeze({']
+    out += ['});', '']
     for c in limits(m):
-        out.append("  %s: %d," % (c["name"], c["value"]))
-    out.append('});')
-    names = []
-    for type_name, doc, members in groups(m):
+        out.append("const %s = %d;" % (c["name"], c["value"]))
+    out.append('const LIMITS = Object.freeze({ %s });' % ", ".join(c["name"] for c in limits(m)))
+    names = [c["name"] for c in limits(m)]
+    for type_name, doc, members, _pascal in groups(m):
         out += ['', '/** %s. */' % doc, 'const %s = Object.freeze({' % type_name]
         for name, c in members:
             out.append("  %s: %d," % (pascal_case(name), c["value"]))
@@ -131,8 +203,11 @@ def node(m):
     for name, c in reasons(m):
         out.append("  %d: Object.freeze({ code: %s, category: %s })," % (
             c["value"], json.dumps(c["name"]), json.dumps(c["category"])))
-    out += ['});', '',
-            'module.exports = { VERSION: %s, DECLARATIONS, LIMITS, REASONS, %s };' % (json.dumps(m["version"]), ", ".join(names)), '']
+    # Every name a shorthand property: Node's CommonJS export detection then offers each as a named ES import.
+    out += ['});', '', 'const VERSION = %s;' % json.dumps(m["version"]), '',
+            'module.exports = {', '  VERSION, DECLARATIONS, LIMITS, REASONS,']
+    out += ["  %s," % n for n in names]
+    out += ['};', '']
     return "\n".join(out)
 
 
@@ -142,12 +217,28 @@ def node_dts(m):
            'export const VERSION: string;']
     for c in limits(m):
         out.append("export const %s: %d;" % (c["name"], c["value"]))
-    for type_name, doc, members in groups(m):
+    for type_name, doc, members, _pascal in groups(m):
         out += ['', '/** %s. */' % doc, 'export declare const %s: {' % type_name]
         for name, c in members:
             out.append("  readonly %s: %d;" % (pascal_case(name), c["value"]))
         out.append('};')
         out.append('export type %s = (typeof %s)[keyof typeof %s];' % (type_name, type_name, type_name))
+    fnames = " | ".join(json.dumps(d["name"]) for d in m["declarations"])
+    out += ['', '/** The C function names of the library. */', 'export type CFunctionName = %s;' % fnames,
+            '/** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, printer. */',
+            'export type ArgumentKind = %s;' % " | ".join(json.dumps(k) for k in KOFFI),
+            '/** [result kind, [[argument, kind, koffi type], ...], form, text, flat export of a twin, result koffi type] */',
+            'export type Declaration = readonly [ArgumentKind, ReadonlyArray<readonly [string, ArgumentKind, string]>,',
+            "  'flat' | 'printer' | 'function' | 'twin', 'utf8' | 'bytes' | null, string | null, string];",
+            '/** Every C function: its result, its arguments and their kinds. */',
+            'export declare const DECLARATIONS: { readonly [name in CFunctionName]: Declaration };',
+            '/** The limits above, by name. */',
+            'export declare const LIMITS: {']
+    out += ["  readonly %s: %d;" % (c["name"], c["value"]) for c in limits(m)]
+    out += ['};', '/** Reason code → the stable `code` of the error it raises, and its category. */',
+            'export declare const REASONS: {',
+            "  readonly [reason: number]: { readonly code: string; readonly category: 'connection' | 'argument' | 'none' };",
+            '};']
     out += ['', '/** The flat exports and the handle functions by their C names: arguments checked, texts as UTF-8 strings or bytes. */',
             'export declare const native: {']
     for d in m["declarations"]:
@@ -175,6 +266,13 @@ def dotnet(m):
         args = ", ".join("%s %s" % (CS_ARG[k], a) for a, k in d["args"])
         out.append('        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "%s")]' % d["name"])
         out.append('        public static extern %s %s(%s);' % (CS_RESULT[d["result"]], d["name"], args))
+    out += ['', '        /// <summary>Each C function\'s argument names after the handle, as the library\'s words name them.</summary>',
+            '        public static readonly System.Collections.Generic.Dictionary<string, string[]> ArgumentNames =',
+            '            new System.Collections.Generic.Dictionary<string, string[]>', '        {']
+    for d in m["declarations"]:
+        names = ", ".join(json.dumps(a) for a, k in d["args"] if k != "printer")
+        out.append('            { "%s", new string[] { %s } },' % (d["name"], names))
+    out += ['        };']
     out += ['', '        /// <summary>"connection", "argument" or "none": which exception a failed call raises.</summary>',
             '        public static string Category(Reason reason)', '        {', '            switch (reason)', '            {']
     by_cat = {}
@@ -189,7 +287,7 @@ def dotnet(m):
     for c in limits(m):
         out.append('        public const int %s = %d;' % (pascal_case(c["name"][len("TAVROPOS_"):]), c["value"]))
     out.append('    }')
-    for type_name, doc, members in groups(m):
+    for type_name, doc, members, _pascal in groups(m):
         out += ['', '    /// <summary>%s.</summary>' % doc, '    public enum %s' % type_name, '    {']
         for name, c in members:
             out.append('        %s = %d,' % (pascal_case(name), c["value"]))
@@ -211,6 +309,12 @@ def pascal(m):
            'const', "  TAVROPOS_VERSION_TEXT = '%s';" % m["version"]]
     for c in m["constants"]:
         out.append("  %s = %d;" % (c["name"], c["value"]))
+    out += ['', '{ The argument codes as scoped enumerations (the unit sets $SCOPEDENUMS ON). }', 'type']
+    for type_name, doc, members, pascal_name in groups(m):
+        if pascal_name:
+            out.append('  { %s. }' % doc)
+            out.append('  %s = (%s);' % (pascal_name, ", ".join(
+                "%s = %d" % (pascal_case(name), c["value"]) for name, c in members)))
     out.append('')
     for d in m["declarations"]:
         params, run = [], []
@@ -241,6 +345,7 @@ def pascal_impl(m):
 
 FILES = (
     ("bindings/python/tavropos/_declarations.py", python),
+    ("bindings/python/tavropos/_functions.pyi", python_stub),
     ("bindings/node/declarations.js", node),
     ("bindings/node/index.d.ts", node_dts),
     ("bindings/dotnet/TavroPos/Native.g.cs", dotnet),

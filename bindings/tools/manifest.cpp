@@ -117,15 +117,41 @@ constexpr Reason reasons[] = {
 };
 const char* raisedAs(const char* cause) { return std::strcmp(cause, kPRINTER) == 0 ? kCONNECTION : cause; }
 
+// Constant name prefix → group. The argument codes of one argument are one group each; the two families of
+// status replies are a group each, so that no group holds two names for one value.
+struct Prefix {
+  const char* prefix;
+  const char* group;
+};
+constexpr Prefix prefixes[] = {
+    {"TAVROPOS_STATUS_PAPER_", "paper_status"},  // family 2 (ESC v 1)
+    {"TAVROPOS_STATUS_", "status"},              // families 0, 1 and 3 (DLE EOT 1); NONE belongs to both
+    {"TAVROPOS_DRAWER_", "drawer"},
+    {"TAVROPOS_FAMILY_", "family"},
+    {"TAVROPOS_LINK_", "link"},
+    {"TAVROPOS_VERSION_", "version"},
+    {"TAVROPOS_ALIGN_", "align"},
+    {"TAVROPOS_FONT_", "font"},
+    {"TAVROPOS_SPACING_", "spacing"},
+    {"TAVROPOS_FORMAT_", "format"},
+    {"TAVROPOS_LOGO_", "logo"},
+    {"TAVROPOS_BARCODE_", "barcode"},
+    {"TAVROPOS_BAR_HEIGHT_", "bar_height"},
+    {"TAVROPOS_MODULE_WIDTH_", "module_width"},
+    {"TAVROPOS_DIGITS_", "digits"},
+    {"TAVROPOS_QR_MODEL_", "qr_model"},
+    {"TAVROPOS_QR_LEVEL_", "qr_level"},
+    {"TAVROPOS_PDF417_LEVEL_", "pdf417_level"},
+    {"TAVROPOS_DATAMATRIX_HEIGHT_", "datamatrix_height"},
+    {"TAVROPOS_DATAMATRIX_WIDTH_", "datamatrix_width"},
+};
+
 const char* group(std::string_view name) {
-  if (name.starts_with("TAVROPOS_STATUS_")) return "status";
-  if (name.starts_with("TAVROPOS_DRAWER_")) return "drawer";
-  if (name.starts_with("TAVROPOS_FAMILY_")) return "family";
-  if (name.starts_with("TAVROPOS_LINK_")) return "link";
-  if (name.starts_with("TAVROPOS_VERSION_")) return "version";
-  if (name.ends_with("_MAX") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
+  if (name.ends_with("_MAX") || name.ends_with("_MIN") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
       name == "TAVROPOS_MAX_PRINTERS")
     return "limit";
+  for (const Prefix& p : prefixes)
+    if (name.starts_with(p.prefix)) return p.group;
   return nullptr;
 }
 

@@ -238,6 +238,104 @@ enum {
 #define TAVROPOS_LINK_FILE 4     /**< An existing regular file that frames are appended to (a capture). */
 /** @} */
 
+/**
+ * @defgroup codes Argument codes
+ * The codes the exports' arguments take, by name; each export's own
+ * documentation gives the bytes each code is sent as. A code outside its
+ * list refuses the call (0, nothing sent).
+ * @{
+ */
+#define TAVROPOS_ALIGN_LEFT 0   /**< posicao: left. */
+#define TAVROPOS_ALIGN_CENTER 1 /**< posicao: centre. */
+#define TAVROPOS_ALIGN_RIGHT 2  /**< posicao: right. */
+
+#define TAVROPOS_FONT_A 0 /**< fonte: font A. */
+#define TAVROPOS_FONT_B 1 /**< fonte: font B. */
+
+#define TAVROPOS_SPACING_DOTS_32 0 /**< espaco: 32 dots (ESC 3 20). */
+#define TAVROPOS_SPACING_DOTS_40 1 /**< espaco: 40 dots (ESC 3 28). */
+#define TAVROPOS_SPACING_DOTS_48 2 /**< espaco: 48 dots (ESC 3 30). */
+#define TAVROPOS_SPACING_DOTS_53 3 /**< espaco: 53 dots (ESC 3 35). */
+#define TAVROPOS_SPACING_DOTS_64 4 /**< espaco: 64 dots (ESC 3 40). */
+#define TAVROPOS_SPACING_DOTS_69 5 /**< espaco: 69 dots (ESC 3 45). */
+#define TAVROPOS_SPACING_DOTS_21 6 /**< espaco: 21 dots (ESC 3 15). */
+
+#define TAVROPOS_FORMAT_FONT_B 1        /**< formato of _ImprimeTxFormatado(): font B (ESC ! 01). */
+#define TAVROPOS_FORMAT_MODE_BIT_1 2    /**< formato: print mode bit 1 (ESC ! 02). */
+#define TAVROPOS_FORMAT_BOLD 3          /**< formato: bold (ESC ! 08). */
+#define TAVROPOS_FORMAT_DOUBLE_HEIGHT 4 /**< formato: double height (ESC ! 10). */
+#define TAVROPOS_FORMAT_DOUBLE_SIZE 5   /**< formato: double height and width (ESC ! 30). */
+#define TAVROPOS_FORMAT_UNDERLINE 6     /**< formato: underline (ESC ! 80). */
+
+#define TAVROPOS_LOGO_NORMAL 0        /**< tamanho of _ImprimeLogoNV(): normal. */
+#define TAVROPOS_LOGO_DOUBLE_WIDTH 1  /**< tamanho: double width. */
+#define TAVROPOS_LOGO_DOUBLE_HEIGHT 2 /**< tamanho: double height. */
+#define TAVROPOS_LOGO_DOUBLE_SIZE 3   /**< tamanho: double width and height. */
+
+#define TAVROPOS_BARCODE_UPC_A 0   /**< tipo: UPC-A. */
+#define TAVROPOS_BARCODE_UPC_E 1   /**< tipo: UPC-E. */
+#define TAVROPOS_BARCODE_EAN13 2   /**< tipo: EAN-13. */
+#define TAVROPOS_BARCODE_EAN8 3    /**< tipo: EAN-8. */
+#define TAVROPOS_BARCODE_CODE39 4  /**< tipo: CODE39. */
+#define TAVROPOS_BARCODE_ITF 5     /**< tipo: ITF. */
+#define TAVROPOS_BARCODE_CODABAR 6 /**< tipo: CODABAR. */
+#define TAVROPOS_BARCODE_CODE93 7  /**< tipo: CODE93. */
+#define TAVROPOS_BARCODE_CODE128 8 /**< tipo: CODE128. */
+#define TAVROPOS_BARCODE_GS1_128 9 /**< tipo: GS1-128. */
+
+#define TAVROPOS_BAR_HEIGHT_DOTS_32 0 /**< altura of a linear barcode: 32 dots. */
+#define TAVROPOS_BAR_HEIGHT_DOTS_50 1 /**< altura: 50 dots. */
+#define TAVROPOS_BAR_HEIGHT_DOTS_80 2 /**< altura: 80 dots. */
+
+#define TAVROPOS_MODULE_WIDTH_DEFAULT 0 /**< largura of a linear barcode: the default, 3. */
+#define TAVROPOS_MODULE_WIDTH_NARROW 1  /**< largura: 1. */
+#define TAVROPOS_MODULE_WIDTH_MEDIUM 2  /**< largura: 2. */
+#define TAVROPOS_MODULE_WIDTH_WIDE 3    /**< largura: 3. */
+
+#define TAVROPOS_DIGITS_NONE 0  /**< leitura: no human-readable digits. */
+#define TAVROPOS_DIGITS_ABOVE 1 /**< leitura: digits above the bars. */
+#define TAVROPOS_DIGITS_BELOW 2 /**< leitura: digits below the bars. */
+#define TAVROPOS_DIGITS_BOTH 3  /**< leitura: digits above and below. */
+
+#define TAVROPOS_QR_MODEL_1 1         /**< modeloQR: model 1. */
+#define TAVROPOS_QR_MODEL_2 2         /**< modeloQR: model 2. */
+#define TAVROPOS_QR_MODEL_AUTOMATIC 3 /**< modeloQR of _ImprimeQRCODE_M2() only: the printer picks. */
+
+#define TAVROPOS_QR_LEVEL_L 0 /**< nivel of a QR code: error correction L. */
+#define TAVROPOS_QR_LEVEL_M 1 /**< nivel: M. */
+#define TAVROPOS_QR_LEVEL_Q 2 /**< nivel: Q. */
+#define TAVROPOS_QR_LEVEL_H 3 /**< nivel: H. */
+
+#define TAVROPOS_MODULE_SIZE_MIN 1 /**< tamanho of a QR code or DataMatrix symbol, in dots: at least 1, */
+#define TAVROPOS_MODULE_SIZE_MAX 7 /**< at most 7. */
+
+#define TAVROPOS_PDF417_COLUMNS_MIN 1 /**< colunas of _ImprimePDF417_M2(): 1 to */
+#define TAVROPOS_PDF417_COLUMNS_MAX 30
+#define TAVROPOS_PDF417_RATIO_MIN 1 /**< relacaoXY: 1 to */
+#define TAVROPOS_PDF417_RATIO_MAX 6
+#define TAVROPOS_PDF417_LEVEL_0 0 /**< nivel of _ImprimePDF417_M2(): error correction level 0 to 8. */
+#define TAVROPOS_PDF417_LEVEL_1 1
+#define TAVROPOS_PDF417_LEVEL_2 2
+#define TAVROPOS_PDF417_LEVEL_3 3
+#define TAVROPOS_PDF417_LEVEL_4 4
+#define TAVROPOS_PDF417_LEVEL_5 5
+#define TAVROPOS_PDF417_LEVEL_6 6
+#define TAVROPOS_PDF417_LEVEL_7 7
+#define TAVROPOS_PDF417_LEVEL_8 8
+
+#define TAVROPOS_DATAMATRIX_HEIGHT_AUTOMATIC 0 /**< altura of _ImprimeDataMatrix_M2(): automatic (00). */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_1 1    /**< altura: height code 1. */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_2 2    /**< altura: height code 2. */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_3 3    /**< altura: height code 3. */
+#define TAVROPOS_DATAMATRIX_HEIGHT_CODE_4 4    /**< altura: height code 4. */
+
+#define TAVROPOS_DATAMATRIX_WIDTH_AUTOMATIC 0  /**< largura of _ImprimeDataMatrix_M2(): automatic (00). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_8 1  /**< largura: 8 modules (08). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_9 2  /**< largura: 9 modules (09). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_10 3 /**< largura: 10 modules (0A). */
+#define TAVROPOS_DATAMATRIX_WIDTH_MODULES_11 4 /**< largura: 11 modules (0B). */
+/** @} */
+
 #ifdef __cplusplus
 extern "C" {
 #endif

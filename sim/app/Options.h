@@ -34,13 +34,20 @@ struct Options {
   uint16_t webPort = 9180;
   std::vector<Fault> faults;      // --fault, set at start
   int idleTimeoutMs = 10000;      // 0: an idle TCP client is never dropped
+  bool resetOnConnect = false;    // each TCP client finds the printer reset (as POST /api/reset)
   uint64_t maxReceipts = 10000;   // receipts of this run kept in the folder
   uint64_t maxDisk = 1ull << 30;  // bytes of them
+  // While not ready: hold what comes in a receive buffer of so many bytes (false: drop it).
+  bool holdWhileNotReady = true;
+  uint64_t receiveBuffer = 64 << 10;
+  double speedMmPerS = 0;  // 0: printing takes no time
 };
 
-// Fills `o` from argv. Returns false with a message in `error`, or with the help or version text and
-// `done` set (the program then prints it and ends successfully).
-bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& done);
+// What the command line asks for: a run, the help or the version text, or nothing (the reason in `error`;
+// for an unknown option the program shows the usage after it).
+enum class Parsed : uint8_t { Run, Help, Version, Refused, UnknownOption };
+// Fills `o` from argv.
+Parsed parseOptions(int argc, char** argv, Options& o, std::string& error);
 std::string usage();
 std::string versionText();
 // Exit status at shutdown with --strict when a receipt had a diagnostic.

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <thread>
 
+#include "RollPainter.h"
 #include "render/Renderer.h"
 
 namespace tavrosim {
@@ -29,57 +30,43 @@ QImage toQImage(const Image& img) {
 
 class PaperView : public QWidget {
  public:
-  explicit PaperView(int paperWidth) : width_(paperWidth + 2 * Renderer::kSideMargin) {
+  PaperView(int paperWidth, QString waiting) : width_(paperWidth + 2 * Renderer::kSideMargin), waiting_(waiting) {
     setMinimumWidth(width_);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(90, 90, 96));
     setPalette(p);
   }
-  void setPaper(std::vector<QImage> finished, std::vector<QImage> open) {
+  void setPaper(std::vector<RollSheet> finished, std::vector<QImage> open) {
     finished_ = std::move(finished);
     open_ = std::move(open);
-    int h = kGap;
-    for (const auto& i : finished_) h += i.height() + kGap;
-    for (const auto& i : open_) h += i.height() + kGap;
-    setMinimumHeight(h);
+    setMinimumHeight(RollPainter::height(finished_, open_));
     update();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    const int x = (width() - width_) / 2;
-    int y = kGap;
-    for (const auto& i : finished_) {
-      p.drawImage(x, y, i);
-      y += i.height();
-      p.setPen(QPen(Qt::white, 1, Qt::DashLine));
-      p.drawLine(x, y + kGap / 2, x + width_, y + kGap / 2);  // the cut
-      y += kGap;
-    }
-    for (const auto& i : open_) {
-      p.drawImage(x, y, i);
-      y += i.height() + kGap;
-    }
+    RollPainter::paint(p, rect(), (width() - width_) / 2, width_, finished_, open_, waiting_);
   }
 
  private:
-  static constexpr int kGap = 12;
   int width_;
-  std::vector<QImage> finished_;
+  QString waiting_;
+  std::vector<RollSheet> finished_;
   std::vector<QImage> open_;
 };
 
 class Window : public QMainWindow {
  public:
-  Window(Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll, const Options& o)
-      : server_(server), roll_(roll), renderer_(logos) {
+  Window(Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll, const Options& o,
+         const std::atomic<bool>& quit)
+      : server_(server), roll_(roll), renderer_(logos), quit_(quit) {
     setWindowTitle("tavropos-sim — virtual receipt printer");
     auto* central = new QWidget;
     auto* row = new QHBoxLayout(central);
     scroll_ = new QScrollArea;
-    view_ = new PaperView(o.width);
+    view_ = new PaperView(o.width, waitingText({server.tcpWhere(), server.serialPath(), server.serialLink()}));
     scroll_->setWidget(view_);
     scroll_->setWidgetResizable(true);
     scroll_->setMinimumWidth(o.width + 2 * Renderer::kSideMargin + 30);
@@ -134,7 +121,7 @@ class Window : public QMainWindow {
 
  private:
   void refresh() {
-    if (windowQuitRequested) {
+    if (quit_) {
       close();
       return;
     }
@@ -154,8 +141,8 @@ class Window : public QMainWindow {
     if (!server_.openReceipts(openReceipts)) return;  // a print thread is at work: the next tick
     lastRev_ = rev;
     uint64_t got = 0;
-    std::vector<QImage> finished;
-    for (const auto& img : roll_.copy(got)) finished.push_back(toQImage(img));
+    std::vector<RollSheet> finished;
+    for (const auto& r : roll_.copy(got)) finished.push_back({toQImage(r.image), r.cut});
     lastRollRev_ = got;
     std::vector<QImage> open;
     for (auto& r : openReceipts) {
@@ -172,6 +159,7 @@ class Window : public QMainWindow {
   Server& server_;
   PaperRoll& roll_;
   Renderer renderer_;
+  const std::atomic<bool>& quit_;
   QScrollArea* scroll_;
   PaperView* view_;
   QLabel *tcp_, *serial_, *speed_, *client_, *out_;
@@ -182,9 +170,9 @@ class Window : public QMainWindow {
 }  // namespace
 
 int runWindow(int& argc, char** argv, Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll,
-              const Options& options) {
+              const Options& options, const std::atomic<bool>& quit) {
   QApplication app(argc, argv);
-  Window w(server, state, logos, roll, options);
+  Window w(server, state, logos, roll, options, quit);
   w.show();
   std::thread io([&] { server.run(); });
   const int rc = app.exec();

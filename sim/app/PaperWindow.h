@@ -12,11 +12,9 @@
 
 namespace tavrosim {
 
-// Set from a signal handler: the window closes at its next refresh.
-inline std::atomic<bool> windowQuitRequested{false};
-
-// Runs the Qt event loop until the window closes; returns the exit code.
+// Runs the Qt event loop until the window closes, or `quit` is set (the window closes at its next
+// refresh); returns the exit code.
 int runWindow(int& argc, char** argv, Server& server, PrinterState& state, const Logos& logos, PaperRoll& roll,
-              const Options& options);
+              const Options& options, const std::atomic<bool>& quit);
 
 }  // namespace tavrosim

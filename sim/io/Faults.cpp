@@ -12,30 +12,26 @@ namespace {
 struct KindRow {
   Fault::Kind kind;
   const char* name;
-  bool bytes, receipts, ms;  // the fields it takes besides repeat
+  bool bytes, receipts, lines, ms;  // the fields it takes besides repeat
 };
 constexpr KindRow kKinds[] = {
-    {Fault::Kind::Stall, "stall", true, false, true},
-    {Fault::Kind::HangUp, "hang-up", true, false, false},
-    {Fault::Kind::Reset, "reset", true, false, false},
-    {Fault::Kind::LateStatus, "late-status", true, false, true},
-    {Fault::Kind::PaperOut, "paper-out", false, true, true},
-    {Fault::Kind::CoverOpen, "cover-open", false, true, true},
+    {Fault::Kind::Stall, "stall", true, false, false, true},
+    {Fault::Kind::HangUp, "hang-up", true, false, false, false},
+    {Fault::Kind::Reset, "reset", true, false, false, false},
+    {Fault::Kind::LateStatus, "late-status", true, false, false, true},
+    {Fault::Kind::PaperOut, "paper-out", false, true, true, true},
+    {Fault::Kind::CoverOpen, "cover-open", false, true, false, true},
+    {Fault::Kind::PowerCycle, "power-cycle", true, false, true, true},
 };
 const KindRow& row(Fault::Kind k) { return kKinds[static_cast<size_t>(k)]; }
 
-bool isConnectionFault(Fault::Kind k) {
-  return k == Fault::Kind::Stall || k == Fault::Kind::HangUp || k == Fault::Kind::Reset;
+// The faults a reader meets at a byte of the job; hang-up and reset only on TCP.
+bool isByteFault(const Fault& f) {
+  const Fault::Kind k = f.kind;
+  return k == Fault::Kind::Stall || k == Fault::Kind::HangUp || k == Fault::Kind::Reset ||
+         (k == Fault::Kind::PowerCycle && f.afterLines == 0);
 }
-
-bool number(const std::string& text, uint64_t max, uint64_t& out) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0 || v > max) return false;
-  out = v;
-  return true;
-}
+bool tcpOnly(Fault::Kind k) { return k == Fault::Kind::HangUp || k == Fault::Kind::Reset; }
 
 }  // namespace
 
@@ -50,68 +46,129 @@ std::optional<Fault::Kind> faultKind(const std::string& name) {
 bool faultTakes(Fault::Kind k, const std::string& field) {
   const KindRow& r = row(k);
   return field == "repeat" || (field == "afterBytes" && r.bytes) || (field == "afterReceipts" && r.receipts) ||
-         (field == "ms" && r.ms);
+         (field == "afterLines" && r.lines) || (field == "ms" && r.ms);
+}
+
+namespace {
+
+// A whole number within [min, max], given as JSON's number or as the short form's digits.
+bool wholeIn(const FaultValue& v, uint64_t min, uint64_t max, uint64_t& out) {
+  if (v.type == FaultValue::Type::Number) {
+    out = v.number;
+  } else if (v.type == FaultValue::Type::Text) {
+    const std::string& t = v.text;
+    if (t.empty() || t.size() > 20 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    out = std::strtoull(t.c_str(), nullptr, 10);
+    if (errno != 0) return false;
+  } else {
+    return false;
+  }
+  return out >= min && out <= max;
+}
+
+bool boolean(const FaultValue& v, bool& out) {
+  if (v.type == FaultValue::Type::Boolean) return out = v.boolean, true;
+  if (v.type != FaultValue::Type::Text || (!v.text.empty() && v.text != "true" && v.text != "false")) return false;
+  out = v.text != "false";  // "repeat" alone means true
+  return true;
+}
+
+bool setField(Fault& f, const std::string& key, const FaultValue& v, std::string& message) {
+  uint64_t n = 0;
+  if (key == "repeat") {
+    if (boolean(v, f.repeat)) return true;
+    message = "repeat is true or false";
+  } else if (key == "afterBytes") {
+    if (wholeIn(v, 0, kMaxFaultBytes, n)) return f.afterBytes = n, true;
+    message = "afterBytes is a whole number from 0 to " + std::to_string(kMaxFaultBytes);
+  } else if (key == "afterReceipts") {
+    if (wholeIn(v, 0, kMaxFaultReceipts, n)) return f.afterReceipts = static_cast<uint32_t>(n), true;
+    message = "afterReceipts is a whole number from 0 to " + std::to_string(kMaxFaultReceipts);
+  } else if (key == "afterLines") {
+    if (wholeIn(v, 1, kMaxFaultLines, n)) return f.afterLines = static_cast<uint32_t>(n), true;
+    message = "afterLines is a whole number from 1 to " + std::to_string(kMaxFaultLines);
+  } else {
+    if (wholeIn(v, 1, kMaxFaultMs, n)) return f.ms = static_cast<uint32_t>(n), true;
+    message = "ms is a whole number from 1 to " + std::to_string(kMaxFaultMs);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parseFault(const std::string& kind, const FaultFields& fields, Fault& out, FaultError& error) {
+  const auto k = faultKind(kind);
+  if (!k) {
+    error = {"fault is stall, hang-up, reset, late-status, paper-out, cover-open or power-cycle", "fault"};
+    return false;
+  }
+  out = Fault{};
+  out.kind = *k;
+  for (const auto& [key, v] : fields) {
+    if (key != "afterBytes" && key != "afterReceipts" && key != "afterLines" && key != "ms" && key != "repeat") {
+      error = {"unknown field \"" + key + "\"", key};
+      return false;
+    }
+    if (!faultTakes(out.kind, key)) {
+      error = {key + " does not apply to " + faultName(out.kind), key};
+      return false;
+    }
+    if (!setField(out, key, v, error.message)) {
+      error.field = key;
+      return false;
+    }
+  }
+  if (out.kind == Fault::Kind::LateStatus && !out.ms) {
+    error = {"late-status needs ms", "ms"};
+    return false;
+  }
+  if (out.kind == Fault::Kind::PowerCycle && !out.ms) {
+    error = {"power-cycle needs ms", "ms"};
+    return false;
+  }
+  return true;
 }
 
 bool parseFault(const std::string& text, Fault& out, std::string& error) {
   const auto colon = text.find(':');
-  const std::string name = text.substr(0, colon);
-  const auto kind = faultKind(name);
-  if (!kind) {
-    error = "unknown fault \"" + name + "\" (stall, hang-up, reset, late-status, paper-out, cover-open)";
-    return false;
-  }
-  out = Fault{};
-  out.kind = *kind;
+  FaultFields fields;
   std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
   while (!rest.empty()) {
     const auto comma = rest.find(',');
     const std::string item = rest.substr(0, comma);
     rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     const auto eq = item.find('=');
-    const std::string field = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-    if (!faultTakes(out.kind, field)) {
-      error = "fault " + name + " takes no field \"" + field + "\"";
-      return false;
-    }
-    uint64_t v = 0;
-    bool ok = true;
-    if (field == "repeat") {
-      ok = value.empty() || value == "true" || value == "false";
-      out.repeat = value != "false";
-    } else if (field == "afterBytes") {
-      ok = number(value, kMaxFaultBytes, v);
-      out.afterBytes = v;
-    } else if (field == "afterReceipts") {
-      ok = number(value, kMaxFaultReceipts, v);
-      out.afterReceipts = static_cast<uint32_t>(v);
-    } else {
-      ok = number(value, kMaxFaultMs, v) && v > 0;
-      out.ms = static_cast<uint32_t>(v);
-    }
-    if (!ok) {
-      error = "fault " + name + ": " + field + " out of range or not a number: \"" + value + "\"";
-      return false;
-    }
+    FaultValue v;
+    v.type = FaultValue::Type::Text;
+    v.text = eq == std::string::npos ? "" : item.substr(eq + 1);
+    fields.emplace_back(item.substr(0, eq), std::move(v));
   }
-  if (out.kind == Fault::Kind::LateStatus && !out.ms) {
-    error = "fault late-status needs ms";
-    return false;
-  }
-  return true;
+  FaultError e;
+  if (parseFault(text.substr(0, colon), fields, out, e)) return true;
+  error = e.message;
+  return false;
 }
 
 std::string describe(const Fault& f) {
   std::string s = faultName(f.kind);
   const KindRow& r = row(f.kind);
-  if (r.bytes) s += " after " + std::to_string(f.afterBytes) + " bytes";
-  if (r.receipts) s += " after " + std::to_string(f.afterReceipts) + " receipts";
-  if (f.ms) s += (f.kind == Fault::Kind::LateStatus ? ", " : " for ") + std::to_string(*f.ms) + " ms";
+  if (f.afterLines > 0) {
+    s += " after " + std::to_string(f.afterLines) + " lines";
+  } else {
+    if (r.bytes) s += " after " + std::to_string(f.afterBytes) + " bytes";
+    if (r.receipts) s += " after " + std::to_string(f.afterReceipts) + " receipts";
+  }
+  if (f.ms)
+    s += (f.kind == Fault::Kind::LateStatus   ? ", "
+          : f.kind == Fault::Kind::PowerCycle ? ", off for "
+                                              : " for ") +
+         std::to_string(*f.ms) + " ms";
   if (f.repeat) s += ", repeated";
   return s;
 }
 
-uint64_t Faults::add(Fault f) {
+uint64_t Faults::add(Fault& f) {
   std::lock_guard lock(mutex_);
   if (armed_.size() >= kMaxFaults) return 0;
   f.id = nextId_++;
@@ -121,12 +178,23 @@ uint64_t Faults::add(Fault f) {
   armed_.push_back(fresh);
   ++revision_;
   Armed& a = armed_.back();
-  if ((f.kind == Fault::Kind::PaperOut || f.kind == Fault::Kind::CoverOpen) && f.afterReceipts == 0) {
+  if ((f.kind == Fault::Kind::PaperOut || f.kind == Fault::Kind::CoverOpen) && f.afterReceipts == 0 &&
+      f.afterLines == 0) {
     fireState(a);
+    f.fired = a.fault.fired;
     if (!a.fault.repeat && !a.active) armed_.pop_back();
   }
   stallChanged();
   return f.id;
+}
+
+void Faults::setLog(std::function<void(const std::string&)> log) {
+  std::lock_guard lock(mutex_);
+  log_ = std::move(log);
+}
+
+void Faults::say(const std::string& line) const {
+  if (log_) log_(line);
 }
 
 std::vector<Fault> Faults::list() const {
@@ -138,6 +206,8 @@ std::vector<Fault> Faults::list() const {
 
 void Faults::clear() {
   std::lock_guard lock(mutex_);
+  for (Armed& a : armed_)
+    if (a.active && (a.fault.kind == Fault::Kind::PaperOut || a.fault.kind == Fault::Kind::CoverOpen)) endState(a);
   armed_.clear();
   ++revision_;
   stallChanged();
@@ -178,7 +248,7 @@ Faults::Step Faults::step(uint64_t job, uint64_t jobBytes, bool tcp) {
     Armed& a = armed_[i];
     const Fault::Kind k = a.fault.kind;
     // A stall in force holds the job it fired in; a fault that fired in this job waits for the next.
-    if (!isConnectionFault(k) || (k != Fault::Kind::Stall && !tcp) || (a.firedJob == job) != a.active) {
+    if (!isByteFault(a.fault) || (tcpOnly(k) && !tcp) || (a.firedJob == job) != a.active) {
       ++i;
       continue;
     }
@@ -210,6 +280,7 @@ Faults::Step Faults::step(uint64_t job, uint64_t jobBytes, bool tcp) {
     ++a.fault.fired;
     ++revision_;
     a.firedJob = job;
+    say("fault fired: " + describe(a.fault));
     if (k == Fault::Kind::Stall) {
       a.active = true;
       if (a.fault.ms) a.until = now + std::chrono::milliseconds(*a.fault.ms);
@@ -217,7 +288,10 @@ Faults::Step Faults::step(uint64_t job, uint64_t jobBytes, bool tcp) {
       s.waitMs = 1;
       return s;
     }
-    s.action = k == Fault::Kind::HangUp ? Step::Action::HangUp : Step::Action::Reset;
+    s.action = k == Fault::Kind::HangUp  ? Step::Action::HangUp
+               : k == Fault::Kind::Reset ? Step::Action::Reset
+                                         : Step::Action::PowerCycle;
+    s.waitMs = static_cast<int>(a.fault.ms.value_or(0));
     if (!a.fault.repeat) armed_.erase(armed_.begin() + static_cast<long>(i));
     return s;
   }
@@ -246,10 +320,21 @@ void Faults::fireState(Armed& a) {
     state_.paperOut = true;
   else
     state_.coverOpen = true;
+  say("fault fired: " + describe(a.fault) + (a.fault.kind == Fault::Kind::PaperOut ? ": paper out" : ": cover open"));
   if (a.fault.ms) {
     a.active = true;
     a.until = Clock::now() + std::chrono::milliseconds(*a.fault.ms);
   }
+}
+
+void Faults::endState(Armed& a) {
+  if (a.fault.kind == Fault::Kind::PaperOut)
+    state_.paperOut = false;
+  else
+    state_.coverOpen = false;
+  a.active = false;
+  ++revision_;
+  say("fault ended: " + describe(a.fault) + (a.fault.kind == Fault::Kind::PaperOut ? ": paper back" : ": cover shut"));
 }
 
 void Faults::receiptCut() {
@@ -257,7 +342,7 @@ void Faults::receiptCut() {
   for (size_t i = 0; i < armed_.size();) {
     Armed& a = armed_[i];
     const Fault::Kind k = a.fault.kind;
-    if ((k != Fault::Kind::PaperOut && k != Fault::Kind::CoverOpen) || a.active ||
+    if ((k != Fault::Kind::PaperOut && k != Fault::Kind::CoverOpen) || a.active || a.fault.afterLines > 0 ||
         ++a.counted < a.fault.afterReceipts) {
       ++i;
       continue;
@@ -271,6 +356,35 @@ void Faults::receiptCut() {
   }
 }
 
+uint32_t Faults::linePrinted() {
+  std::lock_guard lock(mutex_);
+  uint32_t off = 0;
+  for (size_t i = 0; i < armed_.size();) {
+    Armed& a = armed_[i];
+    const Fault::Kind k = a.fault.kind;
+    if ((k != Fault::Kind::PaperOut && k != Fault::Kind::PowerCycle) || a.fault.afterLines == 0 || a.active ||
+        ++a.counted < a.fault.afterLines) {
+      ++i;
+      continue;
+    }
+    if (k == Fault::Kind::PaperOut) {
+      fireState(a);
+    } else {
+      ++a.fault.fired;
+      a.counted = 0;
+      ++revision_;
+      say("fault fired: " + describe(a.fault));
+      off = std::max(off, a.fault.ms.value_or(0));
+    }
+    if (!a.fault.repeat && !a.active) {
+      armed_.erase(armed_.begin() + static_cast<long>(i));
+      continue;
+    }
+    ++i;
+  }
+  return off;
+}
+
 void Faults::tick() {
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();
@@ -282,12 +396,7 @@ void Faults::tick() {
       continue;
     }
     // The time is up: the paper is back, the cover shut.
-    if (k == Fault::Kind::PaperOut)
-      state_.paperOut = false;
-    else
-      state_.coverOpen = false;
-    a.active = false;
-    ++revision_;
+    endState(a);
     if (!a.fault.repeat) {
       armed_.erase(armed_.begin() + static_cast<long>(i));
       continue;

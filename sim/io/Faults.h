@@ -19,12 +19,14 @@
 namespace tavrosim {
 
 struct Fault {
-  enum class Kind : uint8_t { Stall, HangUp, Reset, LateStatus, PaperOut, CoverOpen };
+  enum class Kind : uint8_t { Stall, HangUp, Reset, LateStatus, PaperOut, CoverOpen, PowerCycle };
   Kind kind = Kind::Stall;
-  uint64_t afterBytes = 0;     // stall, hang-up, reset, late-status: of the job
+  uint64_t afterBytes = 0;     // stall, hang-up, reset, late-status, power-cycle: of the job
   uint32_t afterReceipts = 0;  // paper-out, cover-open: receipts cut since the fault was set
-  std::optional<uint32_t> ms;  // stall, paper-out, cover-open: how long (none: until cleared or changed)
-  bool repeat = false;         // once, unless set
+  uint32_t afterLines = 0;     // paper-out, power-cycle: lines printed since set (0: not by lines)
+  // stall, paper-out, cover-open: how long (none: until cleared or changed); power-cycle: how long it is off
+  std::optional<uint32_t> ms;
+  bool repeat = false;  // once, unless set
   // Kept by Faults.
   uint64_t id = 0;
   uint32_t fired = 0;
@@ -37,8 +39,26 @@ bool faultTakes(Fault::Kind k, const std::string& field);
 constexpr uint64_t kMaxFaultBytes = uint64_t{1} << 40;
 constexpr uint32_t kMaxFaultReceipts = 1000000;
 constexpr uint32_t kMaxFaultMs = 3600000;
+constexpr uint32_t kMaxFaultLines = 1000000;
 constexpr size_t kMaxFaults = 64;  // set at a time
-// Parses `--fault FAULT`; false with the reason in `error`.
+
+// One field of a fault as it was given: the short form gives text, JSON a boolean or a whole number
+// (anything else JSON has is Other, and refused).
+struct FaultValue {
+  enum class Type : uint8_t { Text, Boolean, Number, Other } type = Type::Other;
+  std::string text;
+  bool boolean = false;
+  uint64_t number = 0;
+};
+using FaultFields = std::vector<std::pair<std::string, FaultValue>>;
+// Why a fault was refused, and the field at fault ("fault" for the kind).
+struct FaultError {
+  std::string message;
+  std::string field;
+};
+// The one reading of a fault, for `--fault` and the control API alike: its kind's name and its fields.
+bool parseFault(const std::string& kind, const FaultFields& fields, Fault& out, FaultError& error);
+// `--fault FAULT`, the short form; false with the reason in `error`.
 bool parseFault(const std::string& text, Fault& out, std::string& error);
 std::string describe(const Fault& f);
 
@@ -48,16 +68,20 @@ class Faults {
 
   // What a reader does before its next read of a job that has read `jobBytes`.
   struct Step {
-    enum class Action : uint8_t { Read, Stall, HangUp, Reset } action = Action::Read;
+    enum class Action : uint8_t { Read, Stall, HangUp, Reset, PowerCycle } action = Action::Read;
     size_t readCap = SIZE_MAX;  // Read: read no further than this now (a fault waits there)
-    int waitMs = -1;            // Stall: look again after this long
+    int waitMs = -1;            // Stall: look again after this long; PowerCycle: how long the power is off
   };
 
   // A paper-out or cover-open fault after 0 receipts fires at once. Returns its id, or 0 when kMaxFaults
-  // are set already (then nothing changes).
-  uint64_t add(Fault f);
+  // are set already (then nothing changes); `f` becomes the fault as kept (its id, how often it fired).
+  uint64_t add(Fault& f);
   std::vector<Fault> list() const;
+  // Every fault goes; what a timed paper-out or cover-open in force changed is undone (the paper is back,
+  // the cover shut), as when its time is up.
   void clear();
+  // Where the faults say that they fire and end (none: silent). Called with the faults' lock held.
+  void setLog(std::function<void(const std::string&)> log);
   bool any() const;
   // A stall is set: a connection accepted now gets a small receive window (a printer's input buffer), so
   // that its host notices soon when reading stops.
@@ -73,6 +97,9 @@ class Faults {
   int statusDelayMs(uint64_t jobBytes);
   // A receipt was cut: paper-out and cover-open faults count it.
   void receiptCut();
+  // A line was printed: paper-out and power-cycle faults counted in lines count it. Returns how long the
+  // power goes off when a power cycle fires now (0: none).
+  uint32_t linePrinted();
   // Ends timed paper-out and cover-open faults whose time is up (the state watcher calls it often).
   void tick();
 
@@ -86,7 +113,9 @@ class Faults {
     bool active = false;  // a stall in force, a timed state change not yet undone
   };
   void fireState(Armed& a);  // with mutex_ held
+  void endState(Armed& a);   // with mutex_ held: a timed state change undone
   void stallChanged();       // with mutex_ held
+  void say(const std::string& line) const;
 
   PrinterState& state_;
 
@@ -95,6 +124,7 @@ class Faults {
   uint64_t nextId_ = 1;
   uint64_t revision_ = 0;
   std::function<void(bool)> stallWatch_;
+  std::function<void(const std::string&)> log_;
 };
 
 }  // namespace tavrosim

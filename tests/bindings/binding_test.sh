@@ -77,7 +77,13 @@ if [[ "$mode" == "unit" ]]; then
   export TAVROPOS_TEST_RECEIPTS="$work/receipts0" TAVROPOS_TEST_RECEIPTS2="$work/receipts1"
   export TAVROPOS_TEST_SILENT="127.0.$net.5" TAVROPOS_TEST_PAPER_OUT="${addresses[2]}"
   case "$lang" in
-    dotnet) LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" ;;
+    dotnet)
+      LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" || fail "the dotnet binding's tests"
+      # Without the library where Mono looks for it: a TavroPosLibraryException that says where it looked.
+      if ! /sbin/ldconfig -p | grep -q libTavroPos.so.1; then
+        (cd "$work" && env -u LD_LIBRARY_PATH mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" --missing-library)
+      fi
+      ;;
     pascal) LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" ;;
     python) (cd "$root/bindings/python" && PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v tests.test_tavropos) ;;
     node) NODE_PATH="$TAVROPOS_BINDINGS_BUILD/node/node_modules" node --test "$root/bindings/node/test/tavropos.test.js" ;;

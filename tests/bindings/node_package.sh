@@ -22,9 +22,13 @@ npm_() { npm --prefer-offline --no-audit --no-fund --loglevel=error "$@"; }
 tarball="$work/$(tail -1 "$work/pack.out")"
 [[ -f "$tarball" ]] || fail "npm pack wrote no tarball"
 tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
-for f in index.js native.js worker.js declarations.js index.d.ts printer.d.ts package.json; do
+for f in index.js native.js worker.js declarations.js index.d.ts printer.d.ts package.json LICENSE example.js; do
   grep -qxF "$f" "$work/files" || fail "the packed tarball lacks $f"
 done
+
+# The package's LICENSE is the tree's (npm packs only a real file of the package's own folder).
+tar -xzf "$tarball" -C "$work" package/LICENSE && cmp -s "$work/package/LICENSE" "$root/LICENSE" ||
+  fail "the packed LICENSE is not the tree's LICENSE"
 
 mkdir -p "$work/other"
 printf '{ "name": "unrelated-helper", "version": "1.0.0", "main": "index.js" }\n' >"$work/other/package.json"
@@ -37,6 +41,15 @@ check_app() { # app, what
     tp.Printer.open('127.0.0.1:1').then(() => process.exit(1), (e) => {
       if (e.code !== 'TAVROPOS_E_CONNECTION_REFUSED') throw e;
     });") || fail "$2"
+  # Named ES imports, as Node's CommonJS export detection offers them.
+  (cd "$1" && TAVROPOS_LIBRARY="$TAVROPOS_LIBRARY" node --input-type=module -e "
+    import { Printer, Reason, Alignment, TavroPosError, TAVROPOS_TEXT_MAX, DECLARATIONS, REASONS, version } from 'tavropos';
+    if (typeof Printer.open !== 'function' || Alignment.Center !== 1 || !DECLARATIONS._ImprimeTexto) process.exit(1);
+    if (TAVROPOS_TEXT_MAX !== 8171 || REASONS[Reason.Argument].code !== 'TAVROPOS_E_ARGUMENT') process.exit(1);
+    try { Printer.openSync('127.0.0.1:1'); process.exit(1); } catch (e) {
+      if (!(e instanceof TavroPosError) || e.code !== 'TAVROPOS_E_CONNECTION_REFUSED') throw e;
+    }
+    console.log('import:', version());") || fail "$2 (import { Printer } from 'tavropos')"
 }
 
 for source in tarball folder; do

@@ -3,7 +3,7 @@
 // count of the same receipt: equal at every step, bands that join the last picture and a new receipt included.
 #include <gtest/gtest.h>
 
-#include "app/ReceiptFolder.h"
+#include "app/ReceiptWeight.h"
 #include "core/Interpreter.h"
 #include "support/Bytes.h"
 

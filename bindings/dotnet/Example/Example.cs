@@ -19,10 +19,7 @@ static class Example
             printer.QrCode("https://example.com/tavropos", Alignment.Center);
             printer.Cut();
             printer.Confirm();
-            Status status = printer.ReadStatus();
-            // Status.Online and Status.PaperPresent are one code, 24: compare, do not print the enum's name.
-            string name = status == Status.Online ? "ONLINE" : ((int)status).ToString();
-            Console.WriteLine(address + ": confirmed, status " + name);
+            Console.WriteLine(address + ": confirmed, status " + printer.ReadStatus().ToString().ToUpperInvariant());
         }
     }
 

@@ -61,6 +61,33 @@ namespace TavroPos
         public override string Message { get { return message; } }
     }
 
+    /// <summary>The library could not be loaded (a DllNotFoundException, as a program already catches it); its
+    /// message says where the library is looked for. Reason is Reason.Device.</summary>
+    public class TavroPosLibraryException : DllNotFoundException, ITavroPosException
+    {
+        public Reason Reason { get { return Reason.Device; } }
+        public string Words { get; private set; }
+        public string Call { get { return "load"; } }
+        public string Target { get { return null; } }
+
+        public TavroPosLibraryException(DllNotFoundException e)
+            : base(Explain(e), e)
+        {
+            Words = Explain(e);
+        }
+
+        static string Explain(DllNotFoundException e)
+        {
+            bool windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+            return "the TavroPos library could not be loaded (" + e.Message + "); tried: " +
+                   (windows ? "TavroPos.dll beside the program and on PATH"
+                            : "libTavroPos.so.1 (the name TavroPos.Net.dll.config maps TavroPos to) beside the program, " +
+                              "on LD_LIBRARY_PATH and in /etc/ld.so.cache") +
+                   ". TAVROPOS_LIBRARY, which the Python and Node bindings read, is not read here: put the library " +
+                   "in one of those places";
+        }
+    }
+
     public static class TavroPosErrors
     {
         /// <summary>The exception of the reason's category.</summary>

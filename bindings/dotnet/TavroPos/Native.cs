@@ -17,7 +17,36 @@ namespace TavroPos
         /// <summary>The library's version text, "1.2.0.0".</summary>
         public static string VersionText()
         {
-            return NativeText.FromLibrary(_Le_VersaoDLL());
+            return NativeText.FromLibrary(Loaded(() => _Le_VersaoDLL()));
+        }
+
+        /// <summary>The library's words with each C argument name of `call` (after the handle) replaced by the
+        /// caller's own, given in order in `names` (space-separated).</summary>
+        public static string InTermsOf(string words, string call, string names)
+        {
+            string[] own = names.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
+            string[] c;
+            if (own.Length == 0 || !ArgumentNames.TryGetValue(call, out c)) return words;
+            var map = new System.Collections.Generic.Dictionary<string, string>();
+            for (int i = 0; i < own.Length && i < c.Length; i++)
+                if (c[i] != own[i]) map[c[i]] = own[i];
+            if (map.Count == 0) return words;
+            string pattern = @"\b(" + string.Join("|", map.Keys) + @")\b";
+            return System.Text.RegularExpressions.Regex.Replace(words, pattern, m => map[m.Value]);
+        }
+
+        /// <summary>Runs a first call into the library, turning Mono's or .NET's DllNotFoundException into a
+        /// TavroPosLibraryException that says where the library is looked for.</summary>
+        public static T Loaded<T>(Func<T> call)
+        {
+            try
+            {
+                return call();
+            }
+            catch (DllNotFoundException e)
+            {
+                throw new TavroPosLibraryException(e);
+            }
         }
 
         /// <summary>The reason code and words of this thread's last call.</summary>

@@ -123,6 +123,67 @@ namespace TavroPos
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeDataMatrix_M2")]
         public static extern int TavroPos_ImprimeDataMatrix_M2(IntPtr printer, int posicao, int altura, int largura, int tamanho, byte[] texto);
 
+        /// <summary>Each C function's argument names after the handle, as the library's words name them.</summary>
+        public static readonly System.Collections.Generic.Dictionary<string, string[]> ArgumentNames =
+            new System.Collections.Generic.Dictionary<string, string[]>
+        {
+            { "_AbrePortaSerial", new string[] { "porta", "modelo" } },
+            { "_FechaPortaSerial", new string[] {  } },
+            { "_AbreSocket", new string[] { "ip", "modelo" } },
+            { "_FechaSocket", new string[] {  } },
+            { "_concat", new string[] { "destino", "origem", "qtdOrigem", "extra", "qtdExtra" } },
+            { "_strlen1", new string[] { "texto" } },
+            { "_separa", new string[] { "lista", "valores" } },
+            { "_ComandoTx", new string[] { "lista" } },
+            { "_ImprimeTexto", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
+            { "_ImprimeTextoLF", new string[] { "texto", "posicao", "fonte", "espaco", "negrito", "avanco" } },
+            { "_ImprimeTextoInvertido", new string[] { "texto", "posicao", "fonte", "espaco" } },
+            { "_ImprimeTexto180", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
+            { "_ImprimeTxFormatado", new string[] { "texto", "posicao", "espaco", "formato" } },
+            { "_Le_Status", new string[] {  } },
+            { "_Le_Status_Gaveta", new string[] {  } },
+            { "_AcionaGuilhotina", new string[] {  } },
+            { "_Abre_Gaveta", new string[] {  } },
+            { "_ImprimeAutoTeste", new string[] {  } },
+            { "_ImprimeLogoNV", new string[] { "numero", "posicao", "tamanho" } },
+            { "_Le_VersaoDLL", new string[] {  } },
+            { "_ImprimeCodigoBarras", new string[] { "posicao", "tipo", "altura", "largura", "leitura", "codigo" } },
+            { "_ImprimeCodigoBarras_C", new string[] { "posicao", "tipo", "altura", "largura", "leitura", "codigo" } },
+            { "_ImprimeCode128C", new string[] { "lista", "posicao", "altura" } },
+            { "_ImprimeCode128_C", new string[] { "lista", "posicao", "altura", "largura" } },
+            { "_ImprimeQRCODE_M1", new string[] { "posicao", "modeloQR", "tamanho", "nivel", "texto" } },
+            { "_ImprimeQRCODE_M2", new string[] { "posicao", "modeloQR", "tamanho", "nivel", "texto" } },
+            { "_ImprimePDF417_M2", new string[] { "posicao", "colunas", "relacaoXY", "nivel", "texto" } },
+            { "_ImprimeDataMatrix_M2", new string[] { "posicao", "altura", "largura", "tamanho", "texto" } },
+            { "TavroPos_Open", new string[] { "target", "modelo" } },
+            { "TavroPos_Close", new string[] {  } },
+            { "TavroPos_LastError", new string[] { "text", "size" } },
+            { "TavroPos_Confirm", new string[] { "timeoutMs" } },
+            { "TavroPos_Write", new string[] { "bytes", "count" } },
+            { "TavroPos_LinkKind", new string[] {  } },
+            { "TavroPos_FromUtf8", new string[] { "utf8", "text", "size" } },
+            { "TavroPos_ComandoTx", new string[] { "lista" } },
+            { "TavroPos_ImprimeTexto", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
+            { "TavroPos_ImprimeTextoLF", new string[] { "texto", "posicao", "fonte", "espaco", "negrito", "avanco" } },
+            { "TavroPos_ImprimeTextoInvertido", new string[] { "texto", "posicao", "fonte", "espaco" } },
+            { "TavroPos_ImprimeTexto180", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
+            { "TavroPos_ImprimeTxFormatado", new string[] { "texto", "posicao", "espaco", "formato" } },
+            { "TavroPos_Le_Status", new string[] {  } },
+            { "TavroPos_Le_Status_Gaveta", new string[] {  } },
+            { "TavroPos_AcionaGuilhotina", new string[] {  } },
+            { "TavroPos_Abre_Gaveta", new string[] {  } },
+            { "TavroPos_ImprimeAutoTeste", new string[] {  } },
+            { "TavroPos_ImprimeLogoNV", new string[] { "numero", "posicao", "tamanho" } },
+            { "TavroPos_ImprimeCodigoBarras", new string[] { "posicao", "tipo", "altura", "largura", "leitura", "codigo" } },
+            { "TavroPos_ImprimeCodigoBarras_C", new string[] { "posicao", "tipo", "altura", "largura", "leitura", "codigo" } },
+            { "TavroPos_ImprimeCode128C", new string[] { "lista", "posicao", "altura" } },
+            { "TavroPos_ImprimeCode128_C", new string[] { "lista", "posicao", "altura", "largura" } },
+            { "TavroPos_ImprimeQRCODE_M1", new string[] { "posicao", "modeloQR", "tamanho", "nivel", "texto" } },
+            { "TavroPos_ImprimeQRCODE_M2", new string[] { "posicao", "modeloQR", "tamanho", "nivel", "texto" } },
+            { "TavroPos_ImprimePDF417_M2", new string[] { "posicao", "colunas", "relacaoXY", "nivel", "texto" } },
+            { "TavroPos_ImprimeDataMatrix_M2", new string[] { "posicao", "altura", "largura", "tamanho", "texto" } },
+        };
+
         /// <summary>"connection", "argument" or "none": which exception a failed call raises.</summary>
         public static string Category(Reason reason)
         {
@@ -165,7 +226,13 @@ namespace TavroPos
     /// <summary>The limits of TavroPos.h.</summary>
     public static class Limits
     {
+        public const int ModuleSizeMin = 1;
+        public const int Pdf417ColumnsMin = 1;
+        public const int Pdf417RatioMin = 1;
+        public const int Pdf417RatioMax = 6;
+        public const int ModuleSizeMax = 7;
         public const int Code128cValues = 22;
+        public const int Pdf417ColumnsMax = 30;
         public const int MaxPrinters = 64;
         public const int Code128AutoSetMax = 79;
         public const int BarcodeMax = 81;
@@ -220,16 +287,22 @@ namespace TavroPos
         InUse = 24,
     }
 
-    /// <summary>Results of _Le_Status() and Printer status.</summary>
+    /// <summary>Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1).</summary>
     public enum Status
     {
         None = 1,
         OfflineDrawerLow = 5,
         Offline = 9,
-        PaperSensor = 9,
         Online = 24,
-        PaperPresent = 24,
         OnlineDrawerLow = 32,
+    }
+
+    /// <summary>Results of _Le_Status() for family 2 (ESC v 1, the paper sensor).</summary>
+    public enum PaperStatus
+    {
+        PaperSensor = 9,
+        PaperPresent = 24,
+        None = 1,
     }
 
     /// <summary>Results of _Le_Status_Gaveta().</summary>
@@ -257,5 +330,144 @@ namespace TavroPos
         Serial = 2,
         Device = 3,
         File = 4,
+    }
+
+    /// <summary>Justification.</summary>
+    public enum Alignment
+    {
+        Left = 0,
+        Center = 1,
+        Right = 2,
+    }
+
+    /// <summary>Fonts.</summary>
+    public enum Font
+    {
+        A = 0,
+        B = 1,
+    }
+
+    /// <summary>Line spacing in dots.</summary>
+    public enum LineSpacing
+    {
+        Dots32 = 0,
+        Dots40 = 1,
+        Dots48 = 2,
+        Dots53 = 3,
+        Dots64 = 4,
+        Dots69 = 5,
+        Dots21 = 6,
+    }
+
+    /// <summary>Print modes of formatted text (ESC ! 01, 02, 08, 10, 30, 80).</summary>
+    public enum TextStyle
+    {
+        FontB = 1,
+        ModeBit1 = 2,
+        Bold = 3,
+        DoubleHeight = 4,
+        DoubleSize = 5,
+        Underline = 6,
+    }
+
+    /// <summary>Sizes of a stored logo.</summary>
+    public enum LogoSize
+    {
+        Normal = 0,
+        DoubleWidth = 1,
+        DoubleHeight = 2,
+        DoubleSize = 3,
+    }
+
+    /// <summary>Linear barcode systems.</summary>
+    public enum BarcodeSystem
+    {
+        UpcA = 0,
+        UpcE = 1,
+        Ean13 = 2,
+        Ean8 = 3,
+        Code39 = 4,
+        Itf = 5,
+        Codabar = 6,
+        Code93 = 7,
+        Code128 = 8,
+        Gs1128 = 9,
+    }
+
+    /// <summary>Bar height in dots.</summary>
+    public enum BarHeight
+    {
+        Dots32 = 0,
+        Dots50 = 1,
+        Dots80 = 2,
+    }
+
+    /// <summary>Module width of a linear barcode.</summary>
+    public enum ModuleWidth
+    {
+        Default = 0,
+        Narrow = 1,
+        Medium = 2,
+        Wide = 3,
+    }
+
+    /// <summary>Where a linear barcode's human-readable digits go.</summary>
+    public enum Digits
+    {
+        None = 0,
+        Above = 1,
+        Below = 2,
+        Both = 3,
+    }
+
+    /// <summary>QR models; Automatic (the printer picks the version) with the GS Z / ESC Z command set only.</summary>
+    public enum QrModel
+    {
+        Model1 = 1,
+        Model2 = 2,
+        Automatic = 3,
+    }
+
+    /// <summary>QR error correction.</summary>
+    public enum QrLevel
+    {
+        L = 0,
+        M = 1,
+        Q = 2,
+        H = 3,
+    }
+
+    /// <summary>PDF417 error correction levels.</summary>
+    public enum Pdf417Level
+    {
+        Level0 = 0,
+        Level1 = 1,
+        Level2 = 2,
+        Level3 = 3,
+        Level4 = 4,
+        Level5 = 5,
+        Level6 = 6,
+        Level7 = 7,
+        Level8 = 8,
+    }
+
+    /// <summary>DataMatrix height codes.</summary>
+    public enum DataMatrixHeight
+    {
+        Automatic = 0,
+        Code1 = 1,
+        Code2 = 2,
+        Code3 = 3,
+        Code4 = 4,
+    }
+
+    /// <summary>DataMatrix width in modules.</summary>
+    public enum DataMatrixWidth
+    {
+        Automatic = 0,
+        Modules8 = 1,
+        Modules9 = 2,
+        Modules10 = 3,
+        Modules11 = 4,
     }
 }

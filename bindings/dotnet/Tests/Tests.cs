@@ -180,8 +180,94 @@ static class Tests
         foreach (var l in lines) Expect(text.Contains(l), "on the paper: " + l);
     }
 
-    static int Main()
+    // A refusal names the argument as this API does (align, not posicao), keeping the library's reason.
+    static void Words()
     {
+        var cases = new[] {
+            Tuple.Create<string, Action<Printer>, string, string>("Text align 7", p => p.Text("x", (Alignment)7),
+                                                                   "align 7 is outside 0..2", "posicao"),
+            Tuple.Create<string, Action<Printer>, string, string>("Barcode system 42", p => p.Barcode("1", (BarcodeSystem)42),
+                                                                   "system 42 is outside 0..9", "tipo"),
+            Tuple.Create<string, Action<Printer>, string, string>("QrCode size 9", p => p.QrCode("x", size: 9),
+                                                                   "size 9 is outside 1..7", "tamanho"),
+            Tuple.Create<string, Action<Printer>, string, string>("Pdf417 columns 31", p => p.Pdf417("x", columns: 31),
+                                                                   "columns 31 is outside 1..30", "colunas"),
+        };
+        using (var printer = new Printer(Address))
+            foreach (var c in cases)
+            {
+                var e = Throws<TavroPosArgumentException>(() => c.Item2(printer), c.Item1);
+                if (e == null) continue;
+                ExpectEqual(Reason.Argument, e.Reason, c.Item1 + ": reason");
+                Expect(e.Words.Contains(c.Item3), c.Item1 + ": \"" + c.Item3 + "\" in \"" + e.Words + "\"");
+                Expect(!e.Message.Contains(c.Item4), c.Item1 + ": the C name " + c.Item4 + " in \"" + e.Message + "\"");
+            }
+    }
+
+    // The Task forms print, in order, and fail with the same exception as the synchronous ones.
+    static void Async()
+    {
+        var printer = Printer.OpenAsync(Address).Result;
+        using (printer)
+        {
+            printer.TextAsync("async one").Wait();
+            printer.TextAsync("async two", Alignment.Center).Wait();
+            printer.CutAsync().Wait();
+            printer.ConfirmAsync().Wait();
+            ExpectEqual(Status.Online, printer.ReadStatusAsync().Result, "async status");
+            try
+            {
+                printer.TextAsync("never printed", (Alignment)7).Wait();
+                Expect(false, "TextAsync with align 7 did not fail");
+            }
+            catch (AggregateException e)
+            {
+                var inner = e.InnerException as TavroPosArgumentException;
+                Expect(inner != null && inner.Reason == Reason.Argument && inner.Words.Contains("align 7"),
+                       "TextAsync with align 7: " + e.InnerException);
+            }
+        }
+        var text = ReceiptHolding(Receipts[0], "async two");
+        Expect(text.IndexOf("async one") >= 0 && text.IndexOf("async one") < text.IndexOf("async two"),
+               "the async lines in order: " + text);
+        Expect(!text.Contains("never printed"), "the refused line is not on the paper");
+    }
+
+    // 24 is online for DLE EOT families and paper present for family 2: each family reads in its own terms.
+    static void StatusByFamily()
+    {
+        using (var printer = new Printer(Address, Family.Kr4d))
+        {
+            ExpectEqual(PaperStatus.PaperPresent, printer.ReadPaperStatus(), "family 2 paper status");
+            var e = Throws<TavroPosArgumentException>(() => printer.ReadStatus(), "ReadStatus on family 2");
+            if (e != null) ExpectEqual(Reason.NoStatusRequest, e.Reason, "ReadStatus on family 2: reason");
+        }
+        using (var printer = new Printer(Address, Family.Kr5))
+            ExpectEqual(Status.Online, printer.ReadStatus(), "family 1 status");
+        ExpectEqual("PaperPresent", PaperStatus.PaperPresent.ToString(), "the name of paper status 24");
+        ExpectEqual("Online", ((Status)24).ToString(), "the name of status 24");
+    }
+
+    // Run as its own process with no library to be found.
+    static int MissingLibrary()
+    {
+        try
+        {
+            new Printer("127.0.0.1");
+        }
+        catch (TavroPosLibraryException e)
+        {
+            Console.WriteLine(e.Message);
+            return e is DllNotFoundException && e.Message.Contains("libTavroPos.so.1") &&
+                   e.Message.Contains("TAVROPOS_LIBRARY") ? 0 : 1;
+        }
+        Console.WriteLine("the library was found");
+        return 3;
+    }
+
+    static int Main(string[] args)
+    {
+        if (args.Length == 1 && args[0] == "--missing-library") return MissingLibrary();
         if (Address == null || Address2 == null)
         {
             Console.Error.WriteLine("Tests.exe: TAVROPOS_TEST_ADDRESS and TAVROPOS_TEST_ADDRESS2 are not set");
@@ -192,6 +278,9 @@ static class Tests
         TwoPrinters();
         AfterClose();
         Unicode();
+        Words();
+        Async();
+        StatusByFamily();
         Console.WriteLine(failures == 0 ? "PASS" : failures + " failure(s)");
         return failures == 0 ? 0 : 1;
     }

@@ -193,3 +193,56 @@ test('an async status to a printer that never answers leaves the event loop runn
     server.close();
   }
 });
+
+test('a refusal names the argument as this API does, in both forms, with the library reason', { skip: !ADDRESS && 'no address' }, async () => {
+  const cases = [ // method, arguments, the words, the C name they must not hold
+    ['text', ['x', { align: 7 }], 'align 7 is outside 0..2', 'posicao'],
+    ['text', ['x', { spacing: 9 }], 'spacing 9 is outside 0..6', 'espaco'],
+    ['textFormatted', ['x', 9], 'style 9 is outside 1..6', 'formato'],
+    ['barcode', ['1', 42], 'system 42 is outside 0..9', 'tipo'],
+    ['qrcode', ['x', { size: 9 }], 'size 9 is outside 1..7', 'tamanho'],
+    ['pdf417', ['x', { columns: 31 }], 'columns 31 is outside 1..30', 'colunas'],
+    ['text', ['x', { align: 1.5 }], 'align is 1.5, not an integer', 'posicao'],
+  ];
+  const printer = await tp.Printer.open(ADDRESS);
+  try {
+    for (const [method, args, words, cName] of cases) {
+      for (const form of [method, `${method}Sync`]) {
+        let caught;
+        try { await printer[form](...args); } catch (e) { caught = e; }
+        assert.ok(caught instanceof tp.TavroPosError, `${form}: ${caught}`);
+        assert.strictEqual(caught.code, 'TAVROPOS_E_ARGUMENT', form);
+        assert.ok(caught.words.includes(words), `${form}: "${caught.words}" lacks "${words}"`);
+        assert.ok(!caught.message.includes(cName), `${form}: "${caught.message}" names ${cName}`);
+      }
+    }
+  } finally {
+    await printer.close();
+  }
+});
+
+test('a missing library is a TavroPosError with its own code, naming the paths and TAVROPOS_LIBRARY', () => {
+  const { execFileSync } = require('child_process');
+  const out = execFileSync(process.execPath, ['-e', `
+    const tp = require(${JSON.stringify(path.join(__dirname, '..'))});
+    tp.Printer.open('127.0.0.1').then(() => process.exit(3), (e) => {
+      if (!(e instanceof tp.TavroPosError) || e.code !== 'TAVROPOS_LIBRARY_NOT_FOUND' || e.category !== 'library') {
+        console.error(e); process.exit(4);
+      }
+      console.log(e.words);
+    });`], { env: { ...process.env, TAVROPOS_LIBRARY: '/nonexistent/libTavroPos.so.1' }, encoding: 'utf8' });
+  assert.match(out, /\/nonexistent\/libTavroPos\.so\.1 \(missing\)/);
+  assert.match(out, /TAVROPOS_LIBRARY/);
+});
+
+test('no enum gives one value two names', () => {
+  for (const [name, value] of Object.entries(tp)) {
+    if (!value || typeof value !== 'object' || !Object.isFrozen(value) || name === name.toUpperCase()) continue;
+    const values = Object.values(value);
+    if (!values.every((v) => typeof v === 'number')) continue;
+    assert.strictEqual(new Set(values).size, values.length, `${name}: ${JSON.stringify(value)}`);
+  }
+  assert.strictEqual(tp.Status.Online, 24);
+  assert.strictEqual(tp.PaperStatus.PaperPresent, 24);
+  assert.strictEqual(tp.Status.PaperPresent, undefined);
+});

@@ -7,50 +7,23 @@ Texts are `str`, sent as they are (UTF-8 to the handle functions, which pick the
 """
 
 import ctypes
-from typing import Any, List, Optional, Tuple
+from typing import List, Optional, Tuple
 
-from . import _native
-from ._declarations import (DECLARATIONS, REASON_CATEGORIES, VERSION, DrawerStatus, Family, LinkKind, Reason,
-                            Status)
-from ._declarations import *  # noqa: F401,F403  the TAVROPOS_* limits
-from ._native import library, last_error
-from .errors import (TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosConnectionError, TavroPosError,
-                     error_for)
+from . import _declarations, _functions, _native
 from . import printer as _printer
+from ._declarations import *  # noqa: F401,F403  enums, limits, DECLARATIONS
+from ._declarations import DECLARATIONS, Reason
+from ._functions import *  # noqa: F401,F403  the C functions by their own names
+from ._native import last_error, library
+from .errors import (TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosConnectionError, TavroPosError,
+                     TavroPosLibraryError, error_for)
 from .printer import *  # noqa: F401,F403
-from .printer import Printer, version
+from .printer import Printer, QrCommands, Text, version
 
 __version__ = "1.2.0"
 
 
-def _c_function(fname: str):
-    """The C function `fname`, its arguments checked and converted; returns what the library returns."""
-    convert = _native.converters(fname)
-    result_kind = DECLARATIONS[fname][0]
-
-    def call(*args: Any):
-        if len(args) != len(convert):
-            raise TavroPosArgumentTypeError(Reason.ARGUMENT, "takes %d arguments, %d given" % (len(convert), len(args)),
-                                            fname)
-        values = _native.convert(convert, args)
-        result = getattr(library(), fname)(*values)
-        if result_kind == "text":
-            return ctypes.string_at(result).decode("ascii", errors="replace") if result else ""
-        return result
-
-    call.__name__ = call.__qualname__ = fname
-    call.__doc__ = "%s(%s)" % (fname, ", ".join(n for n, _ in DECLARATIONS[fname][1]))
-    return call
-
-
-_SPECIAL = {"_concat", "_separa", "TavroPos_Open", "TavroPos_Close", "TavroPos_LastError", "TavroPos_Write",
-            "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind"}
-for _name, (_r, _a, _form, _t, _f) in DECLARATIONS.items():
-    if _name not in _SPECIAL and _form != "twin":
-        globals()[_name] = _c_function(_name)
-
-
-def _concat(destino: ctypes.Array, origem: Optional[bytes], qtdOrigem: int, extra: Optional[bytes],
+def _concat(destino: "ctypes.Array[ctypes.c_char]", origem: Optional[bytes], qtdOrigem: int, extra: Optional[bytes],
             qtdExtra: int) -> int:
     """Copies into `destino` (a ctypes array of at least qtdOrigem + qtdExtra bytes); returns its address."""
     n1 = _native.int32(qtdOrigem, "qtdOrigem", "_concat", None, 0, 2**32 - 1)
@@ -77,8 +50,8 @@ def _separa(lista: str) -> Tuple[int, List[int]]:
     return count, list(values)
 
 
-__all__ = ["Printer", "TavroPosError", "TavroPosConnectionError", "TavroPosArgumentError",
-           "TavroPosArgumentTypeError", "Reason", "REASON_CATEGORIES", "Status", "DrawerStatus", "Family",
-           "LinkKind", "VERSION", "DECLARATIONS", "library", "last_error", "error_for", "version", "_concat",
-           "_separa"] + [n for n, d in DECLARATIONS.items() if n not in _SPECIAL and d[2] != "twin"] + \
-    [n for n in dir() if n.startswith("TAVROPOS_")] + _printer.__all__
+__all__ = ["TavroPosError", "TavroPosConnectionError", "TavroPosArgumentError", "TavroPosArgumentTypeError",
+           "TavroPosLibraryError", "library", "last_error", "error_for", "_concat", "_separa"]
+__all__ += _declarations.__all__
+__all__ += _functions.__all__
+__all__ += _printer.__all__

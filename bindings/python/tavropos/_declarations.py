@@ -65,7 +65,13 @@ DECLARATIONS = {
     'TavroPos_ImprimeDataMatrix_M2': ('int32', (('printer', 'printer'), ('posicao', 'int32'), ('altura', 'int32'), ('largura', 'int32'), ('tamanho', 'int32'), ('texto', 'text')), 'twin', 'bytes', '_ImprimeDataMatrix_M2'),
 }
 
+TAVROPOS_MODULE_SIZE_MIN = 1
+TAVROPOS_PDF417_COLUMNS_MIN = 1
+TAVROPOS_PDF417_RATIO_MIN = 1
+TAVROPOS_PDF417_RATIO_MAX = 6
+TAVROPOS_MODULE_SIZE_MAX = 7
 TAVROPOS_CODE128C_VALUES = 22
+TAVROPOS_PDF417_COLUMNS_MAX = 30
 TAVROPOS_MAX_PRINTERS = 64
 TAVROPOS_CODE128_AUTO_SET_MAX = 79
 TAVROPOS_BARCODE_MAX = 81
@@ -121,15 +127,21 @@ class Reason(enum.IntEnum):
 
 
 class Status(enum.IntEnum):
-    """Results of _Le_Status() and Printer status."""
+    """Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1)."""
 
     NONE = 1
     OFFLINE_DRAWER_LOW = 5
     OFFLINE = 9
-    PAPER_SENSOR = 9
     ONLINE = 24
-    PAPER_PRESENT = 24
     ONLINE_DRAWER_LOW = 32
+
+
+class PaperStatus(enum.IntEnum):
+    """Results of _Le_Status() for family 2 (ESC v 1, the paper sensor)."""
+
+    PAPER_SENSOR = 9
+    PAPER_PRESENT = 24
+    NONE = 1
 
 
 class DrawerStatus(enum.IntEnum):
@@ -157,6 +169,145 @@ class LinkKind(enum.IntEnum):
     SERIAL = 2
     DEVICE = 3
     FILE = 4
+
+
+class Alignment(enum.IntEnum):
+    """Justification."""
+
+    LEFT = 0
+    CENTER = 1
+    RIGHT = 2
+
+
+class Font(enum.IntEnum):
+    """Fonts."""
+
+    A = 0
+    B = 1
+
+
+class LineSpacing(enum.IntEnum):
+    """Line spacing in dots."""
+
+    DOTS_32 = 0
+    DOTS_40 = 1
+    DOTS_48 = 2
+    DOTS_53 = 3
+    DOTS_64 = 4
+    DOTS_69 = 5
+    DOTS_21 = 6
+
+
+class TextStyle(enum.IntEnum):
+    """Print modes of formatted text (ESC ! 01, 02, 08, 10, 30, 80)."""
+
+    FONT_B = 1
+    MODE_BIT_1 = 2
+    BOLD = 3
+    DOUBLE_HEIGHT = 4
+    DOUBLE_SIZE = 5
+    UNDERLINE = 6
+
+
+class LogoSize(enum.IntEnum):
+    """Sizes of a stored logo."""
+
+    NORMAL = 0
+    DOUBLE_WIDTH = 1
+    DOUBLE_HEIGHT = 2
+    DOUBLE_SIZE = 3
+
+
+class BarcodeSystem(enum.IntEnum):
+    """Linear barcode systems."""
+
+    UPC_A = 0
+    UPC_E = 1
+    EAN13 = 2
+    EAN8 = 3
+    CODE39 = 4
+    ITF = 5
+    CODABAR = 6
+    CODE93 = 7
+    CODE128 = 8
+    GS1_128 = 9
+
+
+class BarHeight(enum.IntEnum):
+    """Bar height in dots."""
+
+    DOTS_32 = 0
+    DOTS_50 = 1
+    DOTS_80 = 2
+
+
+class ModuleWidth(enum.IntEnum):
+    """Module width of a linear barcode."""
+
+    DEFAULT = 0
+    NARROW = 1
+    MEDIUM = 2
+    WIDE = 3
+
+
+class Digits(enum.IntEnum):
+    """Where a linear barcode's human-readable digits go."""
+
+    NONE = 0
+    ABOVE = 1
+    BELOW = 2
+    BOTH = 3
+
+
+class QrModel(enum.IntEnum):
+    """QR models; Automatic (the printer picks the version) with the GS Z / ESC Z command set only."""
+
+    MODEL_1 = 1
+    MODEL_2 = 2
+    AUTOMATIC = 3
+
+
+class QrLevel(enum.IntEnum):
+    """QR error correction."""
+
+    L = 0
+    M = 1
+    Q = 2
+    H = 3
+
+
+class Pdf417Level(enum.IntEnum):
+    """PDF417 error correction levels."""
+
+    LEVEL_0 = 0
+    LEVEL_1 = 1
+    LEVEL_2 = 2
+    LEVEL_3 = 3
+    LEVEL_4 = 4
+    LEVEL_5 = 5
+    LEVEL_6 = 6
+    LEVEL_7 = 7
+    LEVEL_8 = 8
+
+
+class DataMatrixHeight(enum.IntEnum):
+    """DataMatrix height codes."""
+
+    AUTOMATIC = 0
+    CODE_1 = 1
+    CODE_2 = 2
+    CODE_3 = 3
+    CODE_4 = 4
+
+
+class DataMatrixWidth(enum.IntEnum):
+    """DataMatrix width in modules."""
+
+    AUTOMATIC = 0
+    MODULES_8 = 1
+    MODULES_9 = 2
+    MODULES_10 = 3
+    MODULES_11 = 4
 
 
 # Reason → "connection", "argument" or "none": which exception a failed call raises.
@@ -187,3 +338,58 @@ REASON_CATEGORIES = {
     Reason.PERMISSION: 'connection',
     Reason.IN_USE: 'connection',
 }
+
+__all__ = [
+    'VERSION',
+    'DECLARATIONS',
+    'REASON_CATEGORIES',
+    'TAVROPOS_MODULE_SIZE_MIN',
+    'TAVROPOS_PDF417_COLUMNS_MIN',
+    'TAVROPOS_PDF417_RATIO_MIN',
+    'TAVROPOS_PDF417_RATIO_MAX',
+    'TAVROPOS_MODULE_SIZE_MAX',
+    'TAVROPOS_CODE128C_VALUES',
+    'TAVROPOS_PDF417_COLUMNS_MAX',
+    'TAVROPOS_MAX_PRINTERS',
+    'TAVROPOS_CODE128_AUTO_SET_MAX',
+    'TAVROPOS_BARCODE_MAX',
+    'TAVROPOS_COMANDOTX_MAX',
+    'TAVROPOS_BARCODE_FRAME_CAPACITY',
+    'TAVROPOS_COMMAND_FRAME_CAPACITY',
+    'TAVROPOS_QRCODE_M1_MAX',
+    'TAVROPOS_QRCODE_MAX',
+    'TAVROPOS_CODE2D_M2_MAX',
+    'TAVROPOS_CODE2D_FRAME_CAPACITY',
+    'TAVROPOS_IMPRIMETEXTO180_MAX',
+    'TAVROPOS_TEXT_MAX',
+    'TAVROPOS_IMPRIMETEXTOLF_MAX',
+    'TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX',
+    'TAVROPOS_IMPRIMETEXTO_MAX',
+    'TAVROPOS_IMPRIMETXFORMATADO_MAX',
+    'TAVROPOS_TEXT_FRAME_CAPACITY',
+    'TAVROPOS_WRITE_MAX',
+    'TAVROPOS_CONFIRM_TIMEOUT_MAX',
+    'TAVROPOS_VERSION_PATCH',
+    'TAVROPOS_VERSION_MAJOR',
+    'TAVROPOS_VERSION_MINOR',
+    'Reason',
+    'Status',
+    'PaperStatus',
+    'DrawerStatus',
+    'Family',
+    'LinkKind',
+    'Alignment',
+    'Font',
+    'LineSpacing',
+    'TextStyle',
+    'LogoSize',
+    'BarcodeSystem',
+    'BarHeight',
+    'ModuleWidth',
+    'Digits',
+    'QrModel',
+    'QrLevel',
+    'Pdf417Level',
+    'DataMatrixHeight',
+    'DataMatrixWidth',
+]

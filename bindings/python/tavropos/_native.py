@@ -12,10 +12,11 @@ import os
 import sys
 import threading
 from ctypes import POINTER, c_char_p, c_int32, c_uint8, c_uint32, c_void_p
-from typing import Any, Callable, Optional
+import re
+from typing import Any, Callable, List, Optional, Sequence, Tuple
 
 from ._declarations import DECLARATIONS, Reason
-from .errors import TavroPosArgumentError, TavroPosArgumentTypeError, error_for
+from .errors import TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosLibraryError, error_for
 
 _CTYPES = {
     "int32": c_int32, "uint32": c_uint32, "text": c_char_p, "chars": POINTER(ctypes.c_char),
@@ -24,7 +25,7 @@ _CTYPES = {
 _RESULTS = {"int32": c_int32, "text": c_void_p, "buffer": c_void_p, "printer": c_void_p}
 
 
-def _library_names():
+def _library_names() -> List[str]:
     names = []
     env = os.environ.get("TAVROPOS_LIBRARY")
     if env:
@@ -41,7 +42,8 @@ _load_lock = threading.Lock()
 
 
 def library() -> ctypes.CDLL:
-    """The loaded library (loaded on first use); raises OSError naming every place tried."""
+    """The loaded library (loaded on first use); raises TavroPosLibraryError (an OSError) naming every place
+    tried."""
     global _lib
     with _load_lock:
         if _lib is not None:
@@ -72,7 +74,8 @@ def library() -> ctypes.CDLL:
                 f.argtypes = [_CTYPES[kind] for _, kind in args]
             _lib = lib
             return lib
-        raise OSError("TavroPos library not found; tried: " + "; ".join(tried))
+        raise TavroPosLibraryError("the TavroPos library could not be loaded; tried: %s. Set TAVROPOS_LIBRARY to "
+                                   "the path of %s" % ("; ".join(tried), _library_names()[-1]))
 
 
 def _missing(path, fname):
@@ -81,18 +84,27 @@ def _missing(path, fname):
     return call
 
 
-def last_error():
+def last_error() -> Tuple[int, str]:
     """(code, words) of this thread's last call."""
     buf = ctypes.create_string_buffer(512)
     code = library().TavroPos_LastError(buf, len(buf))
     return code, buf.value.decode("utf-8", errors="replace")
 
 
-def raise_last(call: str, target: Optional[str] = None):
+def english(words: str, call: str, names: Sequence[str]) -> str:
+    """The library's words with each C argument name of `call` (after the handle) replaced by the binding's own."""
+    c_names = [n for n, kind in DECLARATIONS[call][1] if kind != "printer"]
+    mapping = {c: e for c, e in zip(c_names, names) if c != e}
+    if not mapping:
+        return words
+    return re.sub(r"\b(%s)\b" % "|".join(map(re.escape, mapping)), lambda m: mapping[m.group(1)], words)
+
+
+def raise_last(call: str, target: Optional[str] = None, names: Sequence[str] = ()) -> None:
     code, words = last_error()
     if code == Reason.OK:
         code, words = Reason.DEVICE, "the call failed without a reason"
-    raise error_for(code, words, call, target)
+    raise error_for(code, english(words, call, names), call, target)
 
 
 # ---- Arguments --------------------------------------------------------------------------------------------------
@@ -171,14 +183,17 @@ def _converter(kind: str, name: str, call: str, flat_text: bool) -> Callable[[An
 
 
 @functools.lru_cache(maxsize=None)
-def converters(fname: str, skip_printer: bool = False):
+def converters(fname: str, names: Tuple[str, ...] = (), skip_printer: bool = False) -> Tuple[Any, ...]:
+    """One converter per argument (but the handle with `skip_printer`); `names` are the caller's own names of the
+    arguments, used in its refusals (the C names where none is given)."""
     result, args, form, text, _flat = DECLARATIONS[fname]
     flat_text = form == "printer" and text == "utf8"
     out = []
+    given = iter(names)
     for i, (name, kind) in enumerate(args):
         if kind == "printer" and skip_printer:
             continue
-        out.append(_converter(kind, name, fname, flat_text and i == 0))
+        out.append(_converter(kind, next(given, name), fname, flat_text and i == 0))
     return tuple(out)
 
 

@@ -45,6 +45,14 @@ class TavroPosArgumentTypeError(TavroPosArgumentError, TypeError):
     """An argument of the wrong type (a float or a str for an integer, a list for a text)."""
 
 
+class TavroPosLibraryError(TavroPosError, OSError):
+    """The library could not be loaded: `words` names each path tried and what the system said of it, and the
+    variable TAVROPOS_LIBRARY that names the library's path. Its `reason` is `Reason.DEVICE`."""
+
+    def __init__(self, words: str):
+        super().__init__(Reason.DEVICE, words, "load")
+
+
 def error_for(reason: int, words: str, call: str, target: Optional[str] = None) -> TavroPosError:
     """The exception of the reason's category."""
     try:

@@ -115,6 +115,78 @@ class Errors(unittest.TestCase):
         self.assertNotIn("never printed", text)
 
 
+@unittest.skipUnless(ADDRESS, "no virtual printer")
+class Words(unittest.TestCase):
+    """A refusal names the argument as this binding's API does, and keeps the library's reason."""
+
+    def test_refusals_name_the_english_parameters(self):
+        cases = [  # method, arguments, keyword arguments, the words it gives, the C name it must not give
+            ("text", ("x",), {"align": 7}, "align 7 is outside 0..2", "posicao"),
+            ("text", ("x",), {"spacing": 9}, "spacing 9 is outside 0..6", "espaco"),
+            ("text", (None,), {}, "text is missing", "texto"),
+            ("text_formatted", ("x", 9), {}, "style 9 is outside 1..6", "formato"),
+            ("barcode", ("1", 42), {}, "system 42 is outside 0..9", "tipo"),
+            ("barcode", ("1", 8), {"height": 5}, "height 5 is outside 0..2", "altura"),
+            ("qrcode", ("x",), {"size": 9}, "size 9 is outside 1..7", "tamanho"),
+            ("pdf417", ("x",), {"columns": 31}, "columns 31 is outside 1..30", "colunas"),
+            ("datamatrix", ("x",), {"width": 5}, "width 5 is outside 0..4", "largura"),
+            ("text", ("x",), {"align": 2**40}, "align %d is outside" % 2**40, "posicao"),
+        ]
+        with Printer(ADDRESS) as printer:
+            for method, args, kwargs, words, c_name in cases:
+                with self.subTest(method=method, kwargs=kwargs):
+                    with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+                        getattr(printer, method)(*args, **kwargs)
+                    self.assertEqual(caught.exception.reason, Reason.ARGUMENT)
+                    self.assertIn(words, caught.exception.words)
+                    self.assertNotIn(c_name, str(caught.exception))
+
+
+class Enums(unittest.TestCase):
+    def test_no_enum_gives_one_value_two_names(self):
+        import enum
+        for name in tavropos.__all__:
+            cls = getattr(tavropos, name)
+            if isinstance(cls, type) and issubclass(cls, enum.IntEnum):
+                with self.subTest(name):
+                    self.assertEqual(len(cls.__members__), len(list(cls)), list(cls.__members__))
+
+    def test_the_enums_are_the_header_codes(self):
+        self.assertEqual((tavropos.Alignment.RIGHT, tavropos.BarcodeSystem.CODE128, tavropos.QrModel.AUTOMATIC,
+                          tavropos.DataMatrixWidth.MODULES_11, tavropos.Status.ONLINE,
+                          tavropos.PaperStatus.PAPER_PRESENT),
+                         (2, 8, 3, 4, 24, 24))
+        self.assertEqual(tavropos.Status(24).name, "ONLINE")
+        self.assertEqual(tavropos.PaperStatus(24).name, "PAPER_PRESENT")
+
+
+@unittest.skipUnless(ADDRESS, "no virtual printer")
+class StatusByFamily(unittest.TestCase):
+    def test_the_status_names_the_meaning_of_its_family(self):
+        with Printer(ADDRESS, family=tavropos.Family.KR4D) as printer:
+            self.assertIs(printer.status(), tavropos.PaperStatus.PAPER_PRESENT)
+        with Printer(ADDRESS, family=tavropos.Family.KR5) as printer:
+            self.assertIs(printer.status(), tavropos.Status.ONLINE)
+
+
+class MissingLibrary(unittest.TestCase):
+    def test_a_missing_library_raises_a_tavropos_error_naming_the_paths(self):
+        import subprocess
+        import sys
+        program = ("import tavropos\n"
+                   "try:\n"
+                   "    tavropos.Printer('127.0.0.1')\n"
+                   "except tavropos.TavroPosLibraryError as e:\n"
+                   "    assert isinstance(e, tavropos.TavroPosError) and isinstance(e, OSError), type(e)\n"
+                   "    print(e.words)\n")
+        env = dict(os.environ, TAVROPOS_LIBRARY="/nonexistent/libTavroPos.so.1")
+        run = subprocess.run([sys.executable, "-c", program], env=env, capture_output=True, text=True,
+                             cwd=pathlib.Path(tavropos.__file__).parent.parent, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("/nonexistent/libTavroPos.so.1 (missing)", run.stdout)
+        self.assertIn("TAVROPOS_LIBRARY", run.stdout)
+
+
 @unittest.skipUnless(ADDRESS and ADDRESS2, "two virtual printers are needed")
 class TwoPrinters(unittest.TestCase):
     def test_two_printers_from_two_threads(self):
@@ -185,7 +257,7 @@ class Write(unittest.TestCase):
                     e = caught.exception
                     self.assertIsInstance(e, TypeError)
                     self.assertEqual((e.reason, e.call, e.target), (Reason.ARGUMENT, "TavroPos_Write", ADDRESS))
-                    self.assertIn("bytes is %s, not bytes" % type(value).__name__, e.words)
+                    self.assertIn("data is %s, not bytes" % type(value).__name__, e.words)
             with self.assertRaises(tavropos.TavroPosArgumentError) as caught:  # refused by the library
                 printer.write(b"")
             self.assertNotIsInstance(caught.exception, TypeError)
