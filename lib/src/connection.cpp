@@ -143,8 +143,9 @@ AwaitOutcome LockedConnection::awaitReplies(AwaitedReplies& awaited, int timeout
     const bool complete = awaited.complete();
     const int64_t left = complete ? 0 : deadline - nowMs();
     if (!complete && left <= 0) {
+      const bool adopted = awaited.adoptDoubtful();
       awaited.owe(earlier);
-      return AwaitOutcome::kTimedOut;
+      return adopted && awaited.complete() ? AwaitOutcome::kComplete : AwaitOutcome::kTimedOut;
     }
     uint8_t replies[64];
     size_t got = 0;
