@@ -357,14 +357,7 @@ TEST(Handles, CallsRacingACloseHaveAReasonOfTheClose) {
 
 // Every kind of call on a thread of 16 KiB, the smallest POSIX thread: the longest text twin in Greek (a table
 // switch, every letter converted), a QR code twin, a confirmation and a status call on a capture file. Sanitizers
-// make frames many times larger, so their builds skip it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TAVROPOS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAVROPOS_SANITIZED 1
-#endif
-#endif
+// make frames many times larger, so their builds skip it (the build defines TAVROPOS_SANITIZED for them).
 TEST(Handles, CallsRunOnASixteenKibibyteThread) {
 #if defined(TAVROPOS_SANITIZED)
   GTEST_SKIP() << "a sanitizer's frames do not fit a 16 KiB stack";
