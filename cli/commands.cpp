@@ -21,12 +21,6 @@ namespace {
 constexpr size_t kRawWrite = 4096;    // bytes per write of a raw job
 constexpr int32_t kQrModuleSize = 4;  // dots, when --size is not given
 
-// The target as the library's TavroPos_Open() takes it.
-std::string libraryTarget(const std::string& target) {
-  const size_t prefix = sizeof kCapturePrefix - 1;
-  return target.rfind(kCapturePrefix, 0) == 0 ? target.substr(prefix) : target;
-}
-
 // One opened printer for the length of a command.
 class Session {
  public:
@@ -37,12 +31,12 @@ class Session {
 
   // Opens the target with `model`; false (the report ended) when it did not open.
   bool open(int32_t model) {
-    printer_ = TavroPos_Open(libraryTarget(*o_.target).c_str(), model);
+    printer_ = TavroPos_Open(o_.target->c_str(), model);
     if (printer_) return true;
     const Reason r = lastReason();
     const bool refused = exitFor(r.code) == kUsage;
     report_.fail(refused ? kUsage : kNoConnection,
-                 (refused ? "refused target " : "no connection to ") + *o_.target + ": " + r.words + hint(r.code), r);
+                 (refused ? "" : "no connection to ") + *o_.target + ": " + r.words + hint(r.code), r);
     return false;
   }
   void close() {
@@ -53,10 +47,7 @@ class Session {
 
  private:
   static std::string hint(int32_t code) {
-    if (code == TAVROPOS_E_ADDRESS)
-      return " (TARGET is a.b.c.d[:port], a device path or file:PATH; names are not looked up)";
-    if (code == TAVROPOS_E_PERMISSION) return " (is your user in the group that owns the device, lp or dialout?)";
-    return "";
+    return code == TAVROPOS_E_PERMISSION ? " (is your user in the group that owns the device, lp or dialout?)" : "";
   }
   const Options& o_;
   Report& report_;
@@ -277,7 +268,7 @@ struct Answer {
 
 Answer ask(const std::string& target, int32_t model) {
   Answer a;
-  TavroPos_Printer* p = TavroPos_Open(libraryTarget(target).c_str(), model);
+  TavroPos_Printer* p = TavroPos_Open(target.c_str(), model);
   if (!p) {
     a.reason = lastReason();
     return a;

@@ -514,7 +514,7 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
       {{"status"}, "", "tavropos status wants a TARGET"},
       {{"eject", target}, "", "no command eject"},
       {{"print", target, "--colour"}, "", "unknown option --colour"},
-      {{"cut", "tcp:localhost"}, "", "refused target tcp:localhost: "},
+      {{"cut", "tcp:localhost"}, "", "tcp:localhost: refused: target is not a dotted IPv4 address"},
   };
   for (const auto& b : bad) {
     const Result r = tavropos(b.args, b.input);
@@ -756,6 +756,29 @@ TEST(Cli, ControlBytesInTextAreRefusedWithTheirPlace) {
   EXPECT_EQ(fs::file_size(capture), 0u);
   // Tab and a carriage return inside a line are text.
   EXPECT_EQ(tavropos({"print", target}, "a\tb\rc\r\n").code, 0);
+}
+
+TEST(Cli, HostNamesAreNotLookedUp) {
+  for (const char* name : {"localhost", "printer.local", "[::1]:9100", "COM3"}) {
+    SCOPED_TRACE(name);
+    const Result r = tavropos({"status", name, "--json"});
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(std::string(name) + ": refused: target is neither a dotted IPv4 address nor a device path; "
+                                             "host names are not looked up"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(json::parse(r.out)["reason_code"], TAVROPOS_E_ADDRESS);
+  }
+}
+
+TEST(Cli, ByteOrderMarkAndZeroWidthCharactersPrintAsNothing) {
+  Printer printer("127.0.119.43");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"print", printer.ip}, "\xEF\xBB\xBFOl\xC3\xA1\xE2\x80\x8B!\nfim\xEF\xBB\xBF\n");
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(printer.sim.waitReceipt(1)) << printer.sim.log();
+  EXPECT_EQ(printer.sim.transcript(1), "Olá!\nfim\n[end of job without cut]\n");
 }
 
 // ---- Input streamed, never held whole ----------------------------------------------------------------------
