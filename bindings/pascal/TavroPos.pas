@@ -63,7 +63,7 @@ type
     FTarget: string;
     FFamily: Integer;
     function Live(const Call: string): PTavroPosPrinter;
-    procedure Check(Result: Integer; const Call: string);
+    procedure Check(Result: Integer; const Call, Names: string);
     function Utf8(const S: string; const Call: string): RawByteString;
   public
     { Opens the printer: "a.b.c.d[:port]" over TCP, anything else a device path. Raises ETavroPos. }
@@ -223,10 +223,73 @@ begin
   Result := FHandle;
 end;
 
-procedure TTavroPosPrinter.Check(Result: Integer; const Call: string);
+{ The Index-th word (from 1) of a space-separated list; '' past its end. }
+function NthWord(const List: string; Index: Integer): string;
+var
+  I, N: Integer;
 begin
-  if Result <> 1 then
-    raise TavroPosLastError(Call, FTarget);
+  Result := '';
+  N := 1;
+  for I := 1 to Length(List) do
+    if List[I] = ' ' then
+      Inc(N)
+    else if N = Index then
+      Result := Result + List[I];
+end;
+
+{ The library's words with each C argument name of Call (after the handle) replaced by this unit's own, given in
+  the same order in Names (space-separated). }
+function InTermsOf(const Words, Call, Names: string): string;
+var
+  CNames, Token, Own: string;
+  I, J, K: Integer;
+begin
+  Result := '';
+  CNames := TavroPosArgumentNames(Call);
+  I := 1;
+  while I <= Length(Words) do
+  begin
+    if not CharInSet(Words[I], ['A'..'Z', 'a'..'z', '0'..'9', '_']) then
+    begin
+      Result := Result + Words[I];
+      Inc(I);
+      Continue;
+    end;
+    J := I;
+    while (J <= Length(Words)) and CharInSet(Words[J], ['A'..'Z', 'a'..'z', '0'..'9', '_']) do
+      Inc(J);
+    Token := Copy(Words, I, J - I);
+    K := 1;
+    while (NthWord(CNames, K) <> '') and (NthWord(CNames, K) <> Token) do
+      Inc(K);
+    Own := NthWord(Names, K);
+    if (NthWord(CNames, K) = Token) and (Own <> '') then
+      Result := Result + Own
+    else
+      Result := Result + Token;
+    I := J;
+  end;
+end;
+
+{ Raises the reason of a result that is not 1; Names are this unit's names of Call's arguments after the handle,
+  which the words then use (Align, not posicao). }
+procedure TTavroPosPrinter.Check(Result: Integer; const Call, Names: string);
+var
+  E: ETavroPos;
+begin
+  if Result = 1 then
+    Exit;
+  E := TavroPosLastError(Call, FTarget);
+  if Names = '' then
+    raise E;
+  try
+    if E is ETavroPosArgument then
+      raise ETavroPosArgument.CreateReason(E.Reason, InTermsOf(E.Words, Call, Names), Call, FTarget)
+    else
+      raise ETavroPosConnection.CreateReason(E.Reason, InTermsOf(E.Words, Call, Names), Call, FTarget);
+  finally
+    E.Free;
+  end;
 end;
 
 function TTavroPosPrinter.Utf8(const S: string; const Call: string): RawByteString;
@@ -265,7 +328,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTexto(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C);
+  Check(TavroPos_ImprimeTexto(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C,
+    'Text Align Font Spacing Bold');
 end;
 
 procedure TTavroPosPrinter.TextAndFeed(const S: string; Feed: Integer; Align: TTavroPosAlignment;
@@ -276,7 +340,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTextoLF(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold), Feed), C);
+  Check(TavroPos_ImprimeTextoLF(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold), Feed), C,
+    'Text Align Font Spacing Bold Feed');
 end;
 
 procedure TTavroPosPrinter.TextInverted(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
@@ -287,7 +352,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTextoInvertido(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing)), C);
+  Check(TavroPos_ImprimeTextoInvertido(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing)), C,
+    'Text Align Font Spacing');
 end;
 
 procedure TTavroPosPrinter.TextUpsideDown(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
@@ -298,7 +364,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTexto180(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C);
+  Check(TavroPos_ImprimeTexto180(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C,
+    'Text Align Font Spacing Bold');
 end;
 
 procedure TTavroPosPrinter.TextFormatted(const S: string; Style: TTavroPosTextStyle; Align: TTavroPosAlignment;
@@ -309,7 +376,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTxFormatado(Live(C), PAnsiChar(U), Ord(Align), Ord(Spacing), Ord(Style)), C);
+  Check(TavroPos_ImprimeTxFormatado(Live(C), PAnsiChar(U), Ord(Align), Ord(Spacing), Ord(Style)), C,
+    'Text Align Spacing Style');
 end;
 
 procedure TTavroPosPrinter.Barcode(const Data: string; System: TTavroPosBarcode; Align: TTavroPosAlignment;
@@ -321,13 +389,15 @@ begin
   begin
     U := Utf8(Data, 'TavroPos_ImprimeCodigoBarras_C');
     Check(TavroPos_ImprimeCodigoBarras_C(Live('TavroPos_ImprimeCodigoBarras_C'), Ord(Align), Ord(System),
-      Ord(Height), Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras_C');
+      Ord(Height), Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras_C',
+        'Align System Height Width Digits Data');
   end
   else
   begin
     U := Utf8(Data, 'TavroPos_ImprimeCodigoBarras');
     Check(TavroPos_ImprimeCodigoBarras(Live('TavroPos_ImprimeCodigoBarras'), Ord(Align), Ord(System), Ord(Height),
-      Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras');
+      Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras',
+        'Align System Height Width Digits Data');
   end;
 end;
 
@@ -340,7 +410,7 @@ var
 begin
   U := List(Pairs);
   UniqueString(U); { split in place by the library }
-  Check(TavroPos_ImprimeCode128C(Live(C), PAnsiChar(U), Ord(Align), Ord(Height)), C);
+  Check(TavroPos_ImprimeCode128C(Live(C), PAnsiChar(U), Ord(Align), Ord(Height)), C, 'Pairs Align Height');
 end;
 
 procedure TTavroPosPrinter.QrCode(const Data: string; Align: TTavroPosAlignment; Size: Integer;
@@ -352,13 +422,13 @@ begin
   begin
     U := Utf8(Data, 'TavroPos_ImprimeQRCODE_M2');
     Check(TavroPos_ImprimeQRCODE_M2(Live('TavroPos_ImprimeQRCODE_M2'), Ord(Align), Ord(Model), Size, Ord(Level),
-      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M2');
+      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M2', 'Align Model Size Level Data');
   end
   else
   begin
     U := Utf8(Data, 'TavroPos_ImprimeQRCODE_M1');
     Check(TavroPos_ImprimeQRCODE_M1(Live('TavroPos_ImprimeQRCODE_M1'), Ord(Align), Ord(Model), Size, Ord(Level),
-      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M1');
+      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M1', 'Align Model Size Level Data');
   end;
 end;
 
@@ -369,7 +439,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(Data, C);
-  Check(TavroPos_ImprimePDF417_M2(Live(C), Ord(Align), Columns, Ratio, Level, PAnsiChar(U)), C);
+  Check(TavroPos_ImprimePDF417_M2(Live(C), Ord(Align), Columns, Ratio, Level, PAnsiChar(U)), C,
+    'Align Columns Ratio Level Data');
 end;
 
 procedure TTavroPosPrinter.DataMatrix(const Data: string; Align: TTavroPosAlignment;
@@ -380,14 +451,15 @@ var
   U: RawByteString;
 begin
   U := Utf8(Data, C);
-  Check(TavroPos_ImprimeDataMatrix_M2(Live(C), Ord(Align), Ord(Height), Ord(Width), Size, PAnsiChar(U)), C);
+  Check(TavroPos_ImprimeDataMatrix_M2(Live(C), Ord(Align), Ord(Height), Ord(Width), Size, PAnsiChar(U)), C,
+    'Align Height Width Size Data');
 end;
 
 procedure TTavroPosPrinter.Logo(Number: Integer; Align: TTavroPosAlignment; Size: TTavroPosLogoSize);
 const
   C = 'TavroPos_ImprimeLogoNV';
 begin
-  Check(TavroPos_ImprimeLogoNV(Live(C), Number, Ord(Align), Ord(Size)), C);
+  Check(TavroPos_ImprimeLogoNV(Live(C), Number, Ord(Align), Ord(Size)), C, 'Number Align Size');
 end;
 
 procedure TTavroPosPrinter.Command(const Values: array of Integer);
@@ -398,7 +470,7 @@ var
 begin
   U := List(Values);
   UniqueString(U);
-  Check(TavroPos_ComandoTx(Live(C), PAnsiChar(U)), C);
+  Check(TavroPos_ComandoTx(Live(C), PAnsiChar(U)), C, 'Values');
 end;
 
 procedure TTavroPosPrinter.Write(const Bytes: TBytes);
@@ -410,27 +482,27 @@ begin
   P := nil;
   if Length(Bytes) > 0 then
     P := @Bytes[0];
-  Check(TavroPos_Write(Live(C), P, Length(Bytes)), C);
+  Check(TavroPos_Write(Live(C), P, Length(Bytes)), C, 'Bytes Count');
 end;
 
 procedure TTavroPosPrinter.Cut;
 begin
-  Check(TavroPos_AcionaGuilhotina(Live('TavroPos_AcionaGuilhotina')), 'TavroPos_AcionaGuilhotina');
+  Check(TavroPos_AcionaGuilhotina(Live('TavroPos_AcionaGuilhotina')), 'TavroPos_AcionaGuilhotina', '');
 end;
 
 procedure TTavroPosPrinter.OpenDrawer;
 begin
-  Check(TavroPos_Abre_Gaveta(Live('TavroPos_Abre_Gaveta')), 'TavroPos_Abre_Gaveta');
+  Check(TavroPos_Abre_Gaveta(Live('TavroPos_Abre_Gaveta')), 'TavroPos_Abre_Gaveta', '');
 end;
 
 procedure TTavroPosPrinter.SelfTest;
 begin
-  Check(TavroPos_ImprimeAutoTeste(Live('TavroPos_ImprimeAutoTeste')), 'TavroPos_ImprimeAutoTeste');
+  Check(TavroPos_ImprimeAutoTeste(Live('TavroPos_ImprimeAutoTeste')), 'TavroPos_ImprimeAutoTeste', '');
 end;
 
 procedure TTavroPosPrinter.Confirm(TimeoutMs: Integer);
 begin
-  Check(TavroPos_Confirm(Live('TavroPos_Confirm'), TimeoutMs), 'TavroPos_Confirm');
+  Check(TavroPos_Confirm(Live('TavroPos_Confirm'), TimeoutMs), 'TavroPos_Confirm', 'TimeoutMs');
 end;
 
 function TTavroPosPrinter.ReadStatus: Integer;

@@ -339,7 +339,14 @@ def pascal_impl(m):
     code = {"none": 0, "connection": 1, "argument": 2}
     for name, c in reasons(m):
         out.append("    %s: Result := %d;" % (c["name"], code[c["category"]]))
-    out += ['  else', '    Result := 1;', '  end;', 'end;', '']
+    out += ['  else', '    Result := 1;', '  end;', 'end;', '',
+            '{ Each C function\'s argument names after the handle, space-separated, as the library\'s words name them. }',
+            'function TavroPosArgumentNames(const Call: string): string;', 'begin', "  Result := '';"]
+    for d in m["declarations"]:
+        names = " ".join(a for a, k in d["args"] if k != "printer")
+        if names:
+            out.append("  if Call = '%s' then Result := '%s';" % (d["name"], names))
+    out += ['end;', '']
     return "\n".join(out)
 
 

@@ -116,7 +116,18 @@ begin
       begin
         Expect(E.Reason = TAVROPOS_E_ARGUMENT, 'reason of align 7: ' + IntToStr(E.Reason));
         Expect(E.Call = 'TavroPos_ImprimeTexto', 'call ' + E.Call);
-        Expect(Pos('7', E.Words) > 0, 'the words name the value: ' + E.Words);
+        Expect(Pos('Align 7 is outside 0..2', E.Words) > 0, 'the words name Align: ' + E.Words);
+        Expect(Pos('posicao', E.Message) = 0, 'the message names the C argument: ' + E.Message);
+      end;
+    end;
+    try
+      Printer.QrCode('never printed', TTavroPosAlignment.Left, 9);
+      Expect(False, 'size 9 raised nothing');
+    except
+      on E: ETavroPosArgument do
+      begin
+        Expect(E.Reason = TAVROPOS_E_ARGUMENT, 'reason of size 9: ' + IntToStr(E.Reason));
+        Expect(Pos('Size 9 is outside 1..7', E.Words) > 0, 'the words name Size: ' + E.Words);
       end;
     end;
     try
