@@ -97,8 +97,23 @@ if(NOT WIN32)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${_component})
   endforeach()
   unset(PACKAGE)
-  # The library's manual page (scripts/gen-api-docs makes it from docs/api.md).
+  # The library's manual page (scripts/gen-api-docs makes it from docs/api.md), and the reference it is made from.
   tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos.3 tavropos.3 libtavropos-dev ${CMAKE_INSTALL_MANDIR}/man3)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libtavropos-dev
+          COMPONENT libtavropos-dev)
+  # A page for each function, made from TavroPos.h's comments whenever the header changes (compressed, the twins
+  # as links to their flat exports' pages).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_tavropos_man3 ${PROJECT_BINARY_DIR}/packaging/man3)
+  add_custom_command(OUTPUT ${_tavropos_man3}.stamp
+    COMMAND ${Python3_EXECUTABLE} ${_tavropos_packaging}/man3/make-pages ${PROJECT_SOURCE_DIR}/lib/include/TavroPos.h
+            ${PROJECT_VERSION} ${_tavropos_man3}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_tavropos_man3}.stamp
+    DEPENDS ${PROJECT_SOURCE_DIR}/lib/include/TavroPos.h ${_tavropos_packaging}/man3/make-pages
+    COMMENT "Writing the manual pages of TavroPos.h's functions"
+    VERBATIM)
+  list(APPEND _tavropos_gz_files ${_tavropos_man3}.stamp)
+  install(DIRECTORY ${_tavropos_man3}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT libtavropos-dev)
   # The programs' pages.
   if(TARGET tavropos-sim)
     tavropos_gzip(${PROJECT_SOURCE_DIR}/docs/tavropos-sim.1 tavropos-sim.1 tavropos-tools ${CMAKE_INSTALL_MANDIR}/man1)
@@ -173,8 +188,8 @@ USB printer-class device or TCP port 9100 through plain C functions.
 
 This package holds what building a program against it needs: the header
 TavroPos.h with the list of exports, the CMake package (find_package), the
-pkg-config file, the static library libTavroPos.a and the manual page
-tavropos(3).")
+pkg-config file, the static library libTavroPos.a, the reference api.md, the
+manual page tavropos(3) and a manual page for each function.")
 
 set(CPACK_DEBIAN_TAVROPOS-TOOLS_PACKAGE_NAME tavropos-tools)
 set(CPACK_DEBIAN_TAVROPOS-TOOLS_PACKAGE_SECTION utils)

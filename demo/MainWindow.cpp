@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <array>
+#include <climits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -127,8 +128,15 @@ QStringList entryTexts(const Entries& entries) {
 
 }  // namespace
 
+QString windowCaption(std::string_view libraryFile, int bits, std::string_view platform) {
+  return QStringLiteral("Exemplo - %1 - %2 bits - %3")
+      .arg(QString::fromLatin1(libraryFile.data(), qsizetype(libraryFile.size())))
+      .arg(bits)
+      .arg(QString::fromLatin1(platform.data(), qsizetype(platform.size())));
+}
+
 QString windowCaption() {
-  return QStringLiteral("Exemplo - TavroPos.dll - 32 bits - ") + QString::fromLatin1(TAVROPOS_PLATFORM_TAG);
+  return windowCaption(kLibraryFileName, int(sizeof(void*) * CHAR_BIT), TAVROPOS_PLATFORM_TAG);
 }
 
 MainWindow::MainWindow(MessageSink messages, std::string libraryFileName, const PortSearch& ports)

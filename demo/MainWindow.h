@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string_view>
 
 #include "DevicePorts.h"
 #include "LibraryBinding.h"
@@ -22,7 +23,10 @@ class DevicePanel;
 class SampleReceipt;
 class TextPanel;
 
-// The caption: the library's name and the build platform.
+// The caption: the library file the panel binds, the word size of its build and the build platform.
+// "Exemplo - TavroPos.dll - 32 bits - ..." for the 32-bit Windows build.
+QString windowCaption(std::string_view libraryFile, int bits, std::string_view platform);
+// The caption of this build.
 QString windowCaption();
 
 class MainWindow : public QWidget {

@@ -8,6 +8,7 @@
 #include "family.h"
 #include "printers.h"
 #include "reasons.h"
+#include "replies.h"
 #include "transport.h"
 
 namespace tavropos {
@@ -18,8 +19,6 @@ constexpr uint8_t kConfirmRequest[] = {0x1D, 0x72, 0x01, 0x10, 0x04, 0x02};
 // ESC v 1 (paper sensor status, in order) for the family without GS r.
 constexpr uint8_t kPaperSensorRequest[] = {0x1B, 0x76, 0x01};
 
-// Real-time replies always have bits 1 and 4 set; GS r replies have bit 4 clear.
-constexpr bool isRealTime(uint8_t reply) { return (reply & 0x10) != 0; }
 constexpr uint8_t kCoverOpenBit = 0x04;     // DLE EOT 2
 constexpr uint8_t kPaperEndBit = 0x20;      // DLE EOT 2
 constexpr uint8_t kErrorBit = 0x40;         // DLE EOT 2: stopped for an error, offline
@@ -58,43 +57,39 @@ int32_t TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs) {
                                    : connection.sendRequest(kPaperSensorRequest, sizeof kPaperSensorRequest);
   if (!sent) return kNotDone;
 
-  const int64_t deadline = nowMs() + timeoutMs;
-  Why cause = Why::kNone;  // from the real-time reply, once it came
-  for (;;) {
-    const int64_t left = deadline - nowMs();
-    uint8_t replies[64];
-    size_t got = 0;
-    const ReplyRead r =
-        left > 0 ? connection.receive(replies, sizeof replies, got, static_cast<int>(left)) : ReplyRead::kTimedOut;
-    if (r == ReplyRead::kTimedOut) {
-      connection.replyOwed();
+  // The in-order reply proves everything before it was processed; the real-time one, for the DLE EOT families,
+  // says why a printer is not ready. A printer may leave the real-time request unanswered.
+  AwaitedReplies awaited;
+  awaited.askedMs = nowMs();
+  awaited.wantsInOrder = true;
+  awaited.wantsRealTime = realTimeFamily;
+  awaited.realTimeOptional = true;
+  switch (connection.awaitReplies(awaited, timeoutMs)) {
+    case AwaitOutcome::kComplete:
+      break;
+    case AwaitOutcome::kTimedOut:
       reasons::record(Why::kConfirmTimedOut, timeoutMs);
-      reasons::slot().cause = cause;
+      if (awaited.hasLatestRealTime) reasons::slot().cause = offlineCause(awaited.latestRealTime);
       return kNotDone;
-    }
-    if (r != ReplyRead::kReceived) return kNotDone;  // the receive gave its reason
-    for (size_t i = 0; i < got; ++i) {
-      const uint8_t reply = replies[i];
-      if (!realTimeFamily) {
-        if (reply == 0x00) return kDone;
-        if (reply & kPaperSensorSet) {
-          reasons::record(Why::kPaperNearEnd);
-        } else {
-          reasons::record(Why::kBadReply, reply);
-        }
-        return kNotDone;
-      }
-      if (isRealTime(reply)) {
-        cause = offlineCause(reply);
-        continue;
-      }
-      // The in-order reply: everything before the request has been processed.
-      if (cause == Why::kNone && (reply & kPaperEndSensors) != 0) cause = Why::kPaperOut;
-      if (cause == Why::kNone) return kDone;
-      reasons::record(cause);
-      return kNotDone;
-    }
+    case AwaitOutcome::kUnasked:
+    case AwaitOutcome::kFailed:
+      return kNotDone;  // the reason is recorded
   }
+  const uint8_t reply = awaited.inOrder;
+  if (!realTimeFamily) {
+    if (reply == 0x00) return kDone;
+    if (reply & kPaperSensorSet)
+      reasons::record(Why::kPaperNearEnd);
+    else
+      reasons::record(Why::kBadReply, reply);
+    return kNotDone;
+  }
+  // What the printer says of itself now: its latest real-time reply, its own or a late one of an earlier request.
+  Why cause = awaited.hasLatestRealTime ? offlineCause(awaited.latestRealTime) : Why::kNone;
+  if (cause == Why::kNone && (reply & kPaperEndSensors) != 0) cause = Why::kPaperOut;
+  if (cause == Why::kNone) return kDone;
+  reasons::record(cause);
+  return kNotDone;
 }
 
 }  // namespace tavropos::impl

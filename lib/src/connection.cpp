@@ -84,90 +84,110 @@ bool LockedConnection::send(const uint8_t* bytes, size_t n, bool explain) {
   return t.sent();
 }
 
-bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply) {
-  if (!sendRequest(request.data(), request.size())) return false;
+ReplyRead LockedConnection::readSome(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {
   ConnectionState& s = connection_.state;
-  if (s.tcpActive) {
-    TcpLink& link = s.tcp;
-    s.replyBuffer.fill(0);
-    size_t got = 0;
-    const ReplyRead r = link.receive(s.replyBuffer.data(), s.replyBuffer.size(), got);
-    if (r != ReplyRead::kReceived) {
-      s.tcpReplyOwed = r == ReplyRead::kTimedOut;
-      explain(r, true, false);
-      return false;
-    }
-    reply = s.replyBuffer[0];
-    if (s.tcpReplyOwed) {
-      // The first byte may be the late reply, with this request's own right behind it.
-      if (got >= 2) {
-        reply = s.replyBuffer[1];
-      } else if (link.receive(s.replyBuffer.data(), s.replyBuffer.size(), got, kOwedReplySettleMs) ==
-                 ReplyRead::kReceived) {
-        reply = s.replyBuffer[0];
-      }
-      s.tcpReplyOwed = false;
-    }
-    return true;
-  }
-  SerialPort& port = s.serial;
-  const ReplyRead r = port.readByte(reply);
-  if (r != ReplyRead::kReceived) {
-    s.serialReplyOwed = r == ReplyRead::kTimedOut;
-    explain(r, false, port.kind() == SerialPort::Kind::kCapture);
-    return false;
-  }
-  if (s.serialReplyOwed) {
-    uint8_t next = 0;
-    if (port.readByte(next, kOwedReplySettleMs) == ReplyRead::kReceived) reply = next;
-    s.serialReplyOwed = false;
-  }
-  return true;
+  got = 0;
+  if (s.tcpActive) return s.tcp.receive(buffer, capacity, got, timeoutMs);
+  if (capacity == 0) return ReplyRead::kCannotRead;
+  const ReplyRead r = s.serial.readByte(buffer[0], timeoutMs);
+  if (r == ReplyRead::kReceived) got = 1;
+  return r;
+}
+
+OwedReplies& LockedConnection::owed() {
+  ConnectionState& s = connection_.state;
+  return s.tcpActive ? s.tcpOwed : s.serialOwed;
 }
 
 bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
   ConnectionState& s = connection_.state;
-  if (s.tcpActive) {
-    TcpLink& link = s.tcp;
-    const bool tornBefore = link.isTorn();
-    if (link.discardInput()) s.tcpReplyOwed = false;  // the late reply came before this request
-    if (link.isTorn() && !tornBefore) {
-      explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, n, true);
-      return false;
+  const bool tcp = s.tcpActive;
+  const bool tornBefore = tcp && s.tcp.isTorn();
+  // What already waits came before the request: owed replies are counted off, anything else is dropped. Bounded,
+  // so a peer that never stops talking cannot hold the call.
+  if (tcp || (s.serial.isOpen() && s.serial.kind() != SerialPort::Kind::kCapture)) {
+    OwedReplies& earlier = owed();
+    for (int i = 0; i < kDrainReads; ++i) {
+      uint8_t waiting[64];
+      size_t got = 0;
+      if (readSome(waiting, sizeof waiting, got, 0) != ReplyRead::kReceived) break;
+      earlier.expire(nowMs());
+      for (size_t k = 0; k < got; ++k) (void)sortReply(waiting[k], !tcp, earlier, nullptr);
     }
-    const Transfer t = link.send(bytes, n, false);
-    if (!t.sent()) explain(t, n, link.isTorn() && !tornBefore);
-    return t.sent();
   }
-  if (s.serial.isOpen() && s.serial.discardInput()) s.serialReplyOwed = false;
+  if (tcp && s.tcp.isTorn() && !tornBefore) {
+    explain(Transfer{Transfer::Outcome::kPeerClosed, 0, 0}, n, true);
+    return false;
+  }
   return send(bytes, n);
 }
 
-ReplyRead LockedConnection::receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {
+AwaitOutcome LockedConnection::awaitReplies(AwaitedReplies& awaited, int timeoutMs) {
   ConnectionState& s = connection_.state;
-  got = 0;
-  ReplyRead r = ReplyRead::kCannotRead;
-  if (s.tcpActive) {
-    r = s.tcp.receive(buffer, capacity, got, timeoutMs);
-  } else if (capacity > 0) {
-    r = s.serial.readByte(buffer[0], timeoutMs);
-    if (r == ReplyRead::kReceived) got = 1;
+  const bool serialLine = !s.tcpActive;
+  OwedReplies& earlier = owed();
+  const int64_t deadline = nowMs() + timeoutMs;
+  // Once the replies are in, one more look without waiting: a byte nobody asked for right behind them (a device
+  // that streams, an echo) makes them untrustworthy.
+  for (int settle = 0; settle < kDrainReads;) {
+    const bool complete = awaited.complete();
+    const int64_t left = complete ? 0 : deadline - nowMs();
+    if (!complete && left <= 0) {
+      awaited.owe(earlier);
+      return AwaitOutcome::kTimedOut;
+    }
+    uint8_t replies[64];
+    size_t got = 0;
+    const ReplyRead r = readSome(replies, sizeof replies, got, static_cast<int>(left));
+    if (r != ReplyRead::kReceived) {
+      if (complete) {
+        awaited.owe(earlier);  // an optional reply that did not come
+        return AwaitOutcome::kComplete;
+      }
+      if (r == ReplyRead::kTimedOut) continue;
+      awaited.owe(earlier);
+      explain(r, !serialLine, s.serial.kind() == SerialPort::Kind::kCapture);
+      return AwaitOutcome::kFailed;
+    }
+    if (complete) ++settle;
+    earlier.expire(nowMs());
+    for (size_t i = 0; i < got; ++i) {
+      if (sortReply(replies[i], serialLine, earlier, &awaited) != Sorted::kUnasked) continue;
+      awaited.owe(earlier);
+      // A byte of no reply's pattern decodes to nothing; one of a kind nobody waits for answers no request.
+      const bool noReply = replyKind(replies[i], serialLine) == ReplyKind::kUnknown;
+      reasons::record(noReply ? Why::kBadReply : Why::kUnaskedReply, replies[i]);
+      return AwaitOutcome::kUnasked;
+    }
   }
-  if (r != ReplyRead::kReceived && r != ReplyRead::kTimedOut)
-    explain(r, s.tcpActive, s.serial.kind() == SerialPort::Kind::kCapture);
-  return r;
+  awaited.owe(earlier);
+  return AwaitOutcome::kComplete;
 }
 
-void LockedConnection::replyOwed() {
-  ConnectionState& s = connection_.state;
-  (s.tcpActive ? s.tcpReplyOwed : s.serialReplyOwed) = true;
+bool LockedConnection::exchangeStatus(const std::array<uint8_t, 3>& request, ReplyKind kind, uint8_t& reply) {
+  if (!sendRequest(request.data(), request.size())) return false;
+  AwaitedReplies awaited;
+  awaited.askedMs = nowMs();
+  (kind == ReplyKind::kRealTime ? awaited.wantsRealTime : awaited.wantsInOrder) = true;
+  switch (awaitReplies(awaited, kStatusReadTimeoutMs)) {
+    case AwaitOutcome::kComplete:
+      reply = kind == ReplyKind::kRealTime ? awaited.realTime : awaited.inOrder;
+      return true;
+    case AwaitOutcome::kTimedOut:
+      reasons::record(Why::kNoReply, kStatusReadTimeoutMs);
+      return false;
+    case AwaitOutcome::kUnasked:
+    case AwaitOutcome::kFailed:
+      return false;
+  }
+  return false;
 }
 
 bool openSerial(ConnectionState& s, const char* path, int32_t modelo) {
   s.familyCode = modelo;
   // Opening again releases the port held so far, so no handle leaks and no port stays locked.
   if (s.serial.isOpen()) s.serial.close();
-  s.serialReplyOwed = false;
+  s.serialOwed = {};
   int error = 0;
   switch (s.serial.open(path, familyOf(modelo).lineSpeed, error)) {
     case SerialPort::OpenResult::kOpened:
@@ -196,7 +216,7 @@ bool connectTcp(ConnectionState& s, const uint8_t (&address)[4], uint16_t port) 
   switch (s.tcp.connect(address, port, error)) {
     case TcpLink::ConnectResult::kConnected:
       s.tcpActive = true;
-      s.tcpReplyOwed = false;
+      s.tcpOwed = {};
       return true;
     case TcpLink::ConnectResult::kRefused:
       reasons::recordAddress(Why::kConnectRefused, address, port, error);
@@ -215,8 +235,8 @@ void closeLinks(ConnectionState& s) {
   if (s.tcpActive) s.tcp.close();
   s.tcpActive = false;
   if (s.serial.isOpen()) (void)s.serial.close();
-  s.tcpReplyOwed = false;
-  s.serialReplyOwed = false;
+  s.tcpOwed = {};
+  s.serialOwed = {};
 }
 
 int32_t linkKind(const ConnectionState& s) {

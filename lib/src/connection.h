@@ -11,6 +11,7 @@
 
 #include "frame.h"
 #include "reasons.h"
+#include "replies.h"
 #include "trace.h"
 #include "transport.h"
 
@@ -20,7 +21,10 @@
 
 namespace tavropos {
 
-inline constexpr size_t kReplyBufferSize = 8192;
+// Reads of waiting input one request looks through at most (64 bytes each), before it and after its replies.
+inline constexpr int kDrainReads = 64;
+
+enum class AwaitOutcome { kComplete, kTimedOut, kUnasked, kFailed };
 
 // The results an export returns for "done" and "not done".
 inline constexpr int32_t kDone = 1;
@@ -31,10 +35,9 @@ struct ConnectionState {
   SerialPort serial;
   bool tcpActive = false;  // alone decides where frames go: the socket while set, else the serial port
   TcpLink tcp;
-  std::array<uint8_t, kReplyBufferSize> replyBuffer{};
-  // A status exchange on this link ran out of time: its reply may still come (see exchangeStatus).
-  bool serialReplyOwed = false;
-  bool tcpReplyOwed = false;
+  // Replies requests on each link gave up waiting for: they may still come, before any later request's own.
+  OwedReplies serialOwed;
+  OwedReplies tcpOwed;
 };
 
 // A plain exclusive lock without run-time allocation (a slim reader/writer lock on Windows).
@@ -73,22 +76,25 @@ class LockedConnection {
   // Hands n bytes to the active transport; true when every byte went out. Otherwise, with `explain`, the reason
   // says why.
   bool send(const uint8_t* bytes, size_t n, bool explain = true);
-  // Drops waiting input, sends the 3-byte request and waits for the reply's first byte within the status time-out.
-  // False when nothing could be sent or no reply arrived (time-out, peer closed, no connection); the reason says
-  // which. After an exchange that ran out of time, the printer may still owe that reply: when it has not come by
-  // the next exchange, that one listens a little longer after the first byte and takes the last one.
-  bool exchangeStatus(const std::array<uint8_t, 3>& request, uint8_t& reply);
+  // Sends the 3-byte request and waits for its one reply of `kind` within the status time-out (see replies.h):
+  // false when nothing could be sent, no reply came, or a byte came that answers no request; the reason says
+  // which.
+  bool exchangeStatus(const std::array<uint8_t, 3>& request, ReplyKind kind, uint8_t& reply);
 
-  // Drops waiting input (and with it an owed reply that came) and sends the request in one write; false with the
-  // reason when it did not go out whole. The status exchange begins with it; the confirmation, which waits for
-  // replies of its own, pairs it with receive().
+  // Counts off the owed replies already waiting (and drops any other byte waiting: it came before the request),
+  // then sends the request in one write; false with the reason when it did not go out whole.
   bool sendRequest(const uint8_t* bytes, size_t n);
-  // Waits at most timeoutMs for reply bytes: some (a serial line gives one at a time) or the reason why none.
-  ReplyRead receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs);
-  // An exchange gave up waiting: its reply may still come, and the next exchange must not take it for its own.
-  void replyOwed();
+  // Waits at most timeoutMs for the replies `awaited` asks for, sorting every byte that comes (replies.h), then
+  // looks once more without waiting: a byte nobody asked for right behind them makes them untrustworthy. The
+  // replies that did not come become owed. kFailed and kUnasked have their reason recorded, kTimedOut leaves it
+  // to the caller.
+  AwaitOutcome awaitReplies(AwaitedReplies& awaited, int timeoutMs);
 
  private:
+  // Reads what comes within timeoutMs (0: only what already waits) from the active link, without a reason.
+  ReplyRead readSome(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs);
+  OwedReplies& owed();
+
   Connection& connection_;
 };
 

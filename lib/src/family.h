@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "TavroPos.h"
+#include "replies.h"
 
 namespace tavropos {
 
@@ -18,6 +19,7 @@ struct ReplyCode {
 
 struct StatusQuery {
   std::array<uint8_t, 3> request;
+  ReplyKind kind;  // how the printer answers it
   const ReplyCode* codes;
   size_t codeCount;
 
@@ -34,14 +36,17 @@ inline constexpr ReplyCode kRealTimeCodes[] = {{0x16, TAVROPOS_STATUS_ONLINE},
                                                {0x12, TAVROPOS_STATUS_ONLINE_DRAWER_LOW},
                                                {0x1E, TAVROPOS_STATUS_OFFLINE},
                                                {0x1A, TAVROPOS_STATUS_OFFLINE_DRAWER_LOW}};
-inline constexpr StatusQuery kRealTimeStatus{{0x10, 0x04, 0x01}, kRealTimeCodes, std::size(kRealTimeCodes)};
+inline constexpr StatusQuery kRealTimeStatus{
+    {0x10, 0x04, 0x01}, ReplyKind::kRealTime, kRealTimeCodes, std::size(kRealTimeCodes)};
 // ESC v 1, paper sensor status.
 inline constexpr ReplyCode kPaperSensorCodes[] = {{0x00, TAVROPOS_STATUS_PAPER_PRESENT},
                                                   {0x04, TAVROPOS_STATUS_PAPER_SENSOR}};
-inline constexpr StatusQuery kPaperSensorStatus{{0x1B, 0x76, 0x01}, kPaperSensorCodes, std::size(kPaperSensorCodes)};
+inline constexpr StatusQuery kPaperSensorStatus{
+    {0x1B, 0x76, 0x01}, ReplyKind::kInOrder, kPaperSensorCodes, std::size(kPaperSensorCodes)};
 // GS r 2, drawer kick-out connector status, the same for every family.
 inline constexpr ReplyCode kDrawerCodes[] = {{0x00, TAVROPOS_DRAWER_OPEN}, {0x01, TAVROPOS_DRAWER_CLOSED}};
-inline constexpr StatusQuery kDrawerStatus{{0x1D, 0x72, 0x02}, kDrawerCodes, std::size(kDrawerCodes)};
+inline constexpr StatusQuery kDrawerStatus{
+    {0x1D, 0x72, 0x02}, ReplyKind::kInOrder, kDrawerCodes, std::size(kDrawerCodes)};
 
 struct Family {
   int32_t code;

@@ -87,7 +87,7 @@ int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
   if (porta == nullptr) {
     connection->familyCode = modelo;
     if (connection->serial.isOpen()) connection->serial.close();
-    connection->serialReplyOwed = false;
+    connection->serialOwed = {};
     reasons::recordNamed(Why::kMissing, "porta");
     return kNotDone;
   }
@@ -100,7 +100,7 @@ int32_t _FechaPortaSerial(void) {
     reasons::record(Why::kNoSerialPort);
     return kNotDone;
   }
-  connection->serialReplyOwed = false;
+  connection->serialOwed = {};
   if (connection->serial.close()) return kDone;
   reasons::record(Why::kCloseFailed);
   return kNotDone;

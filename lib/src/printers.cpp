@@ -122,8 +122,8 @@ PrinterReservation::PrinterReservation() noexcept {
   ConnectionState& state = slots[slot_].connection.state;
   state.familyCode = 0;
   state.tcpActive = false;
-  state.tcpReplyOwed = false;
-  state.serialReplyOwed = false;
+  state.tcpOwed = {};
+  state.serialOwed = {};
   outer_ = current();
   setCurrent(&slots[slot_].connection);
 }

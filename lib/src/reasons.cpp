@@ -75,6 +75,7 @@ constexpr Entry kCodes[] = {
     {Why::kPortDenied, TAVROPOS_E_PERMISSION},
     {Why::kPortInUse, TAVROPOS_E_IN_USE},
     {Why::kClosedInProgress, TAVROPOS_E_CLOSED},
+    {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -332,6 +333,9 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kPortInUse:
       n = std::snprintf(text, size, "cannot open the port: it is already in use by another handle or program");
+      break;
+    case Why::kUnaskedReply:
+      n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);
       break;
     case Why::kClosedInProgress:
       n = std::snprintf(text, size, "closed while in progress: TavroPos_Close() ended the call");

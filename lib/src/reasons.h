@@ -70,7 +70,9 @@ enum class Why : uint8_t {
   kPortInUse,
   // Handles.
   kClosedInProgress,
-  kLast = kClosedInProgress,
+  // Replies.
+  kUnaskedReply,  // byte
+  kLast = kUnaskedReply,
 };
 
 struct Reason {

@@ -15,7 +15,7 @@ int32_t ask(LockedConnection& connection, const StatusQuery* q, int32_t none) {
     return none;
   }
   uint8_t reply = 0;
-  if (!connection.exchangeStatus(q->request, reply)) return none;
+  if (!connection.exchangeStatus(q->request, q->kind, reply)) return none;
   const int32_t result = q->decode(reply, none);
   if (result == none) reasons::record(Why::kBadReply, reply);
   return result;

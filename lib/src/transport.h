@@ -14,9 +14,6 @@ inline constexpr int kConnectTimeoutMs = 3000;        // TCP connect
 inline constexpr int kWriteTimeoutConstantMs = 1000;  // a write of n bytes may take 1000 + n ms
 inline constexpr int kWriteTimeoutPerByteMs = 1;
 inline constexpr uint16_t kPrinterPort = 9100;  // raw printing port
-// After a status exchange ran out of time, the printer may still owe its reply. The next exchange then listens
-// this long after the first byte for a second one (the late reply followed by its own), and takes the last.
-inline constexpr int kOwedReplySettleMs = 250;
 
 // A monotonic clock in milliseconds, for the deadlines of the bounded waits.
 int64_t nowMs() noexcept;
@@ -74,8 +71,6 @@ class SerialPort {
   // part of the bytes tears the link: later writes and reads fail at once until the port is opened again.
   Transfer write(const uint8_t* bytes, size_t n);
   bool isTorn() const { return torn_; }
-  // Drops input that is already waiting (a late reply to an earlier request); true when something was dropped.
-  bool discardInput();
   // Reads one byte, waiting at most `timeoutMs`.
   ReplyRead readByte(uint8_t& byte, int timeoutMs = kStatusReadTimeoutMs);
 
@@ -99,11 +94,9 @@ class TcpLink {
   // First one cheap look whether the printer has already closed the connection: then nothing is sent. A send
   // that stopped after part of the bytes, or that failed, tears the link: the connection is shut at once (so the
   // printer drops the torn job) and later sends and receives fail at once until the link is connected again.
-  // `checkPeer` false skips the look, for a send right after discardInput, which has just looked.
+  // `checkPeer` false skips the look, for a send right after a read of what waits, which has just looked.
   Transfer send(const uint8_t* bytes, size_t n, bool checkPeer = true);
   bool isTorn() const { return torn_; }
-  // Drops input that is already waiting; true when something was dropped. A closed peer tears the link.
-  bool discardInput();
   // Waits at most `timeoutMs` for data and gives the number of bytes received (at most capacity) in `got`.
   ReplyRead receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs = kStatusReadTimeoutMs);
 

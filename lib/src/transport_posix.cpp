@@ -30,16 +30,15 @@ int64_t nowMs() noexcept {
 
 namespace {
 
-// Waits for `events` on fd until the deadline; false on time-out or error.
+// Waits for `events` on fd until the deadline; false on time-out or error. A deadline that has passed still gets
+// one look without waiting, so a wait of 0 ms sees what is already there.
 bool waitFor(int fd, short events, int64_t deadlineMs) {
   for (;;) {
     const int64_t left = deadlineMs - nowMs();
-    if (left <= 0) return false;
     pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(left));
+    const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (r == 0) return false;
-    if (errno != EINTR) return false;
+    if (r == 0 || errno != EINTR || left <= 0) return false;
   }
 }
 
@@ -201,27 +200,6 @@ Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
   return t;
 }
 
-bool SerialPort::discardInput() {
-  if (handle_ == kNoHandle || torn_) return false;
-  const int fd = static_cast<int>(handle_);
-  if (kind_ == Kind::kCapture) return false;
-  if (kind_ == Kind::kTerminal) {
-    int waiting = 0;
-    const bool some = ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
-    (void)::tcflush(fd, TCIFLUSH);
-    return some;
-  }
-  // A device has no input queue to flush: read off what is waiting, bounded, without waiting.
-  uint8_t scrap[512];
-  bool some = false;
-  for (int i = 0; i < 16; ++i) {
-    const ssize_t r = ::read(fd, scrap, sizeof scrap);
-    if (r <= 0) break;
-    some = true;
-  }
-  return some;
-}
-
 ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
   if (handle_ == kNoHandle || torn_ || kind_ == Kind::kCapture) return ReplyRead::kCannotRead;
   const int fd = static_cast<int>(handle_);
@@ -331,26 +309,6 @@ Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
       fd, bytes, n, [](int s, const uint8_t* p, size_t len) { return ::send(s, p, len, MSG_NOSIGNAL | MSG_DONTWAIT); });
   if (t.outcome == Transfer::Outcome::kFailed || (!t.sent() && t.done > 0)) tear();
   return t;
-}
-
-bool TcpLink::discardInput() {
-  if (handle_ == kNoHandle || torn_) return false;
-  int error = 0;
-  pollfd p{static_cast<int>(handle_), POLLIN | POLLRDHUP, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;  // nothing waiting: the usual case costs this one poll
-  uint8_t scrap[512];
-  bool some = false;
-  // Bounded, so a peer that never stops talking cannot hold the call.
-  for (int i = 0; i < 256; ++i) {
-    const ssize_t r = ::recv(static_cast<int>(handle_), scrap, sizeof scrap, MSG_DONTWAIT);
-    if (r > 0) {
-      some = true;
-      continue;
-    }
-    break;
-  }
-  if (peerGone(error)) tear();  // the printer hung up
-  return some;
 }
 
 ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {

@@ -32,8 +32,8 @@ int64_t writeDeadline(size_t n) {
 
 // Waits until the socket is writable (or, with `forRead`, readable) or the deadline passes; false on time-out.
 bool waitFor(SOCKET s, bool forRead, int64_t deadlineMs) {
-  const int64_t left = deadlineMs - nowMs();
-  if (left <= 0) return false;
+  // A deadline that has passed still gets one look without waiting.
+  const int64_t left = deadlineMs > nowMs() ? deadlineMs - nowMs() : 0;
   fd_set ready;
   fd_set failed;
   FD_ZERO(&ready);
@@ -181,15 +181,6 @@ Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
   return t;
 }
 
-bool SerialPort::discardInput() {
-  if (handle_ == kNoHandle || torn_ || kind_ != Kind::kTerminal) return false;
-  DWORD errors = 0;
-  COMSTAT comstat;
-  const bool some = ClearCommError(asHandle(handle_), &errors, &comstat) && comstat.cbInQue > 0;
-  (void)PurgeComm(asHandle(handle_), PURGE_RXCLEAR);
-  return some;
-}
-
 ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
   // A device other than a communications port has no read time-out to bound a read with: it is not asked.
   if (handle_ == kNoHandle || torn_ || kind_ != Kind::kTerminal) return ReplyRead::kCannotRead;
@@ -198,7 +189,9 @@ ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
   const bool shorter = timeoutMs != kStatusReadTimeoutMs && GetCommTimeouts(h, &timeouts);
   if (shorter) {
     COMMTIMEOUTS once = timeouts;
-    once.ReadTotalTimeoutConstant = static_cast<DWORD>(timeoutMs);
+    once.ReadTotalTimeoutConstant = static_cast<DWORD>(timeoutMs > 0 ? timeoutMs : 0);
+    // No wait at all: return at once with what is there (all zeros would mean no time-out).
+    if (timeoutMs <= 0) once.ReadIntervalTimeout = MAXDWORD;
     (void)SetCommTimeouts(h, &once);
   }
   // Returns after ReadTotalTimeoutConstant with nothing read when no byte comes.
@@ -330,23 +323,6 @@ Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
   }
   if (t.outcome == Transfer::Outcome::kFailed || (!t.sent() && t.done > 0)) tear();
   return t;
-}
-
-bool TcpLink::discardInput() {
-  if (handle_ == kNoHandle || torn_) return false;
-  char scrap[512];
-  bool some = false;
-  // Bounded, so a peer that never stops talking cannot hold the call; the socket never blocks.
-  for (int i = 0; i < 256; ++i) {
-    const int r = ::recv(asSocket(handle_), scrap, sizeof scrap, 0);
-    if (r > 0) {
-      some = true;
-      continue;
-    }
-    if (r == 0 || WSAGetLastError() != WSAEWOULDBLOCK) tear();  // the printer hung up
-    break;
-  }
-  return some;
 }
 
 ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs) {

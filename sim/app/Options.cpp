@@ -26,8 +26,10 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
   --quiet               no log lines, only the endpoint lines
   --strict              exit status 3 at shutdown when any receipt had a diagnostic
   --raw                 keep each receipt's bytes as receipt-NNNN.bin beside it
-  --web ADDR:PORT       the control API and the receipt page (default: the TCP address, port 9180)
+  --web ADDR:PORT       the control API and the receipt page (default: the TCP address, port 9180;
+                        an IPv6 address in brackets, e.g. [::1]:9180)
   --no-web              no control API, no page
+  --reset-on-connect    each TCP client finds the printer reset: no faults, ready, no receipts listed
   --fault FAULT         a fault set at start, e.g. stall:afterBytes=100,ms=2000 (repeatable; see README)
   --idle-timeout S      drop a TCP client idle for S seconds while another waits (default 10; 0 never)
   --max-receipts N      keep at most N receipts of this run, removing the oldest (default 10000)
@@ -79,10 +81,18 @@ const ValueOption kValueOptions[] = {
      }},
     {"--web",
      [](Options& o, const std::string& v, std::string& error) {
+       // A dotted IPv4 address, or an IPv6 one in brackets ([::1]:9180).
        in_addr ip{};
-       if (addressAndPort(v, o.webAddress, o.webPort) && ::inet_pton(AF_INET, o.webAddress.c_str(), &ip) == 1)
-         return true;
-       error = "--web wants a dotted IPv4 address and a port, e.g. 127.0.0.1:9180";
+       in6_addr ip6{};
+       bool good = addressAndPort(v, o.webAddress, o.webPort);
+       if (good && o.webAddress.size() > 2 && o.webAddress.front() == '[' && o.webAddress.back() == ']') {
+         o.webAddress = o.webAddress.substr(1, o.webAddress.size() - 2);
+         good = ::inet_pton(AF_INET6, o.webAddress.c_str(), &ip6) == 1;
+       } else {
+         good = good && ::inet_pton(AF_INET, o.webAddress.c_str(), &ip) == 1;
+       }
+       if (good) return true;
+       error = "--web wants an IPv4 address or an IPv6 one in brackets, and a port: 127.0.0.1:9180, [::1]:9180";
        return false;
      }},
     {"--fault",
@@ -154,6 +164,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--no-tcp", &Options::tcp, false},
     {"--no-serial", &Options::serial, false},
     {"--no-web", &Options::web, false},
+    {"--reset-on-connect", &Options::resetOnConnect, true},
     {"--offline", &Options::offline, true},
     {"--cover-open", &Options::coverOpen, true},
     {"--paper-near-end", &Options::paperNearEnd, true},

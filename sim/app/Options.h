@@ -34,6 +34,7 @@ struct Options {
   uint16_t webPort = 9180;
   std::vector<Fault> faults;      // --fault, set at start
   int idleTimeoutMs = 10000;      // 0: an idle TCP client is never dropped
+  bool resetOnConnect = false;    // each TCP client finds the printer reset (as POST /api/reset)
   uint64_t maxReceipts = 10000;   // receipts of this run kept in the folder
   uint64_t maxDisk = 1ull << 30;  // bytes of them
 };

@@ -27,8 +27,8 @@ QString waitingText(const Listening& where);
 
 class RollPainter {
  public:
-  static constexpr int kGap = 12;         // between receipts: where the cut or the torn edge is drawn
-  static constexpr int kTornGap = 28;     // a torn edge's gap holds its caption too
+  static constexpr int kGap = 12;      // between receipts: where the cut or the torn edge is drawn
+  static constexpr int kTornGap = 28;  // a torn edge's gap holds its caption too
   static constexpr const char* kNotCut = "job ended without a cut";
 
   // The height the roll takes.

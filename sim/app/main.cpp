@@ -192,6 +192,16 @@ Server::Callbacks serverCallbacks(Run& run, ReceiptWriter& writer) {
   callbacks.notice = [&run](const std::string& endpoint, const Note& n) {
     if (run.web) run.web->notice(endpoint, n.kind == Note::Kind::Beep ? "beep" : "drawer", n.text);
   };
+  callbacks.refused = [&run](const std::string& endpoint, const std::string& text) {
+    if (run.web) run.web->notice(endpoint, "refused", text);
+  };
+  if (run.o.resetOnConnect)
+    callbacks.connected = [&run](const std::string&) {
+      if (run.web)
+        run.web->reset();
+      else
+        resetPrinter(run.state, *run.faults);
+    };
   callbacks.settle = [&writer] { writer.settle(); };
   callbacks.printing = [&writer](const std::string& endpoint, const Receipt& open) { writer.hold(endpoint, open); };
   callbacks.stopping = [&run, &writer] {

@@ -121,9 +121,12 @@ void Interpreter::emit(Element e) {
   if (!refused && toPage(e)) return;
   if (!ready()) {
     // A printer that is offline, open or out of paper prints nothing.
-    if (discarded_++ == 0 && events_.log)
-      events_.log(state_.ready() ? "bytes that came while the printer was not ready: nothing printed"
-                                 : "printer not ready (" + state_.describe() + "): nothing printed");
+    if (discarded_++ == 0) {
+      const std::string why = state_.ready() ? "bytes that came while the printer was not ready: nothing printed"
+                                             : "printer not ready (" + state_.describe() + "): nothing printed";
+      if (events_.log) events_.log(why);
+      if (events_.refused) events_.refused(why);
+    }
     return;
   }
   // Every item counts at least one dot towards the receipt's bound, so no stream of empty lines,

@@ -58,6 +58,8 @@ class Interpreter final : private Framer::Sink {
     // words it; called whether or not the receipt it lands in is written out.
     std::function<void(const std::string&)> pulse;
     std::function<void(const std::string&)> beep;
+    // A job (or its part) the printer discarded because it was not ready, once per job, in the log's words.
+    std::function<void(const std::string&)> refused;
   };
 
   Interpreter(PrinterState& state, PrinterSettings settings, Events events);

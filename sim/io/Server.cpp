@@ -190,6 +190,9 @@ std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
   ev.beep = [this, session](const std::string& text) {
     if (callbacks_.notice) callbacks_.notice(session->name, Note{Note::Kind::Beep, text});
   };
+  ev.refused = [this, session](const std::string& text) {
+    if (callbacks_.refused) callbacks_.refused(session->name, text);
+  };
   ev.log = [this, session](const std::string& m) {
     if (callbacks_.log) callbacks_.log(session->name + ": " + m);
   };
@@ -483,6 +486,7 @@ void Server::serveTcp() {
       peer_ = peer;
     }
     if (callbacks_.log) callbacks_.log("tcp: client " + peer + " connected");
+    if (callbacks_.connected) callbacks_.connected("tcp");
     bool jobOpen = false;
     const ReadEnd end = readConnection(s, link, jobOpen);
     if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);

@@ -71,6 +71,10 @@ class Server {
     // Runs on the print thread after each read is fed, with the receipt its interpreter has open; it
     // may wait (a memory budget for the whole printer). Runs under the interpreter's lock.
     std::function<void(const std::string& endpoint, const Receipt& open)> printing;
+    // A job refused because the printer was not ready (Interpreter::Events::refused).
+    std::function<void(const std::string& endpoint, const std::string& text)> refused;
+    // A TCP client was accepted, before anything of it is read.
+    std::function<void(const std::string& endpoint)> connected;
     // Runs once stop() is seen, before the last bytes are printed.
     std::function<void()> stopping;
   };

@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 // The control API and the live receipt page, on loopback: the printer's state read and changed while it
 // runs, the receipts of this run and their files, faults staged on cue, and a stream of what happens
-// (receipt written, state changed, drawer pulse, beep). Served by cpp-httplib on its own threads: a
-// handler only reads or sets the shared state (atomic flags, the faults' table, the lists here under their
-// lock), so it never waits for a print thread.
+// (receipt written, state changed, drawer pulse, beep, a job refused). Served by the shared bounded HTTP
+// server (http/) on its one thread: a handler only reads or sets the shared state (atomic flags, the faults'
+// table, the lists here under their lock), so it never waits for a print thread.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ struct ReceiptEntry {
   bool raw = false;  // receipt-NNNN.bin is there too
 };
 
+// Back to the start for the next test: no faults (timed ones included), paper in, cover and drawer closed,
+// online.
+void resetPrinter(PrinterState& state, Faults& faults);
+
 class WebServer {
  public:
   struct Config {
@@ -32,12 +36,12 @@ class WebServer {
     uint16_t port = 9180;
     std::string receiptDir;  // where receipt-NNNN.* are
   };
-  // The bounds on what a client may ask of it.
+  // The bounds on what a client may ask of it (beyond the HTTP server's own).
   static constexpr size_t kMaxBody = 16 * 1024;
-  static constexpr size_t kWorkers = 8;
-  static constexpr size_t kQueued = 32;  // connections waiting for a worker; beyond them, 503 at once
-  static constexpr int kMaxStreams = 4;  // event streams at once (each holds a worker)
   static constexpr size_t kKeptReceipts = 10000;
+  static constexpr size_t kKeptNotices = 50;     // drawer pulses, beeps and refused jobs a new page is shown
+  static constexpr uint32_t kMaxWaitMs = 60000;  // the longest long poll of GET /api/receipts
+  static constexpr size_t kMaxSessionName = 64;
 
   WebServer(PrinterState& state, Faults& faults, Config config, std::function<void(const std::string&)> log);
   ~WebServer();
@@ -55,8 +59,10 @@ class WebServer {
   void receiptWritten(const ReceiptEntry& r);
   // Receipts the folder removed (--max-receipts, --max-disk): they leave the list too.
   void receiptsRemoved(const std::vector<int>& numbers);
-  // A drawer pulse or a beep ("drawer" / "beep").
+  // A drawer pulse, a beep or a job the printer refused while not ready ("drawer" / "beep" / "refused").
   void notice(const std::string& endpoint, const std::string& kind, const std::string& text);
+  // POST /api/reset: resetPrinter and the list of receipts forgotten.
+  void reset();
 
  private:
   struct Impl;

@@ -4,12 +4,16 @@
 // Addresses: 127.0.117.x (TCP runs), 127.0.118.x (serial runs; their TCP side), 127.0.119.x (the rest).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -58,21 +62,34 @@ struct Scratch {
   }
 };
 
-// Runs tavropos with `args`, `input` on standard input and `env` on top of an environment without the
-// program's own variables.
-Result tavropos(const std::vector<std::string>& args, const std::string& input = "",
-                const std::map<std::string, std::string>& env = {}) {
+// How a run of tavropos gets its standard input, and how much memory it may take.
+struct Launch {
+  std::string input;                 // standard input, a file that holds it
+  std::function<void(int fd)> feed;  // else a pipe that feed writes to (the write end is closed after it)
+  size_t addressSpaceMiB = 0;        // 0: no bound
+  std::map<std::string, std::string> env;
+};
+
+// Runs tavropos with `args`, standard input as `launch` says and `launch.env` on top of an environment without
+// the program's own variables.
+Result tavropos(const std::vector<std::string>& args, const Launch& launch) {
   Scratch s;
-  const std::string in = s.file("in", input), out = s.dir + "/out", err = s.dir + "/err";
+  const std::string in = s.file("in", launch.input), out = s.dir + "/out", err = s.dir + "/err";
+  int pipeEnds[2] = {-1, -1};
+  if (launch.feed && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::unsetenv("TAVROPOS_PRINTER");
     ::unsetenv("TAVROPOS_PRINTER_MODEL");
     ::unsetenv("TAVROPOS_TRACE");
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    ::dup2(::open(in.c_str(), O_RDONLY), 0);
+    for (const auto& [k, v] : launch.env) ::setenv(k.c_str(), v.c_str(), 1);
+    ::dup2(launch.feed ? pipeEnds[0] : ::open(in.c_str(), O_RDONLY), 0);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (launch.addressSpaceMiB > 0) {
+      const rlimit bound{launch.addressSpaceMiB << 20, launch.addressSpaceMiB << 20};
+      ::setrlimit(RLIMIT_AS, &bound);
+    }
     std::vector<std::string> all = {TAVROPOS_CLI_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -81,6 +98,11 @@ Result tavropos(const std::vector<std::string>& args, const std::string& input =
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  if (launch.feed) {
+    ::close(pipeEnds[0]);
+    launch.feed(pipeEnds[1]);
+    ::close(pipeEnds[1]);
+  }
   int st = 0;
   ::waitpid(pid, &st, 0);
   Result r;
@@ -88,6 +110,11 @@ Result tavropos(const std::vector<std::string>& args, const std::string& input =
   r.out = readFile(out);
   r.err = readFile(err);
   return r;
+}
+
+Result tavropos(const std::vector<std::string>& args, const std::string& input = "",
+                const std::map<std::string, std::string>& env = {}) {
+  return tavropos(args, Launch{input, {}, 0, env});
 }
 
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -314,19 +341,20 @@ TEST_P(Both, GreekAndCyrillicReachThePaper) {
 TEST(Cli, CaptureFileGetsTheJobAndNothingElse) {
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
-  const Result r = tavropos({"probe", capture});
+  const std::string target = "file:" + capture;
+  const Result r = tavropos({"probe", target});
   ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
   EXPECT_NE(r.out.find("link: capture file"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("status request: none sent"), std::string::npos) << r.out;
-  const json o = json::parse(tavropos({"probe", capture, "--json"}).out);
+  const json o = json::parse(tavropos({"probe", target, "--json"}).out);
   EXPECT_EQ(o["link"], "file");
   EXPECT_TRUE(o["status_request"].is_null());
   EXPECT_EQ(fs::file_size(capture), 0u);
   // A job to it is appended as it is, with no status request in front.
-  ASSERT_EQ(tavropos({"cut", capture}).code, 0);
+  ASSERT_EQ(tavropos({"cut", target}).code, 0);
   EXPECT_EQ(readFile(capture), "\x1D\x56\x00"s);
   // Characters no table holds go out as "?", with the library's count on standard error and in the JSON.
-  const Result han = tavropos({"print", capture, "--json"}, "漢字 ok\n");
+  const Result han = tavropos({"print", target, "--json"}, "漢字 ok\n");
   EXPECT_EQ(han.code, 0) << ::testing::PrintToString(han);
   EXPECT_NE(han.err.find("2 characters not printable (first U+6F22), printed as \"?\""), std::string::npos) << han.err;
   EXPECT_EQ(json::parse(han.out)["reason_code"], 14);
@@ -448,6 +476,7 @@ TEST(Cli, RefusedConnectionExitsThreeWithTheLibrarysReason) {
 TEST(Cli, BadInputExitsTwoAndSendsNothing) {
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
+  const std::string target = "file:" + capture;
   const std::string binary = s.file("job.bin", "\x1B\x40Ola\x0A\x1D\x56\x00"s);
   const std::string text = s.file("text.txt", "Olá\n");
   fs::create_directory(s.dir + "/folder");
@@ -460,26 +489,28 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
     std::string words;
   };
   const std::vector<Bad> bad = {
-      {{"print", capture, s.dir + "/missing.txt"}, "", "cannot read " + s.dir + "/missing.txt: no such file"},
-      {{"print", capture, s.dir + "/folder"}, "", "it is a directory"},
-      {{"print", capture, binary}, "", "is no text (byte 1B at line 1, byte 1); to send it as it is: tavropos raw"},
-      {{"print", capture}, "Ol\xE1\n", "standard input is not UTF-8 text: malformed sequence at line 1, byte 3"},
-      {{"print", capture}, "ok\n\xED\xA0\x80\n", "malformed sequence at line 2, byte 1"},
-      {{"print", capture}, std::string(TAVROPOS_IMPRIMETEXTO_MAX + 1, 'x'), "more than the 8174 one line takes"},
-      {{"print", capture}, "x\n" + mixedScripts, "line 2 of standard input does not fit one line's frame of 8174"},
-      {{"raw", capture, s.dir + "/folder"}, "", "it is a directory"},
-      {{"barcode", capture, "EAN14", "123"}, "", "unknown barcode system \"EAN14\": one of UPC-A, UPC-E, EAN13"},
-      {{"barcode", capture, "CODE128", std::string(80, '1')}, "", "more than the 79"},
-      {{"qr", capture, ""}, "", "TEXT is empty"},
-      {{"logo", capture, "0"}, "", "logo N is 1..255"},
-      {{"print", capture, text, "--font", "c"}, "", "--font takes a, b, not \"c\""},
-      {{"print", capture, text, "--feed", "300"}, "", "--feed takes 0..255"},
-      {{"cut", capture, "--bold"}, "", "--bold is no option of tavropos cut"},
-      {{"status", capture, "--model", "x"}, "", "--model takes a family code"},
-      {{"status", capture, "extra"}, "", "too many arguments"},
+      {{"print", target, s.dir + "/missing.txt"}, "", "cannot read " + s.dir + "/missing.txt: no such file"},
+      {{"print", target, s.dir + "/folder"}, "", "it is a directory"},
+      {{"print", target, binary}, "", "is no text (byte 1B at line 1, byte 1); to send it as it is: tavropos raw"},
+      {{"print", target}, "Ol\xE1\n", "standard input is not UTF-8 text: malformed sequence at line 1, byte 3"},
+      {{"print", target}, "ok\n\xED\xA0\x80\n", "malformed sequence at line 2, byte 1"},
+      {{"print", target},
+       std::string(TAVROPOS_IMPRIMETEXTO_MAX + 1, 'x'),
+       "line 1 of standard input is longer than the 8174 bytes one line takes; nothing sent"},
+      {{"print", target}, "x\n" + mixedScripts, "line 2 of standard input does not fit one line's frame of 8174"},
+      {{"raw", target, s.dir + "/folder"}, "", "it is a directory"},
+      {{"barcode", target, "EAN14", "123"}, "", "unknown barcode system \"EAN14\": one of UPC-A, UPC-E, EAN13"},
+      {{"barcode", target, "CODE128", std::string(80, '1')}, "", "more than the 79"},
+      {{"qr", target, ""}, "", "TEXT is empty"},
+      {{"logo", target, "0"}, "", "logo N is 1..255"},
+      {{"print", target, text, "--font", "c"}, "", "--font takes a, b, not \"c\""},
+      {{"print", target, text, "--feed", "300"}, "", "--feed takes 0..255"},
+      {{"cut", target, "--bold"}, "", "--bold is no option of tavropos cut"},
+      {{"status", target, "--model", "x"}, "", "--model takes a family code"},
+      {{"status", target, "extra"}, "", "too many arguments"},
       {{"status"}, "", "tavropos status wants a TARGET"},
-      {{"eject", capture}, "", "no command eject"},
-      {{"print", capture, "--colour"}, "", "unknown option --colour"},
+      {{"eject", target}, "", "no command eject"},
+      {{"print", target, "--colour"}, "", "unknown option --colour"},
       {{"cut", "tcp:localhost"}, "", "refused target tcp:localhost: "},
   };
   for (const auto& b : bad) {
@@ -490,7 +521,7 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
     EXPECT_EQ(fs::file_size(capture), 0u);
   }
   // The same refusal as JSON.
-  const Result j = tavropos({"barcode", capture, "EAN14", "123", "--json"});
+  const Result j = tavropos({"barcode", target, "EAN14", "123", "--json"});
   EXPECT_EQ(j.code, 2);
   const json o = json::parse(j.out);
   EXPECT_EQ(o["command"], "barcode");
@@ -555,6 +586,355 @@ TEST(Cli, HelpForEveryCommand) {
   EXPECT_NE(all.out.find("probe TARGET"), std::string::npos);
   const Result none = tavropos({});
   EXPECT_EQ(none.code, 2);
+}
+
+// ---- Refusals: exit 2, and the capture file or the printer untouched ---------------------------------------
+
+TEST(Cli, RegularFileIsATargetOnlyNamedAsACapture) {
+  Scratch s;
+  const std::string kept = "what the user wrote\n";
+  const std::string file = s.file("cap.txt", kept);
+  struct Refused {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> words;
+  };
+  const std::vector<Refused> refused = {
+      // Meant as the text to print, with no printer named: both readings are named.
+      {{"print", file},
+       {},
+       {file + " is a file, not a printer: to send it to a printer, name the printer first (tavropos print TARGET " +
+            file,
+        "or set TAVROPOS_PRINTER", "name it file:" + file}},
+      {{"raw", file}, {}, {"name the printer first (tavropos raw TARGET " + file, "file:" + file}},
+      {{"cut", file}, {}, {file + " is a file, not a printer; to append to it as a capture file, name it file:"}},
+      {{"status"}, {{"TAVROPOS_PRINTER", file}}, {"is a file, not a printer"}},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.args[0]);
+    const Result got = tavropos(r.args, Launch{"text\n", {}, 0, r.env});
+    EXPECT_EQ(got.code, 2) << ::testing::PrintToString(got);
+    for (const auto& w : r.words) EXPECT_NE(got.err.find(w), std::string::npos) << w << "\n" << got.err;
+    EXPECT_EQ(readFile(file), kept);
+  }
+  // Named as one, it is a capture.
+  ASSERT_EQ(tavropos({"print", "file:" + file}, "Olá\n").code, 0);
+  EXPECT_NE(readFile(file).find("Ol\xE1\n"), std::string::npos);
+}
+
+TEST(Cli, ModelOutsideTheFamilyCodesIsRefused) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  for (const char* model : {"99", "4", "-1", "x", ""}) {
+    SCOPED_TRACE(model);
+    const Result r = tavropos({"cut", "file:" + capture, "--model", model, "--json"});
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find("--model takes a family code (0, 1, 2 or 3), not \"" + std::string(model) + "\""),
+              std::string::npos)
+        << r.err;
+    const json o = json::parse(r.out);
+    EXPECT_TRUE(o["model"].is_null()) << o.dump();
+    EXPECT_EQ(o["exit"], 2);
+  }
+  const Result env = tavropos({"cut", "file:" + capture}, "", {{"TAVROPOS_PRINTER_MODEL", "7"}});
+  EXPECT_EQ(env.code, 2) << ::testing::PrintToString(env);
+  EXPECT_NE(env.err.find("TAVROPOS_PRINTER_MODEL takes a family code"), std::string::npos) << env.err;
+  EXPECT_EQ(fs::file_size(capture), 0u);
+  // Every family code is taken.
+  for (const char* model : {"0", "1", "2", "3"})
+    EXPECT_EQ(tavropos({"cut", "file:" + capture, "--model", model}).code, 0);
+  EXPECT_EQ(readFile(capture), "\x1D\x56\x00\x1D\x56\x00\x1D\x56\x00\x1D\x56\x00"s);
+}
+
+struct BadData {
+  const char* system;
+  std::string data;
+  const char* words;
+};
+const BadData kBadData[] = {
+    {"EAN13", "12345", "EAN13 takes 12 digits, or 13 with the check digit, not 5"},
+    {"EAN13", "4006381333932", "EAN13 check digit of 400638133393 is 1, not 2"},
+    {"EAN13", "40063813339a", "EAN13 takes digits only, not \"a\" at 12"},
+    {"EAN8", "96385071", "EAN8 check digit of 9638507 is 4, not 1"},
+    {"EAN8", "963850", "EAN8 takes 7 digits, or 8 with the check digit, not 6"},
+    {"UPC-A", "036000291453", "UPC-A check digit of 03600029145 is 2, not 3"},
+    {"UPC-A", "0360002914", "UPC-A takes 11 digits, or 12 with the check digit, not 10"},
+    {"UPC-E", "2123456", "UPC-E numbers begin with number system 0 or 1, not 2"},
+    {"UPC-E", "01234566", "UPC-E check digit of 0123456 is 5, not 6"},
+    {"UPC-E", "012345678905", "the UPC-A number 01234567890 has no zero-suppressed UPC-E form"},
+    {"UPC-E", "123456789", "UPC-E takes 6 to 8 digits, or the 11 or 12 of its UPC-A number, not 9"},
+    {"ITF", "12345", "ITF takes an even number of digits, not 5"},
+    {"ITF", "12 4", "ITF takes digits only, not \" \" at 3"},
+    {"CODE39", "tavro", "CODE39 takes 0-9, A-Z (capitals), space and - . $ / + %, not \"t\" at 1"},
+    {"CODE39", "**", "CODE39 takes at least one character between its * start and stop"},
+    {"CODABAR", "1234", "CODABAR begins and ends with one of A, B, C, D"},
+    {"CODABAR", "A12x4B", "CODABAR takes 0-9 and - $ : / . + between its start and stop, not \"x\" at 4"},
+    {"CODE93", "caf\xC3\xA9", "CODE93 takes bytes 00-7F, not byte C3 at 4"},
+    {"CODE128", "{Xabc", "CODE128 takes { only as {A, {B, {C, {S, {1 to {4 or {{, not at 1"},
+    {"CODE128", "{Aabc", "CODE128 code set A takes bytes 00-5F, not \"a\" at 3"},
+    {"CODE128", "caf\xC3\xA9", "CODE128 code set B takes bytes 20-7F, not byte C3 at 4"},
+    {"GS1-128", "(01)\xC3\xA9", "GS1-128 code set B takes bytes 20-7F, not byte C3 at 5"},
+};
+
+TEST(Cli, BarcodeDataIsCheckedForItsSystemBeforeAnythingIsSent) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  for (const auto& b : kBadData) {
+    SCOPED_TRACE(std::string(b.system) + " " + b.data);
+    const Result r = tavropos({"barcode", "file:" + capture, b.system, b.data});
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(b.words), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(fs::file_size(capture), 0u);
+}
+
+TEST(Cli, BarcodeDataItsSystemTakesReachesThePaper) {
+  struct Good {
+    const char* system;
+    const char* data;
+    const char* printed;  // the virtual printer's transcript line
+  };
+  const Good good[] = {
+      {"EAN13", "4006381333931", "[EAN-13] 4006381333931"},
+      {"EAN13", "400638133393", "[EAN-13] 4006381333931"},
+      {"EAN8", "96385074", "[EAN-8] 96385074"},
+      {"UPC-A", "036000291452", "[UPC-A] 036000291452"},
+      {"UPC-E", "01234565", "[UPC-E] 01234565"},
+      {"UPC-E", "012000003455", "[UPC-E] 01234505"},
+      {"UPC-E", "123456", "[UPC-E] 01234565"},
+      {"ITF", "1234567890", "[ITF] 1234567890"},
+      {"CODE39", "*TAVRO-39*", "[CODE39] TAVRO-39"},
+      {"CODABAR", "A40156B", "[CODABAR] A40156B"},
+      {"CODE93", "Tavro 93", "[CODE93] Tavro 93"},
+      {"CODE128", "{Atavro", ""},
+  };
+  Printer printer("127.0.119.40");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  int n = 0;
+  for (const auto& g : good) {
+    SCOPED_TRACE(std::string(g.system) + " " + g.data);
+    const Result r = tavropos({"barcode", printer.ip, g.system, g.data});
+    if (!*g.printed) {
+      // Lower case in code set A: refused, the printer sent nothing.
+      EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+    ASSERT_TRUE(printer.sim.waitReceipt(++n)) << printer.sim.log();
+    EXPECT_EQ(printer.sim.transcript(n).rfind(g.printed, 0), 0u) << printer.sim.transcript(n);
+  }
+  printer.sim.stop();
+  EXPECT_EQ(printer.sim.receiptCount(), n);
+}
+
+TEST(Cli, ControlBytesInTextAreRefusedWithTheirPlace) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  const std::string target = "file:" + capture;
+  struct Bad {
+    std::string text;
+    const char* words;
+  };
+  const Bad bad[] = {
+      {"Name: \x1DV\x01 Alice\n", "standard input is no text (byte 1D at line 1, byte 7)"},
+      {"ok\n\x1Bt/caf\xC3\xA9\n", "standard input is no text (byte 1B at line 2, byte 1)"},
+      {"page\fbreak\n", "(byte 0C at line 1, byte 5)"},
+      {"del\x7F\n", "(byte 7F at line 1, byte 4)"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.words);
+    const Result r = tavropos({"print", target, "--json"}, b.text);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(std::string(b.words) + "; to send it as it is: tavropos raw " + target + " -; nothing sent"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(json::parse(r.out)["reason_code"], TAVROPOS_E_MALFORMED_TEXT);
+  }
+  EXPECT_EQ(fs::file_size(capture), 0u);
+  // Tab and a carriage return inside a line are text.
+  EXPECT_EQ(tavropos({"print", target}, "a\tb\rc\r\n").code, 0);
+}
+
+// ---- Input streamed, never held whole ----------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVROPOS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVROPOS_SANITIZED 1
+#endif
+#endif
+
+// A printer on `ip` that reads every byte and counts them, and answers a status request as online.
+class CountingPrinter {
+ public:
+  explicit CountingPrinter(const std::string& ip) : listener_(ip) {
+    thread_ = std::thread([this] {
+      if (!listener_.accept(20000)) return;
+      std::vector<char> piece(1 << 16);
+      for (ssize_t n; (n = ::read(listener_.client(), piece.data(), piece.size())) > 0;) {
+        count_ += static_cast<size_t>(n);
+        if (n == 3 && std::string(piece.data(), 3) == "\x10\x04\x01") (void)!::write(listener_.client(), "\x16", 1);
+      }
+    });
+  }
+  ~CountingPrinter() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // The bytes read once the sender has hung up.
+  size_t count() {
+    if (thread_.joinable()) thread_.join();
+    return count_;
+  }
+
+ private:
+  peers::Listener listener_;
+  std::thread thread_;
+  size_t count_ = 0;
+};
+
+// Writes `total` bytes of `line` repeated (or of `fill` when line is empty) to `fd`; stops when the reader has gone.
+std::function<void(int)> generator(size_t total, std::string line) {
+  return [total, line](int fd) {
+    std::string piece;
+    while (piece.size() < (1 << 16)) piece += line;
+    for (size_t sent = 0; sent < total;) {
+      const ssize_t n = ::write(fd, piece.data(), std::min(piece.size(), total - sent));
+      if (n <= 0) return;
+      sent += static_cast<size_t>(n);
+    }
+  };
+}
+
+constexpr size_t kBoundMiB = 64;  // the address space each streamed run may take; its input is larger
+
+TEST(Cli, RawAndPrintStreamTheirInput) {
+#ifdef TAVROPOS_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves more address space than the bound";
+#else
+  ::signal(SIGPIPE, SIG_IGN);
+  {
+    CountingPrinter printer("127.0.119.41");
+    const size_t total = 96u << 20;
+    const Result r =
+        tavropos({"raw", "127.0.119.41", "--json"}, Launch{"", generator(total, "\x1B@raw\n"), kBoundMiB, {}});
+    ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+    EXPECT_EQ(json::parse(r.out)["bytes"], total);
+    EXPECT_EQ(printer.count(), total);
+  }
+  {
+    CountingPrinter printer("127.0.119.42");
+    const std::string line = std::string(4095, 'x') + "\n";
+    const size_t total = line.size() * 24000;  // 94 MiB
+    const Result r = tavropos({"print", "127.0.119.42", "--json"}, Launch{"", generator(total, line), kBoundMiB, {}});
+    ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+    EXPECT_EQ(json::parse(r.out)["lines"], 24000);
+    EXPECT_GT(printer.count(), total);
+  }
+#endif
+}
+
+TEST(Cli, EndlessOrOverlongInputIsRefusedAtItsStart) {
+#ifdef TAVROPOS_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves more address space than the bound";
+#else
+  ::signal(SIGPIPE, SIG_IGN);
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  const std::string target = "file:" + capture;
+  // One line of 2.5 GB, from a pipe and from /dev/zero; lines that turn bad after some were printed.
+  const Result line = tavropos({"print", target, "--json"}, Launch{"", generator(2500ull << 20, "x"), kBoundMiB, {}});
+  EXPECT_EQ(line.code, 2) << ::testing::PrintToString(line);
+  EXPECT_NE(line.err.find("line 1 of standard input is longer than the 8174 bytes one line takes; nothing sent"),
+            std::string::npos)
+      << line.err;
+  const json o = json::parse(line.out);
+  EXPECT_EQ(o["command"], "print");
+  EXPECT_EQ(o["target"], target);
+  const Result zero = tavropos({"print", target, "/dev/zero"}, Launch{"", {}, kBoundMiB, {}});
+  EXPECT_EQ(zero.code, 2) << ::testing::PrintToString(zero);
+  EXPECT_NE(zero.err.find("/dev/zero is no text (byte 00 at line 1, byte 1)"), std::string::npos) << zero.err;
+  EXPECT_EQ(fs::file_size(capture), 0u);
+  const auto badThirdLine = [](int fd) {
+    const std::string text = "one\ntwo\n\x1B@\n";
+    (void)!::write(fd, text.data(), text.size());
+  };
+  const Result late = tavropos({"print", target, "--json"}, Launch{"", badThirdLine, 0, {}});
+  EXPECT_EQ(late.code, 2) << ::testing::PrintToString(late);
+  EXPECT_NE(late.err.find("(byte 1B at line 3, byte 1)"), std::string::npos) << late.err;
+  EXPECT_NE(late.err.find("; 2 lines before it sent"), std::string::npos) << late.err;
+  EXPECT_EQ(json::parse(late.out)["lines"], 2);
+#endif
+}
+
+// ---- Every --json run prints one object; messages quote control characters ---------------------------------
+
+TEST(Cli, EveryJsonRunPrintsOneObjectWithTheDocumentedKeys) {
+  Scratch s;
+  const std::string capture = "file:" + s.file("capture.bin", "");
+  struct Run {
+    std::vector<std::string> args;
+    int exit;
+    json command, target, model;
+  };
+  const std::vector<Run> runs = {
+      {{"--help"}, 0, nullptr, nullptr, 1},
+      {{"print", "--help"}, 0, "print", nullptr, 1},
+      {{"help", "qr"}, 0, "qr", nullptr, 1},
+      {{"--version"}, 0, nullptr, nullptr, 1},
+      {{}, 2, nullptr, nullptr, 1},
+      {{"eject", capture}, 2, "eject", nullptr, 1},
+      {{"print", capture, "--font", "c"}, 2, "print", capture, 1},
+      {{"barcode", capture, "EAN13", "12345", "--model", "2"}, 2, "barcode", capture, 2},
+      {{"status", capture, "--model", "9"}, 2, "status", capture, nullptr},
+      {{"cut", capture, "--bold"}, 2, "cut", capture, 1},
+      {{"status"}, 2, "status", nullptr, 1},
+      {{"qr", capture, ""}, 2, "qr", capture, 1},
+      {{"cut", "127.0.119.200"}, 3, "cut", "127.0.119.200", 1},
+      {{"cut", capture}, 0, "cut", capture, 1},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(::testing::PrintToString(r.args));
+    const Result got = tavropos(with(r.args, {"--json"}));
+    EXPECT_EQ(got.code, r.exit) << ::testing::PrintToString(got);
+    ASSERT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1) << got.out;
+    const json o = json::parse(got.out);
+    ASSERT_TRUE(o.is_object());
+    for (const char* key : {"command", "target", "model", "ok", "exit", "reason_code", "reason"})
+      EXPECT_TRUE(o.contains(key)) << key << " missing: " << o.dump();
+    EXPECT_EQ(o["command"], r.command);
+    EXPECT_EQ(o["target"], r.target);
+    EXPECT_EQ(o["model"], r.model);
+    EXPECT_EQ(o["exit"], r.exit);
+    EXPECT_EQ(o["ok"], r.exit == 0);
+    if (r.exit == 2) {
+      EXPECT_FALSE(o["reason"].get<std::string>().empty());
+    }
+  }
+  const json help = json::parse(tavropos({"print", "--help", "--json"}).out);
+  EXPECT_EQ(help["help"].get<std::string>().rfind("usage: tavropos print TARGET", 0), 0u) << help.dump();
+}
+
+TEST(Cli, MessagesQuoteControlCharacters) {
+  const std::string target = "\x1B]0;owned\x07/dev/tty\xC2\x9B\xFF";
+  const std::string shown = "\\x1B]0;owned\\x07/dev/tty\\xC2\\x9B\\xFF";
+  for (const auto& args : std::vector<std::vector<std::string>>{{"status"}, {"cut"}, {"print", "-", "--font", "x"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = tavropos(with(args, {"--json"}), "", {{"TAVROPOS_PRINTER", target}});
+    EXPECT_NE(r.code, 0);
+    for (char c : {'\x1B', '\x07', '\xFF'}) EXPECT_EQ(r.err.find(c), std::string::npos) << ::testing::PrintToString(r);
+    EXPECT_EQ(r.err.find("\xC2\x9B"), std::string::npos) << r.err;
+    if (args[0] != "print") {
+      EXPECT_NE(r.err.find(shown), std::string::npos) << r.err;
+    }
+    // The object is still JSON: its strings escape what they hold.
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_TRUE(json::accept(r.out)) << r.out;
+  }
+  // A printable character stays as it is.
+  const Result name = tavropos({"cut", "/nonexistent/caf\xC3\xA9\x1B"});
+  EXPECT_EQ(name.code, 3) << ::testing::PrintToString(name);
+  EXPECT_NE(name.err.find("no connection to /nonexistent/caf\xC3\xA9\\x1B: "), std::string::npos) << name.err;
 }
 
 // ---- The README's first receipt, run as the README has it -------------------------------------------------------

@@ -42,8 +42,8 @@ Run runProgram(const QString& library, const char* button) {
   return run;
 }
 
-const QString kWindow =
-    QStringLiteral("WINDOW|Exemplo - TavroPos.dll - 32 bits - Linux " TAVROPOS_PROCESSOR "|lists=27|loaded=0");
+const QString kWindow = QStringLiteral("WINDOW|Exemplo - " TAVROPOS_LIBRARY_SONAME " - " TAVROPOS_BITS
+                                       " bits - Linux " TAVROPOS_PROCESSOR "|lists=27|loaded=0");
 
 }  // namespace
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The panel's pure pieces: the Windows-1252 copy, the list-text lookups, the space trimming and the line-feed
-// count.
+// The panel's pure pieces: the caption, the Windows-1252 copy, the list-text lookups, the space trimming and the
+// line-feed count.
 #include <QtTest>
 #include <cstring>
 
 #include "AnsiText.h"
 #include "ListCodes.h"
+#include "MainWindow.h"
 #include "TextPanel.h"
 
 using namespace tavropos::demo;
@@ -14,6 +15,26 @@ class PureFunctions : public QObject {
   Q_OBJECT
 
  private slots:
+  void windowCaption_data() {
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("32-bit Windows DLL") << QStringLiteral("TavroPos.dll") << 32 << QStringLiteral("Windows x86")
+                                        << QStringLiteral("Exemplo - TavroPos.dll - 32 bits - Windows x86");
+    QTest::newRow("64-bit Linux") << QStringLiteral("libTavroPos.so.1") << 64 << QStringLiteral("Linux x86_64")
+                                  << QStringLiteral("Exemplo - libTavroPos.so.1 - 64 bits - Linux x86_64");
+  }
+  void windowCaption() {
+    QFETCH(QString, library);
+    QFETCH(int, bits);
+    QFETCH(QString, platform);
+    QFETCH(QString, caption);
+    const QByteArray file = library.toLatin1();
+    const QByteArray tag = platform.toLatin1();
+    QCOMPARE(tavropos::demo::windowCaption(file.toStdString(), bits, tag.toStdString()), caption);
+  }
+
   void ansiText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");

@@ -262,7 +262,9 @@ class Startup : public QObject {
   void windowCaptionAndSize() {
     QWidget& w = panel_->window();
     QCOMPARE(w.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Exemplo - TavroPos.dll - 32 bits - Linux " TAVROPOS_PROCESSOR));
+    // This build's library file and word size, as CMake knows them.
+    QCOMPARE(w.windowTitle(), QStringLiteral("Exemplo - " TAVROPOS_LIBRARY_SONAME " - " TAVROPOS_BITS
+                                             " bits - Linux " TAVROPOS_PROCESSOR));
     QCOMPARE(w.size(), QSize(14535 / 15, 8355 / 15));
     QCOMPARE(w.minimumSize(), w.maximumSize());  // the layout is fixed
   }

@@ -94,6 +94,8 @@ TEST(Confirm, PrinterThatNeverAnswers) {
   std::string words;
   EXPECT_EQ(lastError(&words), TAVROPOS_E_CONFIRM_TIMEOUT);
   EXPECT_EQ(words, "no confirmation within 200 ms (the cover is open)");
+  // Real-time replies missing for longer than the status bound are lost, not late.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   // The in-order reply owed comes late: the next exchange does not take it for its own.
   printer.write({0x0F});
   std::thread answerStatus([&] {
@@ -103,6 +105,88 @@ TEST(Confirm, PrinterThatNeverAnswers) {
   EXPECT_EQ(TavroPos_Le_Status(p), TAVROPOS_STATUS_ONLINE);
   answerStatus.join();
   EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+// Each reply counts for the request that asked for it: a confirmation that gave up still owes its two replies
+// (in order and real-time), and a later call never takes them for its own. The virtual printer holds every
+// status reply back 1500 ms.
+TEST(Confirm, LateRepliesAreTheirRequestsOwn) {
+  SimPrinter p("127.0.142.20", {"--fault", "late-status:ms=1500,repeat"});
+  ASSERT_NE(p.printer, nullptr) << p.sim.log();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TavroPos_Confirm(p.printer, 1000), 0) << "took a late reply for its own";
+    EXPECT_GE(peers::millisecondsSince(start), 1000);
+    EXPECT_EQ(lastError(), TAVROPOS_E_CONFIRM_TIMEOUT);
+  }
+  // The status request waits behind the late replies; whatever it returns is its own reply or none.
+  const int32_t status = TavroPos_Le_Status(p.printer);
+  std::string words;
+  const int32_t code = lastError(&words);
+  EXPECT_TRUE(status == TAVROPOS_STATUS_ONLINE || (status == TAVROPOS_STATUS_NONE && code == TAVROPOS_E_NO_REPLY))
+      << status << ": " << words;
+}
+
+// The same against a peer that answers every request 1500 ms late, in order: the second confirmation does not
+// take the first one's replies, and the status request after them reads its own.
+TEST(Confirm, PeerAnsweringLateIsNeverConfirmedByAnEarlierReply) {
+  peers::Listener printer("127.0.142.3");
+  TavroPos_Printer* p = TavroPos_Open("127.0.142.3", 0);
+  ASSERT_TRUE(printer.accept());
+  std::thread late([&] {
+    for (int i = 0; i < 2; ++i) {
+      if (printer.read(6).size() != 6) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      printer.write({0x12, 0x00});  // DLE EOT 2 and GS r 1: ready
+    }
+    if (printer.read(3).size() == 3) printer.write({0x16});  // DLE EOT 1: online
+  });
+  EXPECT_EQ(TavroPos_Confirm(p, 1000), 0);
+  EXPECT_EQ(TavroPos_Confirm(p, 1000), 0) << "the first confirmation's reply was taken for the second's";
+  EXPECT_EQ(TavroPos_Le_Status(p), TAVROPOS_STATUS_ONLINE);
+  late.join();
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+// Bytes that are no reply to the requests are refused, never taken for a confirmation: fixed bits that fit no
+// reply, an echo of the request, an in-order reply with a second one nobody asked for behind it.
+TEST(Confirm, ByteThatIsNoReplyIsRefused) {
+  peers::Listener printer("127.0.142.4");
+  struct Case {
+    int32_t family;
+    Bytes replies;
+    const char* words;
+  };
+  const Case cases[] = {
+      {0, {0x1D, 0x72, 0x01, 0x10, 0x04, 0x02}, "reply byte 1D decodes to nothing"},  // an echo
+      {0, {0x00, 0x00}, "reply byte 00 answers no request that was asked; nothing is taken from it"},
+      {0, {0x01}, ""},  // in order, nothing wrong: confirmed
+      {2, {0x00, 0x00}, "reply byte 00 answers no request that was asked; nothing is taken from it"},
+      {2, {0x12}, "reply byte 12 answers no request that was asked; nothing is taken from it"},
+      {0, {0xFF}, "reply byte FF decodes to nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(peers::hex(c.replies));
+    TavroPos_Printer* p = TavroPos_Open("127.0.142.4", c.family);
+    ASSERT_TRUE(printer.accept());
+    std::thread answer([&] {
+      if (printer.read(c.family == 2 ? 3 : 6).size() > 0) printer.write(c.replies);
+    });
+    const int32_t result = TavroPos_Confirm(p, 1000);
+    answer.join();
+    std::string words;
+    const int32_t code = lastError(&words);
+    if (*c.words) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(code, TAVROPOS_E_BAD_REPLY);
+      EXPECT_EQ(words, c.words);
+    } else {
+      EXPECT_EQ(result, 1) << words;
+    }
+    EXPECT_EQ(TavroPos_Close(p), 1);
+    printer.closeClient();
+  }
 }
 
 // Replies in one segment or apart, in order; the real-time one first.

@@ -305,12 +305,22 @@ TEST_F(Hostile, CharacterDeviceThatIsNotATerminalOpensWithoutLineSettings) {
   EXPECT_LT(timed([] { EXPECT_EQ(_Le_Status_Gaveta(), 0); }), kAtOnceMs);
   EXPECT_EQ(_FechaPortaSerial(), 1);
 
-  // A device that answers is read: the zero device's reply byte 00 is "paper present" for family 2 and
-  // "drawer signal low" for the drawer request.
-  ASSERT_EQ(_AbrePortaSerial(zero.c_str(), 2), 1);
-  EXPECT_EQ(_Le_Status(), 24);
-  EXPECT_EQ(_Le_Status_Gaveta(), 1);
-  EXPECT_EQ(_FechaPortaSerial(), 1);
+  // A device that streams bytes nobody asked for is no printer that answers: the zero device's 00 would read as
+  // "paper present" (family 2) or "drawer signal low", but another 00 waits right behind it.
+  for (const int32_t family : {0, 2}) {
+    SCOPED_TRACE(family);
+    ASSERT_EQ(_AbrePortaSerial(zero.c_str(), family), 1);
+    EXPECT_EQ(_Le_Status(), 1);
+    EXPECT_EQ(TavroPos_LastError(nullptr, 0), TAVROPOS_E_BAD_REPLY);
+    EXPECT_EQ(_Le_Status_Gaveta(), 0);
+    EXPECT_EQ(TavroPos_LastError(nullptr, 0), TAVROPOS_E_BAD_REPLY);
+    EXPECT_EQ(_FechaPortaSerial(), 1);
+    TavroPos_Printer* p = TavroPos_Open(zero.c_str(), family);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TavroPos_Confirm(p, 1000), 0);
+    EXPECT_EQ(TavroPos_LastError(nullptr, 0), TAVROPOS_E_BAD_REPLY);
+    EXPECT_EQ(TavroPos_Close(p), 1);
+  }
 }
 
 TEST_F(Hostile, CaptureFileKeepsEveryFrameAfterWhatItHeld) {

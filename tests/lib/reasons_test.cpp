@@ -220,12 +220,22 @@ const Row kRows[] = {
      TAVROPOS_E_NO_REPLY, "no status reply within 2000 ms", ""},
     {"reply that decodes to nothing", kBoth, kEither, 0,
      [](Attempt& r) {
+       std::thread answering = r.peer.answer(3, {0x7F});
+       const int32_t result = BOTH(_Le_Status);
+       answering.join();
+       return result;
+     },
+     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY, "reply byte 7F decodes to nothing", ""},
+    {"reply nobody asked for", kBoth, kEither, 0,
+     [](Attempt& r) {
+       // 00 has the fixed bits of an in-order reply; the request is a real-time one.
        std::thread answering = r.peer.answer(3, {0x00});
        const int32_t result = BOTH(_Le_Status);
        answering.join();
        return result;
      },
-     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY, "reply byte 00 decodes to nothing", ""},
+     TAVROPOS_STATUS_NONE, TAVROPOS_E_BAD_REPLY,
+     "reply byte 00 answers no request that was asked; nothing is taken from it", ""},
     {"no status request", kBoth, kEither, 7, [](Attempt& r) { return BOTH(_Le_Status); }, TAVROPOS_STATUS_NONE,
      TAVROPOS_E_NO_STATUS_REQUEST, "family code 7 has no status request; nothing was asked", ""},
     {"confirmation timed out", kBoth, kTwin, 1, [](Attempt& r) { return TavroPos_Confirm(r.printer, 100); }, 0,

@@ -115,21 +115,23 @@ TEST_P(Status, LateReplyOfAnEarlierQueryIsNotTakenForThisOne) {
   EXPECT_EQ(answer(*printer, kRealTime, {0x16}, _Le_Status), 24);
 }
 
+// An in-order reply (GS r waits for everything before it) can come after its query gave up; it is counted as
+// that query's, never taken for the next one's.
 TEST_P(Status, ReplyLaterThanItsBoundIsNotTakenForTheNextQuery) {
   auto printer = connect(GetParam(), 1);
   std::thread side([&] {
-    EXPECT_EQ(printer->read(3), kRealTime);
-    // The next request comes once the first query has given up; only then does the late reply (offline) go out,
-    // followed by the answer to the second request (online).
+    EXPECT_EQ(printer->read(3), kDrawer);
+    // The next request comes once the first query has given up; only then does the late reply (open) go out,
+    // followed by the answer to the second request (closed).
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(printer->read(3), kRealTime);
+    EXPECT_EQ(printer->read(3), kDrawer);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    printer->write({0x1E});
+    printer->write({0x00});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    printer->write({0x16});
+    printer->write({0x01});
   });
-  EXPECT_EQ(_Le_Status(), 1);
-  EXPECT_EQ(_Le_Status(), 24) << "the late reply was taken for the answer";
+  EXPECT_EQ(_Le_Status_Gaveta(), 0);
+  EXPECT_EQ(_Le_Status_Gaveta(), 2) << "the late reply was taken for the answer";
   side.join();
 }
 

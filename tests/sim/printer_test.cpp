@@ -100,8 +100,7 @@ TEST(Faults, TheLogSaysWhenEachFires) {
   p.call("POST", "/api/faults", R"({"fault":"cover-open","afterReceipts":1,"ms":200})", 201);
   p.print("one\n\x1dV\x00"s);
   EXPECT_TRUE(p.sim.waitForLine("fault fired: stall after 4 bytes for 100 ms", 3s)) << p.sim.log();
-  EXPECT_TRUE(p.sim.waitForLine("fault fired: cover-open after 1 receipts for 200 ms: cover open", 3s))
-      << p.sim.log();
+  EXPECT_TRUE(p.sim.waitForLine("fault fired: cover-open after 1 receipts for 200 ms: cover open", 3s)) << p.sim.log();
   EXPECT_TRUE(p.sim.waitForLine("fault ended: cover-open", 3s)) << p.sim.log();
   EXPECT_TRUE(p.ready());
   EXPECT_EQ(p.sim.stop(), 0);

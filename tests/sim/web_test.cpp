@@ -354,16 +354,20 @@ TEST(WebApi, TheEventStreamReportsWhatHappens) {
   EXPECT_TRUE(seen("\"png\":\"/receipts/0001.png\""));
   ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"reset","afterBytes":5})")->status, 201);
   EXPECT_TRUE(seen("event: faults\n"));
-  // Four streams at most: the reader's and three more; a fifth is refused at once, and the API still answers.
+  // Sixteen streams at most from one origin (here: one client address without Origin): the reader's and fifteen
+  // more; the next is refused at once, while a page of another origin has streams of its own, and the API answers.
   std::vector<int> streams;
-  for (int i = 0; i < 4; ++i) {
+  auto open = [&](const std::string& origin) {
     streams.push_back(connectTo(p.ip, 9180));
-    sendAll(streams.back(), "GET /api/events HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
-  }
-  std::string answers[4];
-  for (int i = 0; i < 4; ++i) answers[i] = replies(streams[i], 12, 2000);
-  EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 200"), 3);
-  EXPECT_EQ(std::count(std::begin(answers), std::end(answers), "HTTP/1.1 503"), 1);
+    sendAll(streams.back(), "GET /api/events HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n" +
+                                (origin.empty() ? "" : "Origin: " + origin + "\r\n") + "\r\n");
+    return replies(streams.back(), 12, 2000);
+  };
+  int ok = 0;
+  for (int i = 0; i < 15; ++i) ok += open("") == "HTTP/1.1 200";
+  EXPECT_EQ(ok, 15);
+  EXPECT_EQ(open(""), "HTTP/1.1 503");
+  EXPECT_EQ(open("http://elsewhere.example"), "HTTP/1.1 200");
   for (int fd : streams) ::close(fd);
   EXPECT_EQ(p.get("/api/state")["paper"], "near-end");
   done = true;
@@ -486,23 +490,38 @@ TEST(WebApi, FaultsActAtTheirByte) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
-// Connections are bounded: with every worker held and the line full, the next request is answered 503 at once,
-// and served again once those connections go.
+// Connections are bounded per client address: beyond 128 from one address the next is closed unanswered, while
+// a client at another address is served at once; and served again once those connections go.
 TEST(WebApi, ConnectionsBeyondTheBoundAreRefused) {
   Printer p("127.0.161.13");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  auto from = [&](const char* source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &a.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    a.sin_port = htons(9180);
+    ::inet_pton(AF_INET, p.ip.c_str(), &a.sin_addr);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return fd;
+  };
   std::vector<int> silent;
-  // 8 workers, 32 in line. The connections are made one after another, so the printer takes them in that
-  // order and the request below is the 41st, however slowly its workers wake to the first ones.
-  for (int i = 0; i < 8 + 32; ++i) silent.push_back(connectTo(p.ip, 9180));
-  auto refused = p.api.Get("/api/state");
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->status, 503) << refused->body;
+  for (int i = 0; i < 128; ++i) silent.push_back(from("127.0.161.113"));
+  const int beyond = from("127.0.161.113");
+  sendAll(beyond, "GET /api/state HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
+  EXPECT_EQ(replies(beyond, 12, 2000), "");
+  ::close(beyond);
+  auto other = p.api.Get("/api/state");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200) << other->body;
   for (int fd : silent) ::close(fd);
   int status = 0;
   for (int i = 0; i < 100 && status != 200; ++i, std::this_thread::sleep_for(20ms)) {
-    auto r = p.api.Get("/api/state");
-    status = r ? r->status : 0;
+    const int fd = from("127.0.161.113");
+    sendAll(fd, "GET /api/state HTTP/1.1\r\nHost: " + p.ip + ":9180\r\n\r\n");
+    status = replies(fd, 12, 2000) == "HTTP/1.1 200" ? 200 : 0;
+    ::close(fd);
   }
   EXPECT_EQ(status, 200);
   EXPECT_EQ(p.sim.stop(), 0);
@@ -575,4 +594,138 @@ TEST(IdleLimit, DropsASilentClientWhileAnotherWaits) {
   ::close(holder);
   ::close(waiting);
   EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// What a CI suite runs between tests: one reset clears the faults (a timed paper-out that has fired included),
+// makes the printer ready and forgets the receipts; with --reset-on-connect each TCP client finds it so.
+TEST(WebCi, ResetClearsFaultsStateAndReceipts) {
+  for (const bool onConnect : {false, true}) {
+    SCOPED_TRACE(onConnect ? "--reset-on-connect" : "POST /api/reset");
+    Printer p(onConnect ? "127.0.161.21" : "127.0.161.20",
+              onConnect ? std::vector<std::string>{"--reset-on-connect"} : std::vector<std::string>{});
+    ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+    const int fd = connectTo(p.ip);
+    ASSERT_TRUE(sendAll(fd, "Before\n\x1dV\x00"s));
+    ::close(fd);
+    ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+    for (int i = 0; i < 100 && p.get("/api/receipts")["receipts"].empty(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"paper-out","ms":60000})")->status, 201);
+    ASSERT_EQ(p.send("POST", "/api/faults", R"({"fault":"stall","afterBytes":1,"repeat":true})")->status, 201);
+    ASSERT_EQ(p.send("PUT", "/api/state", R"({"cover":"open","offline":true,"drawer":"open"})")->status, 200);
+    ASSERT_EQ(p.get("/api/state")["paper"], "out");
+    if (!onConnect) {
+      auto r = p.send("POST", "/api/reset", "");
+      ASSERT_TRUE(r);
+      ASSERT_EQ(r->status, 200) << r->body;
+      const json j = json::parse(r->body);
+      EXPECT_EQ(j["forgotten"], 1);
+      EXPECT_EQ(j["state"]["ready"], true);
+    }
+    const int job = connectTo(p.ip);
+    ASSERT_TRUE(sendAll(job, "\x1b@After\n"s + kStatus1));
+    EXPECT_EQ(replies(job, 1, 2000), "\x16"s) << "not ready, or stalled, after the reset";
+    ASSERT_TRUE(sendAll(job, "\x1dV\x00"s));
+    ::close(job);
+    ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
+    EXPECT_EQ(p.sim.transcript(2), "After\n[cut full]\n");
+    const json state = p.get("/api/state");
+    EXPECT_EQ(state["paper"], "ok");
+    EXPECT_EQ(state["cover"], "closed");
+    EXPECT_EQ(state["drawer"], "closed");
+    EXPECT_EQ(state["offline"], false);
+    EXPECT_EQ(p.get("/api/faults")["faults"].size(), 0u);
+    json list;
+    for (int i = 0; i < 100 && list.size() != 1; ++i, std::this_thread::sleep_for(20ms))
+      list = p.get("/api/receipts")["receipts"];
+    ASSERT_EQ(list.size(), 1u) << list;
+    EXPECT_EQ(list[0]["number"], 2);
+    EXPECT_EQ(p.sim.stop(), 0);
+  }
+}
+
+// GET /api/receipts?after=N&wait=MS answers as soon as receipt N+1 is there, or with none once the wait is over;
+// a session's name labels the receipts that follow it, and the listing can be asked for one session's.
+TEST(WebCi, LongPollAndSessions) {
+  Printer p("127.0.161.22");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  p.api.set_read_timeout(10);
+  for (const char* bad : {"/api/receipts?after=x", "/api/receipts?wait=-1", "/api/receipts?wait=60001"}) {
+    auto r = p.api.Get(bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+  // Nothing comes: an empty list after the wait.
+  auto t0 = std::chrono::steady_clock::now();
+  const json none = p.get("/api/receipts?after=0&wait=300");
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
+  EXPECT_EQ(none["receipts"].size(), 0u);
+
+  ASSERT_EQ(p.send("PUT", "/api/session", R"({"name":"test_refund"})")->status, 200);
+  for (const char* bad : {R"({"name":""})", R"({"name":"a/b"})", R"({"name":7})", R"({"label":"x"})", "[]"})
+    EXPECT_EQ(p.send("PUT", "/api/session", bad)->status, 400) << bad;
+  EXPECT_EQ(p.get("/api/session")["name"], "test_refund");
+  json waited;
+  std::thread poll([&] {
+    httplib::Client c(p.ip, 9180);
+    c.set_read_timeout(10);
+    auto r = c.Get("/api/receipts?after=0&wait=8000");
+    if (r && r->status == 200) waited = json::parse(r->body);
+  });
+  std::this_thread::sleep_for(300ms);
+  t0 = std::chrono::steady_clock::now();
+  int fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "Refund\n\x1dV\x00"s));
+  ::close(fd);
+  poll.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "the long poll waited out its time";
+  ASSERT_EQ(waited["receipts"].size(), 1u) << waited;
+  EXPECT_EQ(waited["receipts"][0]["number"], 1);
+  EXPECT_EQ(waited["receipts"][0]["session"], "test_refund");
+
+  ASSERT_EQ(p.send("PUT", "/api/session", R"({"name":null})")->status, 200);
+  fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "Plain\n\x1dV\x00"s));
+  ::close(fd);
+  const json next = p.get("/api/receipts?after=1&wait=8000");
+  ASSERT_EQ(next["receipts"].size(), 1u) << next;
+  EXPECT_TRUE(next["receipts"][0]["session"].is_null());
+  const json mine = p.get("/api/receipts?session=test_refund");
+  ASSERT_EQ(mine["receipts"].size(), 1u);
+  EXPECT_EQ(mine["receipts"][0]["number"], 1);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// A job sent while the printer is not ready is an event, kept for a page opened later; a stream is told when
+// the printer stops.
+TEST(WebCi, RefusedJobsAreEventsKeptForANewPageAndTheStopIsTold) {
+  Printer p("127.0.161.23");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"out"})")->status, 200);
+  const int fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, "Refused\n\x1dV\x00"s));
+  ::close(fd);
+  ASSERT_TRUE(p.sim.waitForLine("printer not ready", 5s)) << p.sim.log();
+  std::mutex mutex;
+  std::string stream;
+  std::thread reader([&] {
+    httplib::Client c(p.ip, 9180);
+    c.set_read_timeout(15);
+    c.Get("/api/events", [&](const char* data, size_t n) {
+      std::lock_guard lock(mutex);
+      stream.append(data, n);
+      return true;
+    });
+  });
+  auto seen = [&](const std::string& part) {
+    for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(10ms)) {
+      std::lock_guard lock(mutex);
+      if (stream.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen("event: history\ndata: {\"events\":[{\"endpoint\":\"tcp\",\"kind\":\"refused\""));
+  EXPECT_TRUE(seen("\"text\":\"printer not ready (")) << stream;
+  EXPECT_EQ(p.sim.stop(), 0);
+  reader.join();
+  EXPECT_TRUE(seen("event: stopped\n")) << stream;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Debian packages of scripts/package, unpacked into a scratch root (dpkg -x: the system stays untouched):
-# their dependencies, then the C program built against the unpacked header and library with find_package, with
-# pkg-config and, from libtavropos-dev alone, statically with `pkg-config --static`; the tools' programs, menu
-# entries, icons, manual pages and the menu launcher of the virtual printer; each package's synopsis, copyright
-# and changelogs, and the library's ldconfig trigger.
+# their dependencies, then the C program built against the unpacked header and library with find_package (both
+# TavroPos::TavroPos and TavroPos::TavroPosStatic), with pkg-config and, from libtavropos-dev alone, statically
+# with `pkg-config --static`; a manual page for every exported name and the reference api.md; the tools' programs,
+# menu entries, icons, manual pages and the menu launcher of the virtual printer; each package's synopsis,
+# copyright and changelogs, and the library's ldconfig trigger.
 # Usage: packages.sh DIR   (DIR holds libtavropos1_*.deb, libtavropos-dev_*.deb, tavropos-tools_*.deb)
 set -euo pipefail
 debs=$(cd "$1" && pwd)
@@ -71,6 +72,12 @@ for program in "$root"/usr/bin/*; do
   gzip -dc "$man/man1/$name.1.gz" | cmp -s - "$source_dir/docs/$name.1" ||
     fail "tavropos-tools: /usr/share/man/man1/$name.1.gz is not docs/$name.1"
 done
+# A page for every exported name (the export list as the preprocessor reads it), and the reference.
+for name in $(cc -E -P -I"$root/usr/include" "$source_dir/lib/export_names.c" | grep -v '^TAVROPOS_NAMES_'); do
+  [[ -e $man/man3/$name.3.gz ]] || fail "libtavropos-dev: no manual page $name(3)"
+done
+cmp -s "$root/usr/share/doc/libtavropos-dev/api.md" "$source_dir/docs/api.md" ||
+  fail "libtavropos-dev: /usr/share/doc/libtavropos-dev/api.md is not docs/api.md"
 for header in TavroPos.h TavroPosVersion.h TavroPos.exports.inc TavroPos.reasons.inc; do
   test -f "$root/usr/include/$header" || fail "libtavropos-dev holds no /usr/include/$header"
 done
@@ -83,6 +90,15 @@ echo "== find_package(TavroPos) in the unpacked root"
 cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cmake/consumer"
+
+# With both libraries unpacked, TavroPos::TavroPosStatic links the archive and TavroPos::TavroPos the shared one.
+cmake -S "$here/consumer" -B "$work/cmake-static" -DCMAKE_PREFIX_PATH="$root/usr" \
+  -DTAVROPOS_TARGET=TavroPos::TavroPosStatic >/dev/null || fail "find_package offers no TavroPos::TavroPosStatic"
+cmake --build "$work/cmake-static" >/dev/null
+env -u LD_LIBRARY_PATH "$work/cmake-static/consumer"
+! readelf -d "$work/cmake-static/consumer" | grep -q 'NEEDED.*libTavroPos' ||
+  fail "the TavroPos::TavroPosStatic consumer needs libTavroPos.so"
+readelf -d "$work/cmake/consumer" | grep -q 'NEEDED.*libTavroPos.so.1' || fail "the TavroPos::TavroPos consumer is static"
 
 echo "== pkg-config TavroPos in the unpacked root"
 export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_PATH=$libdir/pkgconfig

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The Windows zip of scripts/package --windows, unpacked: every file the README promises, both DLLs of the right
 # machine exporting exactly the names of TavroPos.def and needing only Windows' own DLLs, the README's paths, the
-# bindings as they are in the tree without their tests, tavropos.exe of both bitnesses when there is one; then a
-# C program built against each import library: with MinGW gcc against libTavroPos.dll.a and TavroPos.lib, and as a
-# Visual C++ program (clang for *-windows-msvc, lld-link) against TavroPos.lib. Each program imports only names
+# bindings' files under version control without their tests and no build output among the sources, tavropos.exe
+# of both bitnesses when there is one; then a C program built against each import library: with MinGW gcc against
+# libTavroPos.dll.a and TavroPos.lib, and as a Visual C++ program (clang for *-windows-msvc, lld-link) against
+# TavroPos.lib. Each program imports only names
 # the DLL exports, and with wine each runs beside its DLL (in a private wine prefix). The README's own C programs
 # (flat and handle interface) build for both bitnesses without a warning.
 # Usage: windows.sh TavroPos-<version>-windows.zip
@@ -77,9 +78,10 @@ for path in $(grep -oE '`[^` ]+`' "$readme" | tr -d '`' | tr '\\' '/' |
 done
 
 echo "== bindings"
-expected=$(cd "$src" && git ls-files --cached --others --exclude-standard -- bindings | while IFS= read -r f; do
-  [[ -f $f && ! /$f/ =~ /(test|tests|Tests|node_modules)/ ]] && echo "$f"
-done | sort)
+# Sources only: nothing a build or a run made (fpc's TavroPos.o and .ppu beside TavroPos.pas, caches, installs).
+made=$(cd "$kit" && "$src/packaging/windows/build-output" bindings include docs)
+[[ -z $made ]] || fail "the zip holds build output: $(tr '\n' ' ' <<<"$made")"
+expected=$("$src/packaging/windows/kit-bindings" "$src" | sort)
 found=$(cd "$kit" && find bindings -type f | sort)
 [[ -n $expected ]] || fail "no bindings in $src"
 [[ $found == "$expected" ]] ||
