@@ -2,10 +2,11 @@
 { TavroPos for Delphi and Free Pascal.
 
   The flat declarations: every C function of the library by its own name, cdecl, PAnsiChar texts and 32-bit
-  Integer arguments and results, with the header's constants (TavroPos.inc, generated from the export list). They
-  are bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; the 32-bit or the 64-bit
-  DLL, as the program is built), libTavroPos.so.1 on Linux (Free Pascal links it at build time: pass -Fl<folder of
-  the library>).
+  Integer arguments and results, with the header's constants (TavroPos.inc, generated from the export list). The
+  unit loads the library as it is initialised and binds each of them: $TAVROPOS_LIBRARY when set, else
+  TavroPos.dll / libTavroPos.so.1 beside the program, else the system loader's search (PATH on Windows;
+  LD_LIBRARY_PATH and /etc/ld.so.cache on Linux); the 32-bit or the 64-bit DLL, as the program is built. When none
+  loads, TTavroPosPrinter.Create raises ETavroPosLibrary naming the paths tried, and the flat functions are nil.
 
   The class layer: TTavroPosPrinter, one printer on its own handle (several may be open at once, each used from its
   own thread), whose methods raise ETavroPos with the library's reason when a call fails: ETavroPosConnection when
@@ -21,13 +22,20 @@ unit TavroPos;
 interface
 
 uses
-  SysUtils;
+  SysUtils{$IFDEF FPC}, dynlibs{$ELSE}, Windows{$ENDIF};
 
 const
 {$IFDEF MSWINDOWS}
   TavroPosLibrary = 'TavroPos.dll';
 {$ELSE}
   TavroPosLibrary = 'libTavroPos.so.1';
+{$ENDIF}
+
+type
+{$IFDEF FPC}
+  TTavroPosLibraryHandle = TLibHandle;
+{$ELSE}
+  TTavroPosLibraryHandle = HMODULE;
 {$ENDIF}
 
 {$I TavroPos.inc}
@@ -56,6 +64,8 @@ type
   ETavroPosConnection = class(ETavroPos);
   { The program asked for something the library refuses; nothing was sent. }
   ETavroPosArgument = class(ETavroPos);
+  { The library could not be loaded (Reason TAVROPOS_E_DEVICE): Words name each path tried and TAVROPOS_LIBRARY. }
+  ETavroPosLibrary = class(ETavroPos);
 
   TTavroPosPrinter = class
   private
@@ -127,12 +137,93 @@ type
 
 { The exception of the calling thread's last call, of its reason's category. }
 function TavroPosLastError(const Call, Target: string): ETavroPos;
+{ True when the unit found and bound the library as it was initialised: $TAVROPOS_LIBRARY when set, else the
+  library beside the program, else the system loader's search. Otherwise TTavroPosPrinter.Create raises
+  ETavroPosLibrary, and the flat functions are nil. }
+function TavroPosLoaded: Boolean;
+{ Where the unit looked for the library, and what it found: the words of ETavroPosLibrary. }
+function TavroPosLibraryWords: string;
 { The library's version text. }
 function TavroPosVersion: string;
 
 implementation
 
+{ The address of Name in the library Lib; nil when it lacks it. }
+function TavroPosSymbol(Lib: TTavroPosLibraryHandle; const Name: string): Pointer;
+begin
+{$IFDEF FPC}
+  Result := GetProcedureAddress(Lib, AnsiString(Name));
+{$ELSE}
+  Result := GetProcAddress(Lib, PAnsiChar(AnsiString(Name)));
+{$ENDIF}
+end;
+
 {$I TavroPosImpl.inc}
+
+var
+  Loaded: TTavroPosLibraryHandle;
+  LoadWords: string;
+
+function OpenLibrary(const Path: string): TTavroPosLibraryHandle;
+begin
+{$IFDEF FPC}
+  Result := LoadLibrary(Path);
+{$ELSE}
+  Result := LoadLibrary(PChar(Path));
+{$ENDIF}
+end;
+
+{ Tries $TAVROPOS_LIBRARY (when set, the only place tried), the library beside the program, then the system
+  loader's search by name; binds every function of the first that loads. }
+procedure LoadTavroPos;
+var
+  Candidates: array[0..1] of string;
+  Tried, Env: string;
+  I: Integer;
+begin
+  Env := GetEnvironmentVariable('TAVROPOS_LIBRARY');
+  Tried := '';
+  if Env <> '' then
+  begin
+    Candidates[0] := Env;
+    Candidates[1] := '';
+  end
+  else
+  begin
+    Candidates[0] := ExtractFilePath(ParamStr(0)) + TavroPosLibrary;
+    Candidates[1] := TavroPosLibrary;
+  end;
+  for I := 0 to High(Candidates) do
+  begin
+    if Candidates[I] = '' then
+      Continue;
+    Loaded := OpenLibrary(Candidates[I]);
+    if Loaded <> 0 then
+    begin
+      TavroPosBindAll(Loaded);
+      if Assigned(TavroPos_Open) then
+        Exit;
+      Tried := Tried + Candidates[I] + ' (no TavroPos_Open: older than this unit); ';
+    end
+    else if (I = 0) and not FileExists(Candidates[I]) then
+      Tried := Tried + Candidates[I] + ' (missing); '
+    else
+      Tried := Tried + Candidates[I] + ' (not loaded); ';
+  end;
+  Loaded := 0;
+  LoadWords := 'the TavroPos library could not be loaded; tried: ' + Copy(Tried, 1, Length(Tried) - 2) +
+    '. Set TAVROPOS_LIBRARY to the path of ' + TavroPosLibrary;
+end;
+
+function TavroPosLoaded: Boolean;
+begin
+  Result := Loaded <> 0;
+end;
+
+function TavroPosLibraryWords: string;
+begin
+  Result := LoadWords;
+end;
 
 { The library's words are UTF-8. }
 function FromUtf8(P: PAnsiChar): string;
@@ -166,7 +257,9 @@ end;
 
 function TavroPosVersion: string;
 begin
-  Result := FromUtf8(_Le_VersaoDLL);
+  if not TavroPosLoaded then
+    raise ETavroPosLibrary.CreateReason(TAVROPOS_E_DEVICE, LoadWords, 'load', '');
+  Result := FromUtf8(_Le_VersaoDLL());
 end;
 
 constructor ETavroPos.CreateReason(AReason: Integer; const AWords, ACall, ATarget: string);
@@ -189,6 +282,8 @@ begin
   inherited Create;
   FTarget := Target;
   FFamily := Family;
+  if not TavroPosLoaded then
+    raise ETavroPosLibrary.CreateReason(TAVROPOS_E_DEVICE, LoadWords, 'load', '');
   T := Utf8(Target, 'TavroPos_Open');
   FHandle := TavroPos_Open(PAnsiChar(T), Family);
   if FHandle = nil then
@@ -522,5 +617,8 @@ begin
   else
     Result := TavroPos_LinkKind(FHandle);
 end;
+
+initialization
+  LoadTavroPos;
 
 end.

@@ -315,7 +315,9 @@ def pascal(m):
             out.append('  { %s. }' % doc)
             out.append('  %s = (%s);' % (pascal_name, ", ".join(
                 "%s = %d" % (pascal_case(name), c["value"]) for name, c in members)))
-    out.append('')
+    out += ['', '{ Every C function, bound when the unit is initialised (TavroPosLoaded says whether the library was found; a',
+            '  function an older library lacks stays nil). Call those without arguments with (), as _FechaSocket(). }',
+            'var']
     for d in m["declarations"]:
         params, run = [], []
         for i, (a, k) in enumerate(d["args"]):
@@ -324,8 +326,7 @@ def pascal(m):
                 params.append("%s: %s" % (", ".join(run), PAS_ARG[k]))
                 run = []
         sig = "(%s)" % "; ".join(params) if params else ""
-        out.append("function %s%s: %s; cdecl;" % (d["name"], sig, PAS_RESULT[d["result"]]))
-        out.append("  external TavroPosLibrary name '%s';" % d["name"])
+        out.append("  %s: function%s: %s; cdecl;" % (d["name"], sig, PAS_RESULT[d["result"]]))
     out.append('')
     out.append('{ Which exception a failed call raises: 1 connection, 2 argument, 0 none. }')
     out.append('function TavroPosReasonCategory(Reason: Integer): Integer;')
@@ -346,6 +347,10 @@ def pascal_impl(m):
         names = " ".join(a for a, k in d["args"] if k != "printer")
         if names:
             out.append("  if Call = '%s' then Result := '%s';" % (d["name"], names))
+    out += ['end;', '', '{ Binds every C function of the library loaded as Lib (Symbol looks a name up: nil when it lacks it). }',
+            'procedure TavroPosBindAll(Lib: TTavroPosLibraryHandle);', 'begin']
+    for d in m["declarations"]:
+        out.append("  @%s := TavroPosSymbol(Lib, '%s');" % (d["name"], d["name"]))
     out += ['end;', '']
     return "\n".join(out)
 

@@ -84,7 +84,12 @@ if [[ "$mode" == "unit" ]]; then
         (cd "$work" && env -u LD_LIBRARY_PATH mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" --missing-library)
       fi
       ;;
-    pascal) LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" ;;
+    pascal)
+      LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" || fail "the pascal binding's tests"
+      # TAVROPOS_LIBRARY naming no file: ETavroPosLibrary, although the loader's search would find the library.
+      LD_LIBRARY_PATH="$libdir" TAVROPOS_LIBRARY="$work/no/libTavroPos.so.1" \
+        "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" --missing-library
+      ;;
     python) (cd "$root/bindings/python" && PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v tests.test_tavropos) ;;
     node) NODE_PATH="$TAVROPOS_BINDINGS_BUILD/node/node_modules" node --test "$root/bindings/node/test/tavropos.test.js" ;;
   esac || fail "the $lang binding's tests"

@@ -291,7 +291,30 @@ begin
   Expect(TavroPosVersion = TAVROPOS_VERSION_TEXT, 'version ' + TavroPosVersion);
 end;
 
+{ Run as its own process with TAVROPOS_LIBRARY naming no file: Create raises ETavroPosLibrary naming that path. }
+procedure MissingLibrary;
 begin
+  Expect(not TavroPosLoaded, 'the library loaded from ' + GetEnvironmentVariable('TAVROPOS_LIBRARY'));
+  try
+    TTavroPosPrinter.Create('127.0.0.1').Free;
+    Expect(False, 'Create without the library raised nothing');
+  except
+    on E: ETavroPosLibrary do
+    begin
+      WriteLn(E.Message);
+      Expect(E.Reason = TAVROPOS_E_DEVICE, 'reason without the library: ' + IntToStr(E.Reason));
+      Expect(Pos(GetEnvironmentVariable('TAVROPOS_LIBRARY') + ' (missing)', E.Words) > 0, 'the path tried: ' + E.Words);
+      Expect(Pos('TAVROPOS_LIBRARY', E.Words) > 0, 'the words name TAVROPOS_LIBRARY: ' + E.Words);
+    end;
+  end;
+end;
+
+begin
+  if ParamStr(1) = '--missing-library' then
+  begin
+    MissingLibrary;
+    Halt(Ord(Failures > 0));
+  end;
   Address := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS');
   Address2 := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS2');
   PaperOut := GetEnvironmentVariable('TAVROPOS_TEST_PAPER_OUT');
