@@ -33,17 +33,8 @@ if [[ "$mode" == "example" ]]; then
 else
   addresses=("127.0.$net.2" "127.0.$net.4" "127.0.$net.6")
 fi
-work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-$lang-$mode.XXXXXX")"
-sim_pids=()
-cleanup() {
-  local pid
-  for pid in "${sim_pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+source "$root/tests/bindings/printers.sh" "$lang-$mode"
+# A failure here ends the test at once, with the printers' logs.
 fail() {
   echo "FAIL: $*" >&2
   local i
@@ -57,17 +48,8 @@ fail() {
 for i in "${!addresses[@]}"; do
   state=()
   [[ $i -eq 2 ]] && state=(--paper-out)
-  "$TAVROPOS_SIM" --headless --no-serial "${state[@]}" --listen "${addresses[$i]}:9100" --out "$work/receipts$i" \
-    >"$work/sim$i.log" 2>&1 &
-  sim_pids+=($!)
-done
-for i in "${!addresses[@]}"; do
-  for _ in $(seq 100); do
-    grep -q "ready" "$work/sim$i.log" && break
-    kill -0 "${sim_pids[$i]}" 2>/dev/null || fail "the virtual printer ${addresses[$i]} did not start"
-    sleep 0.05
-  done
-  grep -q "ready" "$work/sim$i.log" || fail "the virtual printer ${addresses[$i]} is not ready after 5 s"
+  start_printer "${addresses[$i]}" "$work/receipts$i" "$work/sim$i.log" "${state[@]}" ||
+    fail "the virtual printer ${addresses[$i]} did not start"
 done
 
 if [[ "$mode" == "unit" ]]; then

@@ -18,33 +18,9 @@ export TAVROPOS_LIBRARY TAVROPOS_BINDINGS_BUILD PYTHONDONTWRITEBYTECODE=1
 libdir="$(dirname "$TAVROPOS_LIBRARY")"
 first="127.0.$net.1" second="127.0.$net.2"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-snippets.XXXXXX")"
-sim_pids=()
-cleanup() {
-  local pid
-  for pid in "${sim_pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
+source "$root/tests/bindings/printers.sh" snippets
 for i in 1 2; do
-  "$TAVROPOS_SIM" --headless --no-serial --listen "127.0.$net.$i:9100" --out "$work/receipts$i" \
-    >"$work/sim$i.log" 2>&1 &
-  sim_pids+=($!)
-done
-for i in 1 2; do
-  for _ in $(seq 100); do
-    grep -q "ready" "$work/sim$i.log" && break
-    sleep 0.05
-  done
-  grep -q "ready" "$work/sim$i.log" || { cat "$work/sim$i.log" >&2; echo "FAIL: printer $i did not start" >&2; exit 1; }
+  start_printer "127.0.$net.$i" "$work/receipts$i" "$work/sim$i.log" || { echo "FAIL: printer $i did not start" >&2; exit 1; }
 done
 
 # Writes each ```$2 block of README $1 to $3/block<N>.<ext $4>, the addresses put in; prints the files' names.
