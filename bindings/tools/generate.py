@@ -87,8 +87,8 @@ def pascal_case(upper):
 def groups(m):
     """(type name, doc, [(member, constant)], Pascal type name) of each enum; refuses two members of one value."""
     for group, prefix, type_name, pascal_name, doc, extra in ENUMS:
-        members = [(member(c["name"], prefix), c) for c in m["constants"]
-                   if c["group"] == group or c["name"] in extra]
+        members = sorted(((member(c["name"], prefix), c) for c in m["constants"]
+                          if c["group"] == group or c["name"] in extra), key=lambda mc: mc[1]["value"])
         if not members:
             raise SystemExit("generate.py: the manifest has no constant of the group %s (%s)" % (group, type_name))
         seen = {}
