@@ -61,9 +61,16 @@ if [[ "$mode" == "unit" ]]; then
   case "$lang" in
     dotnet)
       LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" || fail "the dotnet binding's tests"
-      # Without the library where Mono looks for it: a TavroPosLibraryException that says where it looked.
+      # TAVROPOS_LIBRARY naming no file: a TavroPosLibraryException naming it, although LD_LIBRARY_PATH has one.
+      tests=("$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe")
+      LD_LIBRARY_PATH="$libdir" TAVROPOS_LIBRARY="$work/no/libTavroPos.so.1" \
+        mono "${tests[0]}" --missing-library "$work/no/libTavroPos.so.1 (missing)" || fail "TAVROPOS_LIBRARY missing"
+      # The library only where TAVROPOS_LIBRARY names it.
+      (cd "$work" && env -u LD_LIBRARY_PATH mono "${tests[0]}" --library-from-environment) ||
+        fail "the library from TAVROPOS_LIBRARY alone"
+      # Nowhere Mono looks: the exception names those places.
       if ! /sbin/ldconfig -p | grep -q libTavroPos.so.1; then
-        (cd "$work" && env -u LD_LIBRARY_PATH mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" --missing-library)
+        (cd "$work" && env -u LD_LIBRARY_PATH -u TAVROPOS_LIBRARY mono "${tests[0]}" --missing-library LD_LIBRARY_PATH)
       fi
       ;;
     pascal)
