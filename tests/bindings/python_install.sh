@@ -12,6 +12,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 : "${TAVROPOS_LIBRARY:?}"
 /usr/bin/python3 -m pip --version >/dev/null 2>&1 || { echo "SKIPPED: Debian's python3-pip is not installed"; exit 77; }
 /usr/bin/python3 -c "import venv, wheel" 2>/dev/null || { echo "SKIPPED: python3-venv or python3-wheel missing"; exit 77; }
+command -v mypy >/dev/null || { echo "SKIPPED: Debian's mypy is not installed (scripts/deps installs it)"; exit 77; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-pip.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -52,15 +53,13 @@ check_venv() {
   [[ ! -e "$site/tests" && ! -e "$site/../tests" ]] || fail "$what: the tests were installed with the package"
   (cd "$work" && TAVROPOS_LIBRARY="$TAVROPOS_LIBRARY" "$venv/bin/python" app.py) ||
     fail "$what: the installed package does not work"
-  if command -v mypy >/dev/null; then
-    (cd "$work" && mypy --strict --no-incremental --python-executable "$venv/bin/python" app.py) ||
-      fail "$what: mypy --strict rejects app.py"
-    (cd "$work" && mypy --strict --no-incremental --python-executable "$venv/bin/python" wrong.py) >"$work/wrong.log" &&
-      fail "$what: mypy --strict accepted wrong.py"
-    grep -q 'wrong.py:2: error: Argument 1 to "_strlen1" has incompatible type "int"' "$work/wrong.log" &&
-      grep -q 'wrong.py:3: error: Argument "align" to "text" of "Printer"' "$work/wrong.log" ||
-      { cat "$work/wrong.log" >&2; fail "$what: mypy did not name both mistakes of wrong.py"; }
-  fi
+  (cd "$work" && mypy --strict --no-incremental --python-executable "$venv/bin/python" app.py) ||
+    fail "$what: mypy --strict rejects app.py"
+  (cd "$work" && mypy --strict --no-incremental --python-executable "$venv/bin/python" wrong.py) >"$work/wrong.log" &&
+    fail "$what: mypy --strict accepted wrong.py"
+  grep -q 'wrong.py:2: error: Argument 1 to "_strlen1" has incompatible type "int"' "$work/wrong.log" &&
+    grep -q 'wrong.py:3: error: Argument "align" to "text" of "Printer"' "$work/wrong.log" ||
+    { cat "$work/wrong.log" >&2; fail "$what: mypy did not name both mistakes of wrong.py"; }
   echo "ok: $what"
 }
 
