@@ -7,16 +7,16 @@ is refused, and so is one that lacks a group an enum is made of.
 Usage: generator_test.py MANIFEST (the build's manifest.json)"""
 
 import copy
-import importlib.util
 import json
 import pathlib
 import sys
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-spec = importlib.util.spec_from_file_location("generate", ROOT / "bindings/tools/generate.py")
-generate = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(generate)
+sys.dont_write_bytecode = True  # nothing written into the tree
+sys.path.insert(0, str(ROOT / "bindings/tools"))
+import generate  # noqa: E402  bindings/tools/generate.py
+
 MANIFEST = json.loads(pathlib.Path(sys.argv.pop(1)).read_text(encoding="utf-8"))
 
 
