@@ -72,7 +72,16 @@ enum class Why : uint8_t {
   kClosedInProgress,
   // Replies.
   kUnaskedReply,  // byte
-  kLast = kUnaskedReply,
+  // Pictures.
+  kNoRaster,           // family
+  kOptionBits,         // options
+  kImageOpenFailed,    // error
+  kNotAnImage,         // name: the decoder's words
+  kImageDamaged,       // name: the decoder's words
+  kImageFileTooLarge,  // width, height, limit
+  kImageTooWide,       // width, paper width
+  kImageTooTall,       // height, limit
+  kLast = kImageTooTall,
 };
 
 struct Reason {
