@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -344,4 +346,45 @@ TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
   EXPECT_EQ(p.sim.transcript(2), "after\n[cut full]\n");
   EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" never printed
   EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// The control API's event stream tells of process IDs, automatic status blocks and what a clear dropped.
+TEST(ProcessId, ReachedIdsBlocksAndClearsAreEvents) {
+  Printer p("127.0.171.11");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  std::mutex mutex;
+  std::string stream;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    httplib::Client c(p.ip, 9180);
+    c.set_read_timeout(10);
+    c.Get("/api/events", [&](const char* data, size_t n) {
+      std::lock_guard lock(mutex);
+      stream.append(data, n);
+      return !done;
+    });
+  });
+  const auto seen = [&](const std::string& part) {
+    for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(10ms)) {
+      std::lock_guard lock(mutex);
+      if (stream.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(seen("event: state")) << stream;
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "\x1d\x61\xff"s + "x\n" + processIdRequest("E001")));
+  EXPECT_EQ(replies(fd, 11, 2000).size(), 11u);
+  ASSERT_TRUE(sendAll(fd, "\x10\x05\x02"s));
+  EXPECT_TRUE(seen("event: automatic-status\ndata: {\"endpoint\":\"tcp\"")) << stream;
+  EXPECT_TRUE(seen("status block 14 00 00 00")) << stream;
+  EXPECT_TRUE(seen("event: process-id\n")) << stream;
+  EXPECT_TRUE(seen("process ID \\\"E001\\\" answered")) << stream;
+  EXPECT_TRUE(seen("event: recovery\n")) << stream;
+  EXPECT_TRUE(seen("DLE ENQ 2: buffers cleared")) << stream;
+  ::close(fd);
+  done = true;
+  EXPECT_EQ(p.sim.stop(), 0);
+  reader.join();
 }
