@@ -12,7 +12,7 @@ namespace tavrosim {
 
 namespace {
 // Stopping is looked at between slices: a slice of 2-byte self-test commands is 128 pages, which even
-// a sanitizer build renders in a fraction of the stop grace (4 KiB slices took seconds there).
+// a sanitizer build renders in a fraction of the stop grace (a 4 KiB slice can take seconds there).
 constexpr size_t kFeedSlice = 256;
 // The print head's dots a millimetre (203 dpi).
 constexpr double kDotsPerMm = 8.0;
