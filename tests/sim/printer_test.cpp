@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/ApiPrinter.h"
+#include "support/EventStream.h"
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
@@ -352,39 +353,21 @@ TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
 TEST(ProcessId, ReachedIdsBlocksAndClearsAreEvents) {
   Printer p("127.0.171.11");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
-  std::mutex mutex;
-  std::string stream;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    httplib::Client c(p.ip, 9180);
-    c.set_read_timeout(10);
-    c.Get("/api/events", [&](const char* data, size_t n) {
-      std::lock_guard lock(mutex);
-      stream.append(data, n);
-      return !done;
-    });
-  });
-  const auto seen = [&](const std::string& part) {
-    for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(10ms)) {
-      std::lock_guard lock(mutex);
-      if (stream.find(part) != std::string::npos) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(seen("event: state")) << stream;
+  simtest::EventStream events(p.ip);
+  const auto seen = [&](const std::string& part) { return events.seen(part); };
+  ASSERT_TRUE(seen("event: state")) << events.text();
   const int fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(sendAll(fd, "\x1d\x61\xff"s + "x\n" + processIdRequest("E001")));
   EXPECT_EQ(replies(fd, 11, 2000).size(), 11u);
   ASSERT_TRUE(sendAll(fd, "\x10\x05\x02"s));
-  EXPECT_TRUE(seen("event: automatic-status\ndata: {\"endpoint\":\"tcp\"")) << stream;
-  EXPECT_TRUE(seen("status block 14 00 00 00")) << stream;
-  EXPECT_TRUE(seen("event: process-id\n")) << stream;
-  EXPECT_TRUE(seen("process ID \\\"E001\\\" answered")) << stream;
-  EXPECT_TRUE(seen("event: recovery\n")) << stream;
-  EXPECT_TRUE(seen("DLE ENQ 2: buffers cleared")) << stream;
+  EXPECT_TRUE(seen("event: automatic-status\ndata: {\"endpoint\":\"tcp\"")) << events.text();
+  EXPECT_TRUE(seen("status block 14 00 00 00")) << events.text();
+  EXPECT_TRUE(seen("event: process-id\n")) << events.text();
+  EXPECT_TRUE(seen("process ID \\\"E001\\\" answered")) << events.text();
+  EXPECT_TRUE(seen("event: recovery\n")) << events.text();
+  EXPECT_TRUE(seen("DLE ENQ 2: buffers cleared")) << events.text();
   ::close(fd);
-  done = true;
+  events.stopAtNext();
   EXPECT_EQ(p.sim.stop(), 0);
-  reader.join();
 }
