@@ -162,6 +162,10 @@ TEST(ReceiveBuffer, PaperOutAtALineResumesFromTheNextLine) {
   ready(p);
   ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(2), "three\nfour\n[cut full]\n");
+  const json list = p.receipts(2);
+  ASSERT_EQ(list.size(), 2u) << list;
+  EXPECT_EQ(list[0]["unfinished"], true);
+  EXPECT_EQ(list[1]["unfinished"], false);
   ::close(fd);
   EXPECT_EQ(p.sim.stop(), 0);
 }
