@@ -296,7 +296,7 @@ TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
       kinds.push_back("id " + got.substr(i + 2, 4));
       i += 7;
     } else if ((b & 0x93) == 0x10 && i + 4 <= got.size()) {
-      kinds.push_back("block");
+      kinds.push_back("block " + got.substr(i, 4));
       i += 4;
     } else if ((b & 0x93) == 0x12) {
       kinds.push_back("status");
@@ -309,8 +309,8 @@ TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
   // The block comes at once, DLE EOT on arrival, the ID once its line printed (at once here), the block on
   // the change; the order of the first three is the printer's, so only the set is compared.
   ASSERT_EQ(kinds.size(), 4u) << testing::PrintToString(kinds);
-  EXPECT_EQ(kinds[0], "block");
-  EXPECT_EQ(kinds[3], "block");
+  EXPECT_EQ(kinds[0], "block \x14\x00\x00\x00"s);  // online, drawer shut
+  EXPECT_EQ(kinds[3], "block \x3c\x00\x00\x00"s);  // not ready, cover open
   EXPECT_TRUE((kinds[1] == "status" && kinds[2] == "id ABCD") || (kinds[1] == "id ABCD" && kinds[2] == "status"))
       << testing::PrintToString(kinds);
   ::close(fd);
