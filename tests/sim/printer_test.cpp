@@ -375,3 +375,24 @@ TEST(ProcessId, ReachedIdsBlocksAndClearsAreEvents) {
   events.stopAtNext();
   EXPECT_EQ(p.sim.stop(), 0);
 }
+
+// The serial line holds alike: what comes while the paper is out waits, status is answered on arrival, and it
+// prints once the paper is back.
+TEST(ReceiveBuffer, TheSerialLineHoldsToo) {
+  simtest::SimProcess sim({"--listen", "127.0.171.12:9100", "--paper-out"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int fd = simtest::openSerial(sim.serialLink());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "over the line\n\x1dV\x00"s + kEot4));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x7e"s);
+  ASSERT_TRUE(sim.waitForLine("serial: printing stopped (paper out)", 2s)) << sim.log();
+  EXPECT_EQ(sim.receiptCount(), 0);
+  httplib::Client api("127.0.171.12", 9180);
+  auto ok = api.Put("/api/state", R"({"paper":"ok"})", "application/json");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  EXPECT_EQ(sim.transcript(1), "over the line\n[cut full]\n");
+  ::close(fd);
+  EXPECT_EQ(sim.stop(), 0);
+}
