@@ -36,6 +36,7 @@ WrittenReceipt ReceiptFolder::store(PreparedReceipt&& p, const std::string& rawF
   done.diagnostics = p.diagnostics;
   done.raw = !rawFile.empty();
   done.cut = p.cut;
+  done.unfinished = p.unfinished;
   if (!done.error.empty()) return done;
   const std::string stem = receiptStem(next_);
   const fs::path base = fs::path(dir_) / stem;

@@ -24,7 +24,8 @@ struct WrittenReceipt {
   bool raw = false;    // receipt-NNNN.bin is there
   uint64_t bytes = 0;  // of the job, that made it (as given to ReceiptWriter::add)
   Image image;
-  bool cut = false;  // ended by a cut
+  bool cut = false;         // ended by a cut
+  bool unfinished = false;  // printing stopped inside it
 };
 
 class ReceiptFolder {

@@ -156,7 +156,7 @@ void receiptWritten(Run& run, const std::string& endpoint, WrittenReceipt&& w) {
   run.log.say("receipt " + receiptNumber(w.number) + " written to " + run.folder->dir() + "/" + receiptStem(w.number) +
               ".png (" + endpoint + ")");
   if (run.web) {
-    run.web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw});
+    run.web->receiptWritten(ReceiptEntry{w.number, endpoint, w.bytes, w.diagnostics, w.raw, w.unfinished});
     run.web->receiptsRemoved(w.removed);
   }
   for (int n : w.removed)

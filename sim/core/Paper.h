@@ -133,8 +133,9 @@ struct Raster {
 
 // Transcript-only events: nothing is drawn for them.
 struct Note {
-  // Recovery: what DLE ENQ, DLE DC4 8 or a power cycle dropped; ProcessId: a GS ( H process ID reached.
-  enum class Kind : uint8_t { Drawer, Cut, Diagnostic, Beep, Recovery, ProcessId } kind;
+  // Recovery: what DLE ENQ, DLE DC4 8 or a power cycle dropped; ProcessId: a GS ( H process ID reached;
+  // AutomaticStatus: a GS a status block sent (an event only, never in a receipt).
+  enum class Kind : uint8_t { Drawer, Cut, Diagnostic, Beep, Recovery, ProcessId, AutomaticStatus } kind;
   std::string text;
 };
 

@@ -104,7 +104,8 @@ std::string printable(std::string_view bytes) {
 }
 
 const char* noteName(Note::Kind k) {
-  static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic", "beep", "recovery", "process-id"};
+  static constexpr const char* kKinds[] = {"drawer",   "cut",        "diagnostic",      "beep",
+                                           "recovery", "process-id", "automatic-status"};
   return kKinds[static_cast<size_t>(k)];
 }
 

@@ -12,7 +12,7 @@ namespace tavrosim {
 
 namespace {
 // Stopping is looked at between slices: a slice of 2-byte self-test commands is 128 pages, which even
-// a sanitizer build renders in a fraction of the stop grace (4 KiB slices took seconds there).
+// a sanitizer build renders in a fraction of the stop grace (a 4 KiB slice can take seconds there).
 constexpr size_t kFeedSlice = 256;
 // The print head's dots a millimetre (203 dpi).
 constexpr double kDotsPerMm = 8.0;
@@ -131,6 +131,7 @@ void Server::holdOrResume(Session& s) {
   }
   if (callbacks_.log) callbacks_.log(s.name + ": ready again: printing from where it stopped");
   s.holdingSaid = false;
+  s.bufferFullSaid = false;
   s.heldBytes = 0;
   s.printedBy = Clock::now();
   s.interpreter->resume();
@@ -158,10 +159,11 @@ void Server::feedChunk(Session& s, Chunk& c) {
   while (fed < c.bytes.size() && !(stopping_ && pastStop()) && !interrupted(s)) {
     if (config_.holdWhileNotReady) holdOrResume(s);  // what is held prints before what comes after it
     if (config_.holdWhileNotReady && s.interpreter->holding() && s.heldBytes >= config_.receiveBuffer) {
-      if (callbacks_.log)
+      if (!s.bufferFullSaid && callbacks_.log)
         callbacks_.log(s.name + ": receive buffer full (" + std::to_string(config_.receiveBuffer) +
                        " bytes) while not ready: reading stops until there is room");
-      if (!waitUntilReady(s, lock)) continue;  // stopping, or interrupted
+      s.bufferFullSaid = true;
+      if (!waitUntilReady(s, lock)) break;  // stopping, or interrupted: the rest is not printed
     }
     const size_t n = std::min(kFeedSlice, c.bytes.size() - fed);
     s.interpreter->feed(c.bytes.data() + fed, n);
@@ -269,6 +271,8 @@ void Server::print(Session& s) {
     c = Chunk{};  // the bytes go now, not when the next chunk arrives
   }
   s.raw.endJob();
+  if (s.interpreter->holding() && callbacks_.log)
+    callbacks_.log(s.name + ": stopped while not ready: what was held is not printed");
 }
 
 }  // namespace tavrosim

@@ -17,6 +17,7 @@
 
 #include "ServerParts.h"
 #include "core/Realtime.h"
+#include "core/Transcript.h"
 
 namespace tavrosim {
 
@@ -309,7 +310,7 @@ void Server::answer(Reading& r, const RealtimeRequest& q) {
   if (q.kind == RealtimeRequest::Kind::Request || q.kind == RealtimeRequest::Kind::ClearBuffers) return recover(r, q);
   if (q.kind == RealtimeRequest::Kind::AutomaticStatus) {
     std::lock_guard lock(link.writeMutex);
-    if (auto block = link.asb.enable(q.n, state_)) writeAll(link.fd, block->data(), block->size());
+    if (auto block = link.asb.enable(q.n, state_)) sendBlock(link, *block);
     return;
   }
   const std::vector<uint8_t> reply = realtimeReply(q, state_);
@@ -512,6 +513,13 @@ void Server::serveSerial() {
 
 // While the printer holds, its receive buffer is what the print thread has fed and holds: the queue takes one
 // read more, so that reading stops once the buffer is full.
+void Server::sendBlock(Link& link, const std::array<uint8_t, 4>& block) {
+  writeAll(link.fd, block.data(), block.size());
+  std::string hex;
+  for (uint8_t b : block) hex += (hex.empty() ? "" : " ") + hexByte(b);
+  notice(link.ownsFd ? "tcp" : "serial", Note::Kind::AutomaticStatus, "status block " + hex);
+}
+
 size_t Server::queueLimit() const { return holdingNow() ? kChunkOverhead : config_.readAhead; }
 
 void Server::powerCycle(uint32_t ms, const std::string& why) {
@@ -571,7 +579,7 @@ void Server::watchState() {
     }
     for (const auto& link : links) {
       std::lock_guard lock(link->writeMutex);
-      if (auto block = link->asb.poll(state_)) writeAll(link->fd, block->data(), block->size());
+      if (auto block = link->asb.poll(state_)) sendBlock(*link, *block);
     }
   }
 }

@@ -142,6 +142,8 @@ class Server {
   void resetLink(Link& link);
   ReadEnd hangUp(Link& link);
   void noteLineSpeed();
+  // An automatic status block out to `link` (its write lock held), and its event.
+  void sendBlock(Link& link, const std::array<uint8_t, 4>& block);
   void print(Session& s);
   // The print thread's steps (Printing.cpp): a chunk of data fed in slices, paced to the printing speed,
   // waiting while the printer is not ready; a clear or a power cycle the reader queued; a process ID told.

@@ -140,9 +140,10 @@ struct Server::Session {
   // --speed: the dots paced so far, and when the paper printed so far has come out.
   uint64_t pacedDots = 0;
   std::chrono::steady_clock::time_point printedBy{};
-  bool holdingSaid = false;  // the log said that printing waits for the printer
-  uint64_t heldBytes = 0;    // fed while the printer holds: the receive buffer's fill
-  bool heldPending = false;  // the interpreter holds something (the print thread's view between chunks)
+  bool holdingSaid = false;     // the log said that printing waits for the printer
+  bool bufferFullSaid = false;  // and that the receive buffer is full
+  uint64_t heldBytes = 0;       // fed while the printer holds: the receive buffer's fill
+  bool heldPending = false;     // the interpreter holds something (the print thread's view between chunks)
 };
 
 inline bool Server::interrupted(const Session& s) const { return s.interruptions != s.interruptionsSeen; }

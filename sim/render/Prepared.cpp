@@ -8,6 +8,7 @@ namespace tavrosim {
 PreparedReceipt prepareReceipt(Renderer& renderer, Receipt&& r, bool keepImage, bool strict) {
   PreparedReceipt p;
   p.cut = r.cut;
+  p.unfinished = !r.unfinished.empty();
   Rendering out = renderer.render(r);
   p.text = transcript(r);
   for (const auto& n : out.notes) p.text += "[render] " + n + "\n";

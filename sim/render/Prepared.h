@@ -13,10 +13,11 @@ namespace tavrosim {
 struct PreparedReceipt {
   std::string png;
   std::string text;
-  int diagnostics = 0;  // [diagnostic] and [render] lines in the transcript
-  Image image;          // the picture, when asked for
-  bool cut = false;     // the receipt ended with a cut (not with the end of its job)
-  std::string error;    // not empty: the picture could not be made
+  int diagnostics = 0;      // [diagnostic] and [render] lines in the transcript
+  Image image;              // the picture, when asked for
+  bool cut = false;         // the receipt ended with a cut (not with the end of its job)
+  bool unfinished = false;  // printing stopped inside it
+  std::string error;        // not empty: the picture could not be made
 };
 
 // Renders `r` with `renderer` (one per thread) and releases it as soon as its picture and text are made.

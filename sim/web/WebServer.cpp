@@ -477,6 +477,7 @@ void WebServer::receiptWritten(const ReceiptEntry& r) {
   json j{{"number", r.number},           {"time", utcNow()},     {"bytes", r.bytes},    {"endpoint", r.endpoint},
          {"diagnostics", r.diagnostics}, {"png", stem + ".png"}, {"txt", stem + ".txt"}};
   j["bin"] = r.raw ? json(stem + ".bin") : json(nullptr);
+  j["unfinished"] = r.unfinished;
   {
     std::lock_guard lock(impl_->mutex);
     j["session"] = impl_->session.empty() ? json(nullptr) : json(impl_->session);

@@ -22,7 +22,8 @@ struct ReceiptEntry {
   std::string endpoint;  // "tcp" or "serial"
   uint64_t bytes = 0;    // of the job, that made it
   int diagnostics = 0;
-  bool raw = false;  // receipt-NNNN.bin is there too
+  bool raw = false;         // receipt-NNNN.bin is there too
+  bool unfinished = false;  // printing stopped inside it (paper out, cover open, power off)
 };
 
 // Back to the start for the next test: no faults (timed ones included), paper in, cover and drawer closed,

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "support/ApiPrinter.h"
+#include "support/EventStream.h"
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
@@ -159,6 +162,10 @@ TEST(ReceiveBuffer, PaperOutAtALineResumesFromTheNextLine) {
   ready(p);
   ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(2), "three\nfour\n[cut full]\n");
+  const json list = p.receipts(2);
+  ASSERT_EQ(list.size(), 2u) << list;
+  EXPECT_EQ(list[0]["unfinished"], true);
+  EXPECT_EQ(list[1]["unfinished"], false);
   ::close(fd);
   EXPECT_EQ(p.sim.stop(), 0);
 }
@@ -289,7 +296,7 @@ TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
       kinds.push_back("id " + got.substr(i + 2, 4));
       i += 7;
     } else if ((b & 0x93) == 0x10 && i + 4 <= got.size()) {
-      kinds.push_back("block");
+      kinds.push_back("block " + got.substr(i, 4));
       i += 4;
     } else if ((b & 0x93) == 0x12) {
       kinds.push_back("status");
@@ -302,8 +309,8 @@ TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
   // The block comes at once, DLE EOT on arrival, the ID once its line printed (at once here), the block on
   // the change; the order of the first three is the printer's, so only the set is compared.
   ASSERT_EQ(kinds.size(), 4u) << testing::PrintToString(kinds);
-  EXPECT_EQ(kinds[0], "block");
-  EXPECT_EQ(kinds[3], "block");
+  EXPECT_EQ(kinds[0], "block \x14\x00\x00\x00"s);  // online, drawer shut
+  EXPECT_EQ(kinds[3], "block \x3c\x00\x00\x00"s);  // not ready, cover open
   EXPECT_TRUE((kinds[1] == "status" && kinds[2] == "id ABCD") || (kinds[1] == "id ABCD" && kinds[2] == "status"))
       << testing::PrintToString(kinds);
   ::close(fd);
@@ -344,4 +351,48 @@ TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
   EXPECT_EQ(p.sim.transcript(2), "after\n[cut full]\n");
   EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" never printed
   EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// The control API's event stream tells of process IDs, automatic status blocks and what a clear dropped.
+TEST(ProcessId, ReachedIdsBlocksAndClearsAreEvents) {
+  Printer p("127.0.171.11");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  simtest::EventStream events(p.ip);
+  const auto seen = [&](const std::string& part) { return events.seen(part); };
+  ASSERT_TRUE(seen("event: state")) << events.text();
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "\x1d\x61\xff"s + "x\n" + processIdRequest("E001")));
+  EXPECT_EQ(replies(fd, 11, 2000).size(), 11u);
+  ASSERT_TRUE(sendAll(fd, "\x10\x05\x02"s));
+  EXPECT_TRUE(seen("event: automatic-status\ndata: {\"endpoint\":\"tcp\"")) << events.text();
+  EXPECT_TRUE(seen("status block 14 00 00 00")) << events.text();
+  EXPECT_TRUE(seen("event: process-id\n")) << events.text();
+  EXPECT_TRUE(seen("process ID \\\"E001\\\" answered")) << events.text();
+  EXPECT_TRUE(seen("event: recovery\n")) << events.text();
+  EXPECT_TRUE(seen("DLE ENQ 2: buffers cleared")) << events.text();
+  ::close(fd);
+  events.stopAtNext();
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// The serial line holds alike: what comes while the paper is out waits, status is answered on arrival, and it
+// prints once the paper is back.
+TEST(ReceiveBuffer, TheSerialLineHoldsToo) {
+  simtest::SimProcess sim({"--listen", "127.0.171.12:9100", "--paper-out"});
+  ASSERT_TRUE(sim.waitReady()) << sim.log();
+  const int fd = simtest::openSerial(sim.serialLink());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "over the line\n\x1dV\x00"s + kEot4));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x7e"s);
+  ASSERT_TRUE(sim.waitForLine("serial: printing stopped (paper out)", 2s)) << sim.log();
+  EXPECT_EQ(sim.receiptCount(), 0);
+  httplib::Client api("127.0.171.12", 9180);
+  auto ok = api.Put("/api/state", R"({"paper":"ok"})", "application/json");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
+  EXPECT_EQ(sim.transcript(1), "over the line\n[cut full]\n");
+  ::close(fd);
+  EXPECT_EQ(sim.stop(), 0);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/ApiPrinter.h"
+#include "support/EventStream.h"
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
@@ -323,25 +324,8 @@ TEST(WebApi, ReceiptsRemovedFromTheFolderLeaveTheList) {
 TEST(WebApi, TheEventStreamReportsWhatHappens) {
   Printer p("127.0.161.6");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
-  std::mutex mutex;
-  std::string stream;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    httplib::Client c(p.ip, 9180);
-    c.set_read_timeout(15);
-    c.Get("/api/events", [&](const char* data, size_t n) {
-      std::lock_guard lock(mutex);
-      stream.append(data, n);
-      return !done.load();
-    });
-  });
-  auto seen = [&](const std::string& part) {
-    for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(10ms)) {
-      std::lock_guard lock(mutex);
-      if (stream.find(part) != std::string::npos) return true;
-    }
-    return false;
-  };
+  simtest::EventStream events(p.ip);
+  auto seen = [&](const std::string& part) { return events.seen(part); };
   ASSERT_TRUE(seen("event: state\ndata: {")) << "the stream starts with the state";
   ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"near-end"})")->status, 200);
   EXPECT_TRUE(seen("\"paper\":\"near-end\""));
@@ -370,9 +354,9 @@ TEST(WebApi, TheEventStreamReportsWhatHappens) {
   EXPECT_EQ(open("http://elsewhere.example"), "HTTP/1.1 200");
   for (int fd : streams) ::close(fd);
   EXPECT_EQ(p.get("/api/state")["paper"], "near-end");
-  done = true;
+  events.stopAtNext();
   ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"ok"})")->status, 200);  // wakes the reader to end
-  reader.join();
+  events.join();
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
@@ -705,27 +689,11 @@ TEST(WebCi, RefusedJobsAreEventsKeptForANewPageAndTheStopIsTold) {
   ASSERT_TRUE(sendAll(fd, "Refused\n\x1dV\x00"s));
   ::close(fd);
   ASSERT_TRUE(p.sim.waitForLine("printer not ready", 5s)) << p.sim.log();
-  std::mutex mutex;
-  std::string stream;
-  std::thread reader([&] {
-    httplib::Client c(p.ip, 9180);
-    c.set_read_timeout(15);
-    c.Get("/api/events", [&](const char* data, size_t n) {
-      std::lock_guard lock(mutex);
-      stream.append(data, n);
-      return true;
-    });
-  });
-  auto seen = [&](const std::string& part) {
-    for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(10ms)) {
-      std::lock_guard lock(mutex);
-      if (stream.find(part) != std::string::npos) return true;
-    }
-    return false;
-  };
+  simtest::EventStream events(p.ip);
+  auto seen = [&](const std::string& part) { return events.seen(part); };
   EXPECT_TRUE(seen("event: history\ndata: {\"events\":[{\"endpoint\":\"tcp\",\"kind\":\"refused\""));
-  EXPECT_TRUE(seen("\"text\":\"printer not ready (")) << stream;
+  EXPECT_TRUE(seen("\"text\":\"printer not ready (")) << events.text();
   EXPECT_EQ(p.sim.stop(), 0);
-  reader.join();
-  EXPECT_TRUE(seen("event: stopped\n")) << stream;
+  events.join();
+  EXPECT_TRUE(seen("event: stopped\n")) << events.text();
 }

@@ -19,6 +19,10 @@ const tp = require(path.join(process.env.TAVROPOS_ROOT, 'bindings', 'node'));
 const url = `http://${address}:9180/`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// `promise`, or `fallback` once `ms` have passed: for the steps that clean up after a failure, which must not
+// hold the test.
+const within = (promise, ms, fallback) => Promise.race([promise, sleep(ms).then(() => fallback)]);
+
 async function until(what, test, ms = 5000) {
   const end = Date.now() + ms;
   for (;;) {
@@ -29,10 +33,13 @@ async function until(what, test, ms = 5000) {
   }
 }
 
+// A printer that refuses what comes while it is not ready (--when-not-ready discard), so that the page shows
+// refused jobs.
 function startPrinter() {
   const log = [];
   const sim = spawn(process.env.TAVROPOS_SIM,
-    ['--headless', '--no-serial', '--listen', `${address}:9100`, '--out', path.join(work, 'receipts')],
+    ['--headless', '--no-serial', '--listen', `${address}:9100`, '--out', path.join(work, 'receipts'),
+      '--when-not-ready', 'discard'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   const take = (d) => log.push(...d.toString().split('\n').filter(Boolean));
   sim.stdout.on('data', take);
@@ -302,7 +309,7 @@ async function main() {
   } catch (e) {
     if (page) {
       try {
-        await page.screenshot({ path: path.join(work, 'failure.png'), fullPage: true });
+        await within(page.screenshot({ path: path.join(work, 'failure.png'), fullPage: true }), 5000);
         console.error(`screenshot: ${path.join(work, 'failure.png')}`);
       } catch (_) { /* the page is gone */ }
     }
@@ -313,10 +320,18 @@ async function main() {
   } finally {
     // The printer goes first, so that nothing below can leave it running.
     printer.sim.kill('SIGTERM');
-    if (browser) await browser.close().catch(() => {});
+    if (browser) await within(browser.close().catch(() => {}), 5000);
     try { tp.native._FechaSocket(); } catch (_) { /* the binding did not load */ }
-    await new Promise((r) => printer.sim.exitCode !== null ? r() : printer.sim.on('exit', r));
+    // Bounded: a printer that does not stop fails the test with a message instead of holding it.
+    const stopped = await within(
+      new Promise((r) => printer.sim.exitCode !== null ? r(true) : printer.sim.on('exit', () => r(true))), 5000, false);
+    if (!stopped) {
+      console.error('the virtual printer did not stop within 5 s of SIGTERM\n--- its log\n' + printer.log.join('\n'));
+      printer.sim.kill('SIGKILL');
+      process.exitCode = 1;
+    }
   }
 }
 
-main();
+// Ends once main has cleaned up, whatever handles a failure left open (a page, a socket, the binding).
+main().finally(() => process.exit(process.exitCode || 0));
