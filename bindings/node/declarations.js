@@ -45,6 +45,7 @@ const DECLARATIONS = Object.freeze({
   TavroPos_Feed: ["int32", [["printer", "printer", "uintptr_t"], ["lines", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_Cut: ["int32", [["printer", "printer", "uintptr_t"], ["partial", "int32", "int32_t"], ["feedLines", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_SetTextSize: ["int32", [["printer", "printer", "uintptr_t"], ["width", "int32", "int32_t"], ["height", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_ReadState: ["int32", [["printer", "printer", "uintptr_t"], ["state", "int32_array", "int32_t *"]], "function", null, null, "int32_t"],
   TavroPos_ComandoTx: ["int32", [["printer", "printer", "uintptr_t"], ["lista", "chars", "char *"]], "twin", "bytes", "_ComandoTx", "int32_t"],
   TavroPos_ImprimeTexto: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto", "int32_t"],
   TavroPos_ImprimeTextoLF: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoLF", "int32_t"],

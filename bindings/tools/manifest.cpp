@@ -33,6 +33,8 @@ constexpr const char* kind() {
     return "buffer";  // written by the library
   else if constexpr (std::is_same_v<T, int32_t*>)
     return "int32_array";  // filled by the library
+  else if constexpr (std::is_same_v<T, TavroPos_State*>)
+    return "int32_array";  // fields of int32_t only: its size first, then filled by the library
   else if constexpr (std::is_same_v<T, TavroPos_Printer*>)
     return "printer";
   else

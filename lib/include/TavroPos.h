@@ -1100,6 +1100,69 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Cut(TavroPos_Printer* printer, int32
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetTextSize(TavroPos_Printer* printer, int32_t width, int32_t height);
 
+/* ---- State reading (handles only) -------------------------------------- */
+
+/** @name State reading
+ * What TavroPos_ReadState() gives in each condition of TavroPos_State.
+ * @{ */
+#define TAVROPOS_STATE_UNKNOWN (-1) /**< The family has no request that tells it; nothing was asked. */
+/** @} */
+
+/**
+ * @brief The printer's condition, field by field, as TavroPos_ReadState()
+ * reads it.
+ *
+ * Every field is an int32_t, so a binding may pass an array of
+ * sizeof(TavroPos_State) / 4 integers. The caller sets size; the library
+ * fills the fields that size holds and leaves size as it is, so a later
+ * version may add fields at the end and a caller built against this one
+ * keeps working. Each condition is 1 (yes), 0 (no) or
+ * TAVROPOS_STATE_UNKNOWN.
+ */
+typedef struct TavroPos_State {
+  int32_t size;         /**< Set by the caller: sizeof(TavroPos_State), at least 40. */
+  int32_t offline;      /**< DLE EOT 1 bit 3: the printer is offline (for any cause). */
+  int32_t coverOpen;    /**< DLE EOT 2 bit 2: the cover is open. */
+  int32_t paperOut;     /**< DLE EOT 4 bits 5-6 (family 2: ESC v 1 reply 04): no paper. */
+  int32_t paperNearEnd; /**< DLE EOT 4 bits 2-3: the roll is near its end (also set while out). */
+  int32_t drawerOpen;   /**< DLE EOT 1 bit 2 low (family 2: GS r 2 reply 00): drawer connector pin 3 low. */
+  /** The reply bytes as they came, 0-255: replies[n - 1] answers DLE EOT n (10 04 n); families 0, 1, 3. For
+   * family 2, replies[0] answers ESC v 1 and replies[1] GS r 2. -1 for a request not sent. */
+  int32_t replies[4];
+} TavroPos_State;
+
+/**
+ * @brief Reads paper out, paper near end, cover open, offline and the
+ * drawer apart, from the printer's status replies.
+ *
+ * Families 0, 1 and 3 get DLE EOT 1, 2, 3 and 4 (10 04 01 ... 10 04 04),
+ * one request at a time, each answered on arrival, even while the printer
+ * is offline or printing. Family 2, which has no DLE EOT, gets ESC v 1
+ * (1B 76 01) and GS r 2 (1D 72 02), answered in order after what is queued:
+ * it tells paper out and the drawer, and gives offline, coverOpen and
+ * paperNearEnd as TAVROPOS_STATE_UNKNOWN. Each reply's fixed bits are
+ * checked (DLE EOT 0xx1xx10, ESC v and GS r one of the bytes the family
+ * sends) and matched to its own request (see "Status replies" above), so a
+ * late reply of an earlier call is never read as this one's.
+ *
+ * Each request waits at most 2000 ms for its reply; the call stops at the
+ * first that fails, so it returns within 8 s and, against a printer that
+ * never answers, within about 2 s. No heap.
+ *
+ * @param printer A handle from TavroPos_Open().
+ * @param state   Filled on success; its size set by the caller. On failure
+ *                it holds TAVROPOS_STATE_UNKNOWN in every field after size.
+ * @return 1 when every request was answered; 0 otherwise, with the reason:
+ *         TAVROPOS_E_BAD_REPLY (a byte that fits no reply, or that nobody
+ *         asked for), TAVROPOS_E_NO_REPLY (no reply within 2000 ms, or a
+ *         device that cannot answer: a capture file, a printer-class device
+ *         without read-back), TAVROPOS_E_NO_STATUS_REQUEST (a family code
+ *         with none: nothing sent), _LINK_TORN, _HUNG_UP, _DEVICE, _CLOSED,
+ *         _UNKNOWN_PRINTER, TAVROPOS_E_ARGUMENT (state NULL, or its size
+ *         less than 40: nothing sent).
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ReadState(TavroPos_Printer* printer, TavroPos_State* state);
+
 /* The twins: each flat export that talks to the printer, on a handle, with
  * the same arguments after it (texts of the five text exports in UTF-8). */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_ComandoTx(TavroPos_Printer* printer, char* lista);

@@ -11,6 +11,7 @@
 //   wine_test tcp-hostile ADDRESS
 //   wine_test handles ADDRESS ADDRESS UNUSED_ADDRESS
 //   wine_test faults ADDRESS
+//   wine_test state ADDRESS
 //   wine_test devices
 //   wine_test trace ADDRESS                 (switches the trace on, into a file, before loading the DLL)
 //   wine_test serial-vectors COMn          (under wine_harness)
@@ -996,6 +997,52 @@ int serialHandlesCase(peers::Harness& line, const std::string& port) {
   expectReason(TAVROPOS_E_DEVICE, "cannot open the port (", "TavroPos_Open of a port that does not exist");
   return 0;
 }
+// The state reading on a handle over Winsock: a printer out of paper with its drawer open, told apart field by
+// field, and a reply whose fixed bits fit no DLE EOT reply refused.
+int stateCase(const std::string& address) {
+  TAVROPOS_BIND(TavroPos_Open);
+  TAVROPOS_BIND(TavroPos_Close);
+  TAVROPOS_BIND(TavroPos_ReadState);
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  TavroPos_Printer* p = TavroPos_Open(address.c_str(), 0);
+  if (!expect(p != nullptr && printer.accept(), "TavroPos_Open " + address)) return 1;
+  Bytes requests;
+  {
+    peers::Thread answer([&] {
+      for (const uint8_t reply : {0x1A, 0x32, 0x12, 0x7E}) {
+        const Bytes request = printer.read(3, 3000);
+        requests.insert(requests.end(), request.begin(), request.end());
+        if (request.size() != 3 || !printer.write({reply})) return;
+      }
+    });
+    TavroPos_State state{};
+    state.size = sizeof state;
+    expectEq(TavroPos_ReadState(p, &state), 1, "TavroPos_ReadState");
+    answer.join();
+    expectEq(hex(requests), std::string("10 04 01 10 04 02 10 04 03 10 04 04"), "its requests");
+    expectEq(state.offline, 1, "offline");
+    expectEq(state.coverOpen, 0, "cover open");
+    expectEq(state.paperOut, 1, "paper out");
+    expectEq(state.paperNearEnd, 1, "paper near end");
+    expectEq(state.drawerOpen, 1, "drawer open");
+    expectEq(state.replies[3], 0x7E, "the DLE EOT 4 reply");
+  }
+  {
+    peers::Thread answer([&] {
+      if (printer.read(3, 3000).size() == 3) printer.write({0x96});
+    });
+    TavroPos_State state{};
+    state.size = sizeof state;
+    expectEq(TavroPos_ReadState(p, &state), 0, "a reply with bit 7 set");
+    answer.join();
+    expectReason(TAVROPOS_E_BAD_REPLY, "reply byte 96 decodes to nothing", "a reply with bit 7 set");
+    expectEq(state.paperOut, TAVROPOS_STATE_UNKNOWN, "nothing read from it");
+  }
+  expectEq(TavroPos_Close(p), 1, "TavroPos_Close");
+  return 0;
+}
+
 // The library under attack, on a handle over Winsock: a confirmation never takes an earlier one's late replies,
 // a byte that is no reply is refused, a close ends the call in progress at once, the text twins take no commands,
 // and mistyped targets and unnamed captures are refused.
@@ -1106,6 +1153,7 @@ int main(int argc, char** argv) {
   if (mode == "serial-handles") status = serialHandlesCase(harness, arg(2));
   if (mode == "devices") status = devicesCase();
   if (mode == "faults") status = faultsCase(arg(2));
+  if (mode == "state") status = stateCase(arg(2));
   if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));

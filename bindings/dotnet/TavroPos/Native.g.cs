@@ -94,6 +94,8 @@ namespace TavroPos
         public static extern int TavroPos_Cut(IntPtr printer, int partial, int feedLines);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_SetTextSize")]
         public static extern int TavroPos_SetTextSize(IntPtr printer, int width, int height);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ReadState")]
+        public static extern int TavroPos_ReadState(IntPtr printer, [In, Out] int[] state);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ComandoTx")]
         public static extern int TavroPos_ComandoTx(IntPtr printer, [In, Out] byte[] lista);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTexto")]
@@ -180,6 +182,7 @@ namespace TavroPos
             { "TavroPos_Feed", new string[] { "lines" } },
             { "TavroPos_Cut", new string[] { "partial", "feedLines" } },
             { "TavroPos_SetTextSize", new string[] { "width", "height" } },
+            { "TavroPos_ReadState", new string[] { "state" } },
             { "TavroPos_ComandoTx", new string[] { "lista" } },
             { "TavroPos_ImprimeTexto", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
             { "TavroPos_ImprimeTextoLF", new string[] { "texto", "posicao", "fonte", "espaco", "negrito", "avanco" } },

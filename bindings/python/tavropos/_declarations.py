@@ -49,6 +49,7 @@ DECLARATIONS = {
     'TavroPos_Feed': ('int32', (('printer', 'printer'), ('lines', 'int32')), 'function', None, None),
     'TavroPos_Cut': ('int32', (('printer', 'printer'), ('partial', 'int32'), ('feedLines', 'int32')), 'function', None, None),
     'TavroPos_SetTextSize': ('int32', (('printer', 'printer'), ('width', 'int32'), ('height', 'int32')), 'function', None, None),
+    'TavroPos_ReadState': ('int32', (('printer', 'printer'), ('state', 'int32_array')), 'function', None, None),
     'TavroPos_ComandoTx': ('int32', (('printer', 'printer'), ('lista', 'chars')), 'twin', 'bytes', '_ComandoTx'),
     'TavroPos_ImprimeTexto': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto'),
     'TavroPos_ImprimeTextoLF': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'twin', 'utf8', '_ImprimeTextoLF'),
