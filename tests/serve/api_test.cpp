@@ -9,13 +9,14 @@
 
 #include <csignal>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "ServeProcess.h"
 #include "ServeSupport.h"
-#include "support/Sockets.h"
 #include "Service.h"
+#include "support/Sockets.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
@@ -85,10 +86,10 @@ struct Shop {
     const std::string path = dir.path("serve.json");
     Json printers;
     for (const auto& [name, p] : config.printers) printers[name] = {{"target", p.target}, {"model", p.model}};
-    std::ofstream(path) << Json{{"listen", ip + ":" + std::to_string(kPort)},
-                                {"journal", config.journal},
-                                {"printers", printers}}
-                               .dump();
+    std::ofstream(path) << Json{
+        {"listen", ip + ":" + std::to_string(kPort)},
+        {"journal", config.journal},
+        {"printers", printers}}.dump();
     return path;
   }
 };
@@ -215,8 +216,8 @@ TEST(Api, ARetryWithItsIdempotencyKeyIsTheSameJobPrintedOnce) {
   EXPECT_EQ(other->status, 400);
   EXPECT_EQ(body(other)["field"], "Idempotency-Key");
   // Another key is another job.
-  auto fresh = http.Post("/v1/printers/counter/jobs", {{"Idempotency-Key", "till-3-order-42"}}, kDoc,
-                         "application/json");
+  auto fresh =
+      http.Post("/v1/printers/counter/jobs", {{"Idempotency-Key", "till-3-order-42"}}, kDoc, "application/json");
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->status, 201);
   ASSERT_TRUE(shop.waitState(body(fresh)["id"].get<int64_t>(), "printed"));
@@ -292,7 +293,8 @@ TEST(Api, EventsTellJobStatesAndPrinterStates) {
   auto states = [&] {
     std::lock_guard lock(mutex);
     std::vector<std::string> list;
-    for (size_t at = seen.find("event: job\ndata: "); at != std::string::npos; at = seen.find("event: job\ndata: ", at + 1)) {
+    for (size_t at = seen.find("event: job\ndata: "); at != std::string::npos;
+         at = seen.find("event: job\ndata: ", at + 1)) {
       const size_t start = at + 17, end = seen.find('\n', start);
       const Json j = Json::parse(seen.substr(start, end - start), nullptr, false);
       if (j.value("id", 0) == id) list.push_back(j["state"]);
@@ -322,10 +324,11 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   auto http = shop.http();
 
   auto preflight = [&](const std::string& origin) {
-    return http.Options("/v1/printers/counter/jobs", {{"Origin", origin},
-                                                      {"Access-Control-Request-Method", "POST"},
-                                                      {"Access-Control-Request-Headers", "content-type,idempotency-key"},
-                                                      {"Access-Control-Request-Private-Network", "true"}});
+    return http.Options("/v1/printers/counter/jobs",
+                        {{"Origin", origin},
+                         {"Access-Control-Request-Method", "POST"},
+                         {"Access-Control-Request-Headers", "content-type,idempotency-key"},
+                         {"Access-Control-Request-Private-Network", "true"}});
   };
   auto ok = preflight(allowed);
   ASSERT_TRUE(ok);
@@ -352,8 +355,9 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   // The same code while it waits; another origin gets another.
   EXPECT_EQ(body(http.Post("/v1/pairing", {{"Origin", unknown}}, "", "text/plain"))["pairing"], code);
   EXPECT_NE(body(http.Post("/v1/pairing", {{"Origin", "http://127.0.96.8:8080"}}, "", "text/plain"))["pairing"], code);
-  EXPECT_EQ(shop.service->journal().inState(State::Queued).size() + shop.service->journal().inState(State::Printed).size(),
-            1u)
+  EXPECT_EQ(
+      shop.service->journal().inState(State::Queued).size() + shop.service->journal().inState(State::Printed).size(),
+      1u)
       << "a refused origin's job is not recorded";
 
   // The operator approves: a wrong code changes nothing, the right one approves that origin once.
@@ -380,15 +384,18 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   const struct {
     std::string host;
     int status;
-  } hosts[] = {{"127.0.96.6:9190", 200}, {"localhost:9190", 200}, {"printer.attacker.example:9190", 403},
-               {"127.0.96.6:80", 403},   {"127.0.0.1:9190", 403}};
+  } hosts[] = {{"127.0.96.6:9190", 200},
+               {"localhost:9190", 200},
+               {"printer.attacker.example:9190", 403},
+               {"127.0.96.6:80", 403},
+               {"127.0.0.1:9190", 403}};
   for (const auto& h : hosts) {
     auto r = http.Get("/v1/printers", {{"Host", h.host}});
     ASSERT_TRUE(r) << h.host;
     EXPECT_EQ(r->status, h.status) << h.host << ": " << r->body;
   }
-  auto rebound = http.Post("/v1/printers/counter/jobs", {{"Host", "printer.attacker.example:9190"}}, kDoc,
-                           "application/json");
+  auto rebound =
+      http.Post("/v1/printers/counter/jobs", {{"Host", "printer.attacker.example:9190"}}, kDoc, "application/json");
   EXPECT_EQ(rebound ? rebound->status : 0, 403);
 }
 
@@ -435,6 +442,40 @@ TEST(Api, BeyondLoopbackEveryCallNeedsItsTerminalsToken) {
   EXPECT_EQ(clients, (std::set<std::string>{"terminal:bar", "terminal:till"}));
 }
 
+// The OpenAPI file and the server's routes name the same operations: each documented one is routed, and each
+// route (the preflights aside) is documented.
+TEST(Api, TheOpenApiFileListsTheServersRoutes) {
+  std::ifstream file(TAVROPOS_OPENAPI);
+  const Json spec = Json::parse(file, nullptr, false);
+  ASSERT_TRUE(spec.is_object() && spec.contains("paths")) << TAVROPOS_OPENAPI;
+  Shop shop("127.0.96.11");
+  const tavropos::http::Router router = shop.api->routes();
+  std::set<const tavropos::http::Route*> documented;
+  for (const auto& [path, operations] : spec["paths"].items()) {
+    // A sample of the path: {name} a printer, {id} a job.
+    std::string sample = std::regex_replace(path, std::regex("\\{name\\}"), "counter");
+    sample = std::regex_replace(sample, std::regex("\\{id\\}"), "12");
+    for (const auto& [method, operation] : operations.items()) {
+      std::string upper = method;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const tavropos::http::Route* route = nullptr;
+      std::vector<std::string> captures;
+      std::string allowed;
+      EXPECT_EQ(router.find(upper, sample, route, captures, allowed), tavropos::http::Router::Found::Route)
+          << upper << " " << path << " is documented but not served";
+      if (route) documented.insert(route);
+      EXPECT_TRUE(operation.contains("responses")) << upper << " " << path;
+    }
+  }
+  size_t served = 0;
+  for (const auto& route : router.all()) {
+    if (route.method == "OPTIONS") continue;
+    ++served;
+    EXPECT_TRUE(documented.count(&route)) << route.method << " route " << served << " is served but not documented";
+  }
+  EXPECT_EQ(documented.size(), served);
+}
+
 TEST(Api, TheServiceRunsUntilItsStopSignal) {
   SimProcess sim(simArgs("127.0.96.10"));
   ASSERT_TRUE(sim.waitReady()) << sim.log();
@@ -466,7 +507,8 @@ TEST(Api, TheServiceRunsUntilItsStopSignal) {
     EXPECT_EQ(serve.stop(SIGINT), 0) << serve.output();
   }
   // A configuration or command line refused: status 2, the field named.
-  std::ofstream(config) << R"({"journal": "x.db", "printers": {"counter": {"target": "127.0.96.10:9100", "model": 9}}})";
+  std::ofstream(config)
+      << R"({"journal": "x.db", "printers": {"counter": {"target": "127.0.96.10:9100", "model": 9}}})";
   ServeProcess bad({"--config", config});
   EXPECT_EQ(bad.stop(0), 2);
   EXPECT_NE(bad.output().find("printers.counter.model"), std::string::npos) << bad.output();
