@@ -116,10 +116,9 @@ struct Api::Caller {
 
 Api::Api(Service& service, Pairing& pairing, Clock clock)
     : service_(service), pairing_(pairing), clock_(std::move(clock)) {
-  service_.observe([this](const Job& job) { publish("job", jobJson(job).dump()); },
-                   [this](const std::string& name, const PrinterStatus& s) {
-                     publish("printer", printerJson(name, s).dump());
-                   });
+  service_.observe(
+      [this](const Job& job) { publish("job", jobJson(job).dump()); },
+      [this](const std::string& name, const PrinterStatus& s) { publish("printer", printerJson(name, s).dump()); });
 }
 
 Api::~Api() { service_.observe(nullptr, nullptr); }
@@ -281,74 +280,75 @@ tavropos::http::Router Api::routes() {
   router.add("GET", "/v1/client\\.js", script(kClientScript, "text/javascript; charset=utf-8"));
   router.add("GET", "/v1/client\\.d\\.ts", script(kClientTypes, "application/typescript; charset=utf-8"));
 
-  add("POST", "/v1/pairing",
-             guarded([](const Request&, const Caller& c) { return jsonResponse(200, Json{{"client", c.client}}); }));
+  add("POST", "/v1/pairing", guarded([](const Request&, const Caller& c) {
+        return jsonResponse(200, Json{{"client", c.client}});
+      }));
 
   add("GET", "/v1/printers", guarded([this](const Request&, const Caller&) {
-               Json list = Json::array();
-               for (const auto& [name, printer] : service_.config().printers) {
-                 Json p = printerJson(name, service_.printerStatus(name).value_or(PrinterStatus{}));
-                 p["model"] = printer.model;
-                 p["waiting"] = service_.waiting(name);
-                 list.push_back(std::move(p));
-               }
-               return jsonResponse(200, Json{{"printers", list}});
-             }));
+        Json list = Json::array();
+        for (const auto& [name, printer] : service_.config().printers) {
+          Json p = printerJson(name, service_.printerStatus(name).value_or(PrinterStatus{}));
+          p["model"] = printer.model;
+          p["waiting"] = service_.waiting(name);
+          list.push_back(std::move(p));
+        }
+        return jsonResponse(200, Json{{"printers", list}});
+      }));
 
   add("POST", "/v1/printers/([A-Za-z0-9_-]{1,64})/jobs", guarded([this](const Request& req, const Caller& c) {
-               const std::string& printer = req.captures[0];
-               if (!service_.config().printers.count(printer))
-                 return Response::error(404, "\"" + printer + "\" is no printer of this service", "printer");
-               Refusal why;
-               const std::string* type = req.header("Content-Type");
-               const bool raw = type && type->rfind("application/octet-stream", 0) == 0;
-               auto document = raw ? rawDocument(req.body, kDefaultExpirySeconds, why) : parseDocument(req.body, why);
-               if (!document) return refusal(400, why);
-               const std::string* key = req.header("Idempotency-Key");
-               const auto submitted =
-                   service_.submit(printer, c.client, key ? *key : "", c.priority, std::move(*document), why);
-               if (!submitted) return refusal(400, why);
-               Response r = jsonResponse(submitted->existing ? 200 : 201, jobJson(submitted->job));
-               r.headers.push_back({"Location", "/v1/jobs/" + std::to_string(submitted->job.id)});
-               return r;
-             }));
+        const std::string& printer = req.captures[0];
+        if (!service_.config().printers.count(printer))
+          return Response::error(404, "\"" + printer + "\" is no printer of this service", "printer");
+        Refusal why;
+        const std::string* type = req.header("Content-Type");
+        const bool raw = type && type->rfind("application/octet-stream", 0) == 0;
+        auto document = raw ? rawDocument(req.body, kDefaultExpirySeconds, why) : parseDocument(req.body, why);
+        if (!document) return refusal(400, why);
+        const std::string* key = req.header("Idempotency-Key");
+        const auto submitted =
+            service_.submit(printer, c.client, key ? *key : "", c.priority, std::move(*document), why);
+        if (!submitted) return refusal(400, why);
+        Response r = jsonResponse(submitted->existing ? 200 : 201, jobJson(submitted->job));
+        r.headers.push_back({"Location", "/v1/jobs/" + std::to_string(submitted->job.id)});
+        return r;
+      }));
 
   const std::string id = "/v1/jobs/([0-9]{1,18})";
   add("GET", id, guarded([this](const Request& req, const Caller&) {
-               const auto job = service_.job(*jobId(req));
-               return job ? jsonResponse(200, jobJson(*job)) : Response::error(404, "no such job", "id");
-             }));
+        const auto job = service_.job(*jobId(req));
+        return job ? jsonResponse(200, jobJson(*job)) : Response::error(404, "no such job", "id");
+      }));
   add("DELETE", id, guarded([this](const Request& req, const Caller&) {
-               const int64_t n = *jobId(req);
-               if (!service_.job(n)) return Response::error(404, "no such job", "id");
-               Refusal why;
-               if (!service_.cancel(n, why)) return refusal(409, why);
-               return jsonResponse(200, jobJson(*service_.job(n)));
-             }));
+        const int64_t n = *jobId(req);
+        if (!service_.job(n)) return Response::error(404, "no such job", "id");
+        Refusal why;
+        if (!service_.cancel(n, why)) return refusal(409, why);
+        return jsonResponse(200, jobJson(*service_.job(n)));
+      }));
   add("POST", id + "/reprint", guarded([this](const Request& req, const Caller&) {
-               const int64_t n = *jobId(req);
-               if (!service_.job(n)) return Response::error(404, "no such job", "id");
-               Refusal why;
-               const auto job = service_.reprint(n, why);
-               return job ? jsonResponse(201, jobJson(*job)) : refusal(409, why);
-             }));
+        const int64_t n = *jobId(req);
+        if (!service_.job(n)) return Response::error(404, "no such job", "id");
+        Refusal why;
+        const auto job = service_.reprint(n, why);
+        return job ? jsonResponse(201, jobJson(*job)) : refusal(409, why);
+      }));
 
   add("GET", "/v1/events", guarded([this](const Request& req, const Caller&) {
-               uint64_t from = 0;
-               {
-                 std::lock_guard lock(mutex_);
-                 from = nextEvent_;
-               }
-               // A stream that reconnects picks up after the last event it saw, while that is kept.
-               if (const std::string* last = req.header("Last-Event-ID"))
-                 from = std::min<uint64_t>(from, std::strtoull(last->c_str(), nullptr, 10) + 1);
-               Response r;
-               r.type = "text/event-stream";
-               r.headers.push_back({"X-Accel-Buffering", "no"});
-               r.stream = std::make_shared<EventStream>(*this, from);
-               r.eventStream = true;
-               return r;
-             }));
+        uint64_t from = 0;
+        {
+          std::lock_guard lock(mutex_);
+          from = nextEvent_;
+        }
+        // A stream that reconnects picks up after the last event it saw, while that is kept.
+        if (const std::string* last = req.header("Last-Event-ID"))
+          from = std::min<uint64_t>(from, std::strtoull(last->c_str(), nullptr, 10) + 1);
+        Response r;
+        r.type = "text/event-stream";
+        r.headers.push_back({"X-Accel-Buffering", "no"});
+        r.stream = std::make_shared<EventStream>(*this, from);
+        r.eventStream = true;
+        return r;
+      }));
   return router;
 }
 

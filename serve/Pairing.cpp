@@ -74,8 +74,8 @@ std::unique_ptr<Pairing> Pairing::open(const std::string& path, std::string& err
     return nullptr;
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
     error = "cannot open the pairing file " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return nullptr;
@@ -83,8 +83,7 @@ std::unique_ptr<Pairing> Pairing::open(const std::string& path, std::string& err
   std::unique_ptr<Pairing> pairing(new Pairing(db));
   sqlite3_busy_timeout(db, 2000);
   char* message = nullptr;
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message) !=
-          SQLITE_OK ||
+  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message) != SQLITE_OK ||
       sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
     error = "the pairing file " + path + ": " + (message ? message : sqlite3_errmsg(db));
     sqlite3_free(message);

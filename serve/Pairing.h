@@ -14,7 +14,7 @@ struct sqlite3;
 namespace tavroserve {
 
 inline constexpr int64_t kPairingLifeMs = 10 * 60 * 1000;  // how long a code may be approved
-inline constexpr int kMaxPendingCodes = 32;                 // codes waiting at once, of all origins
+inline constexpr int kMaxPendingCodes = 32;                // codes waiting at once, of all origins
 
 // The pairing file of a journal: "<journal>.origins".
 std::string pairingPath(const std::string& journal);

@@ -53,8 +53,7 @@ int serve(const Config& config, const sigset_t& stopSignals) {
   }
   api.serveOn(&server);
   service->start();
-  std::printf("tavropos serve: listening on %sv1/ with %zu printer(s)\n", server.url().c_str(),
-              config.printers.size());
+  std::printf("tavropos serve: listening on %sv1/ with %zu printer(s)\n", server.url().c_str(), config.printers.size());
   std::fflush(stdout);
   int signal = 0;
   while (sigwait(&stopSignals, &signal) != 0) {
@@ -79,8 +78,8 @@ int runServe(int argc, char** argv) {
       (a == "--config" ? configPath : code) = argv[++i];
       approving = approving || a == "--approve";
     } else {
-      std::fprintf(stderr, "tavropos serve: %s%s\n%s", a == "--config" || a == "--approve" ? "no value for " : "unknown option ",
-                   argv[i], kUsage);
+      std::fprintf(stderr, "tavropos serve: %s%s\n%s",
+                   a == "--config" || a == "--approve" ? "no value for " : "unknown option ", argv[i], kUsage);
       return 2;
     }
   }
