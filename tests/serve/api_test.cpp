@@ -94,6 +94,15 @@ struct Shop {
   }
 };
 
+// Every job the journal holds, in any state.
+std::vector<Job> allJobs(Journal& journal) {
+  std::vector<Job> all;
+  for (const State s : {State::Queued, State::Sending, State::Awaiting, State::Printed, State::Unconfirmed,
+                        State::Failed, State::Expired, State::Cancelled})
+    for (Job& j : journal.inState(s)) all.push_back(std::move(j));
+  return all;
+}
+
 Json body(const httplib::Result& r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }
 
 bool hasHeader(const httplib::Result& r, const std::string& name, const std::string& value) {
@@ -261,7 +270,7 @@ TEST(Api, RefusedAndOversizedBodies) {
   ::close(fd);
   EXPECT_EQ(answer, "HTTP/1.1 413");
   // Nothing refused entered the journal.
-  EXPECT_TRUE(shop.service->journal().inState(State::Queued).empty());
+  EXPECT_TRUE(allJobs(shop.service->journal()).empty());
   // Raw bytes are a job of their own.
   auto raw = http.Post("/v1/printers/counter/jobs", "\x1b@raw\n", "application/octet-stream");
   ASSERT_TRUE(raw);
@@ -355,10 +364,7 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   // The same code while it waits; another origin gets another.
   EXPECT_EQ(body(http.Post("/v1/pairing", {{"Origin", unknown}}, "", "text/plain"))["pairing"], code);
   EXPECT_NE(body(http.Post("/v1/pairing", {{"Origin", "http://127.0.96.8:8080"}}, "", "text/plain"))["pairing"], code);
-  EXPECT_EQ(
-      shop.service->journal().inState(State::Queued).size() + shop.service->journal().inState(State::Printed).size(),
-      1u)
-      << "a refused origin's job is not recorded";
+  EXPECT_EQ(allJobs(shop.service->journal()).size(), 1u) << "a refused origin's job is not recorded";
 
   // The operator approves: a wrong code changes nothing, the right one approves that origin once.
   const std::string config = shop.configFile();
@@ -435,10 +441,7 @@ TEST(Api, BeyondLoopbackEveryCallNeedsItsTerminalsToken) {
   }
   // The token names the client: each terminal its own line in the queue.
   std::set<std::string> clients;
-  for (const Job& j : shop.service->journal().inState(State::Queued)) clients.insert(j.client);
-  for (const Job& j : shop.service->journal().inState(State::Printed)) clients.insert(j.client);
-  for (const State s : {State::Sending, State::Awaiting})
-    for (const Job& j : shop.service->journal().inState(s)) clients.insert(j.client);
+  for (const Job& j : allJobs(shop.service->journal())) clients.insert(j.client);
   EXPECT_EQ(clients, (std::set<std::string>{"terminal:bar", "terminal:till"}));
 }
 
