@@ -2,7 +2,8 @@
 'use strict';
 // tavropos serve's web client in a real browser (Debian's chromium, headless, driven by puppeteer-core): a page
 // from an allowed loopback origin prints through /v1/client.js and its promise resolves once the virtual printer
-// has printed; a page from an origin that is not allowed is refused with a pairing code and prints nothing.
+// has printed; it sees the printer's paper run out in the service's events; a page from an origin that is not
+// allowed is refused with a pairing code and prints nothing.
 // Usage: node browser.test.js ADDRESS   (TAVROPOS_SIM, TAVROPOS_SERVE, TAVROPOS_WORK set)
 // ADDRESS.x: the printer and the service on ADDRESS, the pages on the next two addresses, port 8080.
 
@@ -45,6 +46,8 @@ function start(program, args) {
 const page = (line) => `<!doctype html><meta charset="utf-8"><title>till</title>
 <script type="module">
 import { tavropos } from '${service}/v1/client.js';
+window.events = [];
+tavropos.events((name, data) => window.events.push({ name, data }));
 window.result = tavropos.print('counter', {operations: [{text: ${JSON.stringify(line)}, bold: true}, {cut: true}]})
   .then((job) => ({ ok: true, job }), (e) => ({ ok: false, message: e.message, pairing: e.pairing, status: e.status }));
 </script>`;
@@ -57,12 +60,25 @@ function servePage(host, line) {
   return new Promise((resolve) => server.listen(8080, host, () => resolve(server)));
 }
 
+// The virtual printer's paper, through its control API.
+function setPaper(paper) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: address, port: 9180, method: 'PUT', path: '/api/state',
+      headers: { 'Content-Type': 'application/json' } }, (res) => {
+      res.resume();
+      res.on('end', () => (res.statusCode === 200 ? resolve() : reject(new Error(`PUT /api/state: ${res.statusCode}`))));
+    });
+    req.on('error', reject);
+    req.end(JSON.stringify({ paper }));
+  });
+}
+
 const receiptFiles = () =>
   (fs.existsSync(receipts) ? fs.readdirSync(receipts) : []).filter((f) => /^receipt-\d+\.txt$/.test(f)).sort();
 
 async function main() {
   const printer = start(process.env.TAVROPOS_SIM,
-    ['--headless', '--no-serial', '--no-web', '--listen', `${address}:9100`, '--out', receipts]);
+    ['--headless', '--no-serial', '--listen', `${address}:9100`, '--web', `${address}:9180`, '--out', receipts]);
   const config = path.join(work, 'serve.json');
   fs.writeFileSync(config, JSON.stringify({
     listen: `${address}:9190`,
@@ -99,6 +115,14 @@ async function main() {
     assert.equal(fs.readFileSync(path.join(receipts, files[0]), 'utf8'), 'Mesa 4: 2 x cha\n[cut full]\n');
     assert.deepEqual(errors, []);
     console.log(`figure: page to printed receipt through client.js: ${Date.now() - began} ms`);
+
+    // The paper runs out (the virtual printer's control API): the page hears of it from the service.
+    const out = Date.now();
+    await setPaper('out');
+    await till.waitForFunction(() => window.events.some((e) => e.name === 'printer' && e.data.name === 'counter' &&
+      e.data.state === 'offline' && /paper/i.test(e.data.words)), { timeout: 10000 });
+    console.log(`figure: paper out to the page's event: ${Date.now() - out} ms`);
+    await setPaper('ok');
 
     // Not allowed: rejected with the pairing code, nothing printed.
     const stranger = await browser.newPage();
