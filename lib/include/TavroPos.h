@@ -49,20 +49,47 @@
  * @section text Text
  * The flat text exports send a text as its bytes, up to its first NUL, and
  * select character table 16 (Windows-1252), so pass them Windows-1252 text
- * (TavroPos_FromUtf8() converts UTF-8 for them). The text twins take UTF-8
+ * (TavroPos_FromUtf8() converts UTF-8 for them). They send control bytes as
+ * they stand: a text from an untrusted source (a customer name from a web
+ * form) can cut the paper, open the drawer or switch the character table
+ * through them, so give such text to the twins. The text twins take UTF-8
  * and convert it themselves, switching to another character table around
- * characters Windows-1252 lacks. Every print
+ * characters Windows-1252 lacks. Their text takes no commands: a C0 control
+ * byte other than tab, line feed and carriage return (which print as a tab
+ * and line breaks), or DEL, is refused with its offset like malformed UTF-8
+ * (TAVROPOS_E_MALFORMED_TEXT, nothing sent); commands go out through
+ * TavroPos_Write() or _ComandoTx(). Decomposed characters (a letter and
+ * combining marks) are composed where a table holds the result; the
+ * byte-order mark and the zero-width characters U+200B-U+200D, U+2060 and
+ * U+FEFF print as nothing. Every print
  * frame starts with ESC @, so no setting carries over from one call to the
  * next; the cut, drawer and status commands do not reset the printer.
  *
  * @section threads Threads
  * Any thread may call any export. Calls on the flat exports' connection are
- * serialised by its lock, so frames never interleave on the wire and a
- * status reply is read by the call that asked for it. A call waits for the
- * one before it, which is bounded as above. Each printer handle has a lock
- * of its own: calls on two handles (and on a handle and the flat
- * connection) run at the same time, and a stalled printer holds up only
- * calls on itself. Reasons are kept per thread.
+ * serialised by its lock, so frames never interleave on the wire. A call
+ * waits for the one before it, which is bounded as above. Each printer
+ * handle has a lock of its own: calls on two handles (and on a handle and the
+ * flat connection) run at the same time, and a stalled printer holds up only
+ * calls on itself. TavroPos_Close() ends a call in progress on its handle
+ * (that call returns 0 with TAVROPOS_E_CLOSED) and returns within a few tens
+ * of milliseconds. Reasons are kept per thread. A call uses at most about
+ * 12 KiB of its thread's stack (a text twin's converted text, up to 8 KiB;
+ * the text frames live beside their connection), so a thread of 16 KiB,
+ * the smallest a POSIX system gives, can make every call.
+ *
+ * @section replies Status replies
+ * A reply is matched to the request that asked for it by its fixed bits
+ * (DLE EOT replies 0xx1xx10, GS r and ESC v replies 0xx0xxxx) and its place:
+ * the printer answers each kind in the order it was asked. A status call or
+ * TavroPos_Confirm() that ran out of time still owes its replies; when they
+ * come late, a later call counts them off before it takes its own, so no
+ * call ever takes an earlier call's reply for its own. A real-time reply
+ * still missing when the link has been silent for 2000 ms after its request
+ * is taken for lost. A byte that fits no reply, or that no request owes or
+ * waits for (also one right behind the reply, as from a device that streams
+ * or echoes), is refused as TAVROPOS_E_BAD_REPLY. Opening the link again
+ * forgets what it owed.
  *
  * @section trace Trace
  * With the environment variable TAVROPOS_TRACE set to a file path (or to
@@ -143,6 +170,12 @@
 #define TAVROPOS_CODE2D_M2_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 15)
 /** 4295: the longest texto both QR exports take. */
 #define TAVROPOS_QRCODE_MAX TAVROPOS_QRCODE_M1_MAX
+
+/** 65536: the most bytes one TavroPos_Write() takes, so that its bound, 1000 + count ms, stays near a minute;
+ *  a longer job goes out in several calls. */
+#define TAVROPOS_WRITE_MAX 65536
+/** 600000: the longest timeoutMs TavroPos_Confirm() takes (ten minutes). */
+#define TAVROPOS_CONFIRM_TIMEOUT_MAX 600000
 /** @} */
 
 /**
@@ -203,6 +236,49 @@ enum {
 #define TAVROPOS_LINK_SERIAL 2   /**< A terminal: serial line or USB serial adapter, with line settings. */
 #define TAVROPOS_LINK_DEVICE 3   /**< A printer-class, parallel or other character device. */
 #define TAVROPOS_LINK_FILE 4     /**< An existing regular file that frames are appended to (a capture). */
+/** @} */
+
+/**
+ * @defgroup images Pictures, paper and text size
+ * The arguments of TavroPos_PrintImage(), TavroPos_PrintImageFile(),
+ * TavroPos_SetPaperWidth() and TavroPos_SetTextSize().
+ * @{
+ */
+#define TAVROPOS_PAPER_WIDTH_DEFAULT 576 /**< Dots across 80 mm paper at 203 dpi (72 mm printed). */
+#define TAVROPOS_PAPER_WIDTH_58MM 384    /**< Dots across 58 mm paper (48 mm printed). */
+#define TAVROPOS_PAPER_WIDTH_MIN 8       /**< Narrowest paper width TavroPos_SetPaperWidth() takes. */
+#define TAVROPOS_PAPER_WIDTH_MAX 832     /**< Widest: 104 mm printed, the widest common head. */
+
+/* Pixel formats; rows are `stride` bytes apart, top row first. */
+#define TAVROPOS_IMAGE_GREY 1 /**< One byte a pixel, 0 black to 255 white. */
+#define TAVROPOS_IMAGE_RGB 2  /**< Three bytes a pixel, red, green, blue. */
+#define TAVROPOS_IMAGE_RGBA 3 /**< Four bytes a pixel, red, green, blue, alpha: composited on white paper. */
+#define TAVROPOS_IMAGE_MONO 4 /**< One bit a pixel, 8 to a byte, leftmost in bit 7; a 1 bit is a black dot. */
+
+/* Options, or-ed; 0 is Floyd-Steinberg, left, scaled down to the paper. One dithering: */
+#define TAVROPOS_DITHER_FLOYD_STEINBERG 0x00 /**< Error diffusion to four neighbours (the default). */
+#define TAVROPOS_DITHER_ATKINSON 0x01        /**< Error diffusion of 6/8 of the error: more contrast. */
+#define TAVROPOS_DITHER_ORDERED 0x02         /**< Bayer 8 x 8 threshold matrix. */
+#define TAVROPOS_DITHER_THRESHOLD 0x03       /**< Black below mid-grey, no dithering (line art, logos). */
+#define TAVROPOS_DITHER_MASK 0x0F
+/* One alignment on the paper (ESC a): */
+#define TAVROPOS_IMAGE_LEFT 0x00
+#define TAVROPOS_IMAGE_CENTER 0x10
+#define TAVROPOS_IMAGE_RIGHT 0x20
+#define TAVROPOS_IMAGE_ALIGN_MASK 0x30
+/* Scaling, by area averaging: by default a picture wider than the paper is scaled down to its width (the
+ * height in proportion) and a narrower one prints at its own size. */
+#define TAVROPOS_IMAGE_NO_SCALE 0x40 /**< Never scale: a picture wider than the paper is refused. */
+#define TAVROPOS_IMAGE_SCALE_UP 0x80 /**< Scale to the paper's width, also up. */
+#define TAVROPOS_IMAGE_INVERT 0x100  /**< Black for white: dots where the picture is light. */
+#define TAVROPOS_IMAGE_OPTIONS 0x1FF /**< Every option bit; any other is refused. */
+
+/** Each raster band's frame: ESC @ and ESC a (first band only), GS v 0 and whole rows of the picture. */
+#define TAVROPOS_IMAGE_FRAME_CAPACITY 4096
+/** Tallest picture printed, in dots after scaling (8 m of paper). */
+#define TAVROPOS_IMAGE_HEIGHT_MAX 65535
+/** Largest picture file decoded, in pixels (a 4096 x 4096 picture). */
+#define TAVROPOS_IMAGE_FILE_PIXELS_MAX 16777216
 /** @} */
 
 /**
@@ -800,21 +876,37 @@ typedef struct TavroPos_Printer TavroPos_Printer;
 /**
  * @brief Opens a printer and gives its handle.
  *
- * @param target "a.b.c.d" or "a.b.c.d:port" (1..65535, default 9100) is a TCP
- *               printer; anything else a device path (serial line,
- *               /dev/usb/lp0, an existing capture file, COM3 on Windows),
- *               opened by the rules of _AbreSocket() and _AbrePortaSerial().
- *               "tcp:" and "serial:" in front name the kind explicitly.
+ * @param target "a.b.c.d" or "a.b.c.d:port" (1..65535, default 9100, no
+ *               leading zeros) is a TCP printer; a device path (a serial
+ *               line, /dev/usb/lp0; COM3 or \\.\COM10 on Windows) a device,
+ *               opened by the rules of _AbrePortaSerial(); "file:PATH" an
+ *               existing regular file the frames are appended to (a
+ *               capture), which is opened only when named so. "tcp:" and
+ *               "serial:" in front name the other kinds explicitly. Host
+ *               names are not looked up: a target that is neither an
+ *               address nor a device path (localhost, printer.local, [::1])
+ *               is refused with TAVROPOS_E_ADDRESS, as is a regular file
+ *               not named file:.
  * @param modelo Printer family code (TAVROPOS_FAMILY_*).
- * @return The handle, or NULL (reason in TavroPos_LastError()).
+ * @return The handle, or NULL (reason in TavroPos_LastError()): also
+ *         TAVROPOS_E_PERMISSION when the system denies access, and
+ *         TAVROPOS_E_IN_USE when another handle or program holds the
+ *         device or file.
+ *
+ * A handle's value names its slot and that slot's generation; a slot whose
+ * generations are spent (2^40 on 64-bit builds, 2^23 on 32-bit ones) is
+ * never used again, so a closed handle never names an open printer.
  */
 TAVROPOS_API TavroPos_Printer* TAVROPOS_CALL TavroPos_Open(const char* target, int32_t modelo);
 
 /**
  * @brief Closes a printer; its handle is refused from then on.
  *
- * A call in progress on the same handle in another thread is waited for
- * (it is bounded as every call is); calls after it are refused with
+ * A call in progress on the same handle in another thread is ended: its
+ * waits give up within 10 ms and it returns 0 with TAVROPOS_E_CLOSED, so the
+ * close returns within a few tens of milliseconds whatever that call's own
+ * bound. Calls that race the close get TAVROPOS_E_CLOSED or
+ * TAVROPOS_E_UNKNOWN_PRINTER; calls after it are refused with
  * TAVROPOS_E_UNKNOWN_PRINTER, also when a later TavroPos_Open() takes the
  * same slot (its handle is a different value).
  * @return 1, or 0 (TAVROPOS_E_UNKNOWN_PRINTER) for NULL or a handle that is
@@ -846,30 +938,40 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LastError(char* text, int32_t size);
  *
  * Families 0, 1 and 3 get one write of GS r 1 (1D 72 01, answered in order,
  * once everything before it is processed) and DLE EOT 2 (10 04 02, answered
- * on arrival with the offline cause); family 2 gets ESC v 1 (1B 76 01). Input
- * waiting before the request (a late reply) is dropped first.
+ * on arrival with the offline cause); family 2 gets ESC v 1 (1B 76 01). Late
+ * replies of earlier requests are counted off, never taken for this one's
+ * (see "Status replies" above).
  *
  * A 1 proves that the printer processed every byte before the request and
  * was ready then: no paper end, cover closed, not offline. It does not prove
  * that the paper came out well, nor that the printer stays ready (it may
  * run out of paper right after).
  *
- * @param timeoutMs How long to wait for the in-order reply, 0 or more; the
- *                  call returns within it (plus a few ms).
+ * @param timeoutMs How long to wait for the in-order reply, 0 to
+ *                  TAVROPOS_CONFIRM_TIMEOUT_MAX (ten minutes); the call
+ *                  returns within it (plus a few ms).
  * @return 1 when the reply came within timeoutMs and says the printer is
  *         ready; 0 otherwise, with TAVROPOS_E_PAPER_OUT, _COVER_OPEN or
  *         _OFFLINE (the replies say so), _CONFIRM_TIMEOUT (no in-order reply
  *         in time; the words give the real-time reply's cause when it came),
- *         _NO_STATUS_REQUEST (a family without one), _LINK_TORN, _HUNG_UP,
- *         _UNKNOWN_PRINTER, _ARGUMENT (a negative timeoutMs).
+ *         _NO_STATUS_REQUEST (a family without one), _BAD_REPLY (a byte that
+ *         is no reply to the requests), _NO_REPLY (a device that cannot
+ *         answer: a capture file, a printer-class device without read-back,
+ *         one at its end), _LINK_TORN, _HUNG_UP, _DEVICE (the read failed),
+ *         _CLOSED (TavroPos_Close() on another thread), _UNKNOWN_PRINTER,
+ *         _ARGUMENT (timeoutMs outside its range).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs);
 
 /**
  * @brief Sends count bytes as they are, in one write, by the send and
  * torn-link rules of the print exports.
+ *
+ * count is 1 to TAVROPOS_WRITE_MAX, so the write's bound, 1000 + count ms,
+ * is at most about a minute; a longer job goes out in several calls.
  * @return 1 when every byte went out; 0 with the reason otherwise (NULL bytes
- *         or count of 0 or less: TAVROPOS_E_ARGUMENT, nothing sent).
+ *         or count outside 1..TAVROPOS_WRITE_MAX: TAVROPOS_E_ARGUMENT, nothing
+ *         sent).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t count);
 
@@ -884,13 +986,119 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LinkKind(TavroPos_Printer* printer);
  *
  * The same conversion the handles' text twins make: Windows-1252, with ESC t
  * n runs for characters it lacks and "?" for those no table holds
- * (TAVROPOS_E_NOT_PRINTABLE, the length is still given). No heap, no locale.
+ * (TAVROPOS_E_NOT_PRINTABLE, the length is still given), control bytes
+ * refused as in the twins (see "Text" above). No heap, no locale. text must
+ * not overlap utf8 (the same buffer for both is refused).
  *
  * @return The length written (NUL-terminated), or -1 with the reason:
- *         TAVROPOS_E_MALFORMED_TEXT, or TAVROPOS_E_ARGUMENT (NULL, or text of
- *         size bytes does not hold the result and its NUL).
+ *         TAVROPOS_E_MALFORMED_TEXT (malformed UTF-8 or a control byte), or
+ *         TAVROPOS_E_ARGUMENT (NULL, overlapping buffers, or text of size
+ *         bytes does not hold the result and its NUL).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* text, int32_t size);
+
+/* ---- Pictures, paper and text size (handles only) ------------------------ */
+
+/**
+ * @brief Prints a picture from pixels in memory as raster bands.
+ *
+ * The picture is scaled to the paper (TavroPos_SetPaperWidth(), 576 dots
+ * unless set) by the options, turned into black dots by the chosen
+ * dithering and sent as GS v 0 raster bands (1D 76 30 00 xL xH yL yH
+ * rows...), each band one frame of at most TAVROPOS_IMAGE_FRAME_CAPACITY
+ * bytes (so no band overflows a printer's receive buffer), the first one
+ * after ESC @ and ESC a n (1B 40 1B 61 n). xL xH is the bytes of a row (the
+ * width in dots rounded up to 8; a left-aligned band leaves out the white on
+ * its right), yL yH the rows of the band; a white band goes out as ESC J
+ * feed (1B 4A n) instead. The bands go
+ * out in order, under the handle's lock; a band that fails ends the picture
+ * (a torn link stays torn, as for every frame). The work is done by rows in
+ * fixed buffers on the stack: no heap, whatever the picture's size.
+ *
+ * @param pixels  The top row first; not NULL.
+ * @param width   Pixels across, 1 or more.
+ * @param height  Rows, 1 or more.
+ * @param stride  Bytes from one row to the next, at least a row's bytes.
+ * @param format  TAVROPOS_IMAGE_GREY, _RGB, _RGBA or _MONO.
+ * @param options TAVROPOS_DITHER_*, TAVROPOS_IMAGE_LEFT, _CENTER or _RIGHT, TAVROPOS_IMAGE_NO_SCALE
+ *                or _SCALE_UP, TAVROPOS_IMAGE_INVERT, or-ed; 0 the defaults.
+ * @return 1 when every band was sent; 0 with the reason: TAVROPOS_E_ARGUMENT
+ *         (an argument outside its range, unknown option bits),
+ *         TAVROPOS_E_NO_RASTER (family 2), TAVROPOS_E_IMAGE_TOO_LARGE (wider
+ *         than the paper with TAVROPOS_IMAGE_NO_SCALE, taller than
+ *         TAVROPOS_IMAGE_HEIGHT_MAX dots), or a link's reason. Nothing is sent
+ *         when the call is refused.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_PrintImage(TavroPos_Printer* printer, const uint8_t* pixels, int32_t width,
+                                                       int32_t height, int32_t stride, int32_t format, int32_t options);
+
+/**
+ * @brief Prints a PNG, JPEG, BMP or GIF file (its first frame) as
+ * TavroPos_PrintImage() does.
+ *
+ * The one call that allocates: the decoded picture is held on the heap while
+ * it prints, at most TAVROPOS_IMAGE_FILE_PIXELS_MAX pixels of up to 4 bytes.
+ * The file's own header is read first and a picture larger than that is
+ * refused before anything is allocated; the decoder's allocations are held
+ * to the size the header gives, so a file that lies about it fails.
+ *
+ * @param path    The file's path (UTF-8 on Windows too); not NULL.
+ * @param options As for TavroPos_PrintImage().
+ * @return 1 when every band was sent; 0 with the reason, nothing sent when
+ *         refused: TAVROPOS_E_DEVICE (the file cannot be opened),
+ *         TAVROPOS_E_BAD_IMAGE (not an image, truncated, damaged),
+ *         TAVROPOS_E_IMAGE_TOO_LARGE, and those of TavroPos_PrintImage().
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_PrintImageFile(TavroPos_Printer* printer, const char* path,
+                                                           int32_t options);
+
+/**
+ * @brief Sets the paper width the handle's pictures are fitted to.
+ *
+ * Sends nothing; kept until the handle is closed.
+ *
+ * @param dots TAVROPOS_PAPER_WIDTH_MIN..TAVROPOS_PAPER_WIDTH_MAX (576 for
+ *             80 mm paper, the default; 384 for 58 mm).
+ * @return 1; 0 (TAVROPOS_E_ARGUMENT) for a width outside the range.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetPaperWidth(TavroPos_Printer* printer, int32_t dots);
+
+/**
+ * @brief Prints what the printer holds and feeds lines.
+ *
+ * Sends 1B 64 n (ESC d n), without resetting the printer.
+ *
+ * @param lines 0..255.
+ * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Feed(TavroPos_Printer* printer, int32_t lines);
+
+/**
+ * @brief Feeds lines, then the paper to the cutter, and cuts it.
+ *
+ * Sends 1B 64 n 1D 56 m 00 (ESC d n; GS V m 0, which feeds what was printed
+ * past the cutter before it cuts), m 41 full or 42 partial, without
+ * resetting the printer.
+ *
+ * @param partial   0 a full cut, 1 a partial cut (one point left uncut).
+ * @param feedLines Lines fed before, 0..255.
+ * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Cut(TavroPos_Printer* printer, int32_t partial, int32_t feedLines);
+
+/**
+ * @brief Sets the character size of the handle's text.
+ *
+ * Sends 1D 21 n (GS ! n, n = (width - 1) x 16 + height - 1) and keeps the
+ * size: every later text twin on the handle sends GS ! n after its own
+ * settings (its frame then holds 3 bytes less text), until the size is set
+ * to 1 x 1 again or the handle is closed.
+ *
+ * @param width  Times the normal width, 1..8.
+ * @param height Times the normal height, 1..8.
+ * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetTextSize(TavroPos_Printer* printer, int32_t width, int32_t height);
 
 /* The twins: each flat export that talks to the printer, on a handle, with
  * the same arguments after it (texts of the five text exports in UTF-8). */

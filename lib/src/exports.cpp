@@ -18,8 +18,8 @@
 #include "utf8text.h"
 
 // call.arg("name", name); for each argument name.
-#define TAVROPOS_ARG_COUNT(...) TAVROPOS_ARG_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 6, 5, 4, 3, 2, 1, 0)
-#define TAVROPOS_ARG_COUNT_(a1, a2, a3, a4, a5, a6, n, ...) n
+#define TAVROPOS_ARG_COUNT(...) TAVROPOS_ARG_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 7, 6, 5, 4, 3, 2, 1, 0)
+#define TAVROPOS_ARG_COUNT_(a1, a2, a3, a4, a5, a6, a7, n, ...) n
 #define TAVROPOS_JOIN(a, b) TAVROPOS_JOIN_(a, b)
 #define TAVROPOS_JOIN_(a, b) a##b
 #define TAVROPOS_TRACE_ARGS(...) TAVROPOS_JOIN(TAVROPOS_TRACE_ARGS_, TAVROPOS_ARG_COUNT(__VA_ARGS__))(__VA_ARGS__)
@@ -30,6 +30,7 @@
 #define TAVROPOS_TRACE_ARGS_4(a, b, c, d) TAVROPOS_TRACE_ARGS_3(a, b, c) TAVROPOS_TRACE_ARGS_1(d)
 #define TAVROPOS_TRACE_ARGS_5(a, b, c, d, e) TAVROPOS_TRACE_ARGS_4(a, b, c, d) TAVROPOS_TRACE_ARGS_1(e)
 #define TAVROPOS_TRACE_ARGS_6(a, b, c, d, e, f) TAVROPOS_TRACE_ARGS_5(a, b, c, d, e) TAVROPOS_TRACE_ARGS_1(f)
+#define TAVROPOS_TRACE_ARGS_7(a, b, c, d, e, f, g) TAVROPOS_TRACE_ARGS_6(a, b, c, d, e, f) TAVROPOS_TRACE_ARGS_1(g)
 #define TAVROPOS_TRACE_ONE(name, value) call.arg(name, value)
 
 // The first element of a parenthesised list, and whether a parameter list is (void).
@@ -45,11 +46,12 @@
 #define TAVROPOS_TWIN_PARAMETERS_1(...) (TavroPos_Printer * printer)
 #define TAVROPOS_TWIN_PARAMETERS_0(...) (TavroPos_Printer * printer, __VA_ARGS__)
 // A twin's text argument: `bytes` goes out as given, `utf8` is converted first (and refused when malformed).
-#define TAVROPOS_TWIN_TEXT_bytes(Result, argument)
-#define TAVROPOS_TWIN_TEXT_utf8(Result, argument) TAVROPOS_TWIN_TEXT_UTF8_(Result, argument)
-#define TAVROPOS_TWIN_TEXT_UTF8_(Result, argument)         \
-  const tavropos::Utf8Text converted(argument, #argument); \
-  if (!converted) return call.result(Result{});            \
+#define TAVROPOS_TWIN_TEXT_bytes(Result, name, argument)
+#define TAVROPOS_TWIN_TEXT_utf8(Result, name, argument) TAVROPOS_TWIN_TEXT_UTF8_(Result, name, argument)
+#define TAVROPOS_TWIN_TEXT_UTF8_(Result, name, argument)                                                      \
+  static_assert(tavropos::impl::kTextLimit<&tavropos::impl::name> > 0, #name " has no text limit");           \
+  const tavropos::Utf8Text converted(argument, #argument, tavropos::impl::kTextLimit<&tavropos::impl::name>); \
+  if (!converted) return call.result(Result{});                                                               \
   argument = converted.text();
 
 namespace tavropos {
@@ -111,16 +113,16 @@ extern "C" {
     TAVROPOS_TRACE_ARGS arguments tavropos::reasons::clear(); \
     return call.result(tavropos::impl::name arguments);       \
   }
-#define TAVROPOS_PRINTER_EXPORT(Result, name, Text, parameters, arguments)                 \
-  TAVROPOS_EXPORT(Result, name, parameters, arguments)                                     \
-  TAVROPOS_API Result TAVROPOS_CALL TavroPos##name TAVROPOS_TWIN_PARAMETERS(parameters) {  \
-    tavropos::trace::Call call("TavroPos" #name);                                          \
-    call.arg("printer", static_cast<const void*>(printer));                                \
-    TAVROPOS_TRACE_ARGS arguments tavropos::reasons::clear();                              \
-    const tavropos::PrinterUse use(printer);                                               \
-    if (!use) return call.result(Result{});                                                \
-    TAVROPOS_JOIN(TAVROPOS_TWIN_TEXT_, Text)                                               \
-    (Result, TAVROPOS_FIRST arguments) return call.result(tavropos::impl::name arguments); \
+#define TAVROPOS_PRINTER_EXPORT(Result, name, Text, parameters, arguments)                       \
+  TAVROPOS_EXPORT(Result, name, parameters, arguments)                                           \
+  TAVROPOS_API Result TAVROPOS_CALL TavroPos##name TAVROPOS_TWIN_PARAMETERS(parameters) {        \
+    tavropos::trace::Call call("TavroPos" #name);                                                \
+    call.arg("printer", static_cast<const void*>(printer));                                      \
+    TAVROPOS_TRACE_ARGS arguments tavropos::reasons::clear();                                    \
+    const tavropos::PrinterUse use(printer);                                                     \
+    if (!use) return call.result(Result{});                                                      \
+    TAVROPOS_JOIN(TAVROPOS_TWIN_TEXT_, Text)                                                     \
+    (Result, name, TAVROPOS_FIRST arguments) return call.result(tavropos::impl::name arguments); \
   }
 #define TAVROPOS_FUNCTION(Result, name, parameters, arguments)  \
   TAVROPOS_API Result TAVROPOS_CALL name parameters {           \

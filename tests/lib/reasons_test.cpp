@@ -64,6 +64,7 @@ struct Attempt {
 #define BOTH(name, ...) (r.twin ? TavroPos##name(r.printer __VA_OPT__(, ) __VA_ARGS__) : name(__VA_ARGS__))
 
 const std::string kLine(1000, 'L');
+const uint8_t kBlackDots[114] = {};
 
 // Makes the file at `path` one this process may not open for writing: read-only for everyone, and for root (whom
 // modes do not stop) immutable as well; true when the immutable flag was set.
@@ -141,7 +142,7 @@ const Row kRows[] = {
     {"unknown printer", kNone, kTwin, 0,
      [](Attempt&) {
        const CaptureFiles file(1, kFiles);
-       TavroPos_Printer* p = TavroPos_Open(file.paths[0].c_str(), 0);
+       TavroPos_Printer* p = TavroPos_Open(file.targets[0].c_str(), 0);
        TavroPos_Close(p);
        return TavroPos_AcionaGuilhotina(p);
      },
@@ -162,6 +163,18 @@ const Row kRows[] = {
        return r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
      },
      0, TAVROPOS_E_ADDRESS, "not a serial line, character device or regular file; closed again", ""},
+    {"host name (TavroPos_Open)", kNone, kTwin, 0,
+     [](Attempt&) { return int32_t{TavroPos_Open("localhost", 0) != nullptr}; }, 0, TAVROPOS_E_ADDRESS,
+     "refused: target is neither a dotted IPv4 address nor a device path; host names are not looked up (give "
+     "tcp:192.168.0.50, a device path such as /dev/ttyUSB0, or file:PATH for a capture)",
+     ""},
+    {"capture not named as one (TavroPos_Open)", kNone, kTwin, 0,
+     [](Attempt&) {
+       const CaptureFiles file(1, kFiles);
+       return int32_t{TavroPos_Open(file.paths[0].c_str(), 0) != nullptr};
+     },
+     0, TAVROPOS_E_ADDRESS,
+     "refused: target is a regular file, not a printer; name a capture file as file:PATH; closed again", ""},
     {"connection refused", kNone, kEither, 0,
      [](Attempt& r) { return r.twin ? (TavroPos_Open(kNobody, 0) != nullptr) : _AbreSocket(kNobody, 0); }, 0,
      TAVROPOS_E_CONNECTION_REFUSED, "connection refused by 127.0.150.9:9100 (", ""},
@@ -175,17 +188,19 @@ const Row kRows[] = {
        const CaptureFiles file(1, kFiles);
        const char* path = file.paths[0].c_str();
        const bool locked = lockAway(path);
-       const int32_t opened = r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
+       const int32_t opened =
+           r.twin ? int32_t{TavroPos_Open(file.targets[0].c_str(), 0) != nullptr} : _AbrePortaSerial(path, 0);
        if (locked) unlockAgain(path);
        return opened;
      },
      0, TAVROPOS_E_PERMISSION, "cannot open the port: permission denied (", ""},
     {"in use by another handle", kNone, kEither, 0,
      [](Attempt& r) {
-       const char* path = heldFile.emplace(1, kFiles).paths[0].c_str();
-       holder = TavroPos_Open(path, 0);
+       const CaptureFiles& file = heldFile.emplace(1, kFiles);
+       holder = TavroPos_Open(file.targets[0].c_str(), 0);
        EXPECT_NE(holder, nullptr);
-       return r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
+       return r.twin ? int32_t{TavroPos_Open(file.targets[0].c_str(), 0) != nullptr}
+                     : _AbrePortaSerial(file.paths[0].c_str(), 0);
      },
      0, TAVROPOS_E_IN_USE, "cannot open the port: it is already in use by another handle or program", "",
      [] {
@@ -254,9 +269,9 @@ const Row kRows[] = {
      "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
     {"too many printers", kNone, kTwin, 0,
      [](Attempt&) {
-       const auto& paths = crowdFiles.emplace(TAVROPOS_MAX_PRINTERS + 1, kFiles).paths;
-       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(paths[i].c_str(), 0));
-       return int32_t{TavroPos_Open(paths.back().c_str(), 0) != nullptr};
+       const auto& targets = crowdFiles.emplace(TAVROPOS_MAX_PRINTERS + 1, kFiles).targets;
+       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(targets[i].c_str(), 0));
+       return int32_t{TavroPos_Open(targets.back().c_str(), 0) != nullptr};
      },
      0, TAVROPOS_E_TOO_MANY_PRINTERS, "too many printers: 64 handles are open already", "",
      [] {
@@ -264,6 +279,31 @@ const Row kRows[] = {
        crowd.clear();
        crowdFiles.reset();
      }},
+    // Pictures.
+    {"no raster", kBoth, kTwin, 2,
+     [](Attempt& r) { return TavroPos_PrintImage(r.printer, kBlackDots, 8, 1, 8, TAVROPOS_IMAGE_GREY, 0); }, 0,
+     TAVROPOS_E_NO_RASTER, "family code 2 prints no raster images; nothing was sent", ""},
+    {"option bits", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_PrintImage(r.printer, kBlackDots, 8, 1, 8, TAVROPOS_IMAGE_GREY, 0x230); }, 0,
+     TAVROPOS_E_ARGUMENT, "refused: options 0x230 has bits no option uses (0x230)", ""},
+    {"picture too wide", kBoth, kTwin, 0,
+     [](Attempt& r) {
+       TavroPos_SetPaperWidth(r.printer, 8);
+       return TavroPos_PrintImage(r.printer, kBlackDots, 9, 1, 9, TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_NO_SCALE);
+     },
+     0, TAVROPOS_E_IMAGE_TOO_LARGE, "the picture is 9 dots wide, wider than the paper's 8; nothing was sent", ""},
+    {"picture too tall", kBoth, kTwin, 0,
+     [](Attempt& r) {
+       TavroPos_SetPaperWidth(r.printer, 576);
+       return TavroPos_PrintImage(r.printer, kBlackDots, 1, 114, 1, TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_SCALE_UP);
+     },
+     0, TAVROPOS_E_IMAGE_TOO_LARGE, "the picture is 65664 dots tall, taller than the 65535 printed; nothing was sent",
+     ""},
+    {"picture file missing", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_PrintImageFile(r.printer, "/nonexistent/logo.png", 0); }, 0, TAVROPOS_E_DEVICE,
+     "cannot open the image file (No such file or directory)", ""},
+    {"not a picture", kBoth, kTwin, 0, [](Attempt& r) { return TavroPos_PrintImageFile(r.printer, __FILE__, 0); }, 0,
+     TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture (unknown image type); nothing was sent", ""},
 };
 
 // Each run starts with an empty trace (the library appends to it).
@@ -356,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, Reasons, ::testing::ValuesIn(kRows),
 // Two threads, each with its own kind of failure and successes between: each reads back only its own reason.
 TEST(ReasonsOfThreads, NeverMix) {
   const CaptureFiles file(1, kFiles);
-  TavroPos_Printer* printer = TavroPos_Open(file.paths[0].c_str(), 0);
+  TavroPos_Printer* printer = TavroPos_Open(file.targets[0].c_str(), 0);
   ASSERT_NE(printer, nullptr);
   std::atomic<int> mixed{0};
   std::atomic<bool> go{false};

@@ -10,6 +10,7 @@
 //   wine_test tcp-threads ADDRESS
 //   wine_test tcp-hostile ADDRESS
 //   wine_test handles ADDRESS ADDRESS UNUSED_ADDRESS
+//   wine_test faults ADDRESS
 //   wine_test devices
 //   wine_test trace ADDRESS                 (switches the trace on, into a file, before loading the DLL)
 //   wine_test serial-vectors COMn          (under wine_harness)
@@ -98,6 +99,7 @@ void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function
   const auto vectors = loadVectors();
   expect(vectors.size() > 100, "the wire vectors were read");
   for (const auto& v : vectors) {
+    if (wirevectors::handleFunction(v)) continue;  // run on a handle by handlesCase
     const std::string name = v.describe();
     const int32_t result = invoke(v);
     const int32_t sentinel = _AcionaGuilhotina();
@@ -117,7 +119,8 @@ void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function
 }
 
 void noConnectionMeansNoSuccess() {
-  for (const auto& v : loadVectors()) expectEq(invoke(v), 0, v.describe() + " without a connection");
+  for (const auto& v : loadVectors())
+    if (!wirevectors::handleFunction(v)) expectEq(invoke(v), 0, v.describe() + " without a connection");
 }
 
 // ---- Status -------------------------------------------------------------------------------------------------
@@ -780,6 +783,46 @@ Bytes textFrame(const std::string& text) {
   return Bytes(frame.begin(), frame.end());
 }
 
+// A PNG of 8 x 2 grey pixels, its rows stored uncompressed (the decoder checks neither CRC, so they are 0).
+Bytes tinyPng() {
+  const Bytes rows = {0, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  uint32_t a = 1, b = 0;  // Adler-32 of the rows
+  for (uint8_t byte : rows) a = (a + byte) % 65521, b = (b + a) % 65521;
+  const uint32_t adler = b << 16 | a;
+  Bytes zlib = {0x78, 0x01, 0x01, static_cast<uint8_t>(rows.size()), 0, static_cast<uint8_t>(~rows.size()), 0xFF};
+  zlib.insert(zlib.end(), rows.begin(), rows.end());
+  for (int shift = 24; shift >= 0; shift -= 8) zlib.push_back(static_cast<uint8_t>(adler >> shift));
+  const auto chunk = [](Bytes& out, const char* type, const Bytes& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(data.size() >> shift));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), 4, 0);
+  };
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  chunk(png, "IHDR", {0, 0, 0, 8, 0, 0, 0, 2, 8, 0, 0, 0, 0});
+  chunk(png, "IDAT", zlib);
+  chunk(png, "IEND", {});
+  return png;
+}
+
+// A picture file whose name is not ASCII, given as UTF-8: decoded as on Linux, its bands on the wire.
+void printsPictureFile(TavroPos_Printer* printer, peers::Listener& peer) {
+  TAVROPOS_BIND(TavroPos_PrintImageFile);
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"tavropos-logotipo-\u00e7\u00e3o.png";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!expect(f != nullptr, "the picture file is written")) return;
+  const Bytes png = tinyPng();
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+  char utf8[MAX_PATH * 3];
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+  expectEq(TavroPos_PrintImageFile(printer, utf8, TAVROPOS_DITHER_THRESHOLD), 1, "TavroPos_PrintImageFile");
+  expectEq(hex(peer.read(15)), std::string("1B 40 1B 61 00 1D 76 30 00 01 00 02 00 AA FF"), "the picture's bands");
+  _wremove(path.c_str());
+}
+
 // Two handles on two printers: every wire vector through the twins (the flat exports' bytes), two threads printing
 // on each handle at once, UTF-8 text converted to the printer's tables, and the reasons of refused calls, each
 // thread its own.
@@ -820,6 +863,7 @@ int handlesCase(const std::string& first, const std::string& second, const std::
   }
   expect(twins > 100, "the wire vectors ran through the twins");
   expectEq(hex(one.drain()), std::string(), "nothing after the last twin vector");
+  printsPictureFile(a, one);
 
   // Two threads on each handle; each printer gets its own threads' frames, whole.
   constexpr int kCalls = 30;
@@ -952,6 +996,83 @@ int serialHandlesCase(peers::Harness& line, const std::string& port) {
   expectReason(TAVROPOS_E_DEVICE, "cannot open the port (", "TavroPos_Open of a port that does not exist");
   return 0;
 }
+// The library under attack, on a handle over Winsock: a confirmation never takes an earlier one's late replies,
+// a byte that is no reply is refused, a close ends the call in progress at once, the text twins take no commands,
+// and mistyped targets and unnamed captures are refused.
+int faultsCase(const std::string& address) {
+  TAVROPOS_BIND(TavroPos_Open);
+  TAVROPOS_BIND(TavroPos_Close);
+  TAVROPOS_BIND(TavroPos_Confirm);
+  TAVROPOS_BIND(TavroPos_Le_Status);
+  TAVROPOS_BIND(TavroPos_ImprimeTexto);
+  TAVROPOS_BIND(TavroPos_AcionaGuilhotina);
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+
+  // Every request answered 1500 ms late, in order.
+  TavroPos_Printer* p = TavroPos_Open(address.c_str(), 0);
+  if (!expect(p != nullptr && printer.accept(), "TavroPos_Open " + address)) return 1;
+  {
+    peers::Thread late([&] {
+      for (int i = 0; i < 2; ++i) {
+        if (printer.read(6, 3000).size() != 6) return;
+        Sleep(1500);
+        printer.write({0x12, 0x00});
+      }
+      if (printer.read(3, 3000).size() == 3) printer.write({0x16});
+    });
+    expectEq(TavroPos_Confirm(p, 1000), 0, "the first confirmation, answered late");
+    expectEq(TavroPos_Confirm(p, 1000), 0, "the second confirmation, while the first one's replies come");
+    expectEq(TavroPos_Le_Status(p), TAVROPOS_STATUS_ONLINE, "the status after them reads its own reply");
+  }
+  // An echo of the request is no reply.
+  {
+    peers::Thread echo([&] {
+      const Bytes request = printer.read(6, 3000);
+      printer.write(request);
+    });
+    expectEq(TavroPos_Confirm(p, 1000), 0, "a confirmation answered by an echo");
+    expectReason(TAVROPOS_E_BAD_REPLY, "reply byte 1D decodes to nothing", "a confirmation answered by an echo");
+  }
+  // Text that holds commands is refused, nothing sent.
+  expectEq(TavroPos_ImprimeTexto(p, "Name: \x1DV\x01 Alice", 0, 0, 0, 0), 0, "text with a cut in it");
+  expectReason(TAVROPOS_E_MALFORMED_TEXT, "refused: texto holds control byte 1D at byte 6", "text with a cut in it");
+  expectEq(TavroPos_AcionaGuilhotina(p), 1, "a cut after it");
+  expectEq(hex(printer.read(3)), hex(kSentinel), "only the cut came");
+  // A close ends a confirmation that would wait ten minutes.
+  int32_t result = -1;
+  int32_t code = -1;
+  {
+    peers::Thread waiting([&] {
+      TAVROPOS_BIND(TavroPos_Confirm);
+      result = TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX);
+      std::string words;
+      code = lastError(words);
+    });
+    Sleep(300);
+    const int64_t start = peers::nowMs();
+    expectEq(TavroPos_Close(p), 1, "TavroPos_Close during a confirmation");
+    waiting.join();
+    expect(peers::nowMs() - start < 1000, "the close ended the confirmation at once");
+  }
+  expectEq(result, 0, "the confirmation a close ended");
+  expectEq(code, TAVROPOS_E_CLOSED, "its reason");
+
+  // Mistyped targets, and a capture file named as a path: refused, nothing opened or written.
+  const std::string capture = scratchPath("tavropos-faults-");
+  if (std::FILE* f = std::fopen(capture.c_str(), "wb")) std::fclose(f);
+  for (const std::string& target : {std::string("localhost"), std::string("[::1]:9100"), std::string("TCP:") + address,
+                                    address + ":+9100", std::string(""), capture}) {
+    expect(TavroPos_Open(target.c_str(), 0) == nullptr, "TavroPos_Open \"" + target + "\"");
+    expectReason(TAVROPOS_E_ADDRESS, "refused: ", "TavroPos_Open \"" + target + "\"");
+  }
+  TavroPos_Printer* file = TavroPos_Open(("file:" + capture).c_str(), 0);
+  expect(file != nullptr, "TavroPos_Open file:" + capture);
+  if (file) expectEq(TavroPos_Close(file), 1, "TavroPos_Close of the capture");
+  DeleteFileA(capture.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -984,6 +1105,7 @@ int main(int argc, char** argv) {
   if (mode == "handles") status = handlesCase(arg(2), arg(3), arg(4));
   if (mode == "serial-handles") status = serialHandlesCase(harness, arg(2));
   if (mode == "devices") status = devicesCase();
+  if (mode == "faults") status = faultsCase(arg(2));
   if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));
