@@ -93,6 +93,11 @@ std::unique_ptr<Pairing> Pairing::open(const std::string& path, std::string& err
 }
 
 std::optional<std::string> Pairing::codeFor(const std::string& origin, int64_t nowMs) {
+  // A page asking again while its code waits is answered without a write.
+  {
+    Statement waiting(db_, "SELECT code FROM pending WHERE origin = ?1 AND expires_ms > ?2");
+    if (waiting.text(1, origin).integer(2, nowMs).step() == SQLITE_ROW) return waiting.column(0);
+  }
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
   std::optional<std::string> code;
   Statement(db_, "DELETE FROM pending WHERE expires_ms <= ?1").integer(1, nowMs).step();

@@ -445,6 +445,37 @@ TEST(Api, BeyondLoopbackEveryCallNeedsItsTerminalsToken) {
   EXPECT_EQ(clients, (std::set<std::string>{"terminal:bar", "terminal:till"}));
 }
 
+// A code waits 10 minutes for its operator, approves its own origin once, and at most 32 wait at once.
+TEST(Pairing, CodesWaitTenMinutesAndAtMost32AtOnce) {
+  Scratch dir;
+  std::string error;
+  auto pairing = Pairing::open(dir.path("jobs.db.origins"), error);
+  ASSERT_TRUE(pairing) << error;
+  const int64_t t0 = 1'000'000;
+  const auto late = pairing->codeFor("http://late.example", t0);
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(pairing->approve(*late, t0 + kPairingLifeMs, error)) << "approved after its time";
+  const auto fresh = pairing->codeFor("http://late.example", t0 + kPairingLifeMs);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(*fresh, *late) << "a code past its time is not given again";
+  std::set<std::string> codes{*fresh};
+  for (int i = 1; i < kMaxPendingCodes; ++i) {
+    const auto c = pairing->codeFor("http://till-" + std::to_string(i) + ".example", t0 + kPairingLifeMs);
+    ASSERT_TRUE(c) << i;
+    codes.insert(*c);
+  }
+  EXPECT_EQ(codes.size(), static_cast<size_t>(kMaxPendingCodes)) << "each origin its own code";
+  EXPECT_FALSE(pairing->codeFor("http://one-too-many.example", t0 + kPairingLifeMs));
+  // Approved in another spelling of the same code; the origin it named, and no other.
+  std::string lower = *fresh;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  lower.erase(lower.find('-'), 1);
+  EXPECT_EQ(pairing->approve(lower, t0 + kPairingLifeMs + 1, error), "http://late.example") << error;
+  EXPECT_TRUE(pairing->approved("http://late.example"));
+  EXPECT_FALSE(pairing->approved("http://till-1.example"));
+  EXPECT_FALSE(pairing->approve("not-a-code", t0, error));
+}
+
 // The OpenAPI file and the server's routes name the same operations: each documented one is routed, and each
 // route (the preflights aside) is documented.
 TEST(Api, TheOpenApiFileListsTheServersRoutes) {
