@@ -92,6 +92,13 @@ void addCors(Response& r, const std::string& origin) {
   r.headers.push_back({"Vary", "Origin"});
 }
 
+Response unauthorized(const std::string& words, const std::string& corsOrigin) {
+  Response r = Response::error(401, words, "Authorization");
+  r.headers.push_back({"WWW-Authenticate", "Bearer"});
+  addCors(r, corsOrigin);
+  return r;
+}
+
 }  // namespace
 
 tavropos::http::Server::Config apiServerConfig(const Config& config) {
@@ -214,18 +221,10 @@ tavropos::http::Router Api::routes() {
       std::string terminal;
       for (const auto& [name, token] : config.tokens)
         if (sameToken(given, token) && terminal.empty()) terminal = name;
-      if (terminal.empty()) {
-        Response r = Response::error(401, "the token is no terminal's", "Authorization");
-        r.headers.push_back({"WWW-Authenticate", "Bearer"});
-        addCors(r, caller.corsOrigin);
-        return r;
-      }
+      if (terminal.empty()) return unauthorized("the token is no terminal's", caller.corsOrigin);
       caller.client = "terminal:" + terminal;
     } else if (!config.listenLoopback) {
-      Response r = Response::error(401, "a terminal's token (Authorization: Bearer) is required", "Authorization");
-      r.headers.push_back({"WWW-Authenticate", "Bearer"});
-      addCors(r, caller.corsOrigin);
-      return r;
+      return unauthorized("a terminal's token (Authorization: Bearer) is required", caller.corsOrigin);
     }
     if (caller.client.empty()) caller.client = "local";
     return std::nullopt;
