@@ -480,12 +480,12 @@ TEST(Pairing, CodesWaitTenMinutesAndAtMost32AtOnce) {
 // route (the preflights aside) is documented.
 TEST(Api, TheOpenApiFileListsTheServersRoutes) {
   std::ifstream file(TAVROPOS_OPENAPI);
-  const Json spec = Json::parse(file, nullptr, false);
-  ASSERT_TRUE(spec.is_object() && spec.contains("paths")) << TAVROPOS_OPENAPI;
+  const Json openapi = Json::parse(file, nullptr, false);
+  ASSERT_TRUE(openapi.is_object() && openapi.contains("paths")) << TAVROPOS_OPENAPI;
   Shop shop("127.0.96.11");
   const tavropos::http::Router router = shop.api->routes();
   std::set<const tavropos::http::Route*> documented;
-  for (const auto& [path, operations] : spec["paths"].items()) {
+  for (const auto& [path, operations] : openapi["paths"].items()) {
     // A sample of the path: {name} a printer, {id} a job.
     std::string sample = std::regex_replace(path, std::regex("\\{name\\}"), "counter");
     sample = std::regex_replace(sample, std::regex("\\{id\\}"), "12");
