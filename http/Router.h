@@ -72,6 +72,7 @@ class Router {
   // methods the path has ("GET, PUT").
   Found find(const std::string& method, const std::string& path, const Route*& route,
              std::vector<std::string>& captures, std::string& allowed) const;
+  const std::vector<Route>& all() const { return routes_; }
 
  private:
   std::vector<Route> routes_;

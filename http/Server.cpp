@@ -140,7 +140,7 @@ std::optional<Response> Server::Impl::admit(MHD_Connection* c, const char* metho
   if (!host || !hostAllowed(host))
     return Response::error(403, "Host \"" + std::string(host ? host : "") + "\" is not this server's address", "Host");
   const std::string m = method;
-  if (m != "GET" && m != "HEAD") {
+  if (m != "GET" && m != "HEAD" && !config.routesJudgeOrigin) {
     const char* origin = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Origin");
     // No Origin: not a browser (curl, a test program).
     if (origin && std::string(origin) != "http://" + std::string(host))

@@ -30,6 +30,9 @@ class Server {
     int maxStreams = 64;                  // event streams open at once
     int streamsPerOrigin = 16;            // of them, from one origin (a page's Origin, or else the client address)
     std::chrono::milliseconds tick{250};  // how often waiting streams are asked again
+    // Changes from another origin go to the routes, which judge the Origin themselves (CORS for the origins
+    // they allow); otherwise they are refused here.
+    bool routesJudgeOrigin = false;
   };
 
   Server(Config config, Router router);

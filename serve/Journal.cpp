@@ -127,7 +127,8 @@ bool isFinal(State state) {
 Journal::Journal(sqlite3* db) : db_(db) {}
 
 Journal::~Journal() {
-  for (sqlite3_stmt* s : {insert_, byId_, byKey_, move_, byState_, expire_, reprints_, begin_, commit_, rollback_})
+  for (sqlite3_stmt* s :
+       {insert_, byId_, byKey_, move_, byState_, expire_, due_, reprints_, begin_, commit_, rollback_})
     sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -183,6 +184,7 @@ bool Journal::prepare(std::string& error) {
       {&move_, "UPDATE jobs SET state = ?3, reason = ?4, updated_ms = ?5 WHERE id = ?1 AND state = ?2"},
       {&byState_, select + "WHERE state = ?1 ORDER BY id"},
       {&expire_, "UPDATE jobs SET state = ?2, reason = ?3, updated_ms = ?4 WHERE state = ?1 AND expires_ms <= ?4"},
+      {&due_, "SELECT id FROM jobs WHERE state = ?1 AND expires_ms <= ?2 ORDER BY id"},
       {&reprints_, "SELECT COALESCE(MAX(reprint), 0) FROM jobs WHERE reprint_of = ?1"},
       {&begin_, "BEGIN IMMEDIATE"},
       {&commit_, "COMMIT"},
@@ -290,6 +292,7 @@ std::optional<Journal::Submitted> Journal::submit(const Submission& submission, 
     if (stored) why = {"", std::string("the journal could not commit the job: ") + sqlite3_errmsg(db_)};
     return std::nullopt;
   }
+  if (observer_) observer_(*stored);
   return Submitted{std::move(*stored), false};
 }
 
@@ -308,7 +311,18 @@ bool Journal::moveLocked(int64_t id, State from, State to, std::string_view reas
     error = "job " + std::to_string(id) + " is not " + std::string(stateName(from));
     return false;
   }
+  tellLocked(id);
   return true;
+}
+
+void Journal::tellLocked(int64_t id) {
+  if (!observer_) return;
+  if (const auto job = jobLocked(id)) observer_(*job);
+}
+
+void Journal::observe(Observer observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
 }
 
 bool Journal::move(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error) {
@@ -333,13 +347,21 @@ std::optional<State> Journal::begin(int64_t id, int64_t nowMs, std::string& erro
 
 int Journal::expireDue(int64_t nowMs, std::string& error) {
   std::lock_guard lock(mutex_);
+  std::vector<int64_t> due;
+  if (observer_) {
+    Run run(due_);
+    run.text(1, stateName(State::Queued)).integer(2, nowMs);
+    while (run.step() == SQLITE_ROW) due.push_back(sqlite3_column_int64(due_, 0));
+  }
   Run run(expire_);
   run.text(1, stateName(State::Queued)).text(2, stateName(State::Expired)).text(3, kExpiredWords).integer(4, nowMs);
   if (run.step() != SQLITE_DONE) {
     error = std::string("the journal refused to expire jobs: ") + sqlite3_errmsg(db_);
     return 0;
   }
-  return sqlite3_changes(db_);
+  const int changed = sqlite3_changes(db_);
+  for (const int64_t id : due) tellLocked(id);
+  return changed;
 }
 
 std::vector<Job> Journal::inState(State state) {
@@ -383,6 +405,7 @@ std::optional<Job> Journal::reprint(int64_t id, int64_t nowMs, Refusal& why) {
     if (stored) why = {"", std::string("the journal could not commit the reprint: ") + sqlite3_errmsg(db_)};
     return std::nullopt;
   }
+  if (observer_) observer_(*stored);
   return stored;
 }
 

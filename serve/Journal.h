@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,11 @@ class Journal {
   // A new job that prints a finished one again, stamped "REPRINT n" (n counts the reprints of the original).
   std::optional<Job> reprint(int64_t id, int64_t nowMs, Refusal& why);
 
+  // Told of every job recorded and every move, in the order they are written (called with the journal's lock
+  // held: it must not call the journal).
+  using Observer = std::function<void(const Job&)>;
+  void observe(Observer observer);
+
  private:
   explicit Journal(sqlite3* db);
   bool prepare(std::string& error);
@@ -90,6 +96,7 @@ class Journal {
   std::optional<Job> jobLocked(int64_t id);
   std::optional<Job> insertLocked(const Job& job, Refusal& why);
   bool moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error);
+  void tellLocked(int64_t id);
 
   sqlite3* db_;
   std::mutex mutex_;
@@ -99,10 +106,12 @@ class Journal {
   sqlite3_stmt* move_ = nullptr;
   sqlite3_stmt* byState_ = nullptr;
   sqlite3_stmt* expire_ = nullptr;
+  sqlite3_stmt* due_ = nullptr;
   sqlite3_stmt* reprints_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
+  Observer observer_;
 };
 
 }  // namespace tavroserve

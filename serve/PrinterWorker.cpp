@@ -68,8 +68,13 @@ PrinterStatus PrinterWorker::status() const {
 }
 
 void PrinterWorker::setStatus(PrinterStatus::Link link, int32_t reason, std::string words) {
-  std::lock_guard lock(mutex_);
-  status_ = {link, reason, std::move(words)};
+  PrinterStatus now{link, reason, std::move(words)};
+  {
+    std::lock_guard lock(mutex_);
+    if (status_ == now) return;
+    status_ = now;
+  }
+  if (observer_) observer_(name_, now);
 }
 
 void PrinterWorker::pause(std::chrono::milliseconds span) {

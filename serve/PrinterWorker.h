@@ -31,7 +31,11 @@ struct PrinterStatus {
   Link link = Link::Unknown;
   int32_t reason = 0;  // the library's reason while offline
   std::string words;
+  bool operator==(const PrinterStatus&) const = default;
 };
+
+// Told of each change of a printer's state, from its worker's thread.
+using PrinterObserver = std::function<void(const std::string& printer, const PrinterStatus& status)>;
 
 struct WorkerTimes {
   std::chrono::milliseconds retry{500};  // between tries to reach a printer that cannot print
@@ -54,6 +58,8 @@ class PrinterWorker {
 
   PrinterStatus status() const;
   const std::string& name() const { return name_; }
+  // Before start().
+  void observe(PrinterObserver observer) { observer_ = std::move(observer); }
 
  private:
   void run();
@@ -78,6 +84,7 @@ class PrinterWorker {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   PrinterStatus status_;
+  PrinterObserver observer_;
   bool stopping_ = false;
   std::thread thread_;
 };

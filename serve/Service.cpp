@@ -17,6 +17,11 @@ std::unique_ptr<Service> Service::open(const Config& config, std::string& error,
   return std::unique_ptr<Service>(new Service(config, std::move(journal), std::move(clock), times));
 }
 
+void Service::observe(Journal::Observer jobs, const PrinterObserver& printers) {
+  journal_->observe(std::move(jobs));
+  for (auto& [name, worker] : workers_) worker->observe(printers);
+}
+
 void Service::start() {
   for (const Job& job : journal_->inState(State::Queued))
     if (workers_.count(job.printer)) queue_.push(job);

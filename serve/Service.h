@@ -36,7 +36,13 @@ class Service {
 
   std::optional<Job> job(int64_t id) { return journal_->job(id); }
   std::optional<PrinterStatus> printerStatus(const std::string& printer) const;
+  // Jobs waiting in a printer's line.
+  size_t waiting(const std::string& printer) { return queue_.waiting(printer); }
+  const Config& config() const { return config_; }
   Journal& journal() { return *journal_; }
+
+  // Before start(): told of every job recorded or moved and of every printer's change of state.
+  void observe(Journal::Observer jobs, const PrinterObserver& printers);
 
  private:
   Service(Config config, std::unique_ptr<Journal> journal, Clock clock, WorkerTimes times);
