@@ -39,6 +39,10 @@ const DECLARATIONS = Object.freeze({
   TavroPos_Write: ["int32", [["printer", "printer", "uintptr_t"], ["bytes", "bytes", "const uint8_t *"], ["count", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_LinkKind: ["int32", [["printer", "printer", "uintptr_t"]], "function", null, null, "int32_t"],
   TavroPos_FromUtf8: ["int32", [["utf8", "text", "const char *"], ["text", "chars", "char *"], ["size", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_EndJob: ["int32", [["printer", "printer", "uintptr_t"], ["jobId", "uint32_array", "uint32_t *"]], "function", null, null, "int32_t"],
+  TavroPos_WaitJob: ["int32", [["printer", "printer", "uintptr_t"], ["jobId", "uint32", "uint32_t"], ["timeoutMs", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_LastPrintedJob: ["int32", [["printer", "printer", "uintptr_t"], ["jobId", "uint32_array", "uint32_t *"]], "function", null, null, "int32_t"],
+  TavroPos_SetFirstJobId: ["int32", [["firstJobId", "uint32", "uint32_t"]], "function", null, null, "int32_t"],
   TavroPos_ComandoTx: ["int32", [["printer", "printer", "uintptr_t"], ["lista", "chars", "char *"]], "twin", "bytes", "_ComandoTx", "int32_t"],
   TavroPos_ImprimeTexto: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto", "int32_t"],
   TavroPos_ImprimeTextoLF: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoLF", "int32_t"],
@@ -117,6 +121,10 @@ const Reason = Object.freeze({
   Closed: 22,
   Permission: 23,
   InUse: 24,
+  ProcessedNotPrinted: 25,
+  JobTimeout: 26,
+  UnknownJob: 27,
+  CannotKnow: 28,
 });
 
 /** Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1). */
@@ -311,6 +319,10 @@ const REASONS = Object.freeze({
   22: Object.freeze({ code: "TAVROPOS_E_CLOSED", category: "connection" }),
   23: Object.freeze({ code: "TAVROPOS_E_PERMISSION", category: "connection" }),
   24: Object.freeze({ code: "TAVROPOS_E_IN_USE", category: "connection" }),
+  25: Object.freeze({ code: "TAVROPOS_E_PROCESSED_NOT_PRINTED", category: "none" }),
+  26: Object.freeze({ code: "TAVROPOS_E_JOB_TIMEOUT", category: "connection" }),
+  27: Object.freeze({ code: "TAVROPOS_E_UNKNOWN_JOB", category: "argument" }),
+  28: Object.freeze({ code: "TAVROPOS_E_CANNOT_KNOW", category: "connection" }),
 });
 
 const VERSION = "1.2.0.0";

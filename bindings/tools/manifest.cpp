@@ -33,6 +33,8 @@ constexpr const char* kind() {
     return "buffer";  // written by the library
   else if constexpr (std::is_same_v<T, int32_t*>)
     return "int32_array";  // filled by the library
+  else if constexpr (std::is_same_v<T, uint32_t*>)
+    return "uint32_array";  // filled by the library (a job ID)
   else if constexpr (std::is_same_v<T, TavroPos_Printer*>)
     return "printer";
   else

@@ -76,6 +76,17 @@ constexpr Entry kCodes[] = {
     {Why::kPortInUse, TAVROPOS_E_IN_USE},
     {Why::kClosedInProgress, TAVROPOS_E_CLOSED},
     {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
+    {Why::kProcessedOnly, TAVROPOS_E_PROCESSED_NOT_PRINTED},
+    {Why::kJobTimedOut, TAVROPOS_E_JOB_TIMEOUT},
+    {Why::kJobPaperOut, TAVROPOS_E_PAPER_OUT},
+    {Why::kJobCoverOpen, TAVROPOS_E_COVER_OPEN},
+    {Why::kJobOffline, TAVROPOS_E_OFFLINE},
+    {Why::kJobLinkGone, TAVROPOS_E_HUNG_UP},
+    {Why::kJobUnknown, TAVROPOS_E_UNKNOWN_JOB},
+    {Why::kNothingKnown, TAVROPOS_E_CANNOT_KNOW},
+    {Why::kNoIdReply, TAVROPOS_E_NO_REPLY},
+    {Why::kBadFrame, TAVROPOS_E_BAD_REPLY},
+    {Why::kNoJobNumber, TAVROPOS_E_ARGUMENT},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -339,6 +350,49 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kClosedInProgress:
       n = std::snprintf(text, size, "closed while in progress: TavroPos_Close() ended the call");
+      break;
+    case Why::kProcessedOnly:
+      n = std::snprintf(text, size, "job %lld processed, not proven printed: this family has no job IDs", a);
+      break;
+    case Why::kJobTimedOut:
+      if (const char* cause = stateWords(r.cause))
+        n = std::snprintf(text, size, "job %lld not reported printed within %lld ms (%s)", a, b, cause);
+      else
+        n = std::snprintf(text, size, "job %lld not reported printed within %lld ms", a, b);
+      break;
+    case Why::kJobPaperOut:
+    case Why::kJobCoverOpen:
+    case Why::kJobOffline:
+      n = std::snprintf(text, size, "job %lld not printed yet: %s; the printer may hold it until it is ready", a,
+                        stateWords(r.why == Why::kJobPaperOut    ? Why::kPaperOut
+                                   : r.why == Why::kJobCoverOpen ? Why::kCoverOpen
+                                                                 : Why::kOffline));
+      break;
+    case Why::kJobLinkGone:
+      n = std::snprintf(text, size,
+                        "the link ended before job %lld was reported printed: reopen and ask "
+                        "TavroPos_LastPrintedJob()",
+                        a);
+      break;
+    case Why::kJobUnknown:
+      if (b == 0)
+        n = std::snprintf(text, size, "job %lld was not ended on this connection (none was)", a);
+      else
+        n = std::snprintf(text, size, "job %lld was not ended on this connection (jobs %lld..%lld were)", a, b, c);
+      break;
+    case Why::kNothingKnown:
+      n = std::snprintf(text, size,
+                        "cannot know: the printer reports no job printed before this connection (power cycled, or "
+                        "none printed since it came on)");
+      break;
+    case Why::kNoIdReply:
+      n = std::snprintf(text, size, "no process ID reply within %lld ms", a);
+      break;
+    case Why::kBadFrame:
+      n = std::snprintf(text, size, "a framed reply (process ID or automatic status) broke its pattern");
+      break;
+    case Why::kNoJobNumber:
+      n = std::snprintf(text, size, "every job number of this run is used");
       break;
   }
   return n > 0 ? static_cast<size_t>(n) : 0;

@@ -72,7 +72,19 @@ enum class Why : uint8_t {
   kClosedInProgress,
   // Replies.
   kUnaskedReply,  // byte
-  kLast = kUnaskedReply,
+  // Jobs.
+  kProcessedOnly,  // job
+  kJobTimedOut,    // job, ms, cause (a Why of the latest status, or kNone)
+  kJobPaperOut,    // job
+  kJobCoverOpen,   // job
+  kJobOffline,     // job
+  kJobLinkGone,    // job
+  kJobUnknown,     // job, first, last (0, 0: none ended)
+  kNothingKnown,
+  kNoIdReply,  // ms
+  kBadFrame,
+  kNoJobNumber,
+  kLast = kNoJobNumber,
 };
 
 struct Reason {

@@ -82,6 +82,14 @@ namespace TavroPos
         public static extern int TavroPos_LinkKind(IntPtr printer);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_FromUtf8")]
         public static extern int TavroPos_FromUtf8(byte[] utf8, [In, Out] byte[] text, int size);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_EndJob")]
+        public static extern int TavroPos_EndJob(IntPtr printer, [In, Out] uint[] jobId);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_WaitJob")]
+        public static extern int TavroPos_WaitJob(IntPtr printer, uint jobId, int timeoutMs);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_LastPrintedJob")]
+        public static extern int TavroPos_LastPrintedJob(IntPtr printer, [In, Out] uint[] jobId);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_SetFirstJobId")]
+        public static extern int TavroPos_SetFirstJobId(uint firstJobId);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ComandoTx")]
         public static extern int TavroPos_ComandoTx(IntPtr printer, [In, Out] byte[] lista);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTexto")]
@@ -162,6 +170,10 @@ namespace TavroPos
             { "TavroPos_Write", new string[] { "bytes", "count" } },
             { "TavroPos_LinkKind", new string[] {  } },
             { "TavroPos_FromUtf8", new string[] { "utf8", "text", "size" } },
+            { "TavroPos_EndJob", new string[] { "jobId" } },
+            { "TavroPos_WaitJob", new string[] { "jobId", "timeoutMs" } },
+            { "TavroPos_LastPrintedJob", new string[] { "jobId" } },
+            { "TavroPos_SetFirstJobId", new string[] { "firstJobId" } },
             { "TavroPos_ComandoTx", new string[] { "lista" } },
             { "TavroPos_ImprimeTexto", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
             { "TavroPos_ImprimeTextoLF", new string[] { "texto", "posicao", "fonte", "espaco", "negrito", "avanco" } },
@@ -194,6 +206,7 @@ namespace TavroPos
                 case Reason.Address:
                 case Reason.MalformedText:
                 case Reason.NoStatusRequest:
+                case Reason.UnknownJob:
                     return "argument";
                 case Reason.NotOpen:
                 case Reason.ConnectionRefused:
@@ -213,9 +226,12 @@ namespace TavroPos
                 case Reason.Closed:
                 case Reason.Permission:
                 case Reason.InUse:
+                case Reason.JobTimeout:
+                case Reason.CannotKnow:
                     return "connection";
                 case Reason.Ok:
                 case Reason.NotPrintable:
+                case Reason.ProcessedNotPrinted:
                     return "none";
                 default:
                     return "connection";
@@ -283,6 +299,10 @@ namespace TavroPos
         Closed = 22,
         Permission = 23,
         InUse = 24,
+        ProcessedNotPrinted = 25,
+        JobTimeout = 26,
+        UnknownJob = 27,
+        CannotKnow = 28,
     }
 
     /// <summary>Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1).</summary>

@@ -43,6 +43,10 @@ DECLARATIONS = {
     'TavroPos_Write': ('int32', (('printer', 'printer'), ('bytes', 'bytes'), ('count', 'int32')), 'function', None, None),
     'TavroPos_LinkKind': ('int32', (('printer', 'printer'),), 'function', None, None),
     'TavroPos_FromUtf8': ('int32', (('utf8', 'text'), ('text', 'chars'), ('size', 'int32')), 'function', None, None),
+    'TavroPos_EndJob': ('int32', (('printer', 'printer'), ('jobId', 'uint32_array')), 'function', None, None),
+    'TavroPos_WaitJob': ('int32', (('printer', 'printer'), ('jobId', 'uint32'), ('timeoutMs', 'int32')), 'function', None, None),
+    'TavroPos_LastPrintedJob': ('int32', (('printer', 'printer'), ('jobId', 'uint32_array')), 'function', None, None),
+    'TavroPos_SetFirstJobId': ('int32', (('firstJobId', 'uint32'),), 'function', None, None),
     'TavroPos_ComandoTx': ('int32', (('printer', 'printer'), ('lista', 'chars')), 'twin', 'bytes', '_ComandoTx'),
     'TavroPos_ImprimeTexto': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto'),
     'TavroPos_ImprimeTextoLF': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'twin', 'utf8', '_ImprimeTextoLF'),
@@ -122,6 +126,10 @@ class Reason(enum.IntEnum):
     CLOSED = 22
     PERMISSION = 23
     IN_USE = 24
+    PROCESSED_NOT_PRINTED = 25
+    JOB_TIMEOUT = 26
+    UNKNOWN_JOB = 27
+    CANNOT_KNOW = 28
 
 
 class Status(enum.IntEnum):
@@ -335,6 +343,10 @@ REASON_CATEGORIES = {
     Reason.CLOSED: 'connection',
     Reason.PERMISSION: 'connection',
     Reason.IN_USE: 'connection',
+    Reason.PROCESSED_NOT_PRINTED: 'none',
+    Reason.JOB_TIMEOUT: 'connection',
+    Reason.UNKNOWN_JOB: 'argument',
+    Reason.CANNOT_KNOW: 'connection',
 }
 
 __all__ = [
