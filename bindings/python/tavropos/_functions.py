@@ -11,7 +11,8 @@ from .errors import TavroPosArgumentTypeError
 
 # Those tavropos wraps by hand (its `_concat` and `_separa`) or through `Printer`.
 SPECIAL = {"_concat", "_separa", "TavroPos_Open", "TavroPos_Close", "TavroPos_LastError", "TavroPos_Write",
-           "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind"}
+           "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind", "TavroPos_EndJob", "TavroPos_WaitJob",
+           "TavroPos_LastPrintedJob", "TavroPos_SetFirstJobId"}
 
 
 def _c_function(fname: str) -> Callable[..., Any]:
