@@ -3,6 +3,8 @@
 // once everything before it has printed; TavroPos_WaitJob waits for that answer, or for the printer's word that it
 // cannot print now; TavroPos_LastPrintedJob asks a printer after a reconnection which job it printed last. The
 // family without job IDs proves its jobs processed through TavroPos_Confirm instead, and says so.
+#include "jobs.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -11,7 +13,6 @@
 #include "connection.h"
 #include "exports.h"
 #include "family.h"
-#include "jobs.h"
 #include "printers.h"
 #include "reasons.h"
 #include "replies.h"
@@ -92,8 +93,7 @@ Pumped pump(LockedConnection& connection, JobLink& link, AwaitedReplies* poll, i
   if (r != ReplyRead::kReceived) {
     const bool noBackChannel = serialLine && connection->serial.kind() != SerialPort::Kind::kTerminal;
     if (noBackChannel)
-      reasons::record(connection->serial.kind() == SerialPort::Kind::kCapture ? Why::kCaptureSilent
-                                                                               : Why::kNoReadBack);
+      reasons::record(connection->serial.kind() == SerialPort::Kind::kCapture ? Why::kCaptureSilent : Why::kNoReadBack);
     else
       reasons::record(Why::kJobLinkGone);
     return Pumped::kFailed;
@@ -192,8 +192,8 @@ int32_t waitPrinted(LockedConnection& connection, JobLink& link, uint32_t job, i
       nextPoll = poll.askedMs + kCausePollMs;
     }
     const int64_t until = link.hasBlock ? deadline : (nextPoll < deadline ? nextPoll : deadline);
-    if (pump(connection, link, polling ? &poll : nullptr, static_cast<int>(until - nowMs() > 0 ? until - nowMs() : 0)) ==
-        Pumped::kFailed) {
+    if (pump(connection, link, polling ? &poll : nullptr,
+             static_cast<int>(until - nowMs() > 0 ? until - nowMs() : 0)) == Pumped::kFailed) {
       endPoll();
       return kNotDone;
     }

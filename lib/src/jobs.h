@@ -58,8 +58,8 @@ struct JobLink {
   // Jobs ended on this link: numbers firstJob .. lastJob (none while lastJob is 0).
   uint32_t firstJob = 0;
   uint32_t lastJob = 0;
-  bool statusOn = false;    // automatic status back was asked for on this link
-  bool idsAsked = false;    // a process ID request went out on this link
+  bool statusOn = false;       // automatic status back was asked for on this link
+  bool idsAsked = false;       // a process ID request went out on this link
   bool processedOnly = false;  // the family has no job IDs: jobs are proven processed by an in-order reply
   // The first process ID reply of a connection: the printer's last ID printed before it, or this link's own.
   enum class Before : uint8_t { kNotYet, kNone, kKnown } before = Before::kNotYet;
