@@ -72,9 +72,11 @@ bool sendIdRequest(LockedConnection& connection, JobLink& link, uint32_t job) {
   std::memcpy(request + n, chars, sizeof chars);
   n += sizeof chars;
   trace::frame(request, n);
+  // What waits before the connection's first request (a serial line's leftovers of an earlier open) is dropped
+  // by the send, never read as this connection's replies: the frames count from the request on.
+  if (!connection.sendRequest(request, n)) return false;
   link.statusOn = true;
   link.idsAsked = true;
-  if (!connection.sendRequest(request, n)) return false;
   if (link.lastJob == 0) link.firstJob = job;
   link.lastJob = job;
   return true;

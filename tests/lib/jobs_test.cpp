@@ -202,11 +202,14 @@ TEST_P(Jobs, TornLinkThenTheReopenAsksWhatPrinted) {
 }
 
 TEST_P(Jobs, PowerCycleLostTheIdCannotKnow) {
-  printJob("antes do corte de energia", true);
+  const uint32_t before = printJob("antes do corte de energia", true);
   printer_->tear();
   TavroPos_Close(p_);
   p_ = printer_->open(0);
   ASSERT_NE(p_, nullptr);
+  // A reply waiting before the connection's first request (a line's leftover) is no answer to it.
+  printer_->write(idReply(before));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::thread answer([&] {
     const Bytes asked = printer_->read(14);
     ASSERT_EQ(asked.size(), 14u);
