@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Router.h"
+#include "http/Router.h"
 
 #include <strings.h>
 

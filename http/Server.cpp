@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Server.h"
+#include "http/Server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,6 +36,18 @@ void commonHeaders(MHD_Response* r) {
 
 // How much of a body past the bound is read (and dropped) so that its client gets the 413.
 constexpr size_t kDiscardLimit = 1 << 20;
+
+// The peer's address as text ("127.0.0.1", "::1"), or "" when it cannot be told.
+std::string clientAddress(MHD_Connection* c) {
+  const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  char s[INET6_ADDRSTRLEN] = "";
+  const sockaddr* a = info ? info->client_addr : nullptr;
+  if (a && a->sa_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, s, sizeof s);
+  else if (a && a->sa_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, s, sizeof s);
+  return s;
+}
 
 }  // namespace
 
@@ -154,15 +166,7 @@ Response Server::Impl::answer(MHD_Connection* c, const char* url, const char* me
   };
   MHD_get_connection_values(c, MHD_HEADER_KIND, collect, &req.headers);
   MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, collect, &req.query);
-  if (const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS); info && info->client_addr) {
-    char s[INET6_ADDRSTRLEN] = "";
-    const sockaddr* a = info->client_addr;
-    if (a->sa_family == AF_INET)
-      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, s, sizeof s);
-    else if (a->sa_family == AF_INET6)
-      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, s, sizeof s);
-    req.client = s;
-  }
+  req.client = clientAddress(c);
 
   const Route* route = nullptr;
   std::string allowed;
@@ -269,15 +273,7 @@ MHD_Result Server::Impl::onRequest(void* cls, MHD_Connection* c, const char* url
   if (const char* origin = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Origin"))
     key = std::string("origin ") + origin;
   Response r = s.answer(c, url, method, std::move(x->body));
-  if (key.empty()) {
-    const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    char a[INET6_ADDRSTRLEN] = "?";
-    if (info && info->client_addr && info->client_addr->sa_family == AF_INET)
-      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, a, sizeof a);
-    else if (info && info->client_addr && info->client_addr->sa_family == AF_INET6)
-      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, a, sizeof a);
-    key = std::string("client ") + a;
-  }
+  if (key.empty()) key = "client " + clientAddress(c);
   return s.queue(c, std::move(r), key);
 }
 

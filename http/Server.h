@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "Router.h"
+#include "http/Router.h"
 
 namespace tavropos::http {
 

@@ -41,8 +41,9 @@ constexpr ReplyKind replyKind(uint8_t byte, bool serialLine) {
 
 // How long after its request a real-time reply can still come, the status bound: a printer answers DLE EOT on
 // arrival, even while offline, so a real-time reply missing this long after its request is lost (a request the
-// line garbled, a printer that was switched off), and a byte that comes later is a later request's. In-order replies wait for everything before them and can be late
-// by a whole job: they are owed until they come or the link is opened again.
+// line garbled, a printer that was switched off), and a byte that comes later is a later request's. In-order replies
+// wait for everything before them and can be late by a whole job: they are owed until they come or the link is opened
+// again.
 inline constexpr int64_t kRealTimeReplyLimitMs = 2000;  // kStatusReadTimeoutMs
 
 // Replies requests on a link asked for and did not wait to receive: each is still to come, before any reply of

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Compare.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Interpreter.h"
 #include "render/Image.h"
 
 namespace tavrosim {
@@ -22,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kContext = 3;  // unchanged lines around each change in the diff
+// What a receipt's picture can be: the widest roll (80 mm, 576 dots) and the longest receipt. A larger
+// picture is no receipt, and is refused before it is read.
+constexpr PngBounds kReceiptBounds{576, kMaxReceiptDots};
 // Colours of the diff picture: dots only the expected receipt has, dots only the actual one has,
 // dots both have, paper.
 constexpr uint8_t kMissing[3] = {230, 0, 0};
@@ -160,45 +162,17 @@ std::string unifiedDiff(const std::string& aText, const std::string& bText, cons
   return out;
 }
 
-bool writeRgbPng(const fs::path& path, int width, int height, const std::vector<uint8_t>& rgb, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    error = "cannot encode " + path.string();
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 2);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  const bool ok = std::fclose(f) == 0;
-  if (!ok) error = "cannot write " + path.string();
-  return ok;
-}
-
 // One receipt: its transcript and picture, either of which may be missing.
-struct Receipt {
+struct ReceiptFiles {
   fs::path txt, png;  // empty when the receipt has no such file
   bool empty() const { return txt.empty() && png.empty(); }
 };
 
 // The receipt at `path`: one of its files, or its name without the extension.
-Receipt receiptAt(const fs::path& path) {
+ReceiptFiles receiptAt(const fs::path& path) {
   fs::path stem = path;
   if (path.extension() == ".txt" || path.extension() == ".png") stem.replace_extension();
-  Receipt r;
+  ReceiptFiles r;
   std::error_code ec;
   if (fs::is_regular_file(stem.string() + ".txt", ec)) r.txt = stem.string() + ".txt";
   if (fs::is_regular_file(stem.string() + ".png", ec)) r.png = stem.string() + ".png";
@@ -210,14 +184,21 @@ bool isDiffPicture(const std::string& name) {
 }
 
 // The receipts in a folder by name (receipt-0001 and so on), without the diff pictures.
-bool receiptsIn(const fs::path& dir, std::map<std::string, Receipt>& out, std::string& error) {
+bool receiptsIn(const fs::path& dir, std::map<std::string, ReceiptFiles>& out, std::string& error) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
     const std::string ext = e.path().extension().string();
     if (name.empty() || name[0] == '.' || isDiffPicture(name) || (ext != ".txt" && ext != ".png")) continue;
-    if (!e.is_regular_file(ec)) continue;
-    Receipt& r = out[e.path().stem().string()];
+    // An entry that cannot be followed (a broken or looping link) is named, not taken for the folder.
+    std::error_code entry;
+    const bool regular = e.is_regular_file(entry);
+    if (entry) {
+      error = "cannot read " + e.path().string() + ": " + entry.message();
+      return false;
+    }
+    if (!regular) continue;
+    ReceiptFiles& r = out[e.path().stem().string()];
     (ext == ".txt" ? r.txt : r.png) = e.path();
   }
   if (ec) error = "cannot read " + dir.string() + ": " + ec.message();
@@ -230,7 +211,8 @@ class Comparison {
   bool quiet = false;
 
   // Compares one receipt; true when equal. `diffStem` is where the diff picture goes (+ .diff.png).
-  bool receipt(const std::string& name, const Receipt& expected, const Receipt& actual, const fs::path& diffStem) {
+  bool receipt(const std::string& name, const ReceiptFiles& expected, const ReceiptFiles& actual,
+               const fs::path& diffStem) {
     bool equal = true;
     if (!expected.txt.empty() && !actual.txt.empty()) {
       std::string a, b;
@@ -279,18 +261,24 @@ class Comparison {
                const fs::path& diffPath) {
     Image a, b;
     std::string err;
-    if (!readPng(expectedPath.string(), a, err) || !readPng(actualPath.string(), b, err)) {
+    if (!readPng(expectedPath.string(), a, err, kReceiptBounds) ||
+        !readPng(actualPath.string(), b, err, kReceiptBounds)) {
       fail(err);
       return false;
     }
-    const bool sizeDiffers = a.width != b.width || a.height != b.height;
     std::error_code ec;
-    if (!sizeDiffers && a.pixels == b.pixels) {  // the common case, at the speed of a memory compare
+    if (a.width == b.width && a.height == b.height && a.pixels == b.pixels) {  // at the speed of a memory compare
       if (!quiet) fs::remove(diffPath, ec);
       return true;
     }
-    const int w = std::max(a.width, b.width), h = std::max(a.height, b.height);
-    auto ink = [](const Image& im, int x, int y) { return x < im.width && y < im.height && im.row(y)[x] < 128; };
+    // Of another width, the dots do not line up: the sizes are the difference, and no picture shows it.
+    if (a.width != b.width) {
+      if (!quiet) fs::remove(diffPath, ec);
+      say("%s: picture %dx%d expected, %dx%d actual\n", name.c_str(), a.width, a.height, b.width, b.height);
+      return false;
+    }
+    const int w = a.width, h = std::max(a.height, b.height);
+    auto ink = [](const Image& im, int x, int y) { return y < im.height && im.row(y)[x] < 128; };
     size_t missing = 0, extra = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
@@ -299,22 +287,22 @@ class Comparison {
         extra += inB && !inA;
       }
     }
+    const bool sizeDiffers = a.height != b.height;
     if (!sizeDiffers && missing == 0 && extra == 0) {
       if (!quiet) fs::remove(diffPath, ec);  // a diff picture from an earlier comparison
       return true;
     }
     if (quiet) return false;
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y) {
+    if (sizeDiffers)
+      say("%s: picture %dx%d expected, %dx%d actual\n", name.c_str(), a.width, a.height, b.width, b.height);
+    const auto diffRow = [&](int y, uint8_t* out) {
       for (int x = 0; x < w; ++x) {
         const bool inA = ink(a, x, y), inB = ink(b, x, y);
         const uint8_t* c = inA && inB ? kBoth : inA ? kMissing : inB ? kExtra : kPaper;
-        std::copy(c, c + 3, rgb.begin() + (static_cast<size_t>(y) * w + x) * 3);
+        std::copy(c, c + 3, out + static_cast<size_t>(x) * 3);
       }
-    }
-    if (sizeDiffers)
-      say("%s: picture %dx%d expected, %dx%d actual\n", name.c_str(), a.width, a.height, b.width, b.height);
-    if (!writeRgbPng(diffPath, w, h, rgb, err)) {
+    };
+    if (!writeRgbPng(diffPath.string(), w, h, diffRow, err)) {
       fail(err);
       return false;
     }
@@ -326,13 +314,17 @@ class Comparison {
   bool error_ = false;
 };
 
-bool copyReceipt(const Receipt& from, const fs::path& toStem, Comparison& c) {
+bool copyReceipt(const ReceiptFiles& from, const fs::path& toStem, Comparison& c) {
   std::error_code ec;
   if (!from.empty() && toStem.has_parent_path()) fs::create_directories(toStem.parent_path(), ec);
   for (const auto& [file, ext] : {std::pair{&from.txt, ".txt"}, std::pair{&from.png, ".png"}}) {
     const fs::path to = toStem.string() + ext;
     if (file->empty()) {
       fs::remove(to, ec);
+      if (ec) {
+        c.fail("cannot remove " + to.string() + ": " + ec.message());
+        return false;
+      }
       continue;
     }
     fs::copy_file(*file, to, fs::copy_options::overwrite_existing, ec);
@@ -341,6 +333,33 @@ bool copyReceipt(const Receipt& from, const fs::path& toStem, Comparison& c) {
       return false;
     }
   }
+  return true;
+}
+
+// Receipts paired by name; a name on one side only is a missing or an extra receipt.
+struct ReceiptPair {
+  std::string name;
+  ReceiptFiles expected, actual;
+  fs::path expectedStem, actualStem;
+};
+
+// The pairs of two folders (in name order), or the one pair of two receipts.
+bool pairReceipts(const fs::path& expectedPath, const fs::path& actualPath, bool folders, bool expectedThere,
+                  std::vector<ReceiptPair>& pairs, std::string& error) {
+  if (!folders) {
+    fs::path es = expectedPath, as = actualPath;
+    for (fs::path* p : {&es, &as})
+      if (p->extension() == ".txt" || p->extension() == ".png") p->replace_extension();
+    pairs.push_back({as.filename().string(), receiptAt(expectedPath), receiptAt(actualPath), es, as});
+    return true;
+  }
+  std::map<std::string, ReceiptFiles> expected, actual;
+  if (!receiptsIn(actualPath, actual, error) || (expectedThere && !receiptsIn(expectedPath, expected, error)))
+    return false;
+  for (auto& [name, r] : actual) pairs.push_back({name, expected[name], r, expectedPath / name, actualPath / name});
+  for (auto& [name, r] : expected)
+    if (!actual.count(name)) pairs.push_back({name, r, {}, expectedPath / name, actualPath / name});
+  std::sort(pairs.begin(), pairs.end(), [](const ReceiptPair& x, const ReceiptPair& y) { return x.name < y.name; });
   return true;
 }
 
@@ -387,29 +406,10 @@ int runCompare(int argc, char** argv) {
     return 2;
   }
 
-  // Pairs of receipts by name; a name on one side only is a missing or an extra receipt.
-  struct Pair {
-    std::string name;
-    Receipt expected, actual;
-    fs::path expectedStem, actualStem;
-  };
-  std::vector<Pair> pairs;
-  if (actualDir) {
-    std::map<std::string, Receipt> expected, actual;
-    std::string err;
-    if (!receiptsIn(actualPath, actual, err) || (expectedThere && !receiptsIn(expectedPath, expected, err))) {
-      c.fail(err);
-      return 2;
-    }
-    for (auto& [name, r] : actual) pairs.push_back({name, expected[name], r, expectedPath / name, actualPath / name});
-    for (auto& [name, r] : expected)
-      if (!actual.count(name)) pairs.push_back({name, r, {}, expectedPath / name, actualPath / name});
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.name < y.name; });
-  } else {
-    fs::path es = expectedPath, as = actualPath;
-    for (fs::path* p : {&es, &as})
-      if (p->extension() == ".txt" || p->extension() == ".png") p->replace_extension();
-    pairs.push_back({as.filename().string(), receiptAt(expectedPath), receiptAt(actualPath), es, as});
+  std::vector<ReceiptPair> pairs;
+  if (std::string err; !pairReceipts(expectedPath, actualPath, actualDir, expectedThere, pairs, err)) {
+    c.fail(err);
+    return 2;
   }
 
   int differ = 0, missing = 0, extra = 0, updated = 0, removed = 0;
@@ -420,12 +420,13 @@ int runCompare(int argc, char** argv) {
       return 2;
     }
   }
-  for (const Pair& p : pairs) {
+  for (const ReceiptPair& p : pairs) {
     if (update) {
       if (p.actual.empty()) {
-        copyReceipt({}, p.expectedStem, c);
-        std::printf("%s: removed from %s\n", p.name.c_str(), expectedPath.c_str());
-        ++removed;
+        if (copyReceipt({}, p.expectedStem, c)) {
+          std::printf("%s: removed from %s\n", p.name.c_str(), expectedPath.c_str());
+          ++removed;
+        }
         continue;
       }
       // Copied only when it differs, so that unchanged golden files keep their dates.

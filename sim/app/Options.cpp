@@ -34,6 +34,9 @@ A virtual ESC/POS receipt printer: TCP port 9100 and a serial pseudo-terminal.
   --idle-timeout S      drop a TCP client idle for S seconds while another waits (default 10; 0 never)
   --max-receipts N      keep at most N receipts of this run, removing the oldest (default 10000)
   --max-disk SIZE       and at most SIZE bytes of them (K, M, G: binary multiples; default 1G)
+  --buffer SIZE         receive buffer that holds what comes while not ready (default 64K)
+  --when-not-ready WHAT hold (default: keep it in the buffer, print it when ready) or discard
+  --speed MM_PER_S      printing takes time: MM_PER_S mm of paper a second (default: instant)
   --version
   --help
 )";
@@ -144,6 +147,33 @@ const ValueOption kValueOptions[] = {
        if (sizeOption(v, true, o.maxReceipts)) return true;
        error = "--max-receipts wants a number of receipts from 1";
        return false;
+     }},
+    {"--buffer",
+     [](Options& o, const std::string& v, std::string& error) {
+       if (sizeOption(v, false, o.receiveBuffer) && o.receiveBuffer >= 16 && o.receiveBuffer <= (64u << 20))
+         return true;
+       error = "--buffer wants a size from 16 bytes to 64M, such as 4K";
+       return false;
+     }},
+    {"--when-not-ready",
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v != "hold" && v != "discard") {
+         error = "--when-not-ready is hold or discard";
+         return false;
+       }
+       o.holdWhileNotReady = v == "hold";
+       return true;
+     }},
+    {"--speed",
+     [](Options& o, const std::string& v, std::string& error) {
+       char* end = nullptr;
+       const double speed = std::strtod(v.c_str(), &end);
+       if (end == v.c_str() || *end || !(speed >= 1) || speed > 10000) {
+         error = "--speed wants millimetres a second from 1 to 10000, e.g. 150";
+         return false;
+       }
+       o.speedMmPerS = speed;
+       return true;
      }},
     {"--max-disk",
      [](Options& o, const std::string& v, std::string& error) {

@@ -37,6 +37,10 @@ struct Options {
   bool resetOnConnect = false;    // each TCP client finds the printer reset (as POST /api/reset)
   uint64_t maxReceipts = 10000;   // receipts of this run kept in the folder
   uint64_t maxDisk = 1ull << 30;  // bytes of them
+  // While not ready: hold what comes in a receive buffer of so many bytes (false: drop it).
+  bool holdWhileNotReady = true;
+  uint64_t receiveBuffer = 64 << 10;
+  double speedMmPerS = 0;  // 0: printing takes no time
 };
 
 // What the command line asks for: a run, the help or the version text, or nothing (the reason in `error`;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "PaperWindow.h"
 #include "ReceiptWriter.h"
 #include "core/ReceiptName.h"
+#include "core/Transcript.h"
 #include "io/Server.h"
 #include "render/Logos.h"
 #include "web/WebServer.h"
@@ -41,8 +43,9 @@ class Log {
   std::mutex mutex_;
 };
 
-// SIGINT and SIGTERM are blocked in every thread and taken by one of their own, which stops the printer
-// (or closes the window): nothing runs inside a signal handler.
+// SIGINT and SIGTERM are blocked in every thread (from the start of main, before any thread is made) and
+// taken by a thread of their own, which stops the printer (or closes the window): nothing runs inside a
+// signal handler.
 class StopSignals {
  public:
   StopSignals() {
@@ -52,21 +55,30 @@ class StopSignals {
     pthread_sigmask(SIG_BLOCK, &set_, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
   }
-  ~StopSignals() {
-    done_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  // From now on a signal runs `stop` (once per signal).
-  void onSignal(std::function<void()> stop) {
-    thread_ = std::thread([this, stop = std::move(stop)] {
-      const timespec slice{0, 100'000'000};
-      while (!done_)
-        if (sigtimedwait(&set_, nullptr, &slice) > 0) stop();
-    });
-  }
+  const sigset_t& set() const { return set_; }
 
  private:
   sigset_t set_{};
+};
+
+// While it lives, a signal runs `stop` (once per signal); it ends, and waits for its thread, before what
+// `stop` touches goes.
+class SignalWatch {
+ public:
+  SignalWatch(const StopSignals& signals, std::function<void()> stop)
+      : thread_([this, set = signals.set(), stop = std::move(stop)] {
+          const timespec slice{0, 100'000'000};
+          while (!done_)
+            if (sigtimedwait(&set, nullptr, &slice) > 0) stop();
+        }) {}
+  ~SignalWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+ private:
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
@@ -166,6 +178,9 @@ Server::Config serverConfig(const Run& run) {
   config.faults = run.faults.get();
   config.idleTimeoutMs = o.idleTimeoutMs;
   config.rawLimit = o.maxDisk;
+  config.holdWhileNotReady = o.holdWhileNotReady;
+  config.receiveBuffer = static_cast<size_t>(o.receiveBuffer);
+  config.speedMmPerS = o.speedMmPerS;
   // Stopping ends within 2 s of the signal: what has arrived is printed for 0.8 s, receipts are begun
   // for 1.2 s, and those still being written at 1.7 s are left; the log says what was dropped.
   config.stopGrace = milliseconds(800);
@@ -190,7 +205,7 @@ Server::Callbacks serverCallbacks(Run& run, ReceiptWriter& writer) {
     writer.add(std::move(r), std::move(info.endpoint), std::move(info.rawFile), info.bytes);
   };
   callbacks.notice = [&run](const std::string& endpoint, const Note& n) {
-    if (run.web) run.web->notice(endpoint, n.kind == Note::Kind::Beep ? "beep" : "drawer", n.text);
+    if (run.web) run.web->notice(endpoint, noteName(n.kind), n.text);
   };
   callbacks.refused = [&run](const std::string& endpoint, const std::string& text) {
     if (run.web) run.web->notice(endpoint, "refused", text);
@@ -260,7 +275,7 @@ int finish(Run& run, Server& server, ReceiptWriter& writer, int rc) {
   return rc;
 }
 
-int serve(int argc, char** argv, const Options& o, Log& log, StopSignals& signals) {
+int serve(int argc, char** argv, const Options& o, Log& log, const StopSignals& signals) {
   Run run(o, log);
   std::string error;
   Logos logos(o.width);
@@ -302,16 +317,20 @@ int serve(int argc, char** argv, const Options& o, Log& log, StopSignals& signal
   // The stop signals are taken before "ready": a client that stops the printer as soon as it reads that
   // line gets the orderly stop (receipts written, the serial link removed), not the signal's default end.
   std::atomic<bool> quitWindow{false};
-  if (o.headless)
-    signals.onSignal([&server] { server.stop(); });
-  else
-    signals.onSignal([&quitWindow] { quitWindow = true; });
-  run.log.say("ready");
   int rc = 0;
-  if (o.headless)
-    server.run();
-  else
-    rc = runWindow(argc, argv, server, run.state, logos, run.roll, o, quitWindow);
+  {
+    SignalWatch watch(signals, [&] {
+      if (o.headless)
+        server.stop();
+      else
+        quitWindow = true;
+    });
+    run.log.say("ready");
+    if (o.headless)
+      server.run();
+    else
+      rc = runWindow(argc, argv, server, run.state, logos, run.roll, o, quitWindow);
+  }
   return finish(run, server, writer, rc);
 }
 

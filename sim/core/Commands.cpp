@@ -43,7 +43,7 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::PartialCut, ESC, 'i', -1, fixed(2), H, "ESC i", "partial cut"},
     {CommandId::PartialCut, ESC, 'm', -1, fixed(2), H, "ESC m", "partial cut"},
     {CommandId::DrawerPulse, ESC, 'p', -1, fixed(5), H, "ESC p m t1 t2", "drawer pulse, pin 2 or 5, times in the transcript; opens the drawer"},
-    {CommandId::RealtimeFunction, DLE, DC4, -1, rule(Rule::RealtimeDc4), H, "DLE DC4 fn …", "fn 1 m t: real-time drawer pulse, pin 2 or 5, t × 100 ms, opens the drawer on arrival; fn 7 1: the 4-byte automatic status block, on arrival; fn 2 (power off), 3 (buzzer), 7 with other m, 8 (clear buffers) read by their lengths and reported", true},
+    {CommandId::RealtimeFunction, DLE, DC4, -1, rule(Rule::RealtimeDc4), H, "DLE DC4 fn …", "fn 1 m t: real-time drawer pulse, pin 2 or 5, t × 100 ms, opens the drawer on arrival; fn 7 1: the 4-byte automatic status block, on arrival; fn 8 1 3 20 1 6 2 8: clear the buffers, on arrival (what is dropped logged, `[recovery]` in the transcript); fn 2 (power off), 3 (buzzer), 7 with other m read by their lengths and reported", true},
     {CommandId::Buzzer, ESC, 'B', -1, fixed(4), H, "ESC B n t", "buzzer n times, t × 50 ms: `[beep]` in the transcript"},
     {CommandId::Beeper, ESC, '(', 'A', rule(Rule::Count16, 5, 3), H, "ESC ( A pL pH fn …", "beeper: fn 48 n c t (pattern n, c times) and fn 97 m t (m times), t × 100 ms; `[beep]` in the transcript"},
     {CommandId::SelfTest, DC2, 'T', -1, fixed(2), H, "DC2 T", "self-test page (settings, interfaces, the serial line's speed, state, character tables), then a partial cut"},
@@ -72,11 +72,12 @@ std::span<const CommandEntry> commandTable() {
     {CommandId::TwoDimensionalSymbol, ESC, 'Z', -1, rule(Rule::Count16, 7, 5), H, "ESC Z m n k dL dH …", "0 PDF417 (m columns, n level 0-8, k row height 1-6 × the module, module 2 dots, narrowed to fit), 1 DataMatrix (m × n modules, k dots per module), 2 QR (m version, n level as L/M/Q/H, 0-3 or 30-33, k dots per module)"},
     // status
     {CommandId::RealtimeStatus, DLE, EOT, -1, fixed(3), H, "DLE EOT n", "real-time status 1-4, answered on arrival", true},
-    {CommandId::RealtimeRequest, DLE, ENQ, -1, fixed(3), N, "DLE ENQ n", "real-time request (recover from an error): nothing to recover from", true},
+    {CommandId::RealtimeRequest, DLE, ENQ, -1, fixed(3), H, "DLE ENQ n", "on arrival: 1 recover from the error (offline) and print on from where printing stopped, 2 clear the buffers and recover; what is dropped is logged and `[recovery]` in the transcript", true},
     {CommandId::AutomaticStatus, GS, 'a', -1, fixed(3), H, "GS a n", "automatic status back: with n ≠ 0 the 4-byte status is sent at once and whenever the state changes", true},
     {CommandId::TransmitStatus, GS, 'r', -1, fixed(3), H, "GS r n", "1/49 paper sensor, 2/50 drawer; answered in order"},
     {CommandId::PaperSensor, ESC, 'v', -1, rule(Rule::OptionalByte, 2), H, "ESC v [n]", "paper sensor, answered at once; a following 00/01 parameter byte is taken silently"},
     {CommandId::PrinterId, GS, 'I', -1, fixed(3), H, "GS I n", "1-3 / 49-51 one byte; 65-68 `_` firmware / maker / model / serial text and NUL"},
+    {CommandId::ProcessId, GS, '(', 'H', rule(Rule::Count16, 5, 3), H, "GS ( H pL pH fn m d1 d2 d3 d4", "fn 48 m 48: process ID response `37 22 d1 d2 d3 d4 00` (each d 0x20-0x7E) once what came before it has printed; a reply the link could not take is kept (the latest only), and each new connection's first request is answered first with the last ID printed before it; `[process-id]` in the transcript"},
     // accepted without effect
     {CommandId::Accepted, ESC, 'R', -1, fixed(3), N, "ESC R n", "international character set"},
     {CommandId::Accepted, ESC, '=', -1, fixed(3), N, "ESC = n", "peripheral device"},

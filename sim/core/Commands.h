@@ -110,6 +110,7 @@ enum class CommandId : uint8_t {
   TransmitStatus,
   PaperSensor,
   PrinterId,
+  ProcessId,
   // read and dropped
   Accepted,         // no effect on this paper model
   NotModelled,      // a diagnostic

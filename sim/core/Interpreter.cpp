@@ -45,6 +45,7 @@ Interpreter::Handler Interpreter::handlerFor(CommandId id) {
     {C::RealtimeStatus, &I::realtimeStatus}, {C::RealtimeRequest, &I::nothing},
     {C::AutomaticStatus, &I::automaticStatus}, {C::TransmitStatus, &I::transmitStatus},
     {C::PaperSensor, &I::paperSensor}, {C::PrinterId, &I::printerId},
+    {C::ProcessId, &I::processIdRequest},
     {C::Accepted, &I::nothing}, {C::NotModelled, &I::notModelled}, {C::Rotation, &I::rotation},
     {C::ImageSkipped, &I::imageNotDrawn}, {C::FunctionSkipped, &I::notSupported},
   };
@@ -119,6 +120,11 @@ void Interpreter::emit(Element e) {
   // moves the page's position).
   const bool refused = arrivedNotReady_ && !std::holds_alternative<Feed>(e);
   if (!refused && toPage(e)) return;
+  if (mustHold()) {
+    if (held_.empty() && events_.log) events_.log("printer not ready (" + state_.describe() + "): holding what comes");
+    held_.emplace_back(std::move(e));
+    return;
+  }
   if (!ready()) {
     // A printer that is offline, open or out of paper prints nothing.
     if (discarded_++ == 0) {
@@ -154,9 +160,12 @@ void Interpreter::emit(Element e) {
     ++receiptNotes_;
   }
   receiptDots_ += std::max(dots, 1);
+  if (!std::holds_alternative<Note>(e)) paperDots_ += static_cast<uint64_t>(std::max(dots, 0));
+  const bool line = std::holds_alternative<TextLine>(e);
   bandJoinable_ = false;
   receipt_.elements.push_back(std::move(e));
   ++revision_;
+  if (line && events_.line) events_.line();
   if (receiptDots_ > kMaxReceiptDots) {
     receipt_.elements.push_back(
         Note{Note::Kind::Diagnostic, "receipt longer than the roll limit: continued on the next"});
@@ -182,12 +191,80 @@ void Interpreter::finishReceipt(bool byCut) {
 void Interpreter::cut(bool full) {
   if (pageMode_) return diagnose(name() + ": a cut in page mode is ignored");
   if (lineOpen()) printLine();
+  if (mustHold()) {
+    held_.emplace_back(HeldCut{full});
+    return;
+  }
   if (!ready()) {
     emit(Note{});  // counted as discarded
     return;
   }
+  finishCut(full);
+}
+
+void Interpreter::finishCut(bool full) {
   receipt_.elements.push_back(Note{Note::Kind::Cut, full ? "cut full" : "cut partial"});
   finishReceipt(true);
+}
+
+// ---- holding, recovery and power ----------------------------------------------------------------------
+
+void Interpreter::interrupt(const std::string& why) {
+  if (!receipt_.printed()) return;
+  receipt_.unfinished = why;
+  finishReceipt(false);
+}
+
+void Interpreter::resume() {
+  std::vector<Held> pending = std::move(held_);
+  held_.clear();
+  size_t i = 0;
+  for (; i < pending.size() && !mustHold(); ++i) {
+    if (auto* e = std::get_if<Element>(&pending[i]))
+      emit(std::move(*e));
+    else if (const auto* c = std::get_if<HeldCut>(&pending[i]))
+      finishCut(c->full);
+    else
+      answerProcessId(std::get<ProcessId>(pending[i]));
+  }
+  // Not ready again on the way (a fault at a line): the rest waits, after what was held meanwhile.
+  held_.insert(held_.end(), std::make_move_iterator(pending.begin() + static_cast<long>(i)),
+               std::make_move_iterator(pending.end()));
+}
+
+size_t Interpreter::clearBuffers(uint64_t at) {
+  const size_t dropped = held_.size() + (lineOpen() ? 1 : 0);
+  held_.clear();
+  clearLine();
+  bandPending_ = false;
+  finish_ = nullptr;
+  framer_.endOfJob(*this);
+  framer_.setOffset(at);
+  return dropped;
+}
+
+size_t Interpreter::powerOff() {
+  const size_t dropped = clearBuffers(0);
+  interrupt("power off");
+  receipt_ = Receipt{};
+  receipt_.paperWidth = settings_.paperWidth;
+  receiptDots_ = 0;
+  receiptNotes_ = notesDropped_ = 0;
+  resetModes();
+  arrivedNotReady_ = false;
+  discarded_ = 0;
+  ++revision_;
+  return dropped;
+}
+
+void Interpreter::addNote(Note::Kind kind, std::string text) {
+  if (receiptNotes_ >= kMaxDiagnostics) {
+    ++notesDropped_;
+    return;
+  }
+  ++receiptNotes_;
+  receipt_.elements.push_back(Note{kind, std::move(text)});
+  ++revision_;
 }
 
 // ---- the byte stream ----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // ImageCommands.cpp, SymbolCommands.cpp, StatusCommands.cpp, PageMode.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "Commands.h"
@@ -46,6 +48,11 @@ constexpr size_t kMaxPageAreas = 64;
 // What a logo of unknown height counts towards kMaxReceiptDots.
 constexpr int kUnknownLogoDots = 200;
 
+// GS ( H fn 48's four ID bytes, each 0x20-0x7E.
+using ProcessId = std::array<uint8_t, 4>;
+// The reply that tells the host a process ID was reached: 37 22 d1 d2 d3 d4 00.
+std::array<uint8_t, 7> processIdReply(const ProcessId& id);
+
 class Interpreter final : private Framer::Sink {
  public:
   struct Events {
@@ -58,6 +65,11 @@ class Interpreter final : private Framer::Sink {
     // words it; called whether or not the receipt it lands in is written out.
     std::function<void(const std::string&)> pulse;
     std::function<void(const std::string&)> beep;
+    // GS ( H fn 48 reached, what came before it printed: the host is told the ID (37 22 d1..d4 00). Without
+    // this event the reply goes out through `reply`.
+    std::function<void(const ProcessId&)> processId;
+    // A text line went onto the paper (faults count lines).
+    std::function<void()> line;
     // A job (or its part) the printer discarded because it was not ready, once per job, in the log's words.
     std::function<void(const std::string&)> refused;
   };
@@ -73,6 +85,24 @@ class Interpreter final : private Framer::Sink {
   // out of paper refuses what it is sent then, and does not print it later once it is ready again, however
   // far behind the reading its interpreting is.
   void setArrivedNotReady(bool notReady) { arrivedNotReady_ = notReady; }
+
+  // Holding (PrinterSettings::holdWhileNotReady): what was fed while not ready waits to be printed.
+  bool holding() const { return !held_.empty(); }
+  // Printing stopped inside a receipt: the part printed leaves as a receipt marked unfinished for `why`
+  // (nothing happens while nothing has been printed on it).
+  void interrupt(const std::string& why);
+  // Ready again: what was held is printed, as far as the printer stays ready.
+  void resume();
+  // DLE ENQ 2, DLE DC4 8: the print buffer (what is held, the line being built, a command being read)
+  // goes; the next byte fed is at job offset `at`. Returns how many items went.
+  size_t clearBuffers(uint64_t at);
+  // The power went: what is held and the line being built go, the part printed leaves as an unfinished
+  // receipt, and every mode is the power-on one. Returns how many items went.
+  size_t powerOff();
+  // A note for the transcript of the open receipt (what a recovery dropped), printed or not.
+  void addNote(Note::Kind kind, std::string text);
+  // Dots of paper printed since the interpreter was made (for printing time).
+  uint64_t paperDots() const { return paperDots_; }
 
   const Receipt& openReceipt() const { return receipt_; }
   // Changes whenever the open receipt changes (for a live view).
@@ -214,6 +244,9 @@ class Interpreter final : private Framer::Sink {
   void transmitStatus();
   void paperSensor();
   void printerId();
+  void processIdRequest();
+  void finishProcessId();
+  void answerProcessId(const ProcessId& id);
   void nothing() {}
   void notModelled();
   void rotation();
@@ -318,7 +351,10 @@ class Interpreter final : private Framer::Sink {
   void reply(const uint8_t* p, size_t n);
   void resetModes();
   void cut(bool full);
+  void finishCut(bool full);
   void finishReceipt(bool byCut);
+  // Holding: not ready, or ready again with something held still to print first (the order stays).
+  bool mustHold() const { return settings_.holdWhileNotReady && (!state_.ready() || !held_.empty()); }
   Placement place() const;
   Raster imageFromRows(int width, int height, size_t rowBytes) const;
   std::string name() const;
@@ -343,6 +379,13 @@ class Interpreter final : private Framer::Sink {
   int imageHeight_ = 0;
   uint64_t commandStart_ = 0;
   uint64_t bytesSeen_ = 0;
+  // What was fed while not ready (holding): items, cuts and process IDs, in order.
+  struct HeldCut {
+    bool full;
+  };
+  using Held = std::variant<Element, HeldCut, ProcessId>;
+  std::vector<Held> held_;
+  uint64_t paperDots_ = 0;
   bool ending_ = false;  // endOfJob is at work: the framer counts from 0 again, jobLength_ holds the end
   uint64_t jobLength_ = 0;
 

@@ -133,7 +133,8 @@ struct Raster {
 
 // Transcript-only events: nothing is drawn for them.
 struct Note {
-  enum class Kind : uint8_t { Drawer, Cut, Diagnostic, Beep } kind;
+  // Recovery: what DLE ENQ, DLE DC4 8 or a power cycle dropped; ProcessId: a GS ( H process ID reached.
+  enum class Kind : uint8_t { Drawer, Cut, Diagnostic, Beep, Recovery, ProcessId } kind;
   std::string text;
 };
 
@@ -203,6 +204,9 @@ struct Receipt {
   int paperWidth = 576;
   std::vector<Element> elements;
   bool cut = false;  // ended by a cut; false when the job ended with the receipt open
+  // Not empty: printing stopped inside this receipt (paper out, cover open, power off) and why; the rest
+  // prints on the next receipt, if at all.
+  std::string unfinished;
   bool empty() const { return elements.empty(); }
   // False when no paper came out of the printer: no character, symbol, image or cut, only blank paper,
   // diagnostics, drawer pulses and beeps (a client's printer detection, status requests, mode settings,

@@ -4,11 +4,19 @@
 namespace tavrosim {
 
 std::string PrinterState::describe() const {
-  std::string s = offline ? "offline" : "online";
+  std::string s = poweredOff ? "power off, " : "";
+  s += offline ? "offline" : "online";
   s += coverOpen ? ", cover open" : ", cover closed";
   s += paperOut ? ", paper out" : (paperNearEnd ? ", paper near end" : ", paper ok");
   s += drawerOpen ? ", drawer open" : ", drawer closed";
   return s;
+}
+
+std::string PrinterState::stopCause() const {
+  if (poweredOff) return "power off";
+  if (paperOut) return "paper out";
+  if (coverOpen) return "cover open";
+  return offline ? "offline" : "ready";
 }
 
 uint8_t PrinterState::printerBits() const {

@@ -66,6 +66,7 @@ struct PrinterState {
   Flag paperNearEnd{*this};
   Flag paperOut{*this};
   Flag drawerOpen{*this};
+  Flag poweredOff{*this};  // a power cycle's time off: nothing is read, printed or answered
 
   // Counts the changes so far; waitForChange() returns once it differs from `seen` (or after `timeout`).
   uint64_t generation() const {
@@ -79,8 +80,10 @@ struct PrinterState {
   }
 
   // Offline, cover open and paper out all stop printing.
-  bool ready() const { return !offline && !coverOpen && !paperOut; }
+  bool ready() const { return !offline && !coverOpen && !paperOut && !poweredOff; }
   std::string describe() const;
+  // Why printing stops now, in a few words ("paper out", "cover open", "offline", "power off").
+  std::string stopCause() const;
 
   // DLE EOT n, n 1..4.
   uint8_t realTimeStatus(uint8_t n) const;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Realtime.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavrosim {
 
 struct RealtimeScanner::Sink final : Framer::Sink {
@@ -26,6 +29,11 @@ struct RealtimeScanner::Sink final : Framer::Sink {
         if (head[2] == 1 && n >= 5 && head[3] <= 1 && report)
           report(RealtimeRequest{RealtimeRequest::Kind::DrawerPulse, head[3], at, head[4]});
         if (head[2] == 7 && n >= 4 && report) report(RealtimeRequest{RealtimeRequest::Kind::StatusBlock, head[3], at});
+        if (head[2] == 8 && n >= 10 && report) {
+          static constexpr uint8_t kClear[] = {1, 3, 20, 1, 6, 2, 8};
+          if (std::equal(std::begin(kClear), std::end(kClear), head + 3))
+            report(RealtimeRequest{RealtimeRequest::Kind::ClearBuffers, 8, at, 0, 10});
+        }
         return;
       default:
         return;

@@ -38,12 +38,15 @@
 namespace tavrosim {
 
 struct RealtimeRequest {
-  enum class Kind : uint8_t { Status, Request, AutomaticStatus, DrawerPulse, StatusBlock };
+  // ClearBuffers: DLE DC4 8 1 3 20 1 6 2 8.
+  enum class Kind : uint8_t { Status, Request, AutomaticStatus, DrawerPulse, StatusBlock, ClearBuffers };
   Kind kind;
   // DLE EOT n, DLE ENQ n, GS a n; DLE DC4 1 m t: m, the drawer pin (0 pin 2, 1 pin 5); DLE DC4 7 m: m
   uint8_t n;
-  uint64_t offset;   // of the command's first byte, counted from the start of the job
-  uint8_t time = 0;  // DLE DC4 1 m t: t, the pulse in 100 ms
+  uint64_t offset;     // of the command's first byte, counted from the start of the job
+  uint8_t time = 0;    // DLE DC4 1 m t: t, the pulse in 100 ms
+  uint8_t length = 3;  // the command's bytes
+  uint64_t end() const { return offset + length; }
 };
 
 class RealtimeScanner {

@@ -25,6 +25,9 @@ struct PrinterSettings {
   // The endpoint reader answers DLE EOT, DLE ENQ and GS a on arrival (RealtimeScanner); the
   // interpreter then reads them without answering them again.
   bool realtimeAnsweredByReader = false;
+  // While the printer is not ready, what it is fed is held and printed once it is ready again (resume());
+  // false: it is dropped, as some printers do.
+  bool holdWhileNotReady = false;
   // The printer's NV graphics memory (GS ( L), shared by every endpoint's interpreter; one of its own
   // when none is given.
   std::shared_ptr<NvGraphics> nvGraphics;

@@ -50,4 +50,35 @@ void Interpreter::printerId() {
   }
 }
 
+std::array<uint8_t, 7> processIdReply(const ProcessId& id) { return {0x37, 0x22, id[0], id[1], id[2], id[3], 0x00}; }
+
+void Interpreter::processIdRequest() {
+  keepData(8);
+  finish_ = &Interpreter::finishProcessId;
+}
+
+void Interpreter::finishProcessId() {
+  // fn 48 m 48 and four ID bytes, each a printable ASCII character.
+  if (declared_ != 6 || data_.size() != 6 || param(0) != 48 || param(1) != 48)
+    return diagnose(name() + ": only fn 48 m 48 with a 4-byte ID is modelled; ignored");
+  ProcessId id{};
+  for (size_t i = 0; i < id.size(); ++i) {
+    id[i] = param(2 + i);
+    if (id[i] < 0x20 || id[i] > 0x7E) return diagnose(name() + ": ID byte " + hexByte(id[i]) + " not 20-7E; ignored");
+  }
+  if (mustHold()) {
+    held_.emplace_back(id);  // answered once what is held before it has printed
+    return;
+  }
+  if (!ready()) return emit(Note{});  // a printer that is not ready drops it with the rest
+  answerProcessId(id);
+}
+
+void Interpreter::answerProcessId(const ProcessId& id) {
+  addNote(Note::Kind::ProcessId, "process ID \"" + std::string(id.begin(), id.end()) + "\" reached");
+  if (events_.processId) return events_.processId(id);
+  const auto r = processIdReply(id);
+  reply(r.data(), r.size());
+}
+
 }  // namespace tavrosim

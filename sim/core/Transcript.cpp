@@ -103,6 +103,11 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
+const char* noteName(Note::Kind k) {
+  static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic", "beep", "recovery", "process-id"};
+  return kKinds[static_cast<size_t>(k)];
+}
+
 std::string transcript(const Receipt& r) {
   std::string out;
   for (const auto& e : r.elements) {
@@ -118,11 +123,10 @@ std::string transcript(const Receipt& r) {
       const auto items = pg->itemsByArea();
       for (size_t i = 0; i < items.size(); ++i) out += pageText((*pg->areas)[i], items[i]);
     } else if (const auto* n = std::get_if<Note>(&e)) {
-      static constexpr const char* kKinds[] = {"drawer", "cut", "diagnostic", "beep"};
       if (n->kind == Note::Kind::Cut)
         out += "[" + n->text + "]\n";
       else
-        out += std::string("[") + kKinds[static_cast<int>(n->kind)] + "] " + n->text + "\n";
+        out += std::string("[") + noteName(n->kind) + "] " + n->text + "\n";
     }
   }
   return out;

@@ -25,9 +25,13 @@ constexpr KindRow kKinds[] = {
 };
 const KindRow& row(Fault::Kind k) { return kKinds[static_cast<size_t>(k)]; }
 
-bool isConnectionFault(Fault::Kind k) {
-  return k == Fault::Kind::Stall || k == Fault::Kind::HangUp || k == Fault::Kind::Reset;
+// The faults a reader meets at a byte of the job; hang-up and reset only on TCP.
+bool isByteFault(const Fault& f) {
+  const Fault::Kind k = f.kind;
+  return k == Fault::Kind::Stall || k == Fault::Kind::HangUp || k == Fault::Kind::Reset ||
+         (k == Fault::Kind::PowerCycle && f.afterLines == 0);
 }
+bool tcpOnly(Fault::Kind k) { return k == Fault::Kind::HangUp || k == Fault::Kind::Reset; }
 
 }  // namespace
 
@@ -244,7 +248,7 @@ Faults::Step Faults::step(uint64_t job, uint64_t jobBytes, bool tcp) {
     Armed& a = armed_[i];
     const Fault::Kind k = a.fault.kind;
     // A stall in force holds the job it fired in; a fault that fired in this job waits for the next.
-    if (!isConnectionFault(k) || (k != Fault::Kind::Stall && !tcp) || (a.firedJob == job) != a.active) {
+    if (!isByteFault(a.fault) || (tcpOnly(k) && !tcp) || (a.firedJob == job) != a.active) {
       ++i;
       continue;
     }
@@ -284,7 +288,10 @@ Faults::Step Faults::step(uint64_t job, uint64_t jobBytes, bool tcp) {
       s.waitMs = 1;
       return s;
     }
-    s.action = k == Fault::Kind::HangUp ? Step::Action::HangUp : Step::Action::Reset;
+    s.action = k == Fault::Kind::HangUp  ? Step::Action::HangUp
+               : k == Fault::Kind::Reset ? Step::Action::Reset
+                                         : Step::Action::PowerCycle;
+    s.waitMs = static_cast<int>(a.fault.ms.value_or(0));
     if (!a.fault.repeat) armed_.erase(armed_.begin() + static_cast<long>(i));
     return s;
   }
@@ -347,6 +354,35 @@ void Faults::receiptCut() {
     }
     ++i;
   }
+}
+
+uint32_t Faults::linePrinted() {
+  std::lock_guard lock(mutex_);
+  uint32_t off = 0;
+  for (size_t i = 0; i < armed_.size();) {
+    Armed& a = armed_[i];
+    const Fault::Kind k = a.fault.kind;
+    if ((k != Fault::Kind::PaperOut && k != Fault::Kind::PowerCycle) || a.fault.afterLines == 0 || a.active ||
+        ++a.counted < a.fault.afterLines) {
+      ++i;
+      continue;
+    }
+    if (k == Fault::Kind::PaperOut) {
+      fireState(a);
+    } else {
+      ++a.fault.fired;
+      a.counted = 0;
+      ++revision_;
+      say("fault fired: " + describe(a.fault));
+      off = std::max(off, a.fault.ms.value_or(0));
+    }
+    if (!a.fault.repeat && !a.active) {
+      armed_.erase(armed_.begin() + static_cast<long>(i));
+      continue;
+    }
+    ++i;
+  }
+  return off;
 }
 
 void Faults::tick() {

@@ -68,9 +68,9 @@ class Faults {
 
   // What a reader does before its next read of a job that has read `jobBytes`.
   struct Step {
-    enum class Action : uint8_t { Read, Stall, HangUp, Reset } action = Action::Read;
+    enum class Action : uint8_t { Read, Stall, HangUp, Reset, PowerCycle } action = Action::Read;
     size_t readCap = SIZE_MAX;  // Read: read no further than this now (a fault waits there)
-    int waitMs = -1;            // Stall: look again after this long
+    int waitMs = -1;            // Stall: look again after this long; PowerCycle: how long the power is off
   };
 
   // A paper-out or cover-open fault after 0 receipts fires at once. Returns its id, or 0 when kMaxFaults
@@ -97,6 +97,9 @@ class Faults {
   int statusDelayMs(uint64_t jobBytes);
   // A receipt was cut: paper-out and cover-open faults count it.
   void receiptCut();
+  // A line was printed: paper-out and power-cycle faults counted in lines count it. Returns how long the
+  // power goes off when a power cycle fires now (0: none).
+  uint32_t linePrinted();
   // Ends timed paper-out and cover-open faults whose time is up (the state watcher calls it often).
   void tick();
 

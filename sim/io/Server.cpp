@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 
+#include "ServerParts.h"
 #include "core/Realtime.h"
 
 namespace tavrosim {
@@ -21,15 +23,13 @@ namespace tavrosim {
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
-// Stopping is looked at between slices: a slice of 2-byte self-test commands is 128 pages, which even
-// a sanitizer build renders in a fraction of the stop grace (4 KiB slices took seconds there).
-constexpr size_t kFeedSlice = 256;
 // What a queued chunk costs beyond its bytes, so that a client sending one byte at a time cannot
 // make the queue's bookkeeping outgrow its bound.
 constexpr size_t kChunkOverhead = 64;
 
-// Writes everything, waiting up to a second at a time for room; gives up when the host stops reading.
-void writeAll(int fd, const uint8_t* p, size_t n) {
+}  // namespace
+
+bool writeAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0 && fd >= 0) {
     ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
     if (w < 0 && errno == ENOTSOCK) w = ::write(fd, p, n);
@@ -37,114 +37,73 @@ void writeAll(int fd, const uint8_t* p, size_t n) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         pollfd pf{fd, POLLOUT, 0};
-        if (::poll(&pf, 1, 1000) <= 0) return;
+        if (::poll(&pf, 1, 1000) <= 0) return false;
         continue;
       }
-      return;
+      return false;
     }
     p += w;
     n -= static_cast<size_t>(w);
   }
+  return fd >= 0;
 }
 
-}  // namespace
+void Server::ChunkQueue::push(Chunk c, const std::atomic<bool>& stopping) {
+  const size_t cost = c.bytes.size() + kChunkOverhead;
+  std::unique_lock lock(mutex_);
+  notFull_.wait(lock, [&] { return queued_ == 0 || queued_ + cost <= limit_() || stopping; });
+  queued_ += cost;
+  chunks_.push_back(std::move(c));
+  notEmpty_.notify_one();
+}
 
-// One connection's way back to the host: replies from the reader, the print thread and the state
-// watcher go out whole, one at a time.
-struct Server::Link {
-  Link(int f, bool owns) : fd(f), ownsFd(owns) {}
-  ~Link() {
-    if (ownsFd && fd >= 0) ::close(fd);
-  }
-  Link(const Link&) = delete;
-  Link& operator=(const Link&) = delete;
+Server::ChunkQueue::Popped Server::ChunkQueue::pop(Chunk& c, const std::function<bool()>& woken) {
+  std::unique_lock lock(mutex_);
+  notEmpty_.wait(lock, [&] { return !chunks_.empty() || closed_ || woken(); });
+  if (chunks_.empty()) return closed_ ? Popped::Closed : Popped::Woken;
+  c = std::move(chunks_.front());
+  chunks_.pop_front();
+  queued_ -= c.bytes.size() + kChunkOverhead;
+  notFull_.notify_all();
+  return Popped::Chunk;
+}
 
-  void send(const uint8_t* p, size_t n) {
-    std::lock_guard lock(writeMutex);
-    writeAll(fd, p, n);
-  }
-
-  const int fd;
-  const bool ownsFd;
-  std::mutex writeMutex;  // guards the writes and asb
-  AutomaticStatus asb;
-};
-
-struct Server::Chunk {
-  enum class Kind : uint8_t { Begin, Data, End } kind = Kind::Data;
-  std::vector<uint8_t> bytes;
-  std::shared_ptr<Link> link;  // Begin: the connection the job comes from
-  bool arrivedReady = true;    // Data: whether the printer was ready when the bytes were read
-};
-
-// The bytes between a reader and its print thread, bounded: a reader with a full queue waits (and so
-// stops reading ahead) until the print thread has taken some, unless the server is stopping.
-class Server::ChunkQueue {
- public:
-  explicit ChunkQueue(size_t limit) : limit_(limit) {}
-
-  void push(Chunk c, const std::atomic<bool>& stopping) {
-    const size_t cost = c.bytes.size() + kChunkOverhead;
-    std::unique_lock lock(mutex_);
-    notFull_.wait(lock, [&] { return queued_ == 0 || queued_ + cost <= limit_ || stopping; });
-    queued_ += cost;
-    chunks_.push_back(std::move(c));
-    notEmpty_.notify_one();
-  }
-  // The next chunk; false once closed and empty.
-  bool pop(Chunk& c) {
-    std::unique_lock lock(mutex_);
-    notEmpty_.wait(lock, [&] { return !chunks_.empty() || closed_; });
-    if (chunks_.empty()) return false;
-    c = std::move(chunks_.front());
-    chunks_.pop_front();
-    queued_ -= c.bytes.size() + kChunkOverhead;
-    notFull_.notify_all();
-    return true;
-  }
-  // Lets waiting readers see that the server is stopping.
-  void wake() {
-    { std::lock_guard lock(mutex_); }
-    notFull_.notify_all();
-  }
-  void close() {
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
+void Server::ChunkQueue::clearWith(Chunk marker) {
+  std::lock_guard lock(mutex_);
+  std::deque<Chunk> kept;
+  for (Chunk& c : chunks_) {
+    if (c.kind == Chunk::Kind::Data) {
+      marker.dropped += c.bytes.size();
+      queued_ -= c.bytes.size() + kChunkOverhead;
+    } else {
+      kept.push_back(std::move(c));
     }
-    notEmpty_.notify_all();
   }
+  chunks_ = std::move(kept);
+  queued_ += kChunkOverhead;
+  chunks_.push_back(std::move(marker));
+  notEmpty_.notify_one();
+  notFull_.notify_all();
+}
 
- private:
-  const size_t limit_;
-  std::mutex mutex_;
-  std::condition_variable notEmpty_, notFull_;
-  std::deque<Chunk> chunks_;
-  size_t queued_ = 0;
-  bool closed_ = false;
-};
+size_t Server::ChunkQueue::queued() const {
+  std::lock_guard lock(mutex_);
+  return queued_;
+}
 
-struct Server::Session {
-  Session(const Config& config, const std::string& endpoint)
-      : name(endpoint), queue(config.readAhead), raw(config.rawDir, endpoint, config.rawLimit) {}
+void Server::ChunkQueue::wake() {
+  { std::lock_guard lock(mutex_); }
+  notFull_.notify_all();
+  notEmpty_.notify_all();
+}
 
-  std::string name;
-  ChunkQueue queue;
-  std::thread printer;
-  // The print thread feeds under it; the live view copies under it, waiting a little at most. A
-  // plain mutex tried in turns rather than a timed one: the timed wait (pthread_mutex_clocklock) is
-  // invisible to ThreadSanitizer, which then cannot check what the lock guards.
-  std::mutex interpreterMutex;
-  std::unique_ptr<Interpreter> interpreter;
-
-  // The print thread's own.
-  std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
-  uint64_t receiptStart = 0;      // job offset where the open receipt's bytes begin
-  RawCapture raw;
-  uint64_t unprinted = 0;  // bytes dropped when stopping took too long
-  const Chunk* feeding = nullptr;
-  uint64_t feedingAt = 0;  // job offset of feeding's first byte
-};
+void Server::ChunkQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  notEmpty_.notify_all();
+}
 
 Server::Server(PrinterState& state, PrinterSettings settings, Config config, Callbacks callbacks)
     : state_(state), settings_(std::move(settings)), config_(std::move(config)), callbacks_(std::move(callbacks)) {
@@ -157,47 +116,6 @@ Server::~Server() {
   if (config_.faults) config_.faults->watchStall(nullptr);
   for (int fd : wake_)
     if (fd >= 0) ::close(fd);
-}
-
-std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
-  auto s = std::make_unique<Session>(config_, name);
-  Session* session = s.get();
-  Interpreter::Events ev;
-  ev.reply = [this, session](const uint8_t* p, size_t n) {
-    if (callbacks_.settle) callbacks_.settle();
-    lateStatus(session->interpreter->jobOffset());
-    if (session->current) session->current->send(p, n);
-  };
-  ev.receipt = [this, session](Receipt&& r) {
-    // This receipt's bytes end where the interpreter is now; the rest of the chunk is the next one's.
-    if (session->feeding)
-      session->raw.printed(session->feeding->bytes.data(), session->feeding->bytes.size(), session->feedingAt,
-                           session->interpreter->jobOffset());
-    std::string file = session->raw.receiptEnded();
-    const uint64_t end = session->interpreter->jobOffset();
-    const uint64_t bytes = end - std::min(end, session->receiptStart);
-    session->receiptStart = end;
-    // The paper runs out, or the cover opens, after the receipt that was cut: by the time anyone sees the
-    // receipt, the printer says so. Handed over at once, so that a read of thousands of small receipts never
-    // holds them all.
-    if (r.printed() && config_.faults) config_.faults->receiptCut();
-    if (callbacks_.receipt) callbacks_.receipt(std::move(r), ReceiptInfo{session->name, std::move(file), bytes});
-  };
-  // Reported as they happen, whether or not the receipt they land in is written out.
-  ev.pulse = [this, session](const std::string& text) {
-    if (callbacks_.notice) callbacks_.notice(session->name, Note{Note::Kind::Drawer, text});
-  };
-  ev.beep = [this, session](const std::string& text) {
-    if (callbacks_.notice) callbacks_.notice(session->name, Note{Note::Kind::Beep, text});
-  };
-  ev.refused = [this, session](const std::string& text) {
-    if (callbacks_.refused) callbacks_.refused(session->name, text);
-  };
-  ev.log = [this, session](const std::string& m) {
-    if (callbacks_.log) callbacks_.log(session->name + ": " + m);
-  };
-  s->interpreter = std::make_unique<Interpreter>(state_, settings_, std::move(ev));
-  return s;
 }
 
 bool Server::start(std::string& error) {
@@ -299,6 +217,10 @@ struct Server::Reading {
   uint64_t jobBytes = 0;
   bool jobOpen = false;
   std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
+  // A clear (DLE ENQ 2, DLE DC4 8) in the read being scanned: where the bytes after it begin, and what it was.
+  std::optional<uint64_t> clearedAt;
+  std::string clearedBy;
+  bool recoverAfterClear = false;
 };
 
 void Server::logFault(const std::string& what, uint64_t jobBytes) {
@@ -348,6 +270,10 @@ Server::FaultTurn Server::faultTurn(Reading& r, size_t& cap, ReadEnd& end) {
       resetLink(*r.link);
       end = ReadEnd::Closed;
       return FaultTurn::End;
+    case Faults::Step::Action::PowerCycle:
+      powerCycle(static_cast<uint32_t>(step.waitMs), "after " + std::to_string(r.jobBytes) + " bytes");
+      end = ReadEnd::Closed;
+      return FaultTurn::End;
     case Faults::Step::Action::Read:
       break;
   }
@@ -379,6 +305,8 @@ bool Server::idleAllowed(const Reading& r, int& timeoutMs, bool& watchListener) 
 
 void Server::answer(Reading& r, const RealtimeRequest& q) {
   Link& link = *r.link;
+  if (poweredOff()) return;
+  if (q.kind == RealtimeRequest::Kind::Request || q.kind == RealtimeRequest::Kind::ClearBuffers) return recover(r, q);
   if (q.kind == RealtimeRequest::Kind::AutomaticStatus) {
     std::lock_guard lock(link.writeMutex);
     if (auto block = link.asb.enable(q.n, state_)) writeAll(link.fd, block->data(), block->size());
@@ -391,17 +319,65 @@ void Server::answer(Reading& r, const RealtimeRequest& q) {
 }
 
 void Server::queueRead(Reading& r, const uint8_t* p, size_t n) {
+  if (poweredOff()) return;  // nothing is read while the power is off
   // Taken before the status requests in these bytes are answered, so that bytes sent before an answer of
   // "not ready" are never printed as if they had come once the printer was ready again.
   const bool arrivedReady = state_.ready();
   if (!r.jobOpen) {
     r.jobOpen = true;
-    r.s.queue.push(Chunk{Chunk::Kind::Begin, {}, r.link}, stopping_);
+    r.s.queue.push(Chunk::begin(r.link), stopping_);
   }
+  const uint64_t start = r.jobBytes;
   r.jobBytes += n;
   r.lastHeard = std::chrono::steady_clock::now();
+  r.clearedAt.reset();
+  r.recoverAfterClear = false;
   r.scanner.feed(p, n, [&](const RealtimeRequest& q) { answer(r, q); });
-  r.s.queue.push(Chunk{Chunk::Kind::Data, std::vector<uint8_t>(p, p + n), nullptr, arrivedReady}, stopping_);
+  if (r.clearedAt) {
+    // What came before the clear goes with the buffers; what follows it is printed.
+    const size_t skip = static_cast<size_t>(*r.clearedAt - start);
+    clearQueued(r, *r.clearedAt, r.clearedBy, skip);
+    // DLE ENQ 2 recovers once the buffers are cleared, so that nothing held prints first.
+    if (r.recoverAfterClear && state_.offline && !state_.paperOut && !state_.coverOpen) {
+      state_.offline = false;
+      if (callbacks_.log) callbacks_.log(r.s.name + ": DLE ENQ 2: recovered from the error");
+    }
+    p += skip;
+    n -= skip;
+  }
+  if (n > 0) r.s.queue.push(Chunk::data(p, n, arrivedReady), stopping_);
+}
+
+void Server::recover(Reading& r, const RealtimeRequest& q) {
+  const auto say = [&](const std::string& m) {
+    if (callbacks_.log) callbacks_.log(r.s.name + ": " + m);
+  };
+  if (q.kind == RealtimeRequest::Kind::Request && q.n == 1) {
+    // Recovers from an error (offline here); printing goes on from where it stopped. Paper and cover need
+    // the operator.
+    if (state_.offline && !state_.paperOut && !state_.coverOpen) {
+      state_.offline = false;
+      say("DLE ENQ 1: recovered from the error, printing goes on where it stopped");
+    } else {
+      say("DLE ENQ 1: " +
+          (state_.ready() ? std::string("no error to recover from") : "cannot recover (" + state_.stopCause() + ")"));
+    }
+    return;
+  }
+  if (q.kind == RealtimeRequest::Kind::Request && q.n != 2) return;
+  r.clearedAt = q.end();
+  r.clearedBy = q.kind == RealtimeRequest::Kind::Request ? "DLE ENQ 2" : "DLE DC4 8";
+  r.recoverAfterClear = q.kind == RealtimeRequest::Kind::Request;
+}
+
+void Server::clearQueued(Reading& r, uint64_t at, const std::string& what, uint64_t readBefore) {
+  Chunk marker;
+  marker.kind = Chunk::Kind::Clear;
+  marker.at = at;
+  marker.what = what;
+  marker.dropped = readBefore;  // the part of this read up to the clear goes with what is queued
+  ++r.s.interruptions;
+  r.s.queue.clearWith(std::move(marker));
 }
 
 Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& link, bool& jobOpen) {
@@ -433,12 +409,14 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     if (live && looked && !hangUpSeen && !(revents & POLLIN)) continue;  // the faults and the line again
     bool closed = false;
     while (budget > 0 && cap > 0 && (live || !pastStop())) {
-      const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, budget, cap}));
+      // While the printer holds what it receives, a read takes no more than its receive buffer.
+      const size_t room = holdingNow() ? config_.receiveBuffer : sizeof buf;
+      const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, room, budget, cap}));
       if (n > 0) {
         queueRead(r, buf, static_cast<size_t>(n));
-        jobOpen = true;
+        jobOpen = r.jobOpen;
         if (cap != SIZE_MAX) cap -= static_cast<size_t>(n);
-        if (live && !hangUpSeen && static_cast<size_t>(n) < sizeof buf) break;
+        if (live && !hangUpSeen && static_cast<size_t>(n) < std::min(sizeof buf, room)) break;
         if (!live) budget -= static_cast<size_t>(n);
         continue;
       }
@@ -479,7 +457,13 @@ void Server::serveTcp() {
     const int fd = tcp_->accept(peer);
     if (fd < 0) continue;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    auto link = std::make_shared<Link>(fd, true);
+    auto link = std::make_shared<Link>(fd, true, ++connections_);
+    if (poweredOff()) {
+      // Nobody answers while the power is off: the connection is reset at once.
+      resetLink(*link);
+      if (callbacks_.log) callbacks_.log("tcp: client " + peer + " reset: the power is off");
+      continue;
+    }
     {
       std::lock_guard lock(linksMutex_);
       links_.push_back(link);
@@ -489,7 +473,8 @@ void Server::serveTcp() {
     if (callbacks_.connected) callbacks_.connected("tcp");
     bool jobOpen = false;
     const ReadEnd end = readConnection(s, link, jobOpen);
-    if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);
+    link->gone = true;
+    if (jobOpen) s.queue.push(Chunk::end(), stopping_);
     {
       std::lock_guard lock(linksMutex_);
       std::erase(links_, link);
@@ -502,7 +487,7 @@ void Server::serveTcp() {
 
 void Server::serveSerial() {
   Session& s = *serialSession_;
-  auto link = std::make_shared<Link>(pty_->fd(), false);
+  auto link = std::make_shared<Link>(pty_->fd(), false, ++connections_);
   {
     std::lock_guard lock(linksMutex_);
     links_.push_back(link);
@@ -510,10 +495,13 @@ void Server::serveSerial() {
   for (;;) {
     bool jobOpen = false;
     const ReadEnd end = readConnection(s, link, jobOpen);
-    if (jobOpen) s.queue.push(Chunk{Chunk::Kind::End, {}, nullptr}, stopping_);
+    if (jobOpen) s.queue.push(Chunk::end(), stopping_);
     {
+      // The next holder of the line has not asked for automatic status, and is a connection of its own.
       std::lock_guard lock(link->writeMutex);
-      link->asb = AutomaticStatus{};  // the next holder of the line has not asked for it
+      link->asb = AutomaticStatus{};
+      link->connection = ++connections_;
+      link->toldLastId = false;
     }
     lineSpeed_ = 0;
     if (end == ReadEnd::Stopped) break;
@@ -522,54 +510,44 @@ void Server::serveSerial() {
   std::erase(links_, link);
 }
 
-void Server::print(Session& s) {
-  Chunk c;
-  while (s.queue.pop(c)) {
-    switch (c.kind) {
-      case Chunk::Kind::Begin: {
-        std::lock_guard lock(s.interpreterMutex);
-        s.current = std::move(c.link);
-        s.receiptStart = 0;
-        s.feedingAt = 0;
-        s.raw.beginJob();
-        break;
-      }
-      case Chunk::Kind::Data: {
-        {
-          std::lock_guard lock(s.interpreterMutex);
-          s.feeding = &c;
-          s.interpreter->setArrivedNotReady(!c.arrivedReady);
-          // In slices, so that stopping is seen soon even in a read that makes thousands of receipts.
-          size_t fed = 0;
-          while (fed < c.bytes.size() && !(stopping_ && pastStop())) {
-            const size_t n = std::min(kFeedSlice, c.bytes.size() - fed);
-            s.interpreter->feed(c.bytes.data() + fed, n);
-            fed += n;
-          }
-          s.unprinted += c.bytes.size() - fed;
-          s.feeding = nullptr;
-          s.raw.printed(c.bytes.data(), c.bytes.size(), s.feedingAt, s.feedingAt + fed);
-          s.feedingAt += fed;
-          s.interpreter->setArrivedNotReady(false);
-          if (callbacks_.printing) callbacks_.printing(s.name, s.interpreter->openReceipt());
-        }
-        ++revision_;
-        break;
-      }
-      case Chunk::Kind::End: {
-        {
-          std::lock_guard lock(s.interpreterMutex);
-          s.interpreter->endOfJob();
-        }
-        ++revision_;
-        s.raw.endJob();  // bytes after the last receipt printed nothing
-        s.current.reset();
-        break;
-      }
-    }
-    c = Chunk{};  // the bytes go now, not when the next chunk arrives
+// While the printer holds, its receive buffer is what the print thread has fed and holds: the queue takes one
+// read more, so that reading stops once the buffer is full.
+size_t Server::queueLimit() const { return holdingNow() ? kChunkOverhead : config_.readAhead; }
+
+void Server::powerCycle(uint32_t ms, const std::string& why) {
+  if (callbacks_.log) callbacks_.log("power off for " + std::to_string(ms) + " ms (power-cycle " + why + ")");
+  powerBackAt_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+  state_.poweredOff = true;
+  {
+    std::lock_guard lock(processIdMutex_);
+    lastProcessId_.reset();  // the printer's memory of it goes with the power
   }
-  s.raw.endJob();
+  std::vector<std::shared_ptr<Link>> links;
+  {
+    std::lock_guard lock(linksMutex_);
+    links = links_;
+  }
+  for (const auto& link : links) {
+    std::lock_guard lock(link->writeMutex);
+    link->asb = AutomaticStatus{};
+    if (link->ownsFd)
+      resetLink(*link);
+    else
+      ::tcflush(link->fd, TCIOFLUSH);
+  }
+  for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
+    if (!s) continue;
+    ++s->interruptions;
+    Chunk off;
+    off.kind = Chunk::Kind::PowerOff;
+    s->queue.clearWith(std::move(off));
+  }
+}
+
+void Server::powerBackOn() {
+  powerBackAt_ = 0;
+  state_.poweredOff = false;
+  if (callbacks_.log) callbacks_.log("power on: answering again");
 }
 
 void Server::watchState() {
@@ -578,8 +556,14 @@ void Server::watchState() {
     // Woken by a change, or every 100 ms: each connection's block is compared with the one it was
     // sent last, so looking without a change costs little and no change is missed, not even one made
     // before this thread first looked.
+    const uint64_t was = seen;
     seen = state_.waitForChange(seen, std::chrono::milliseconds(config_.faults ? 20 : 100));
     if (config_.faults) config_.faults->tick();
+    const int64_t backAt = powerBackAt_;
+    if (backAt != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= backAt) powerBackOn();
+    if (seen != was)
+      for (Session* s : {tcpSession_.get(), serialSession_.get()})
+        if (s) s->queue.wake();  // the receive buffer's bound follows the state
     std::vector<std::shared_ptr<Link>> links;
     {
       std::lock_guard lock(linksMutex_);

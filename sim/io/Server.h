@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,8 @@ class Server {
  public:
   // Bytes a connection's reader reads ahead of its print thread before it waits for it.
   static constexpr size_t kReadAhead = 8 << 20;
+  // The receive buffer that fills while the printer is not ready.
+  static constexpr size_t kReceiveBuffer = 64 << 10;
 
   struct Config {
     bool tcp = true;
@@ -52,6 +55,12 @@ class Server {
     uint64_t rawLimit = UINT64_MAX;
     // After stop(), how long what has already arrived is still printed; the rest is dropped and counted.
     std::chrono::milliseconds stopGrace{1000};
+    // While not ready the printer holds what it receives, up to `receiveBuffer` bytes, and prints it once
+    // ready again (reading stops while the buffer is full); false: what comes while not ready is dropped.
+    bool holdWhileNotReady = true;
+    size_t receiveBuffer = kReceiveBuffer;
+    // Printing speed in mm of paper a second (8 dots a mm); 0: printing takes no time.
+    double speedMmPerS = 0;
   };
   // What one job left behind, handed over with each of its receipts.
   struct ReceiptInfo {
@@ -111,6 +120,9 @@ class Server {
   struct Session;
 
   std::unique_ptr<Session> makeSession(const std::string& name);
+  Interpreter::Events interpreterEvents(Session& s);
+  size_t queueLimit() const;
+  bool holdingNow() const { return config_.holdWhileNotReady && !state_.ready(); }
   void serveTcp();
   void serveSerial();
   // Reads one connection until it ends (or the server stops), answering real-time requests and
@@ -131,6 +143,24 @@ class Server {
   ReadEnd hangUp(Link& link);
   void noteLineSpeed();
   void print(Session& s);
+  // The print thread's steps (Printing.cpp): a chunk of data fed in slices, paced to the printing speed,
+  // waiting while the printer is not ready; a clear or a power cycle the reader queued; a process ID told.
+  void feedChunk(Session& s, Chunk& c);
+  bool waitUntilReady(Session& s, std::unique_lock<std::mutex>& lock);
+  void holdOrResume(Session& s);
+  bool interrupted(const Session& s) const;
+  void pace(Session& s);
+  uint64_t dropped(Session& s, const Chunk& c);
+  void clearBuffers(Session& s, const Chunk& c);
+  void powerOff(Session& s, const Chunk& c);
+  void tellProcessId(Session& s, const ProcessId& id);
+  void notice(const std::string& endpoint, Note::Kind kind, const std::string& text);
+  // The reader's side of recovery and power (Server.cpp).
+  void recover(Reading& r, const RealtimeRequest& q);
+  void clearQueued(Reading& r, uint64_t at, const std::string& what, uint64_t readBefore);
+  void powerCycle(uint32_t ms, const std::string& why);
+  bool poweredOff() const { return state_.poweredOff; }
+  void powerBackOn();
   // Holds a status reply back while a late-status fault says so.
   void lateStatus(uint64_t jobBytes);
   void watchState();
@@ -156,6 +186,13 @@ class Server {
   mutable std::mutex linksMutex_;  // guards links_ and peer_
   std::vector<std::shared_ptr<Link>> links_;
   std::string peer_;
+  std::atomic<uint64_t> connections_{0};
+  // A power cycle: when the power comes back (steady clock ns; 0 while on).
+  std::atomic<int64_t> powerBackAt_{0};
+  // The last process ID printed since the power came on, and the connection it was asked on.
+  std::mutex processIdMutex_;
+  std::optional<ProcessId> lastProcessId_;
+  uint64_t lastProcessIdConnection_ = 0;
 };
 
 }  // namespace tavrosim

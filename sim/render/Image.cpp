@@ -101,11 +101,17 @@ void packRow(const uint8_t* grey, int width, uint8_t* out) {
   }
 }
 
-bool readPng(const std::string& path, Image& image, std::string& error) {
+bool readPng(const std::string& path, Image& image, std::string& error, PngBounds bounds) {
   png_image pi{};
   pi.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&pi, path.c_str())) {
     error = path + ": " + pi.message;
+    return false;
+  }
+  if (pi.width > static_cast<png_uint_32>(bounds.maxWidth) || pi.height > static_cast<png_uint_32>(bounds.maxHeight)) {
+    error = path + ": " + std::to_string(pi.width) + "x" + std::to_string(pi.height) + " is larger than " +
+            std::to_string(bounds.maxWidth) + "x" + std::to_string(bounds.maxHeight);
+    png_image_free(&pi);
     return false;
   }
   pi.format = PNG_FORMAT_GRAY;
@@ -114,6 +120,39 @@ bool readPng(const std::string& path, Image& image, std::string& error) {
   if (!png_image_finish_read(&pi, &white, image.pixels.data(), 0, nullptr)) {
     error = path + ": " + pi.message;
     png_image_free(&pi);
+    return false;
+  }
+  return true;
+}
+
+bool writeRgbPng(const std::string& path, int width, int height, const std::function<void(int, uint8_t*)>& row,
+                 std::string& error) {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) {
+    error = "cannot write " + path;
+    return false;
+  }
+  std::vector<uint8_t> line(static_cast<size_t>(width) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    error = "cannot encode " + path;
+    return false;
+  }
+  png_init_io(png, f.get());
+  png_set_compression_level(png, 2);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    row(y, line.data());
+    png_write_row(png, line.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f.release()) != 0) {
+    error = "cannot write " + path;
     return false;
   }
   return true;

@@ -2,7 +2,9 @@
 // A page of dots, one byte each: 255 is bare paper, 0 ink (the renderer draws nothing in between).
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ bool writePng(const std::string& path, const Image& image, std::string& error, i
 bool encodePng(const Image& image, std::string& out, std::string& error, int compression = 2);
 // One row of grey dots as PNG's 1-bit grey: the high bit first, 0 ink, 1 paper (the padding is paper).
 void packRow(const uint8_t* grey, int width, uint8_t* out);
-bool readPng(const std::string& path, Image& image, std::string& error);
+// The largest picture readPng takes: a larger one is refused from its header, before anything is allocated.
+struct PngBounds {
+  int maxWidth = INT_MAX;
+  int maxHeight = INT_MAX;
+};
+bool readPng(const std::string& path, Image& image, std::string& error, PngBounds bounds = {});
+// An 8-bit RGB picture, made a row at a time (`row(y, out)` fills width × 3 bytes), so that none is held whole.
+bool writeRgbPng(const std::string& path, int width, int height, const std::function<void(int, uint8_t*)>& row,
+                 std::string& error);
 
 }  // namespace tavrosim

@@ -11,7 +11,10 @@ PreparedReceipt prepareReceipt(Renderer& renderer, Receipt&& r, bool keepImage, 
   Rendering out = renderer.render(r);
   p.text = transcript(r);
   for (const auto& n : out.notes) p.text += "[render] " + n + "\n";
-  if (!r.cut) p.text += "[end of job without cut]\n";
+  if (!r.unfinished.empty())
+    p.text += "[unfinished: printing stopped: " + r.unfinished + "]\n";
+  else if (!r.cut)
+    p.text += "[end of job without cut]\n";
   size_t diagnostics = out.notes.size();
   for (const auto& e : r.elements)
     if (const auto* n = std::get_if<Note>(&e); n && n->kind == Note::Kind::Diagnostic) ++diagnostics;

@@ -56,6 +56,20 @@ json faultJson(const Fault& f) {
   return j;
 }
 
+// {"kinds": [{"fault": "stall", "fields": ["afterBytes", "ms", "repeat"]}, ...]}: what the fault form offers.
+json kindsJson() {
+  json list = json::array();
+  // Every kind, in the order of Fault::Kind (power-cycle the last).
+  for (int i = 0; i <= static_cast<int>(Fault::Kind::PowerCycle); ++i) {
+    const auto k = static_cast<Fault::Kind>(i);
+    json fields = json::array();
+    for (const char* field : {"afterBytes", "afterReceipts", "afterLines", "ms", "repeat"})
+      if (faultTakes(k, field)) fields.push_back(field);
+    list.push_back(json{{"fault", faultName(k)}, {"fields", fields}});
+  }
+  return json{{"kinds", list}};
+}
+
 // {"faults": [...]}: those set now.
 json faultsJson(const Faults& faults) {
   json list = json::array();
@@ -258,6 +272,7 @@ tavropos::http::Router WebServer::Impl::routes() {
       },
       true);
   r.add("GET", "/api/faults", [this](const Request&) { return ok(faultsJson(faults)); });
+  r.add("GET", "/api/faults/kinds", [](const Request&) { return ok(kindsJson()); });
   r.add("POST", "/api/faults", [this](const Request& req) { return postFault(req); });
   r.add("DELETE", "/api/faults", [this](const Request&) {
     faults.clear();

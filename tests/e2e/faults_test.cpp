@@ -182,11 +182,11 @@ TEST(Faults, LateStatusReply) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
-// The paper runs out after the first receipt: status says so as soon as that receipt is out, the next job
-// prints nothing, not even once the paper is back (through the API) while the printer may still be working
-// through it, and then printing goes on.
+// The paper runs out after the first receipt: status says so as soon as that receipt is out, and with
+// --when-not-ready discard the next job prints nothing, not even once the paper is back (through the API)
+// while the printer may still be working through it, and then printing goes on.
 TEST(Faults, PaperOutAfterAReceiptDuringAJob) {
-  Printer p("127.0.162.5", {"--fault", "paper-out:afterReceipts=1"});
+  Printer p("127.0.162.5", {"--fault", "paper-out:afterReceipts=1", "--when-not-ready", "discard"});
   ASSERT_TRUE(p.open()) << p.sim.log();
   EXPECT_EQ(_Le_Status(), 24);
   EXPECT_EQ(_ImprimeTexto("First", 0, 0, 0, 0), 1);

@@ -147,8 +147,9 @@ TEST(App, RefusesBadOptions) {
   }
 }
 
+// --when-not-ready discard: what comes while not ready is dropped for good, status requests still answered.
 TEST(App, NotReadyWritesNothingButAnswers) {
-  SimProcess sim({"--listen", "127.0.20.3:9100", "--no-serial", "--paper-out"});
+  SimProcess sim({"--listen", "127.0.20.3:9100", "--no-serial", "--paper-out", "--when-not-ready", "discard"});
   ASSERT_TRUE(sim.waitReady());
   int fd = connectTo("127.0.20.3");
   send(fd, "lost\n\x1d\x56\x00\x1b\x76\x01\x10\x04\x04"s);

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -243,4 +244,82 @@ TEST_F(Compare, UpdateCopiesTheActualReceiptsOverTheExpectedOnes) {
   EXPECT_EQ(compare({"--update", one, actual + "/receipt-0003"}).status, 0);
   EXPECT_EQ(readFile(root_ + "/single/sale.txt"), "added\n");
   EXPECT_EQ(compare({one, actual + "/receipt-0003.txt"}).status, 0);
+}
+
+namespace {
+
+// A PNG that declares `width` × `height` dots and holds almost nothing: the header of a hostile picture.
+void declaredPng(const std::string& path, uint32_t width, uint32_t height) {
+  auto be32 = [](std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+  };
+  auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+    be32(out, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    out += body;
+    be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  };
+  std::string png = "\x89PNG\r\n\x1a\n", ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
+  chunk(png, "IHDR", ihdr);
+  chunk(png, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+  chunk(png, "IEND", "");
+  std::ofstream(path, std::ios::binary) << png;
+}
+
+}  // namespace
+
+// A picture no receipt can be (wider than the widest roll, longer than the longest receipt) is refused from its
+// header, named, before anything is allocated for it; two receipts of different widths differ by their sizes,
+// with no diff picture.
+TEST_F(Compare, PicturesAreBoundedBeforeTheyAreRead) {
+  const struct { uint32_t width, height; } hostile[] = {{100000, 100000}, {20000, 576}, {577, 10}, {576, 100001}};
+  for (const auto& h : hostile) {
+    SCOPED_TRACE(std::to_string(h.width) + "x" + std::to_string(h.height));
+    receipt(expected, 1, "x\n");
+    receipt(actual, 1, "x\n");
+    declaredPng(actual + "/receipt-0001.png", h.width, h.height);
+    const Outcome r = compare({expected, actual});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(actual + "/receipt-0001.png: " + std::to_string(h.width) + "x" + std::to_string(h.height) +
+                         " is larger than 576x100000"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(actual + "/receipt-0001.diff.png"));
+  }
+  receipt(expected, 1, "x\n");
+  tavrosim::Image wider(48, 20);
+  receipt(actual, 1, "x\n", wider);
+  std::ofstream(actual + "/receipt-0001.diff.png") << "from an earlier run";
+  const Outcome r = compare({expected, actual});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("receipt-0001: picture 40x20 expected, 48x20 actual\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(actual + "/receipt-0001.diff.png"));
+}
+
+// --update says only what it did: a golden receipt it cannot remove is an error named, never "removed".
+TEST_F(Compare, UpdateThatCannotRemoveSaysSo) {
+  receipt(expected, 1, "kept\n");
+  receipt(expected, 9, "stale\n");
+  receipt(actual, 1, "kept\n");
+  // A removal that fails whoever runs it: the transcript's name is a folder that is not empty.
+  fs::remove(expected + "/receipt-0009.txt");
+  fs::create_directories(expected + "/receipt-0009.txt/inside");
+  const Outcome r = compare({"--update", expected, actual});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_EQ(r.out.find("removed from"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("cannot remove " + expected + "/receipt-0009.txt"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(expected + "/receipt-0009.png"));
+}
+
+// A link that cannot be followed is named as the entry it is, not as the folder.
+TEST_F(Compare, ABrokenLinkIsNamed) {
+  receipt(expected, 1, "x\n");
+  receipt(actual, 1, "x\n");
+  fs::create_symlink("receipt-0005.png", actual + "/receipt-0005.png");
+  const Outcome r = compare({expected, actual});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("cannot read " + actual + "/receipt-0005.png: "), std::string::npos) << r.out;
 }

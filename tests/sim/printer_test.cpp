@@ -2,7 +2,9 @@
 // tavropos-sim as a program on loopback (127.0.171.x): what each receipt is listed with, and the faults as a
 // CI suite stages them (fired, logged, cleared).
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -103,5 +105,243 @@ TEST(Faults, TheLogSaysWhenEachFires) {
   EXPECT_TRUE(p.sim.waitForLine("fault fired: cover-open after 1 receipts for 200 ms: cover open", 3s)) << p.sim.log();
   EXPECT_TRUE(p.sim.waitForLine("fault ended: cover-open", 3s)) << p.sim.log();
   EXPECT_TRUE(p.ready());
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+namespace {
+
+const std::string kEot4 = "\x10\x04\x04"s;
+// GS ( H fn 48: the process ID request for `id`, and the printer's reply to it.
+std::string processIdRequest(const std::string& id) { return "\x1d(H\x06\x00\x30\x30"s + id; }
+std::string processIdReply(const std::string& id) { return "\x37\x22"s + id + '\0'; }
+
+// The paper comes back (or the cover shuts, or the printer goes online) through the control API.
+void ready(Printer& p) { p.call("PUT", "/api/state", R"({"paper":"ok","cover":"closed","offline":false})"); }
+
+}  // namespace
+
+// Not ready, the printer reads what comes into its receive buffer, answers real-time requests all the while,
+// stops reading once the buffer is full, and prints everything, in order, once it is ready again.
+TEST(ReceiveBuffer, HoldsWhatComesWhileNotReadyAndPrintsItWhenReady) {
+  Printer p("127.0.171.4", {"--paper-out", "--buffer", "1K"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "first\n"s + kEot4));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x7e"s);  // paper out, answered on arrival
+  std::string lines, expected = "first\n";
+  for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\n";
+  expected += lines + "[cut full]\n";
+  std::thread writer([&] { sendAll(fd, lines + "\x1dV\x00"s); });
+  EXPECT_TRUE(p.sim.waitForLine("receive buffer full (1024 bytes) while not ready", 5s)) << p.sim.log();
+  EXPECT_EQ(p.sim.receiptCount(), 0);
+  ready(p);
+  writer.join();
+  ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(1), expected);
+  ::close(fd);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// The paper runs out at a line inside a receipt: the part printed is a receipt marked unfinished, the rest
+// waits and prints, from the next line, once the paper is back.
+TEST(ReceiveBuffer, PaperOutAtALineResumesFromTheNextLine) {
+  Printer p("127.0.171.5", {"--fault", "paper-out:afterLines=2"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "one\ntwo\nthree\nfour\n\x1dV\x00"s));
+  ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(1), "one\ntwo\n[unfinished: printing stopped: paper out]\n");
+  ASSERT_TRUE(sendAll(fd, kEot4));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x7e"s);
+  EXPECT_FALSE(p.ready());
+  ready(p);
+  ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(2), "three\nfour\n[cut full]\n");
+  ::close(fd);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// DLE ENQ 1 recovers from the error and prints on; DLE ENQ 2 clears the buffers and recovers; DLE DC4 8
+// clears the buffers and leaves the state as it is. What they drop is logged and in the transcript.
+TEST(Recovery, EachCommandRecoversOrDropsWhatItSays) {
+  struct Case {
+    const char* name;
+    const char* start;       // the state the printer starts in
+    std::string command;     // sent after "before\n", before "kept\n"
+    bool recovers;           // ready after the command
+    const char* transcript;  // of the receipt, once ready
+  };
+  const Case cases[] = {
+      {"DLE ENQ 1", "--offline", "\x10\x05\x01"s, true, "before\nkept\n[cut full]\n"},
+      {"DLE ENQ 2", "--offline", "\x10\x05\x02"s, true, "[recovery] DLE ENQ 2: buffers cleared"},
+      {"DLE DC4 8", "--paper-out", "\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08"s, false,
+       "[recovery] DLE DC4 8: buffers cleared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Printer p("127.0.171.6", {c.start});
+    ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+    const int fd = connectTo(p.ip);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "before\n"s));
+    std::this_thread::sleep_for(100ms);  // read, and held, before the command comes
+    ASSERT_TRUE(sendAll(fd, c.command + "kept\n\x1dV\x00"s));
+    if (c.recovers) {
+      for (int i = 0; i < 100 && !p.ready(); ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_TRUE(p.ready());
+    } else {
+      EXPECT_TRUE(p.sim.waitForLine("DLE DC4 8: buffers cleared", 2s)) << p.sim.log();
+      EXPECT_FALSE(p.ready());
+      ready(p);
+    }
+    ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+    const std::string text = p.sim.transcript(1);
+    EXPECT_EQ(text.find(c.transcript), 0u) << text;
+    if (!c.recovers || std::string(c.name) == "DLE ENQ 2") {
+      EXPECT_EQ(text.find("before"), std::string::npos) << text;
+      EXPECT_NE(text.find("kept\n[cut full]\n"), std::string::npos) << text;
+      EXPECT_TRUE(p.sim.waitForLine(std::string(c.name) + ": buffers cleared", 2s)) << p.sim.log();
+    }
+    ::close(fd);
+    EXPECT_EQ(p.sim.stop(), 0);
+  }
+}
+
+// GS ( H fn 48 is answered 37 22 d1 d2 d3 d4 00 once what came before it has printed: with a printing speed,
+// well after a real-time request sent behind it; while the printer holds, only once it has printed. A bad
+// request is not answered.
+TEST(ProcessId, AnsweredOnceWhatCameBeforeItHasPrinted) {
+  Printer p("127.0.171.7", {"--speed", "50"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  // 10 lines of 30 dots: 300 dots, 37.5 mm of paper, 0.75 s at 50 mm/s.
+  std::string job;
+  for (int i = 0; i < 10; ++i) job += "line\n";
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sendAll(fd, job + processIdRequest("J001") + kEot4));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x12"s);  // DLE EOT first, as it arrives
+  EXPECT_EQ(replies(fd, 7, 5000), processIdReply("J001"));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 600ms);
+  // Not a printable ID byte: no reply, a diagnostic.
+  ASSERT_TRUE(sendAll(fd, processIdRequest("J\x1f"s + "02") + "\x10\x04\x01"s));
+  EXPECT_EQ(replies(fd, 8, 1000), "\x16"s);
+  ::close(fd);
+  ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+  const std::string text = p.sim.transcript(1);
+  EXPECT_NE(text.find("[process-id] process ID \"J001\" reached\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[diagnostic]"), std::string::npos) << text;
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// A reply the link could not take is kept: the next connection's first request is answered first with the
+// last ID printed before it, so a host that reconnects learns which job printed last. While the printer holds,
+// the reply waits for the paper; a power cycle forgets the last ID.
+TEST(ProcessId, TheLastIdPrintedIsToldToTheNextConnection) {
+  Printer p("127.0.171.8", {"--paper-out"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "held\n"s + processIdRequest("K001")));
+  EXPECT_EQ(replies(fd, 7, 300), "");  // not printed yet
+  ::close(fd);                         // the link goes before the ID is reached
+  std::this_thread::sleep_for(100ms);
+  ready(p);
+  ASSERT_TRUE(p.sim.waitForLine("process ID \"K001\" kept: the link is gone", 3s)) << p.sim.log();
+  fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, processIdRequest("K002")));
+  EXPECT_EQ(replies(fd, 14, 2000), processIdReply("K001") + processIdReply("K002"));
+  ASSERT_TRUE(sendAll(fd, processIdRequest("K003")));  // told once per connection
+  EXPECT_EQ(replies(fd, 7, 2000), processIdReply("K003"));
+  ::close(fd);
+  // After a power cycle the printer knows no earlier ID.
+  p.call("POST", "/api/faults", R"({"fault":"power-cycle","afterBytes":0,"ms":200})", 201);
+  fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  sendAll(fd, "x");
+  ASSERT_TRUE(p.sim.waitForLine("power on: answering again", 3s)) << p.sim.log();
+  ::close(fd);
+  fd = connectTo(p.ip);
+  ASSERT_TRUE(sendAll(fd, processIdRequest("K004")));
+  EXPECT_EQ(replies(fd, 14, 1000), processIdReply("K004"));
+  ::close(fd);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// Automatic status blocks, real-time replies and process ID replies interleave on one connection and are
+// told apart by their first byte: a block has bits 0, 1 and 7 clear and bit 4 set, DLE EOT has bits 1 and 4
+// set, a process ID reply is 37 22.
+TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
+  Printer p("127.0.171.9");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "\x1d\x61\xff"s + "text\n" + processIdRequest("ABCD") + kEot4));
+  std::string got = replies(fd, 4 + 7 + 1, 2000);
+  p.call("PUT", "/api/state", R"({"cover":"open"})");
+  got += replies(fd, 4, 2000);
+  std::vector<std::string> kinds;
+  for (size_t i = 0; i < got.size();) {
+    const auto b = static_cast<uint8_t>(got[i]);
+    if (b == 0x37 && i + 7 <= got.size()) {
+      kinds.push_back("id " + got.substr(i + 2, 4));
+      i += 7;
+    } else if ((b & 0x93) == 0x10 && i + 4 <= got.size()) {
+      kinds.push_back("block");
+      i += 4;
+    } else if ((b & 0x93) == 0x12) {
+      kinds.push_back("status");
+      i += 1;
+    } else {
+      kinds.push_back("unknown");
+      break;
+    }
+  }
+  // The block comes at once, DLE EOT on arrival, the ID once its line printed (at once here), the block on
+  // the change; the order of the first three is the printer's, so only the set is compared.
+  ASSERT_EQ(kinds.size(), 4u) << testing::PrintToString(kinds);
+  EXPECT_EQ(kinds[0], "block");
+  EXPECT_EQ(kinds[3], "block");
+  EXPECT_TRUE((kinds[1] == "status" && kinds[2] == "id ABCD") || (kinds[1] == "id ABCD" && kinds[2] == "status"))
+      << testing::PrintToString(kinds);
+  ::close(fd);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
+// A power cycle at a line: what printed is an unfinished receipt, the rest and the buffer are lost, the
+// connection is reset, a connection while the power is off is reset at once, and after `ms` the printer
+// answers again.
+TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
+  Printer p("127.0.171.10", {"--fault", "power-cycle:afterLines=2,ms=400"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "one\ntwo\nthree\n\x1dV\x00"s));
+  ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(1), "one\ntwo\n[unfinished: printing stopped: power off]\n");
+  char c = 0;
+  pollfd pf{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&pf, 1, 2000), 1);
+  EXPECT_LT(::recv(fd, &c, 1, 0), 0);  // reset
+  EXPECT_EQ(errno, ECONNRESET);
+  ::close(fd);
+  fd = connectTo(p.ip);
+  if (fd >= 0) {  // accepted and reset while off
+    pf = {fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&pf, 1, 2000), 1);
+    EXPECT_LE(::recv(fd, &c, 1, 0), 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(p.sim.waitForLine("power on: answering again", 3s)) << p.sim.log();
+  fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "\x10\x04\x01"s + "after\n\x1dV\x00"s));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x16"s);
+  ::close(fd);
+  ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(2), "after\n[cut full]\n");
+  EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" never printed
   EXPECT_EQ(p.sim.stop(), 0);
 }

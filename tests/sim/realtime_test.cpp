@@ -19,7 +19,7 @@ std::string scan(const std::string& bytes, size_t chunk = 0) {
   RealtimeScanner scanner;
   std::string out;
   auto report = [&](const RealtimeRequest& r) {
-    static constexpr const char* kKinds[] = {"EOT", "ENQ", "ASB", "PULSE", "BLOCK"};
+    static constexpr const char* kKinds[] = {"EOT", "ENQ", "ASB", "PULSE", "BLOCK", "CLEAR"};
     out += std::string(kKinds[static_cast<int>(r.kind)]) + ":" + std::to_string(r.n) + "@" + std::to_string(r.offset) +
            " ";
   };
@@ -54,14 +54,16 @@ TEST(Realtime, FindsRequestsOnlyOutsideCommandData) {
       {"ending function A data", B({0x1D, 'k', 2, '1', '2', 0x10, 4, 1}), "EOT:1@5 "},
       {"after an unknown command", B({0x1B, 0x99, 0x10, 4, 2}), "EOT:2@2 "},
       {"after ESC v and its parameter", B({0x1B, 'v', 1, 0x10, 4, 3}), "EOT:3@3 "},
-      // DLE DC4 1 m t, the drawer pulse, acts on arrival; the other functions are skipped by their lengths
-      // (fn 7: 4 bytes, fn 3: 8, fn 8: 10), never read as requests.
+      // DLE DC4 1 m t, the drawer pulse, fn 7 1, the status block, and fn 8 1 3 20 1 6 2 8, the clearing of the
+      // buffers, act on arrival; every function is read by its length (fn 7: 4 bytes, fn 3: 8, fn 8: 10), so no
+      // request is found inside one.
       {"drawer pulse", B({0x10, 0x14, 1, 1, 3}) + "x" + eot1, "PULSE:1@0 EOT:1@6 "},
       {"pulse inside GS ( k data", B({0x1D, '(', 'k', 8, 0, 0x31, 0x50, 0x30, 0x10, 0x14, 1, 0, 1}) + eot1,
        "EOT:1@13 "},
       {"other DLE DC4 functions",
        B({0x10, 0x14, 7, 1, 0x10, 0x14, 3, 0x10, 4, 1, 1, 1, 0x10, 0x14, 8, 1, 3, 0x14, 1, 6, 2, 8}) + eot1,
-       "BLOCK:1@0 EOT:1@22 "},
+       "BLOCK:1@0 CLEAR:8@12 EOT:1@22 "},
+      {"DLE DC4 8 with other bytes", B({0x10, 0x14, 8, 1, 3, 0x14, 1, 6, 2, 7}) + eot1, "EOT:1@10 "},
   };
   for (const auto& c : cases) {
     const std::string whole = scan(c.bytes);

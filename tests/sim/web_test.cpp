@@ -111,7 +111,7 @@ TEST(WebApi, StateChangesAreAnsweredByTheNextStatusRequest) {
 // As with the window's controls: a client that enabled automatic status is told, and a job sent while the
 // printer is not ready prints nothing, not even once it is ready again.
 TEST(WebApi, AStateChangeSendsAutomaticStatusAndRefusesJobs) {
-  Printer p("127.0.161.2", {"--raw"});
+  Printer p("127.0.161.2", {"--raw", "--when-not-ready", "discard"});
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   const int fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
@@ -698,7 +698,7 @@ TEST(WebCi, LongPollAndSessions) {
 // A job sent while the printer is not ready is an event, kept for a page opened later; a stream is told when
 // the printer stops.
 TEST(WebCi, RefusedJobsAreEventsKeptForANewPageAndTheStopIsTold) {
-  Printer p("127.0.161.23");
+  Printer p("127.0.161.23", {"--when-not-ready", "discard"});  // a printer that refuses, not holds
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"out"})")->status, 200);
   const int fd = connectTo(p.ip);
