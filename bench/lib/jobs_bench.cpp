@@ -149,9 +149,10 @@ int main(int argc, char** argv) {
       after.push_back(microseconds(Clock::now() - printer.lastIdWritten()));
     }
     TavroPos_Close(p);
-    std::printf("WaitJob return after the process ID reply (%d jobs): median %.0f us, p99 %.0f us, max %.0f us "
-                "(goal: within 5000 us)\n",
-                rounds, percentile(after, 0.5), percentile(after, 0.99), percentile(after, 1.0));
+    std::printf(
+        "WaitJob return after the process ID reply (%d jobs): median %.0f us, p99 %.0f us, max %.0f us "
+        "(goal: within 5000 us)\n",
+        rounds, percentile(after, 0.5), percentile(after, 0.99), percentile(after, 1.0));
   }
 
   {  // 2. A receipt ended by a job against the same receipt confirmed, in alternating rounds.
@@ -174,9 +175,10 @@ int main(int argc, char** argv) {
     TavroPos_Close(p);
     const double c = percentile(confirmed, 0.5);
     const double j = percentile(asJob, 0.5);
-    std::printf("40-line receipt over loopback (%d rounds, medians): Confirm %.0f us, EndJob + WaitJob %.0f us: "
-                "job marking costs %+.2f %% of the receipt (goal: at most 2 %%)\n",
-                rounds, c, j, 100.0 * (j - c) / c);
+    std::printf(
+        "40-line receipt over loopback (%d rounds, medians): Confirm %.0f us, EndJob + WaitJob %.0f us: "
+        "job marking costs %+.2f %% of the receipt (goal: at most 2 %%)\n",
+        rounds, c, j, 100.0 * (j - c) / c);
   }
   return 0;
 }

@@ -948,7 +948,9 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_EndJob(TavroPos_Printer* printer, ui
  * printer says it cannot print (a status block, or, from a printer that sends
  * none, its answer to DLE EOT 2, asked every 500 ms while waiting), or the
  * link ended. A printer that holds a job while not ready prints it once
- * ready: WaitJob again then.
+ * ready: WaitJob again then (a "not ready" block an earlier call read is
+ * checked first with DLE EOT 2, so a wait right after the paper came back
+ * is not ended by the block from before).
  *
  * @param jobId An ID EndJob gave on this handle's present connection.
  * @param timeoutMs The bound of the wait, 0 or more.

@@ -157,21 +157,32 @@ int32_t waitPrinted(LockedConnection& connection, JobLink& link, uint32_t job, i
     polling = false;
   };
   // What already waits is newer than what the link knows (a status block that says the printer is ready again).
+  const uint32_t blocksBefore = link.blocks;
   for (int i = 0; i < kDrainReads; ++i) {
     const Pumped p = pump(connection, link, nullptr, 0);
     if (p == Pumped::kFailed) return kNotDone;
     if (p == Pumped::kQuiet) break;
   }
+  // A block an earlier call read that says "not ready" may be outdated (the block that says the paper is back
+  // still on its way): the printer is asked at once, and its answer or a newer block decides; unanswered within
+  // the poll's time, the block stands.
+  const uint32_t blocksAtStart = link.blocks;
+  bool doubt = link.blocks == blocksBefore && blockCause(link) != Why::kNone;
+  if (doubt) nextPoll = nowMs();
   for (;;) {
     if (link.printed >= job) {
       endPoll();
       return kDone;
     }
-    Why cause = blockCause(link);
-    if (cause == Why::kNone && polling && poll.hasRealTime) {
+    if (link.blocks != blocksAtStart) doubt = false;
+    Why cause = Why::kNone;
+    if (polling && poll.hasRealTime) {
       cause = jobCause(offlineCause(poll.realTime));
       polling = false;
+      if (doubt && cause == Why::kNone) link.hasBlock = false;  // outdated: asked again while none comes
+      doubt = false;
     }
+    if (cause == Why::kNone && !doubt) cause = blockCause(link);
     if (cause != Why::kNone) {
       endPoll();
       reasons::record(cause, job);
@@ -184,7 +195,12 @@ int32_t waitPrinted(LockedConnection& connection, JobLink& link, uint32_t job, i
       return kNotDone;
     }
     // A printer without automatic status is asked for its offline cause now and then.
-    if (!link.hasBlock && now >= nextPoll) {
+    if ((doubt || !link.hasBlock) && now >= nextPoll) {
+      if (polling && doubt) {
+        endPoll();
+        doubt = false;
+        continue;
+      }
       endPoll();
       if (!connection.sendRequest(kCauseRequest, sizeof kCauseRequest)) return kNotDone;
       poll = AwaitedReplies{};
@@ -193,7 +209,7 @@ int32_t waitPrinted(LockedConnection& connection, JobLink& link, uint32_t job, i
       polling = true;
       nextPoll = poll.askedMs + kCausePollMs;
     }
-    const int64_t until = link.hasBlock ? deadline : (nextPoll < deadline ? nextPoll : deadline);
+    const int64_t until = link.hasBlock && !doubt ? deadline : (nextPoll < deadline ? nextPoll : deadline);
     if (pump(connection, link, polling ? &poll : nullptr,
              static_cast<int>(until - nowMs() > 0 ? until - nowMs() : 0)) == Pumped::kFailed) {
       endPoll();

@@ -68,6 +68,7 @@ struct JobLink {
   // The latest automatic status block.
   bool hasBlock = false;
   uint8_t block[4] = {};
+  uint32_t blocks = 0;    // how many came, so a wait knows whether the latest is newer than its start
   bool badFrame = false;  // a frame broke its pattern; the reply stream cannot be trusted
 
   // Takes `byte` when it belongs to a framed reply; false for a byte of no frame.
@@ -105,6 +106,7 @@ struct JobLink {
     if (need_ == 4) {
       for (int i = 0; i < 4; ++i) block[i] = frame_[i];
       hasBlock = true;
+      ++blocks;
       return;
     }
     const uint8_t chars[4] = {frame_[2], frame_[3], frame_[4], frame_[5]};

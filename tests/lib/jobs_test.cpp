@@ -161,9 +161,14 @@ TEST_P(Jobs, PaperOutMidJobIsToldBeforeTheTimeOut) {
   EXPECT_NE(words.find("the paper is out"), std::string::npos) << words;
   EXPECT_GE(took, 150);
   EXPECT_LT(took, 2000);
-  // Paper back: the printer prints what it held; the same job is waited for again, not sent again.
-  printer_->write(kReadyBlock + idReply(job));
-  EXPECT_EQ(TavroPos_WaitJob(p_, job, 2000), 1);
+  // Paper back, its block not yet come: the block from the last wait is doubted and the printer asked at once; it
+  // prints what it held, and the same job is waited for again, not sent again.
+  std::thread asked([&] {
+    EXPECT_EQ(printer_->read(3), (Bytes{0x10, 0x04, 0x02}));
+    printer_->write(Bytes{0x12} + idReply(job));
+  });
+  EXPECT_EQ(TavroPos_WaitJob(p_, job, 2000), 1) << lastError();
+  asked.join();
   EXPECT_EQ(printer_->drain(), Bytes{});
 }
 
