@@ -3,12 +3,18 @@
 //   1. how long TavroPos_WaitJob takes to return after the printer wrote its process ID reply (goal: within 5 ms);
 //   2. what marking a receipt as a job costs: a 40-line receipt with a cut, ended by TavroPos_EndJob +
 //      TavroPos_WaitJob, against the same receipt ended by TavroPos_Confirm (goal: at most 2 % of its time).
-// Usage: jobs_bench [rounds]   (default 300)
+//   3. with the path of tavropos-sim: figure 1 against the virtual printer at --speed 200, through a loopback relay
+//      (127.0.9.23 -> 127.0.9.22) that notes when each process ID reply passes on its way to the library.
+// Usage: jobs_bench [rounds [tavropos-sim]]   (default 300 rounds)
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -115,6 +122,88 @@ class AnsweringPrinter {
   std::thread thread_;
 };
 
+int listenOn(const char* address) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(9100);
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
+    std::perror("listen");
+    std::exit(1);
+  }
+  return s;
+}
+
+int connectTo(const char* address) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    ::close(s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+// Passes bytes both ways between the library and the virtual printer, noting when a process ID reply (37 22)
+// passes towards the library.
+class Relay {
+ public:
+  Relay(const char* own, const char* printer) : listen_(listenOn(own)), printer_(printer) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Relay() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_);
+  }
+  Clock::time_point lastIdPassed() const { return Clock::time_point(Clock::duration(lastId_.load())); }
+
+ private:
+  void run() {
+    pollfd l{listen_, POLLIN, 0};
+    while (!stop_ && ::poll(&l, 1, 100) <= 0) {
+    }
+    if (stop_) return;
+    const int host = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int printer = connectTo(printer_);
+    int on = 1;
+    ::setsockopt(host, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    uint8_t buffer[65536];
+    while (!stop_ && printer >= 0) {
+      pollfd p[2] = {{host, POLLIN, 0}, {printer, POLLIN, 0}};
+      if (::poll(p, 2, 100) <= 0) continue;
+      if (p[0].revents) {
+        const ssize_t r = ::recv(host, buffer, sizeof buffer, 0);
+        if (r <= 0) break;
+        (void)!::send(printer, buffer, static_cast<size_t>(r), MSG_NOSIGNAL);
+      }
+      if (p[1].revents) {
+        const ssize_t r = ::recv(printer, buffer, sizeof buffer, 0);
+        if (r <= 0) break;
+        const bool id = std::search(buffer, buffer + r, kIdHead, kIdHead + 2) != buffer + r;
+        const auto at = Clock::now();
+        (void)!::send(host, buffer, static_cast<size_t>(r), MSG_NOSIGNAL);
+        if (id) lastId_ = at.time_since_epoch().count();
+      }
+    }
+    ::close(host);
+    if (printer >= 0) ::close(printer);
+  }
+  static constexpr uint8_t kIdHead[2] = {0x37, 0x22};
+  int listen_;
+  const char* printer_;
+  std::atomic<bool> stop_{false};
+  std::atomic<Clock::rep> lastId_{0};
+  std::thread thread_;
+};
+
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
@@ -179,6 +268,50 @@ int main(int argc, char** argv) {
         "40-line receipt over loopback (%d rounds, medians): Confirm %.0f us, EndJob + WaitJob %.0f us: "
         "job marking costs %+.2f %% of the receipt (goal: at most 2 %%)\n",
         rounds, c, j, 100.0 * (j - c) / c);
+  }
+  if (argc > 2) {  // 3. Figure 1 against the virtual printer printing at 200 mm/s.
+    char dir[] = "/tmp/tavropos-jobs-bench-XXXXXX";
+    if (!::mkdtemp(dir)) return 1;
+    std::vector<std::string> args = {argv[2],   "--headless", "--no-serial", "--listen", "127.0.9.22:9100",
+                                     "--speed", "200",        "--out",       dir};
+    std::vector<char*> v;
+    for (auto& a : args) v.push_back(a.data());
+    v.push_back(nullptr);
+    pid_t sim = 0;
+    posix_spawn_file_actions_t quiet;  // its log would bury the figures
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+    const int spawned = ::posix_spawn(&sim, argv[2], &quiet, nullptr, v.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return 1;
+    const int probe = connectTo("127.0.9.22");  // ready once it takes a connection
+    if (probe < 0) return 1;
+    ::close(probe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<double> after;
+    {
+      Relay relay("127.0.9.23", "127.0.9.22");
+      TavroPos_Printer* p = TavroPos_Open("127.0.9.23", 0);
+      if (!p) return 1;
+      const int jobs = std::min(rounds, 30);
+      for (int i = 0; i < jobs; ++i) {
+        uint32_t job = 0;
+        receipt(p);
+        if (TavroPos_EndJob(p, &job) != 1 || TavroPos_WaitJob(p, job, 20000) != 1) {
+          std::printf("job %u failed: %d\n", job, TavroPos_LastError(nullptr, 0));
+          return 1;
+        }
+        after.push_back(microseconds(Clock::now() - relay.lastIdPassed()));
+      }
+      TavroPos_Close(p);
+    }
+    ::kill(sim, SIGTERM);
+    ::waitpid(sim, nullptr, 0);
+    std::printf(
+        "WaitJob return after the virtual printer's process ID reply (--speed 200, %zu 40-line receipts): "
+        "median %.0f us, p99 %.0f us, max %.0f us (goal: within 5000 us)\n",
+        after.size(), percentile(after, 0.5), percentile(after, 0.99), percentile(after, 1.0));
   }
   return 0;
 }
