@@ -37,23 +37,36 @@ using Bytes = std::vector<uint8_t>;
 
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+int listenOn(const char* address) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(9100);
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
+    std::perror("listen");
+    std::exit(1);
+  }
+  return s;
+}
+
+// The first connection to `listen`; -1 once `stop` is set before one came.
+int acceptOne(int listen, const std::atomic<bool>& stop) {
+  pollfd l{listen, POLLIN, 0};
+  while (!stop && ::poll(&l, 1, 100) <= 0) {
+  }
+  return stop ? -1 : ::accept4(listen, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 // A printer that answers a confirmation (GS r 1 + DLE EOT 2: 12 then 00), a process ID request (37 22 id 00) and
 // automatic status back (a ready block), as soon as the request is read. `idDelay` holds each ID reply back for
 // that long and notes when it was written, so the wait's return can be measured against it.
 class AnsweringPrinter {
  public:
-  AnsweringPrinter(const char* address, std::chrono::microseconds idDelay) : idDelay_(idDelay) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, address, &a.sin_addr);
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) {
-      std::perror("listen");
-      std::exit(1);
-    }
+  AnsweringPrinter(const char* address, std::chrono::microseconds idDelay)
+      : listen_(listenOn(address)), idDelay_(idDelay) {
     thread_ = std::thread([this] { serve(); });
   }
   ~AnsweringPrinter() {
@@ -65,11 +78,8 @@ class AnsweringPrinter {
 
  private:
   void serve() {
-    pollfd l{listen_, POLLIN, 0};
-    while (!stop_ && ::poll(&l, 1, 100) <= 0) {
-    }
-    if (stop_) return;
-    const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int c = acceptOne(listen_, stop_);
+    if (c < 0) return;
     int on = 1;
     ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Bytes seen;
@@ -122,21 +132,6 @@ class AnsweringPrinter {
   std::thread thread_;
 };
 
-int listenOn(const char* address) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int on = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(9100);
-  ::inet_pton(AF_INET, address, &a.sin_addr);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
-    std::perror("listen");
-    std::exit(1);
-  }
-  return s;
-}
-
 int connectTo(const char* address) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -167,11 +162,8 @@ class Relay {
 
  private:
   void run() {
-    pollfd l{listen_, POLLIN, 0};
-    while (!stop_ && ::poll(&l, 1, 100) <= 0) {
-    }
-    if (stop_) return;
-    const int host = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int host = acceptOne(listen_, stop_);
+    if (host < 0) return;
     const int printer = connectTo(printer_);
     int on = 1;
     ::setsockopt(host, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

@@ -57,6 +57,27 @@ JobFamily jobFamily(int32_t familyCode) {
   }
 }
 
+// The family's kind of jobs; kNone with its reason.
+JobFamily jobFamilyOf(const ConnectionState& s) {
+  const JobFamily family = jobFamily(s.familyCode);
+  if (family == JobFamily::kNone) reasons::record(Why::kNoStatusRequest, s.familyCode);
+  return family;
+}
+
+// The caller's place for a job's ID, set to 0 (no job) until the call gives one; false with the reason for NULL.
+bool clearedOut(uint32_t* jobId) {
+  if (!present(jobId, "jobId")) return false;
+  *jobId = 0;
+  return true;
+}
+
+// The next job number, or false with the reason.
+bool nextJob(uint32_t& job) {
+  if (issueJob(job)) return true;
+  reasons::record(Why::kNoJobNumber);
+  return false;
+}
+
 // Sends job's process ID request (with the automatic status request the first time on the link) in one write.
 bool sendIdRequest(LockedConnection& connection, JobLink& link, uint32_t job) {
   uint8_t request[sizeof kStatusBackRequest + sizeof kIdRequest + 4];
@@ -240,23 +261,16 @@ int32_t TavroPos_SetFirstJobId(uint32_t firstJobId) {
 int32_t TavroPos_EndJob(TavroPos_Printer* printer, uint32_t* jobId) {
   const PrinterUse use(printer);
   if (!use) return kNotDone;
-  if (!present(jobId, "jobId")) return kNotDone;
-  *jobId = 0;
+  if (!clearedOut(jobId)) return kNotDone;
   LockedConnection connection;
-  const JobFamily family = jobFamily(connection->familyCode);
-  if (family == JobFamily::kNone) {
-    reasons::record(Why::kNoStatusRequest, connection->familyCode);
-    return kNotDone;
-  }
+  const JobFamily family = jobFamilyOf(*connection);
+  if (family == JobFamily::kNone) return kNotDone;
   if (linkKind(*connection) == TAVROPOS_LINK_FILE) {
     reasons::record(Why::kCaptureSilent);
     return kNotDone;
   }
   uint32_t job = 0;
-  if (!issueJob(job)) {
-    reasons::record(Why::kNoJobNumber);
-    return kNotDone;
-  }
+  if (!nextJob(job)) return kNotDone;
   JobLink& link = connection.jobs();
   if (family == JobFamily::kProcessedOnly) {
     if (linkKind(*connection) == TAVROPOS_LINK_NONE) {
@@ -305,14 +319,10 @@ int32_t TavroPos_WaitJob(TavroPos_Printer* printer, uint32_t jobId, int32_t time
 int32_t TavroPos_LastPrintedJob(TavroPos_Printer* printer, uint32_t* jobId) {
   const PrinterUse use(printer);
   if (!use) return kNotDone;
-  if (!present(jobId, "jobId")) return kNotDone;
-  *jobId = 0;
+  if (!clearedOut(jobId)) return kNotDone;
   LockedConnection connection;
-  const JobFamily family = jobFamily(connection->familyCode);
-  if (family == JobFamily::kNone) {
-    reasons::record(Why::kNoStatusRequest, connection->familyCode);
-    return kNotDone;
-  }
+  const JobFamily family = jobFamilyOf(*connection);
+  if (family == JobFamily::kNone) return kNotDone;
   if (family == JobFamily::kProcessedOnly) {
     reasons::record(Why::kNothingKnown);
     return kNotDone;
@@ -322,11 +332,7 @@ int32_t TavroPos_LastPrintedJob(TavroPos_Printer* printer, uint32_t* jobId) {
   // process ID request: ask one with a fresh ID when none went out yet.
   if (!link.idsAsked) {
     uint32_t job = 0;
-    if (!issueJob(job)) {
-      reasons::record(Why::kNoJobNumber);
-      return kNotDone;
-    }
-    if (!sendIdRequest(connection, link, job)) return kNotDone;
+    if (!nextJob(job) || !sendIdRequest(connection, link, job)) return kNotDone;
   }
   const int64_t deadline = nowMs() + kStatusReadTimeoutMs;
   while (link.before == JobLink::Before::kNotYet) {

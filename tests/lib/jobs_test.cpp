@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "TavroPos.h"
+#include "job_ids.h"
 #include "last_error.h"
 #include "peers.h"
 
@@ -31,17 +32,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-// The four characters a job number travels as (base 95 from 0x20, most significant first).
-Bytes idChars(uint32_t job) {
-  Bytes c(4);
-  uint32_t rest = job % (95u * 95u * 95u * 95u);
-  for (int i = 3; i >= 0; --i) {
-    c[static_cast<size_t>(i)] = static_cast<uint8_t>(0x20 + rest % 95);
-    rest /= 95;
-  }
-  return c;
-}
-Bytes idReply(uint32_t job) { return Bytes{0x37, 0x22} + idChars(job) + Bytes{0x00}; }
+Bytes idChars(uint32_t job) { return jobids::chars(job); }
+Bytes idReply(uint32_t job) { return jobids::reply(job); }
 Bytes idRequest(uint32_t job) { return kIdRequestHead + idChars(job); }
 
 // One scripted printer, on either link: the test reads what the library sent and writes the replies.

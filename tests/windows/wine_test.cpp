@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "TavroPos.h"
+#include "job_ids.h"
 #include "peers_win32.h"
 #include "status.h"
 #include "vectors.h"
@@ -963,16 +964,8 @@ struct JobPeer {
   std::function<bool()> reopen;  // after TavroPos_Close: the printer end ready for the next open
 };
 
-Bytes idChars(uint32_t job) {
-  Bytes c(4);
-  uint32_t rest = job % (95u * 95u * 95u * 95u);
-  for (int i = 3; i >= 0; --i) {
-    c[static_cast<size_t>(i)] = static_cast<uint8_t>(0x20 + rest % 95);
-    rest /= 95;
-  }
-  return c;
-}
-Bytes idReply(uint32_t job) { return concat({{0x37, 0x22}, idChars(job), {0x00}}); }
+Bytes idChars(uint32_t job) { return jobids::chars(job); }
+Bytes idReply(uint32_t job) { return jobids::reply(job); }
 
 // Jobs on a handle: the request's bytes, a wait that the printer's paper out ends before its time-out, the printed
 // reply, and after a reopen the job the printer names as printed before it, then a printer that kept none.
