@@ -142,15 +142,16 @@ def python(m):
 # The C functions tavropos makes at run time (the flat exports but TavroPos_* handle functions and the two that
 # take buffers): every C name is its own function, each argument as the binding takes it.
 PY_SPECIAL = {"_concat", "_separa", "TavroPos_Open", "TavroPos_Close", "TavroPos_LastError", "TavroPos_Write",
-              "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind", "TavroPos_EndJob", "TavroPos_WaitJob",
-              "TavroPos_LastPrintedJob", "TavroPos_SetFirstJobId"}
+              "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind"}
 PY_ARG = {"int32": "int", "uint32": "int", "text": "Optional[Text]", "chars": "Optional[Text]",
           "bytes": "Optional[bytes]"}
 PY_RESULT = {"int32": "int", "text": "str"}
 
 
 def python_functions(d):
-    return [x for x in d if x["form"] != "twin" and x["name"] not in PY_SPECIAL]
+    # Functions on a printer handle belong to the Printer object, as the twins do.
+    return [x for x in d if x["form"] != "twin" and x["name"] not in PY_SPECIAL and
+            all(k != "printer" for _, k in x["args"])]
 
 
 def python_stub(m):

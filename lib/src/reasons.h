@@ -72,6 +72,15 @@ enum class Why : uint8_t {
   kClosedInProgress,
   // Replies.
   kUnaskedReply,  // byte
+  // Pictures.
+  kNoRaster,           // family
+  kOptionBits,         // options
+  kImageOpenFailed,    // error
+  kNotAnImage,         // name: the decoder's words
+  kImageDamaged,       // name: the decoder's words
+  kImageFileTooLarge,  // width, height, limit
+  kImageTooWide,       // width, paper width
+  kImageTooTall,       // height, limit
   // Jobs.
   kProcessedOnly,  // job
   kJobTimedOut,    // job, ms, cause (a Why of the latest status, or kNone)

@@ -11,8 +11,7 @@ from .errors import TavroPosArgumentTypeError
 
 # Those tavropos wraps by hand (its `_concat` and `_separa`) or through `Printer`.
 SPECIAL = {"_concat", "_separa", "TavroPos_Open", "TavroPos_Close", "TavroPos_LastError", "TavroPos_Write",
-           "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind", "TavroPos_EndJob", "TavroPos_WaitJob",
-           "TavroPos_LastPrintedJob", "TavroPos_SetFirstJobId"}
+           "TavroPos_FromUtf8", "TavroPos_Confirm", "TavroPos_LinkKind"}
 
 
 def _c_function(fname: str) -> Callable[..., Any]:
@@ -37,6 +36,6 @@ def _c_function(fname: str) -> Callable[..., Any]:
 
 __all__: List[str] = []
 for _name, (_r, _a, _form, _t, _f) in DECLARATIONS.items():
-    if _name not in SPECIAL and _form != "twin":
+    if _name not in SPECIAL and _form != "twin" and all(kind != "printer" for _, kind in _a):
         globals()[_name] = _c_function(_name)
         __all__.append(_name)
