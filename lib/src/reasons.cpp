@@ -391,6 +391,7 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kImageTooTall:
       n = std::snprintf(text, size, "the picture is %lld dots tall, taller than the %lld printed; nothing was sent", a,
                         b);
+      break;
     case Why::kProcessedOnly:
       n = std::snprintf(text, size, "job %lld processed, not proven printed: this family has no job IDs", a);
       break;
