@@ -49,20 +49,47 @@
  * @section text Text
  * The flat text exports send a text as its bytes, up to its first NUL, and
  * select character table 16 (Windows-1252), so pass them Windows-1252 text
- * (TavroPos_FromUtf8() converts UTF-8 for them). The text twins take UTF-8
+ * (TavroPos_FromUtf8() converts UTF-8 for them). They send control bytes as
+ * they stand: a text from an untrusted source (a customer name from a web
+ * form) can cut the paper, open the drawer or switch the character table
+ * through them, so give such text to the twins. The text twins take UTF-8
  * and convert it themselves, switching to another character table around
- * characters Windows-1252 lacks. Every print
+ * characters Windows-1252 lacks. Their text takes no commands: a C0 control
+ * byte other than tab, line feed and carriage return (which print as a tab
+ * and line breaks), or DEL, is refused with its offset like malformed UTF-8
+ * (TAVROPOS_E_MALFORMED_TEXT, nothing sent); commands go out through
+ * TavroPos_Write() or _ComandoTx(). Decomposed characters (a letter and
+ * combining marks) are composed where a table holds the result; the
+ * byte-order mark and the zero-width characters U+200B-U+200D, U+2060 and
+ * U+FEFF print as nothing. Every print
  * frame starts with ESC @, so no setting carries over from one call to the
  * next; the cut, drawer and status commands do not reset the printer.
  *
  * @section threads Threads
  * Any thread may call any export. Calls on the flat exports' connection are
- * serialised by its lock, so frames never interleave on the wire and a
- * status reply is read by the call that asked for it. A call waits for the
- * one before it, which is bounded as above. Each printer handle has a lock
- * of its own: calls on two handles (and on a handle and the flat
- * connection) run at the same time, and a stalled printer holds up only
- * calls on itself. Reasons are kept per thread.
+ * serialised by its lock, so frames never interleave on the wire. A call
+ * waits for the one before it, which is bounded as above. Each printer
+ * handle has a lock of its own: calls on two handles (and on a handle and the
+ * flat connection) run at the same time, and a stalled printer holds up only
+ * calls on itself. TavroPos_Close() ends a call in progress on its handle
+ * (that call returns 0 with TAVROPOS_E_CLOSED) and returns within a few tens
+ * of milliseconds. Reasons are kept per thread. A call uses at most about
+ * 12 KiB of its thread's stack (a text twin's converted text, up to 8 KiB;
+ * the text frames live beside their connection), so a thread of 16 KiB,
+ * the smallest a POSIX system gives, can make every call.
+ *
+ * @section replies Status replies
+ * A reply is matched to the request that asked for it by its fixed bits
+ * (DLE EOT replies 0xx1xx10, GS r and ESC v replies 0xx0xxxx) and its place:
+ * the printer answers each kind in the order it was asked. A status call or
+ * TavroPos_Confirm() that ran out of time still owes its replies; when they
+ * come late, a later call counts them off before it takes its own, so no
+ * call ever takes an earlier call's reply for its own. A real-time reply
+ * still missing when the link has been silent for 2000 ms after its request
+ * is taken for lost. A byte that fits no reply, or that no request owes or
+ * waits for (also one right behind the reply, as from a device that streams
+ * or echoes), is refused as TAVROPOS_E_BAD_REPLY. Opening the link again
+ * forgets what it owed.
  *
  * @section trace Trace
  * With the environment variable TAVROPOS_TRACE set to a file path (or to
@@ -143,6 +170,12 @@
 #define TAVROPOS_CODE2D_M2_MAX (TAVROPOS_CODE2D_FRAME_CAPACITY - 15)
 /** 4295: the longest texto both QR exports take. */
 #define TAVROPOS_QRCODE_MAX TAVROPOS_QRCODE_M1_MAX
+
+/** 65536: the most bytes one TavroPos_Write() takes, so that its bound, 1000 + count ms, stays near a minute;
+ *  a longer job goes out in several calls. */
+#define TAVROPOS_WRITE_MAX 65536
+/** 600000: the longest timeoutMs TavroPos_Confirm() takes (ten minutes). */
+#define TAVROPOS_CONFIRM_TIMEOUT_MAX 600000
 /** @} */
 
 /**
@@ -843,21 +876,37 @@ typedef struct TavroPos_Printer TavroPos_Printer;
 /**
  * @brief Opens a printer and gives its handle.
  *
- * @param target "a.b.c.d" or "a.b.c.d:port" (1..65535, default 9100) is a TCP
- *               printer; anything else a device path (serial line,
- *               /dev/usb/lp0, an existing capture file, COM3 on Windows),
- *               opened by the rules of _AbreSocket() and _AbrePortaSerial().
- *               "tcp:" and "serial:" in front name the kind explicitly.
+ * @param target "a.b.c.d" or "a.b.c.d:port" (1..65535, default 9100, no
+ *               leading zeros) is a TCP printer; a device path (a serial
+ *               line, /dev/usb/lp0; COM3 or \\.\COM10 on Windows) a device,
+ *               opened by the rules of _AbrePortaSerial(); "file:PATH" an
+ *               existing regular file the frames are appended to (a
+ *               capture), which is opened only when named so. "tcp:" and
+ *               "serial:" in front name the other kinds explicitly. Host
+ *               names are not looked up: a target that is neither an
+ *               address nor a device path (localhost, printer.local, [::1])
+ *               is refused with TAVROPOS_E_ADDRESS, as is a regular file
+ *               not named file:.
  * @param modelo Printer family code (TAVROPOS_FAMILY_*).
- * @return The handle, or NULL (reason in TavroPos_LastError()).
+ * @return The handle, or NULL (reason in TavroPos_LastError()): also
+ *         TAVROPOS_E_PERMISSION when the system denies access, and
+ *         TAVROPOS_E_IN_USE when another handle or program holds the
+ *         device or file.
+ *
+ * A handle's value names its slot and that slot's generation; a slot whose
+ * generations are spent (2^40 on 64-bit builds, 2^23 on 32-bit ones) is
+ * never used again, so a closed handle never names an open printer.
  */
 TAVROPOS_API TavroPos_Printer* TAVROPOS_CALL TavroPos_Open(const char* target, int32_t modelo);
 
 /**
  * @brief Closes a printer; its handle is refused from then on.
  *
- * A call in progress on the same handle in another thread is waited for
- * (it is bounded as every call is); calls after it are refused with
+ * A call in progress on the same handle in another thread is ended: its
+ * waits give up within 10 ms and it returns 0 with TAVROPOS_E_CLOSED, so the
+ * close returns within a few tens of milliseconds whatever that call's own
+ * bound. Calls that race the close get TAVROPOS_E_CLOSED or
+ * TAVROPOS_E_UNKNOWN_PRINTER; calls after it are refused with
  * TAVROPOS_E_UNKNOWN_PRINTER, also when a later TavroPos_Open() takes the
  * same slot (its handle is a different value).
  * @return 1, or 0 (TAVROPOS_E_UNKNOWN_PRINTER) for NULL or a handle that is
@@ -889,30 +938,40 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LastError(char* text, int32_t size);
  *
  * Families 0, 1 and 3 get one write of GS r 1 (1D 72 01, answered in order,
  * once everything before it is processed) and DLE EOT 2 (10 04 02, answered
- * on arrival with the offline cause); family 2 gets ESC v 1 (1B 76 01). Input
- * waiting before the request (a late reply) is dropped first.
+ * on arrival with the offline cause); family 2 gets ESC v 1 (1B 76 01). Late
+ * replies of earlier requests are counted off, never taken for this one's
+ * (see "Status replies" above).
  *
  * A 1 proves that the printer processed every byte before the request and
  * was ready then: no paper end, cover closed, not offline. It does not prove
  * that the paper came out well, nor that the printer stays ready (it may
  * run out of paper right after).
  *
- * @param timeoutMs How long to wait for the in-order reply, 0 or more; the
- *                  call returns within it (plus a few ms).
+ * @param timeoutMs How long to wait for the in-order reply, 0 to
+ *                  TAVROPOS_CONFIRM_TIMEOUT_MAX (ten minutes); the call
+ *                  returns within it (plus a few ms).
  * @return 1 when the reply came within timeoutMs and says the printer is
  *         ready; 0 otherwise, with TAVROPOS_E_PAPER_OUT, _COVER_OPEN or
  *         _OFFLINE (the replies say so), _CONFIRM_TIMEOUT (no in-order reply
  *         in time; the words give the real-time reply's cause when it came),
- *         _NO_STATUS_REQUEST (a family without one), _LINK_TORN, _HUNG_UP,
- *         _UNKNOWN_PRINTER, _ARGUMENT (a negative timeoutMs).
+ *         _NO_STATUS_REQUEST (a family without one), _BAD_REPLY (a byte that
+ *         is no reply to the requests), _NO_REPLY (a device that cannot
+ *         answer: a capture file, a printer-class device without read-back,
+ *         one at its end), _LINK_TORN, _HUNG_UP, _DEVICE (the read failed),
+ *         _CLOSED (TavroPos_Close() on another thread), _UNKNOWN_PRINTER,
+ *         _ARGUMENT (timeoutMs outside its range).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs);
 
 /**
  * @brief Sends count bytes as they are, in one write, by the send and
  * torn-link rules of the print exports.
+ *
+ * count is 1 to TAVROPOS_WRITE_MAX, so the write's bound, 1000 + count ms,
+ * is at most about a minute; a longer job goes out in several calls.
  * @return 1 when every byte went out; 0 with the reason otherwise (NULL bytes
- *         or count of 0 or less: TAVROPOS_E_ARGUMENT, nothing sent).
+ *         or count outside 1..TAVROPOS_WRITE_MAX: TAVROPOS_E_ARGUMENT, nothing
+ *         sent).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t count);
 
@@ -927,11 +986,14 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LinkKind(TavroPos_Printer* printer);
  *
  * The same conversion the handles' text twins make: Windows-1252, with ESC t
  * n runs for characters it lacks and "?" for those no table holds
- * (TAVROPOS_E_NOT_PRINTABLE, the length is still given). No heap, no locale.
+ * (TAVROPOS_E_NOT_PRINTABLE, the length is still given), control bytes
+ * refused as in the twins (see "Text" above). No heap, no locale. text must
+ * not overlap utf8 (the same buffer for both is refused).
  *
  * @return The length written (NUL-terminated), or -1 with the reason:
- *         TAVROPOS_E_MALFORMED_TEXT, or TAVROPOS_E_ARGUMENT (NULL, or text of
- *         size bytes does not hold the result and its NUL).
+ *         TAVROPOS_E_MALFORMED_TEXT (malformed UTF-8 or a control byte), or
+ *         TAVROPOS_E_ARGUMENT (NULL, overlapping buffers, or text of size
+ *         bytes does not hold the result and its NUL).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* text, int32_t size);
 

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "charsets_tables.h"
+#include "compose_table.h"
 
 namespace tavropos {
 namespace {
@@ -168,6 +169,7 @@ class Output {
  public:
   Output(char* out, size_t capacity) : out_(out), capacity_(capacity), fits_(capacity != 0) {}
   void put(uint8_t byte) {
+    ++needed_;
     if (size_ + 1 < capacity_)
       out_[size_++] = static_cast<char>(byte);
     else
@@ -175,7 +177,8 @@ class Output {
   }
   // `n` bytes as they stand (what does not fit is not kept: the whole text is dropped then).
   void putRun(const unsigned char* bytes, size_t n) {
-    if (size_ + n < capacity_) {
+    needed_ += n;
+    if (fits_ && size_ + n < capacity_) {
       std::memcpy(out_ + size_, bytes, n);
       size_ += n;
     } else {
@@ -188,6 +191,8 @@ class Output {
     put(table);
   }
   bool fits() const { return fits_; }
+  // The length the whole text takes, whether it fitted or not.
+  size_t needed() const { return needed_; }
   // The text so far, NUL-terminated, or the empty string when it did not fit or is not wanted.
   size_t finish(bool keep) {
     if (!keep || !fits_) size_ = 0;
@@ -199,25 +204,59 @@ class Output {
   char* out_;
   size_t capacity_;
   size_t size_ = 0;
+  size_t needed_ = 0;
   bool fits_;
 };
 
-// The length of the run of ASCII bytes at the start of p[0..n), looked at 8 bytes at a time.
-size_t asciiRun(const unsigned char* p, size_t n) {
+// Text bytes the converter takes as they stand: printable ASCII, and tab, line feed and carriage return, which
+// print as a tab and line breaks. Every other C0 control and DEL is a command to the printer, never text.
+constexpr bool isTextByte(unsigned char b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r'; }
+constexpr bool isControl(uint32_t codePoint) {
+  return codePoint < 0x80 && !isTextByte(static_cast<unsigned char>(codePoint));
+}
+
+// The length of the run of text bytes at the start of p[0..n), looked at 8 bytes at a time: a word without a byte
+// of 80 or more, below 20 or equal to 7F is taken whole.
+size_t textRun(const unsigned char* p, size_t n) {
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, sizeof word);
-    if (word & 0x8080808080808080u) break;
+    const uint64_t del = word ^ (kOnes * 0x7F);
+    if (word & kHigh || ((word - kOnes * 0x20) & ~word & kHigh) || ((del - kOnes) & ~del & kHigh)) break;
   }
-  while (i < n && p[i] < 0x80) ++i;
+  while (i < n && isTextByte(p[i])) ++i;
   return i;
 }
+
+// Characters that print as nothing: the byte-order mark (which editors put at the start of a file) and the other
+// zero-width characters.
+constexpr bool isZeroWidth(uint32_t c) { return (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF; }
+
+// The combining marks a composition may take (U+0300-U+036F: two-byte sequences with lead byte CC or CD).
+constexpr bool isCombiningLead(unsigned char b) { return b == 0xCC || b == 0xCD; }
+
+// The character `base` followed by combining `mark` composes to, or 0.
+char16_t compose(uint32_t base, uint32_t mark) {
+  const auto* end = std::end(charsets::kCompositions);
+  const auto* at = std::lower_bound(std::begin(charsets::kCompositions), end, charsets::Composition{0, 0, 0},
+                                    [&](const charsets::Composition& c, const charsets::Composition&) {
+                                      return c.base < base || (c.base == base && c.mark < mark);
+                                    });
+  return at != end && at->base == base && at->mark == mark ? at->composed : 0;
+}
+
+static_assert(std::is_sorted(std::begin(charsets::kCompositions), std::end(charsets::kCompositions),
+                             [](const charsets::Composition& a, const charsets::Composition& b) {
+                               return a.base < b.base || (a.base == b.base && a.mark < b.mark);
+                             }));
 
 }  // namespace
 
 size_t asciiPrefix(const char* text, size_t n) noexcept {
-  return asciiRun(reinterpret_cast<const unsigned char*>(text), n);
+  return textRun(reinterpret_cast<const unsigned char*>(text), n);
 }
 
 TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
@@ -227,8 +266,10 @@ TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
   size_t current = 0;  // index into kCharacterTables of the table in force
   const size_t end = std::strlen(reinterpret_cast<const char*>(text));
   for (size_t at = 0; at < end;) {
-    // A run of ASCII is the same in every table: copied at once, without decoding.
-    const size_t run = asciiRun(text + at, end - at);
+    // A run of text bytes is the same in every table: copied at once, without decoding. Its last byte waits for
+    // the character after it when that is a combining mark it may compose with.
+    size_t run = textRun(text + at, end - at);
+    if (run > 0 && at + run < end && isCombiningLead(text[at + run])) --run;
     if (run > 0) {
       output.putRun(text + at, run);
       at += run;
@@ -236,13 +277,27 @@ TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
     }
     uint32_t codePoint;
     const size_t length = decodeUtf8(text + at, codePoint);
-    if (length == 0) {
-      result.malformed = true;
+    if (length == 0 || isControl(codePoint)) {
+      (length == 0 ? result.malformed : result.control) = true;
       result.malformedAt = at;
+      result.controlByte = length == 0 ? 0 : static_cast<uint8_t>(codePoint);
       output.finish(false);
       return result;
     }
-    at += length;  // never ASCII here: a run of it went above
+    at += length;
+    // Decomposed text (NFC's compositions): a base followed by combining marks the tables show composed.
+    for (uint32_t mark; at < end && isCombiningLead(text[at]);) {
+      const size_t markLength = decodeUtf8(text + at, mark);
+      const char16_t composed = markLength != 0 ? compose(codePoint, mark) : 0;
+      if (composed == 0) break;
+      codePoint = composed;
+      at += markLength;
+    }
+    if (codePoint < 0x80) {
+      output.put(static_cast<uint8_t>(codePoint));
+      continue;
+    }
+    if (isZeroWidth(codePoint)) continue;
     const IndexEntry* entry = lookUp(codePoint);
     if (entry == nullptr) {
       if (result.unprintable++ == 0) result.firstUnprintable = codePoint;
@@ -260,6 +315,7 @@ TextConversion fromUtf8(const char* in, char* out, size_t capacity) noexcept {
   }
   if (current != 0) output.switchTo(kTableWindows1252);
   result.overflow = !output.fits();
+  result.needed = output.needed();
   result.length = output.finish(true);
   return result;
 }

@@ -41,8 +41,8 @@ namespace tavropos::impl {
 int32_t TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs) {
   const PrinterUse use(printer);
   if (!use) return kNotDone;
-  if (timeoutMs < 0) {
-    reasons::recordNamed(Why::kOutside, "timeoutMs", timeoutMs, 0, INT32_MAX);
+  if (timeoutMs < 0 || timeoutMs > TAVROPOS_CONFIRM_TIMEOUT_MAX) {
+    reasons::recordNamed(Why::kOutside, "timeoutMs", timeoutMs, 0, TAVROPOS_CONFIRM_TIMEOUT_MAX);
     return kNotDone;
   }
   LockedConnection connection;

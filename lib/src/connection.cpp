@@ -36,6 +36,9 @@ void explain(const Transfer& t, size_t n, bool tornNow) {
       reasons::recordError(isConnectionReset(t.error) ? Why::kWriteReset : Why::kWriteFailed, t.error, done, total,
                            tornNow);
       return;
+    case Transfer::Outcome::kCancelled:
+      reasons::record(Why::kClosedInProgress, done, total);
+      return;
   }
 }
 
@@ -51,6 +54,9 @@ void explain(ReplyRead r, bool tcp, bool capture) {
       return;
     case ReplyRead::kCannotRead:
       reasons::record(tcp ? Why::kReceiveFailed : capture ? Why::kCaptureSilent : Why::kNoReadBack);
+      return;
+    case ReplyRead::kCancelled:
+      reasons::record(Why::kClosedInProgress);
       return;
   }
 }
@@ -80,6 +86,9 @@ bool LockedConnection::send(const uint8_t* bytes, size_t n, bool explain) {
     t = s.serial.write(bytes, n);
     isTorn = s.serial.isTorn();
   }
+  // A printer being closed has no link any more, or soon: the call says why.
+  if (t.outcome == Transfer::Outcome::kNoLink && s.closing.load(std::memory_order_acquire))
+    t.outcome = Transfer::Outcome::kCancelled;
   if (!t.sent() && explain) tavropos::explain(t, n, isTorn && !wasTorn);
   return t.sent();
 }
@@ -116,7 +125,7 @@ bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
       uint8_t waiting[64];
       size_t got = 0;
       if (readSome(waiting, sizeof waiting, got, 0) != ReplyRead::kReceived) break;
-      earlier.expire(nowMs());
+      earlier.heard(nowMs());
       for (size_t k = 0; k < got; ++k)
         if (!jobs().take(waiting[k])) (void)sortReply(waiting[k], !tcp, earlier, nullptr);
     }
@@ -132,15 +141,17 @@ AwaitOutcome LockedConnection::awaitReplies(AwaitedReplies& awaited, int timeout
   ConnectionState& s = connection_.state;
   const bool serialLine = !s.tcpActive;
   OwedReplies& earlier = owed();
-  const int64_t deadline = nowMs() + timeoutMs;
+  // The clock counts whole milliseconds: one more makes the wait last at least timeoutMs.
+  const int64_t deadline = nowMs() + timeoutMs + (timeoutMs > 0 ? 1 : 0);
   // Once the replies are in, one more look without waiting: a byte nobody asked for right behind them (a device
   // that streams, an echo) makes them untrustworthy.
   for (int settle = 0; settle < kDrainReads;) {
     const bool complete = awaited.complete();
     const int64_t left = complete ? 0 : deadline - nowMs();
     if (!complete && left <= 0) {
+      const bool adopted = awaited.adoptDoubtful();
       awaited.owe(earlier);
-      return AwaitOutcome::kTimedOut;
+      return adopted && awaited.complete() ? AwaitOutcome::kComplete : AwaitOutcome::kTimedOut;
     }
     uint8_t replies[64];
     size_t got = 0;
@@ -156,7 +167,7 @@ AwaitOutcome LockedConnection::awaitReplies(AwaitedReplies& awaited, int timeout
       return AwaitOutcome::kFailed;
     }
     if (complete) ++settle;
-    earlier.expire(nowMs());
+    earlier.heard(nowMs());
     for (size_t i = 0; i < got; ++i) {
       if (jobs().take(replies[i])) continue;  // a job's framed reply
       if (sortReply(replies[i], serialLine, earlier, &awaited) != Sorted::kUnasked) continue;
@@ -199,6 +210,7 @@ bool openSerial(ConnectionState& s, const char* path, int32_t modelo) {
   int error = 0;
   switch (s.serial.open(path, familyOf(modelo).lineSpeed, error)) {
     case SerialPort::OpenResult::kOpened:
+      trace::printerOpened(s.serial.nativeHandle());
       return true;
     case SerialPort::OpenResult::kOpenFailed:
       reasons::recordError(Why::kPortOpenFailed, error);

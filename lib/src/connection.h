@@ -42,6 +42,11 @@ struct ConnectionState {
   SerialPort serial;
   bool tcpActive = false;  // alone decides where frames go: the socket while set, else the serial port
   TcpLink tcp;
+  // The text exports' frame, used under the connection's lock: on the caller's stack it would lie beside a text
+  // twin's converted text, and a call would need 16 KiB more of it.
+  Frame<kTextFrameCapacity> textFrame;
+  // Set while TavroPos_Close() closes this printer: the call in progress gives up its waits (transport.h).
+  CancelFlag closing{false};
   // Replies requests on each link gave up waiting for: they may still come, before any later request's own.
   OwedReplies serialOwed;
   OwedReplies tcpOwed;
@@ -125,17 +130,17 @@ void closeLinks(ConnectionState& s);
 // TAVROPOS_LINK_* of the link frames go to.
 int32_t linkKind(const ConnectionState& s);
 
-// The send rule: 1 when every frame reached the active transport, 0 when one was incomplete (refused: then nothing
+// The send rule (on a connection whose lock the caller holds, or on the current one): 1 when every frame reached
+// the active transport, 0 when one was incomplete (refused: then nothing
 // is sent), when no connection is open, or when a write or send failed. Several frames go out in order under one
 // hold of the lock, each even when an earlier one failed; a failed frame's bytes are cleared. A frame that went
 // out only in part tears the link: every later frame and status query on it fails at once until it is reopened.
 template <size_t... Capacity>
-int32_t sendFrame(Frame<Capacity>&... frames) {
+int32_t sendFrame(LockedConnection& connection, Frame<Capacity>&... frames) {
   if (!(frames.complete() && ...)) {
     reasons::record(Why::kFrameFull);
     return kNotDone;
   }
-  LockedConnection connection;
   bool all = true;
   // The first failure is the one the reason explains.
   auto sendOne = [&connection, &all](auto& frame) {
@@ -146,6 +151,15 @@ int32_t sendFrame(Frame<Capacity>&... frames) {
   };
   ((all = sendOne(frames) && all), ...);
   return all ? kDone : kNotDone;
+}
+template <size_t... Capacity>
+int32_t sendFrame(Frame<Capacity>&... frames) {
+  if (!(frames.complete() && ...)) {
+    reasons::record(Why::kFrameFull);
+    return kNotDone;
+  }
+  LockedConnection connection;
+  return sendFrame(connection, frames...);
 }
 
 }  // namespace tavropos

@@ -46,11 +46,12 @@
 #define TAVROPOS_TWIN_PARAMETERS_1(...) (TavroPos_Printer * printer)
 #define TAVROPOS_TWIN_PARAMETERS_0(...) (TavroPos_Printer * printer, __VA_ARGS__)
 // A twin's text argument: `bytes` goes out as given, `utf8` is converted first (and refused when malformed).
-#define TAVROPOS_TWIN_TEXT_bytes(Result, argument)
-#define TAVROPOS_TWIN_TEXT_utf8(Result, argument) TAVROPOS_TWIN_TEXT_UTF8_(Result, argument)
-#define TAVROPOS_TWIN_TEXT_UTF8_(Result, argument)         \
-  const tavropos::Utf8Text converted(argument, #argument); \
-  if (!converted) return call.result(Result{});            \
+#define TAVROPOS_TWIN_TEXT_bytes(Result, name, argument)
+#define TAVROPOS_TWIN_TEXT_utf8(Result, name, argument) TAVROPOS_TWIN_TEXT_UTF8_(Result, name, argument)
+#define TAVROPOS_TWIN_TEXT_UTF8_(Result, name, argument)                                                      \
+  static_assert(tavropos::impl::kTextLimit<&tavropos::impl::name> > 0, #name " has no text limit");           \
+  const tavropos::Utf8Text converted(argument, #argument, tavropos::impl::kTextLimit<&tavropos::impl::name>); \
+  if (!converted) return call.result(Result{});                                                               \
   argument = converted.text();
 
 namespace tavropos {
@@ -112,16 +113,16 @@ extern "C" {
     TAVROPOS_TRACE_ARGS arguments tavropos::reasons::clear(); \
     return call.result(tavropos::impl::name arguments);       \
   }
-#define TAVROPOS_PRINTER_EXPORT(Result, name, Text, parameters, arguments)                 \
-  TAVROPOS_EXPORT(Result, name, parameters, arguments)                                     \
-  TAVROPOS_API Result TAVROPOS_CALL TavroPos##name TAVROPOS_TWIN_PARAMETERS(parameters) {  \
-    tavropos::trace::Call call("TavroPos" #name);                                          \
-    call.arg("printer", static_cast<const void*>(printer));                                \
-    TAVROPOS_TRACE_ARGS arguments tavropos::reasons::clear();                              \
-    const tavropos::PrinterUse use(printer);                                               \
-    if (!use) return call.result(Result{});                                                \
-    TAVROPOS_JOIN(TAVROPOS_TWIN_TEXT_, Text)                                               \
-    (Result, TAVROPOS_FIRST arguments) return call.result(tavropos::impl::name arguments); \
+#define TAVROPOS_PRINTER_EXPORT(Result, name, Text, parameters, arguments)                       \
+  TAVROPOS_EXPORT(Result, name, parameters, arguments)                                           \
+  TAVROPOS_API Result TAVROPOS_CALL TavroPos##name TAVROPOS_TWIN_PARAMETERS(parameters) {        \
+    tavropos::trace::Call call("TavroPos" #name);                                                \
+    call.arg("printer", static_cast<const void*>(printer));                                      \
+    TAVROPOS_TRACE_ARGS arguments tavropos::reasons::clear();                                    \
+    const tavropos::PrinterUse use(printer);                                                     \
+    if (!use) return call.result(Result{});                                                      \
+    TAVROPOS_JOIN(TAVROPOS_TWIN_TEXT_, Text)                                                     \
+    (Result, name, TAVROPOS_FIRST arguments) return call.result(tavropos::impl::name arguments); \
   }
 #define TAVROPOS_FUNCTION(Result, name, parameters, arguments)  \
   TAVROPOS_API Result TAVROPOS_CALL name parameters {           \

@@ -4,6 +4,7 @@
 // export also in its twin, which runs the same implementation on a handle's connection).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "TavroPos.h"
@@ -17,5 +18,20 @@ namespace tavropos::impl {
 #undef TAVROPOS_EXPORT
 #undef TAVROPOS_PRINTER_EXPORT
 #undef TAVROPOS_FUNCTION
+
+// The longest text, in the printer's bytes, each text export takes: its UTF-8 twin refuses a longer conversion
+// in the words of the export's own refusal.
+template <auto Export>
+inline constexpr size_t kTextLimit = 0;
+template <>
+inline constexpr size_t kTextLimit<&_ImprimeTexto> = TAVROPOS_IMPRIMETEXTO_MAX;
+template <>
+inline constexpr size_t kTextLimit<&_ImprimeTextoLF> = TAVROPOS_IMPRIMETEXTOLF_MAX;
+template <>
+inline constexpr size_t kTextLimit<&_ImprimeTextoInvertido> = TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX;
+template <>
+inline constexpr size_t kTextLimit<&_ImprimeTexto180> = TAVROPOS_IMPRIMETEXTO180_MAX;
+template <>
+inline constexpr size_t kTextLimit<&_ImprimeTxFormatado> = TAVROPOS_IMPRIMETXFORMATADO_MAX;
 
 }  // namespace tavropos::impl

@@ -43,6 +43,11 @@ class FrameBuffer {
 
   // True while every piece fitted.
   bool complete() const { return !overflowed_; }
+  // Empties the frame for the next one (a frame kept beside a connection is used again).
+  void clear() {
+    size_ = 0;
+    overflowed_ = false;
+  }
   const uint8_t* data() const { return bytes_; }
   uint8_t* data() { return bytes_; }
   size_t size() const { return size_; }
@@ -63,7 +68,7 @@ struct FrameStorage {
   std::array<uint8_t, Capacity> bytes;  // not cleared: only the first size() bytes are ever read
 };
 
-// A frame lives on the caller's stack, with room for Capacity bytes.
+// A frame with room for Capacity bytes: on the caller's stack, or, for the text frames, beside the connection.
 template <size_t Capacity>
 class Frame : private FrameStorage<Capacity>, public FrameBuffer {
  public:

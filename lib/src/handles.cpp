@@ -27,6 +27,10 @@ int32_t TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t 
     reasons::record(Why::kByteCount, count);
     return kNotDone;
   }
+  if (count > TAVROPOS_WRITE_MAX) {
+    reasons::recordNamed(Why::kOutside, "count", count, 1, TAVROPOS_WRITE_MAX);
+    return kNotDone;
+  }
   trace::frame(bytes, static_cast<size_t>(count));
   LockedConnection connection;
   return connection.send(bytes, static_cast<size_t>(count)) ? kDone : kNotDone;
@@ -46,9 +50,17 @@ int32_t TavroPos_FromUtf8(const char* utf8, char* text, int32_t size) {
     reasons::recordNamed(Why::kOutside, "size", size, 1, INT32_MAX);
     return kRefused;
   }
+  // The conversion writes while it reads: its output must not overlap its input.
+  const auto in = reinterpret_cast<uintptr_t>(utf8);
+  const auto out = reinterpret_cast<uintptr_t>(text);
+  if (out < in + std::strlen(utf8) + 1 && in < out + static_cast<size_t>(size)) {
+    reasons::record(Why::kAliased);
+    return kRefused;
+  }
   const TextConversion c = fromUtf8(utf8, text, static_cast<size_t>(size));
-  if (c.malformed) {
-    reasons::recordNamed(Why::kMalformedText, "utf8", static_cast<int64_t>(c.malformedAt));
+  if (c.malformed || c.control) {
+    reasons::recordNamed(c.malformed ? Why::kMalformedText : Why::kControlInText, "utf8",
+                         static_cast<int64_t>(c.malformedAt), c.controlByte, 0);
     return kRefused;
   }
   if (c.overflow) {

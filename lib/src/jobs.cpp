@@ -113,6 +113,10 @@ Pumped pump(LockedConnection& connection, JobLink& link, AwaitedReplies* poll, i
   size_t got = 0;
   const ReplyRead r = connection.readSome(replies, sizeof replies, got, timeoutMs);
   if (r == ReplyRead::kTimedOut) return Pumped::kQuiet;
+  if (r == ReplyRead::kCancelled) {
+    reasons::record(Why::kClosedInProgress);
+    return Pumped::kFailed;
+  }
   if (r != ReplyRead::kReceived) {
     const bool noBackChannel = serialLine && connection->serial.kind() != SerialPort::Kind::kTerminal;
     if (noBackChannel)
@@ -122,7 +126,7 @@ Pumped pump(LockedConnection& connection, JobLink& link, AwaitedReplies* poll, i
     return Pumped::kFailed;
   }
   OwedReplies& owed = connection.owed();
-  owed.expire(nowMs());
+  owed.heard(nowMs());
   for (size_t i = 0; i < got; ++i) {
     if (link.take(replies[i])) continue;
     if (sortReply(replies[i], serialLine, owed, poll) != Sorted::kUnasked) continue;

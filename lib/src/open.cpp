@@ -13,20 +13,28 @@
 namespace tavropos {
 namespace {
 
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 // Dotted-quad IPv4 text, four decimal parts of 0 to 255, optionally followed by ":port" with a port of 1 to
-// 65535; nothing else is taken for an address (a name would need a lookup, which cannot be bounded).
-bool parsePrinterAddress(const char* text, uint8_t (&address)[4], uint16_t& port) {
+// 65535; nothing else is taken for an address (a name would need a lookup, which cannot be bounded). `strict`
+// also refuses a part with a leading zero, which some readers take for octal (127.0.0.077 would be 63 or 77).
+bool parsePrinterAddress(const char* text, uint8_t (&address)[4], uint16_t& port, bool strict = false) {
   if (text == nullptr) return false;
   const char* p = text;
   for (int part = 0; part < 4; ++part) {
     if (part > 0 && *p++ != '.') return false;
     int value = 0;
     int digits = 0;
+    const bool leadingZero = *p == '0';
     while (*p >= '0' && *p <= '9') {
       value = value * 10 + (*p++ - '0');
       if (++digits > 3 || value > 255) return false;
     }
-    if (digits == 0) return false;
+    if (digits == 0 || (strict && leadingZero && digits > 1)) return false;
     address[part] = static_cast<uint8_t>(value);
   }
   port = kPrinterPort;
@@ -34,6 +42,7 @@ bool parsePrinterAddress(const char* text, uint8_t (&address)[4], uint16_t& port
   if (*p++ != ':') return false;
   int32_t value = 0;
   int digits = 0;
+  if (strict && *p == '0') return false;
   while (*p >= '0' && *p <= '9') {
     value = value * 10 + (*p++ - '0');
     if (++digits > 5 || value > 65535) return false;
@@ -43,12 +52,31 @@ bool parsePrinterAddress(const char* text, uint8_t (&address)[4], uint16_t& port
   return true;
 }
 
-// Text made only of digits, dots and colons is meant for an address, never a device.
-bool looksLikeAddress(const char* text) {
-  if (*text == '\0') return false;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A target of TavroPos_Open that begins with a digit and names no path is meant for an address (127.0.0.1:+9100
+// is a mistyped one, not a file of that name).
+bool meantForAddress(const char* text) {
+  if (!isDigit(*text)) return false;
   for (const char* p = text; *p != '\0'; ++p)
-    if ((*p < '0' || *p > '9') && *p != '.' && *p != ':') return false;
+    if (*p == '/' || *p == '\\') return false;
   return true;
+}
+
+// A device path: on POSIX systems a path (it has a slash); on Windows a path too, the device namespace (\\.\),
+// or a COM or LPT port by its name.
+bool isDevicePath(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p == '/' || (kWindows && *p == '\\')) return true;
+  if (!kWindows) return false;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  const bool com = upper(text[0]) == 'C' && upper(text[1]) == 'O' && upper(text[2]) == 'M';
+  const bool lpt = upper(text[0]) == 'L' && upper(text[1]) == 'P' && upper(text[2]) == 'T';
+  if (!com && !lpt) return false;
+  const char* p = text + 3;
+  if (!isDigit(*p)) return false;
+  while (isDigit(*p)) ++p;
+  return *p == '\0' || (*p == ':' && p[1] == '\0');
 }
 
 bool startsWith(const char* text, const char* prefix, const char*& rest) {
@@ -58,23 +86,35 @@ bool startsWith(const char* text, const char* prefix, const char*& rest) {
   return true;
 }
 
-// Opens the printer `target` (not NULL) names on the current connection (under its lock).
+// Opens the printer `target` (not NULL) names on the current connection (under its lock): tcp:ADDRESS or a
+// dotted address, serial:PATH or a device path, file:PATH for a capture file. Anything else, a host name above
+// all, is refused: names are not looked up, and a capture is never opened by a name that was meant for a printer.
 bool openTarget(const char* target, int32_t modelo) {
   LockedConnection connection;
   connection->familyCode = modelo;
   const char* rest = target;
   const bool tcp = startsWith(target, "tcp:", rest);
   const bool serial = !tcp && startsWith(target, "serial:", rest);
-  if (tcp || (!serial && looksLikeAddress(target))) {
+  const bool file = !tcp && !serial && startsWith(target, "file:", rest);
+  if (tcp || (!serial && !file && meantForAddress(target))) {
     uint8_t address[4];
     uint16_t port = kPrinterPort;
-    if (!parsePrinterAddress(rest, address, port)) {
+    if (!parsePrinterAddress(rest, address, port, true)) {
       reasons::record(Why::kTargetMalformed);
       return false;
     }
     return connectTcp(*connection, address, port);
   }
-  return openSerial(*connection, rest, modelo);
+  if (!serial && !file && !isDevicePath(target)) {
+    reasons::record(Why::kTargetNotNamed);
+    return false;
+  }
+  if (!openSerial(*connection, rest, modelo)) return false;
+  const bool capture = connection->serial.kind() == SerialPort::Kind::kCapture;
+  if (capture == file) return true;
+  (void)connection->serial.close();
+  reasons::record(file ? Why::kNotACapture : Why::kCaptureNotNamed);
+  return false;
 }
 
 }  // namespace

@@ -14,15 +14,17 @@ enum class SlotState : uint64_t { kFree, kOpening, kOpen, kClosing };
 
 // A slot's generation, state and count of calls using it, in one atomic word, so that finding an open handle
 // and counting a call on it is one compare-and-swap: no table-wide lock on the path of every call.
-//   bits 0..31 the users, 32..33 the state, 34..63 the generation of the handle given out last.
+//   bits 0..21 the users, 22..23 the state, 24..63 the generation of the handle given out last.
 class SlotWord {
  public:
   static constexpr uint64_t kUser = 1;
-  static uint32_t users(uint64_t w) { return static_cast<uint32_t>(w); }
-  static SlotState state(uint64_t w) { return static_cast<SlotState>((w >> 32) & 3); }
-  static uint32_t generation(uint64_t w) { return static_cast<uint32_t>(w >> 34); }
-  static uint64_t make(uint32_t generation, SlotState state, uint32_t users) {
-    return (uint64_t{generation} << 34) | (static_cast<uint64_t>(state) << 32) | users;
+  static constexpr int kStateShift = 22;
+  static constexpr int kGenerationShift = 24;
+  static uint32_t users(uint64_t w) { return static_cast<uint32_t>(w & ((uint64_t{1} << kStateShift) - 1)); }
+  static SlotState state(uint64_t w) { return static_cast<SlotState>((w >> kStateShift) & 3); }
+  static uint64_t generation(uint64_t w) { return w >> kGenerationShift; }
+  static uint64_t make(uint64_t generation, SlotState state, uint32_t users) {
+    return (generation << kGenerationShift) | (static_cast<uint64_t>(state) << kStateShift) | users;
   }
   static uint64_t withState(uint64_t w, SlotState state) { return make(generation(w), state, users(w)); }
 };
@@ -32,10 +34,15 @@ struct Slot {
   std::atomic<uint64_t> word{0};
 };
 
-// A handle's value: 1 in bit 0 (no aligned object has it), the slot in bits 1..7, its generation above, below 2^31.
+// A handle's value: 1 in bit 0 (no aligned object has it), the slot in bits 1..7, its generation above: below
+// 2^48 on 64-bit builds (40 bits of generation: a slot reopened a million times a second lasts 12 days, and
+// then it is retired, never reused), below 2^31 on 32-bit ones (23 bits). A slot whose generation is
+// exhausted is retired, so a closed handle's value never names an open printer again.
 constexpr uintptr_t kSlotBits = 7;
-constexpr uint32_t kGenerationLimit = uint32_t{1} << (31 - 1 - kSlotBits);
+constexpr int kValueBits = sizeof(uintptr_t) >= 8 ? 48 : 31;
+constexpr uint64_t kGenerationLimit = uint64_t{1} << (kValueBits - 1 - kSlotBits);
 static_assert(TAVROPOS_MAX_PRINTERS <= (1 << kSlotBits));
+static_assert(kGenerationLimit <= (uint64_t{1} << (64 - SlotWord::kGenerationShift)));
 
 Connection flatConnection;
 Slot slots[TAVROPOS_MAX_PRINTERS];
@@ -51,8 +58,9 @@ Connection* current() { return currentOne; }
 void setCurrent(Connection* c) { currentOne = c; }
 #endif
 
-TavroPos_Printer* handleOf(int slot, uint32_t generation) {
-  const uintptr_t value = (uintptr_t{generation} << (kSlotBits + 1)) | (static_cast<uintptr_t>(slot) << 1) | 1;
+TavroPos_Printer* handleOf(int slot, uint64_t generation) {
+  const uintptr_t value =
+      (static_cast<uintptr_t>(generation) << (kSlotBits + 1)) | (static_cast<uintptr_t>(slot) << 1) | 1;
   return reinterpret_cast<TavroPos_Printer*>(value);
 }
 
@@ -60,9 +68,9 @@ TavroPos_Printer* handleOf(int slot, uint32_t generation) {
 // the handle is not one that is open (nothing changed then).
 int useOpenSlot(TavroPos_Printer* printer, SlotState next) {
   const auto value = reinterpret_cast<uintptr_t>(printer);
-  if ((value & 1) == 0 || value >= (uintptr_t{1} << 31)) return -1;
+  if ((value & 1) == 0 || uint64_t{value} >> (kSlotBits + 1) >= kGenerationLimit) return -1;
   const auto slot = static_cast<int>((value >> 1) & ((uintptr_t{1} << kSlotBits) - 1));
-  const auto generation = static_cast<uint32_t>(value >> (kSlotBits + 1));
+  const auto generation = uint64_t{value} >> (kSlotBits + 1);
   if (slot >= TAVROPOS_MAX_PRINTERS) return -1;
   std::atomic<uint64_t>& word = slots[slot].word;
   uint64_t w = word.load(std::memory_order_acquire);
@@ -110,7 +118,9 @@ PrinterReservation::PrinterReservation() noexcept {
     std::atomic<uint64_t>& word = slots[i].word;
     uint64_t w = word.load(std::memory_order_acquire);
     if (SlotWord::state(w) != SlotState::kFree || SlotWord::users(w) != 0) continue;
-    const uint32_t generation = SlotWord::generation(w) + 1 < kGenerationLimit ? SlotWord::generation(w) + 1 : 1;
+    // A retired slot: its next generation would wrap onto the values of closed handles.
+    const uint64_t generation = SlotWord::generation(w) + 1;
+    if (generation >= kGenerationLimit) continue;
     if (word.compare_exchange_strong(w, SlotWord::make(generation, SlotState::kOpening, 0), std::memory_order_acq_rel))
       slot_ = i;
   }
@@ -118,8 +128,11 @@ PrinterReservation::PrinterReservation() noexcept {
     reasons::record(Why::kTooManyPrinters, TAVROPOS_MAX_PRINTERS);
     return;
   }
-  // A new printer's state starts as an untouched connection's does.
+  // A new printer's state starts as an untouched connection's does; its waits end when it is closed.
   ConnectionState& state = slots[slot_].connection.state;
+  state.closing.store(false, std::memory_order_release);
+  state.serial.setCancel(&state.closing);
+  state.tcp.setCancel(&state.closing);
   state.familyCode = 0;
   state.tcpActive = false;
   state.tcpOwed = {};
@@ -153,12 +166,20 @@ bool closePrinter(TavroPos_Printer* printer) noexcept {
     return false;
   }
   Connection& c = slots[slot].connection;
-  // Waits for a call in progress on the printer, which holds the lock for at most its bounds.
+  // Ends the waits of a call in progress on the printer (within a slice of them), then takes the lock it gives up.
+  c.state.closing.store(true, std::memory_order_release);
   c.lock.lock();
   closeLinks(c.state);
   c.lock.unlock();
   releaseSlot(slot);
   return true;
 }
+
+void setSlotGenerationForTest(int slot, uint64_t generation) noexcept {
+  std::atomic<uint64_t>& word = slots[slot].word;
+  word.store(SlotWord::make(generation, SlotWord::state(word.load()), SlotWord::users(word.load())));
+}
+
+uint64_t generationLimitForTest() noexcept { return kGenerationLimit; }
 
 }  // namespace tavropos

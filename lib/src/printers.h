@@ -49,4 +49,9 @@ class PrinterReservation {
 // handle that is not open.
 bool closePrinter(TavroPos_Printer* printer) noexcept;
 
+// For the tests of generation exhaustion: sets the generation a slot gave out last (the next open of it gives the
+// one after), and the first generation no handle may have.
+void setSlotGenerationForTest(int slot, uint64_t generation) noexcept;
+uint64_t generationLimitForTest() noexcept;
+
 }  // namespace tavropos

@@ -30,7 +30,6 @@ constexpr Entry kCodes[] = {
     {Why::kOutside, TAVROPOS_E_ARGUMENT},
     {Why::kMissing, TAVROPOS_E_ARGUMENT},
     {Why::kTooLong, TAVROPOS_E_ARGUMENT},
-    {Why::kConvertedTooLong, TAVROPOS_E_ARGUMENT},
     {Why::kNotDecimal, TAVROPOS_E_ARGUMENT},
     {Why::kListCount, TAVROPOS_E_ARGUMENT},
     {Why::kListTooLong, TAVROPOS_E_ARGUMENT},
@@ -76,6 +75,11 @@ constexpr Entry kCodes[] = {
     {Why::kPortInUse, TAVROPOS_E_IN_USE},
     {Why::kClosedInProgress, TAVROPOS_E_CLOSED},
     {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
+    {Why::kControlInText, TAVROPOS_E_MALFORMED_TEXT},
+    {Why::kAliased, TAVROPOS_E_ARGUMENT},
+    {Why::kTargetNotNamed, TAVROPOS_E_ADDRESS},
+    {Why::kCaptureNotNamed, TAVROPOS_E_ADDRESS},
+    {Why::kNotACapture, TAVROPOS_E_ADDRESS},
     {Why::kNoRaster, TAVROPOS_E_NO_RASTER},
     {Why::kOptionBits, TAVROPOS_E_ARGUMENT},
     {Why::kImageOpenFailed, TAVROPOS_E_DEVICE},
@@ -154,6 +158,12 @@ constexpr bool inOrder() {
 }
 static_assert(inOrder(), "kCodes lists every Why once, in the order of the enumeration");
 
+#if defined(_WIN32)
+constexpr const char* kDeviceExample = "COM3";
+#else
+constexpr const char* kDeviceExample = "/dev/ttyUSB0";
+#endif
+
 // What the printer says of itself, as words inside another reason.
 const char* stateWords(Why why) {
   switch (why) {
@@ -199,6 +209,7 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
   const long long b = r.value[1];
   const long long c = r.value[2];
   const char* torn = r.value[2] != 0 ? "; the link is torn until it is reopened" : "";
+  const char* nothingSent = r.value[2] != 0 ? "; nothing was sent" : "";
   const unsigned q[4] = {r.address[0], r.address[1], r.address[2], r.address[3]};
   const char* name = r.name != nullptr ? r.name : "an argument";
   int n = 0;
@@ -214,11 +225,6 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kTooLong:
       n = std::snprintf(text, size, "refused: %s of %lld bytes is longer than the %lld this frame holds", name, a, b);
-      break;
-    case Why::kConvertedTooLong:
-      n = std::snprintf(text, size,
-                        "refused: %s is longer, in the printer's characters, than the %lld bytes its frame holds", name,
-                        a);
       break;
     case Why::kNotDecimal:
       n = std::snprintf(text, size, "refused: a value in lista is not a decimal number");
@@ -330,7 +336,7 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       n = std::snprintf(text, size, "too many printers: %lld handles are open already", a);
       break;
     case Why::kMalformedText:
-      n = std::snprintf(text, size, "refused: %s is not well-formed UTF-8 (at byte %lld); nothing was sent", name, a);
+      n = std::snprintf(text, size, "refused: %s is not well-formed UTF-8 (at byte %lld)%s", name, a, nothingSent);
       break;
     case Why::kNotPrintable:
       n = std::snprintf(text, size, "%lld characters not printable (first U+%04llX)", a, b);
@@ -352,6 +358,29 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kPortInUse:
       n = std::snprintf(text, size, "cannot open the port: it is already in use by another handle or program");
+      break;
+    case Why::kControlInText:
+      n = std::snprintf(text, size,
+                        "refused: %s holds control byte %02llX at byte %lld; text takes no commands (send commands "
+                        "with TavroPos_Write)%s",
+                        name, b, a, nothingSent);
+      break;
+    case Why::kAliased:
+      n = std::snprintf(text, size, "refused: text and utf8 overlap; the conversion needs a buffer of its own");
+      break;
+    case Why::kTargetNotNamed:
+      n = std::snprintf(text, size,
+                        "refused: target is neither a dotted IPv4 address nor a device path; host names are not "
+                        "looked up (give tcp:192.168.0.50, a device path such as %s, or file:PATH for a capture)",
+                        kDeviceExample);
+      break;
+    case Why::kCaptureNotNamed:
+      n = std::snprintf(text, size,
+                        "refused: target is a regular file, not a printer; name a capture file as file:PATH; closed "
+                        "again");
+      break;
+    case Why::kNotACapture:
+      n = std::snprintf(text, size, "refused: a file: target must be an existing regular file; closed again");
       break;
     case Why::kUnaskedReply:
       n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);

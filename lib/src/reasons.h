@@ -16,10 +16,9 @@ namespace tavropos {
 enum class Why : uint8_t {
   kNone,
   // Refused arguments.
-  kOutside,           // name, value, first, last
-  kMissing,           // name
-  kTooLong,           // name, length, limit
-  kConvertedTooLong,  // name, limit
+  kOutside,  // name, value, first, last
+  kMissing,  // name
+  kTooLong,  // name, length, limit
   kNotDecimal,
   kListCount,     // have, need
   kListTooLong,   // limit
@@ -57,7 +56,7 @@ enum class Why : uint8_t {
   kUnknownPrinter,
   kTooManyPrinters,  // count
   // Text.
-  kMalformedText,  // name, offset
+  kMalformedText,  // name, offset, -, sent (1: a text call, so nothing was sent)
   kNotPrintable,   // count, code point
   // Confirmation.
   kConfirmTimedOut,  // ms, cause (a Why of the real-time reply, or kNone)
@@ -72,6 +71,13 @@ enum class Why : uint8_t {
   kClosedInProgress,
   // Replies.
   kUnaskedReply,  // byte
+  // Text.
+  kControlInText,  // name, offset, byte, sent (1: a text call, so nothing was sent)
+  kAliased,        // the output of a conversion overlaps its input
+  // Targets of TavroPos_Open.
+  kTargetNotNamed,   // neither an address nor a device path: a host name, most likely
+  kCaptureNotNamed,  // a regular file not named file:
+  kNotACapture,      // a file: target that is no regular file
   // Pictures.
   kNoRaster,           // family
   kOptionBits,         // options

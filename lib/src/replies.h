@@ -39,10 +39,12 @@ constexpr ReplyKind replyKind(uint8_t byte, bool serialLine) {
   return ReplyKind::kUnknown;
 }
 
-// How long after its request a real-time reply can still come, the status bound: a printer answers DLE EOT on
-// arrival, even while offline, so a real-time reply missing this long after its request is lost (a request the
-// line garbled, a printer that was switched off), and a byte that comes later is a later request's. In-order replies
-// wait for everything before them and can be late by a whole job: they are owed until they come or the link is opened
+// How long a link can stay silent while it owes real-time replies before they are in doubt, the status bound: a
+// printer answers DLE EOT on arrival, even while offline, so when nothing at all has come for this long since the
+// latest such request, its replies are very late or lost (a request the line garbled, a printer switched off).
+// The next real-time byte is then either: the call waiting for its own reply takes it only when no second one
+// comes before its time runs out. While replies keep coming, each is counted in order. In-order replies wait for
+// everything before them and can be late by a whole job: they are owed until they come or the link is opened
 // again.
 inline constexpr int64_t kRealTimeReplyLimitMs = 2000;  // kStatusReadTimeoutMs
 
@@ -51,11 +53,15 @@ inline constexpr int64_t kRealTimeReplyLimitMs = 2000;  // kStatusReadTimeoutMs
 struct OwedReplies {
   uint32_t inOrder = 0;
   uint32_t realTime = 0;
-  int64_t realTimeAskedMs = 0;  // when the latest request that still owes a real-time reply was sent
+  int64_t realTimeAskedMs = 0;   // when the latest request that still owes a real-time reply was sent
+  int64_t heardMs = 0;           // when the link last gave a byte
+  bool realTimeInDoubt = false;  // the link was silent past the limit while real-time replies were owed
 
-  // Forgets the real-time replies that can no longer come.
-  void expire(int64_t nowMs) {
-    if (realTime > 0 && nowMs - realTimeAskedMs >= kRealTimeReplyLimitMs) realTime = 0;
+  // Bytes came at `nowMs`: first puts owed real-time replies in doubt after a silence past the limit.
+  void heard(int64_t nowMs) {
+    const int64_t since = realTimeAskedMs > heardMs ? realTimeAskedMs : heardMs;
+    if (realTime > 0 && nowMs - since >= kRealTimeReplyLimitMs) realTimeInDoubt = true;
+    heardMs = nowMs;
   }
 };
 
@@ -73,9 +79,20 @@ struct AwaitedReplies {
   // printer says of itself now.
   bool hasLatestRealTime = false;
   uint8_t latestRealTime = 0;
+  // A real-time byte counted for an earlier request whose reply was in doubt: this request's own when no other
+  // real-time byte follows before its time runs out.
+  bool hasDoubtfulRealTime = false;
+  uint8_t doubtfulRealTime = 0;
 
   bool complete() const {
     return hasInOrder == wantsInOrder && (hasRealTime == wantsRealTime || (wantsRealTime && realTimeOptional));
+  }
+  // The time ran out: a doubtful real-time byte was this request's own after all (the earlier reply was lost).
+  bool adoptDoubtful() {
+    if (!wantsRealTime || hasRealTime || !hasDoubtfulRealTime) return false;
+    hasRealTime = true;
+    realTime = doubtfulRealTime;
+    return true;
   }
   // The replies not received become owed.
   void owe(OwedReplies& owed) const {
@@ -106,6 +123,11 @@ constexpr Sorted sortReply(uint8_t byte, bool serialLine, OwedReplies& owed, Awa
   uint32_t& earlier = inOrder ? owed.inOrder : owed.realTime;
   if (earlier > 0) {
     --earlier;
+    if (!inOrder && owed.realTimeInDoubt && awaited != nullptr && awaited->wantsRealTime && !awaited->hasRealTime) {
+      awaited->hasDoubtfulRealTime = true;
+      awaited->doubtfulRealTime = byte;
+    }
+    if (owed.realTime == 0) owed.realTimeInDoubt = false;
     return Sorted::kSkipped;
   }
   if (awaited == nullptr) return Sorted::kUnasked;

@@ -64,11 +64,13 @@ int32_t _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t
   const auto typeface = mapCode(kFont, "fonte", fonte);
   const auto bold = mapCode(kEmphasis, "negrito", negrito);
   if (!text.accepted(typeface, bold)) return 0;
-  Frame<kTextFrameCapacity> frame;
+  LockedConnection connection;
+  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  frame.clear();
   textHeader(frame, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito,
@@ -77,23 +79,27 @@ int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32
   const auto typeface = mapCode(kFont, "fonte", fonte);
   const auto bold = mapCode(kEmphasis, "negrito", negrito);
   if (!text.accepted(typeface, bold)) return 0;
-  Frame<kTextFrameCapacity> frame;
+  LockedConnection connection;
+  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  frame.clear();
   textHeader(frame, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface);
   // Print, then feed `avanco` lines, taken as its low byte.
   frame.append(texto, text.length) << printAndFeed(static_cast<uint8_t>(avanco));
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 int32_t _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX);
   const auto typeface = mapCode(kFont, "fonte", fonte);
   if (!text.accepted(typeface)) return 0;
-  Frame<kTextFrameCapacity> frame;
+  LockedConnection connection;
+  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  frame.clear();
   textHeader(frame, *text.alignment, *text.spacing);
   frame << font(*typeface) << whiteOnBlack(1);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
@@ -101,22 +107,26 @@ int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int3
   const auto typeface = mapCode(kFont, "fonte", fonte);
   const auto bold = mapCode(kEmphasis, "negrito", negrito);
   if (!text.accepted(typeface, bold)) return 0;
-  Frame<kTextFrameCapacity> frame;
+  LockedConnection connection;
+  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  frame.clear();
   textHeader(frame, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface) << upsideDown(1);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 int32_t _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco, int32_t formato) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETXFORMATADO_MAX);
   const auto mode = mapCode(kPrintMode, "formato", formato);
   if (!text.accepted(mode)) return 0;
-  Frame<kTextFrameCapacity> frame;
+  LockedConnection connection;
+  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  frame.clear();
   textHeader(frame, *text.alignment, *text.spacing);
   frame << printMode(*mode);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 }  // namespace tavropos::impl

@@ -17,6 +17,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,6 +70,20 @@ bool openSink() {
   return true;
 }
 
+// The file a handle names, as its volume and file index.
+bool identify(HANDLE h, uint64_t& volume, uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || h == nullptr || !GetFileInformationByHandle(h, &info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+bool sameAsSink(intptr_t printer) {
+  uint64_t v1 = 0, i1 = 0, v2 = 0, i2 = 0;
+  return sink == Sink::kHandle && identify(output, v1, i1) && identify(reinterpret_cast<HANDLE>(printer), v2, i2) &&
+         v1 == v2 && i1 == i2;
+}
+
 bool writeLine(const char* line, size_t n) {
   if (sink == Sink::kDebugger) {
     OutputDebugStringA(line);
@@ -119,6 +134,13 @@ bool openSink() {
   return output >= 0;
 }
 
+bool sameAsSink(intptr_t printer) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(output, &a) == 0 && ::fstat(static_cast<int>(printer), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 // One write: the line stays whole or is dropped; a slow or full disk costs this write and nothing more.
 bool writeLine(const char* line, size_t n) {
   if (pollFirst) {
@@ -137,6 +159,8 @@ int64_t nowUtcMs() {
 
 // Lines a sink refused since the last one it took.
 std::atomic<uint64_t> dropped{0};
+// Set once a printer target turned out to be the sink's own file: its lines would land on the paper.
+std::atomic<bool> sinkIsPrinter{false};
 
 // Read once, when the library is loaded.
 const bool started = (detail::enabled = openSink());
@@ -198,7 +222,13 @@ void Call::end() noexcept {
   if (lineLength_ > kLineSize - 2) lineLength_ = kLineSize - 2;
   line_[lineLength_++] = '\n';
   line_[lineLength_] = '\0';
+  if (sinkIsPrinter.load(std::memory_order_relaxed)) return;
   if (!writeLine(line_, lineLength_)) dropped.fetch_add(lost + 1, std::memory_order_relaxed);
+}
+
+void printerOpened(intptr_t handle) noexcept {
+  if (on() && !sinkIsPrinter.load(std::memory_order_relaxed) && sameAsSink(handle))
+    sinkIsPrinter.store(true, std::memory_order_relaxed);
 }
 
 void Call::addInteger(const char* name, int32_t value) noexcept {

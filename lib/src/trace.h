@@ -98,6 +98,10 @@ class Call {
 
 // The frame the current call hands over (its first 64 bytes are shown in hex, with its length).
 void frameBytes(const uint8_t* bytes, size_t n) noexcept;
+
+// A printer target was opened on the system handle `handle` (a descriptor, or a HANDLE on Windows). When it is
+// the trace's own file (same device and file), the trace writes no more lines: they would land on the paper.
+void printerOpened(intptr_t handle) noexcept;
 inline void frame(const uint8_t* bytes, size_t n) noexcept {
   if (on()) frameBytes(bytes, n);
 }

@@ -3,6 +3,7 @@
 // Each platform implements these classes in its own file (transport_posix.cpp, transport_win32.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,11 @@ inline constexpr uint16_t kPrinterPort = 9100;  // raw printing port
 // A monotonic clock in milliseconds, for the deadlines of the bounded waits.
 int64_t nowMs() noexcept;
 
+// A transport given a cancel flag waits in slices of this length and gives up once the flag is set, so that
+// closing a printer ends the call in progress on it within a slice.
+inline constexpr int kCancelSliceMs = 10;
+using CancelFlag = std::atomic<bool>;
+
 // What became of one hand-over of bytes to a transport.
 struct Transfer {
   enum class Outcome {
@@ -27,6 +33,7 @@ struct Transfer {
     kPeerClosed,  // the printer had closed the connection (FIN) before the frame; nothing was sent
     kTimedOut,    // the write or send ran out of its bound after `done` bytes
     kFailed,      // the system refused the write or send after `done` bytes (error number in `error`)
+    kCancelled,   // the cancel flag was set (the printer is being closed) after `done` bytes
   };
   Outcome outcome = Outcome::kNoLink;
   size_t done = 0;
@@ -40,6 +47,7 @@ enum class ReplyRead {
   kTimedOut,    // nothing within kStatusReadTimeoutMs
   kEnded,       // the peer closed, or the device has no more to read (end of file)
   kCannotRead,  // the device does not read back (a capture file, a device without a back channel), or failed
+  kCancelled,   // the cancel flag was set (the printer is being closed)
 };
 
 class SerialPort {
@@ -66,6 +74,10 @@ class SerialPort {
   bool close();
   bool isOpen() const { return handle_ != kNoHandle; }
   Kind kind() const { return kind_; }
+  // The system's handle of the open port (a descriptor, or a HANDLE on Windows).
+  intptr_t nativeHandle() const { return handle_; }
+  // Waits give up once `cancel` is set (null: never).
+  void setCancel(const CancelFlag* cancel) { cancel_ = cancel; }
 
   // Hands all n bytes to the port, continuing a partial write, within 1000 + n ms. A write that stopped after
   // part of the bytes tears the link: later writes and reads fail at once until the port is opened again.
@@ -79,6 +91,7 @@ class SerialPort {
   intptr_t handle_ = kNoHandle;
   Kind kind_ = Kind::kTerminal;
   bool torn_ = false;
+  const CancelFlag* cancel_ = nullptr;
 };
 
 class TcpLink {
@@ -89,6 +102,8 @@ class TcpLink {
   ConnectResult connect(const uint8_t (&address)[4], uint16_t port, int& error);
   // Shuts the connection; no result.
   void close();
+  // Waits give up once `cancel` is set (null: never).
+  void setCancel(const CancelFlag* cancel) { cancel_ = cancel; }
 
   // Hands all n bytes to the socket (continuing a partial send) within 1000 + n ms; never raises SIGPIPE.
   // First one cheap look whether the printer has already closed the connection: then nothing is sent. A send
@@ -107,6 +122,7 @@ class TcpLink {
   static constexpr intptr_t kNoHandle = -1;
   intptr_t handle_ = kNoHandle;
   bool torn_ = false;
+  const CancelFlag* cancel_ = nullptr;
 };
 
 // The system's own text for an error number of the transports (errno, or a Windows or Winsock error code),

@@ -30,15 +30,26 @@ int64_t nowMs() noexcept {
 
 namespace {
 
-// Waits for `events` on fd until the deadline; false on time-out or error. A deadline that has passed still gets
-// one look without waiting, so a wait of 0 ms sees what is already there.
-bool waitFor(int fd, short events, int64_t deadlineMs) {
+enum class Wait { kReady, kTimedOut, kCancelled };
+
+bool cancelled(const CancelFlag* cancel) { return cancel != nullptr && cancel->load(std::memory_order_acquire); }
+
+// Waits for `events` on fd until the deadline, in slices while there is a cancel flag to look at. A deadline that
+// has passed still gets one look without waiting, so a wait of 0 ms sees what is already there.
+Wait waitFor(int fd, short events, int64_t deadlineMs, const CancelFlag* cancel = nullptr) {
   for (;;) {
+    if (cancelled(cancel)) return Wait::kCancelled;
     const int64_t left = deadlineMs - nowMs();
+    int slice = left > 0 ? static_cast<int>(left) : 0;
+    if (cancel != nullptr && slice > kCancelSliceMs) slice = kCancelSliceMs;
     pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (r == 0 || errno != EINTR || left <= 0) return false;
+    const int r = ::poll(&p, 1, slice);
+    if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0 ? Wait::kReady : Wait::kTimedOut;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Wait::kTimedOut;
+    }
+    if (left <= slice) return cancelled(cancel) ? Wait::kCancelled : Wait::kTimedOut;
   }
 }
 
@@ -48,7 +59,7 @@ int64_t writeDeadline(size_t n) {
 
 // Writes all n bytes to a non-blocking descriptor, continuing partial writes until the deadline.
 template <typename WriteOnce>
-Transfer writeAll(int fd, const uint8_t* bytes, size_t n, WriteOnce writeOnce) {
+Transfer writeAll(int fd, const uint8_t* bytes, size_t n, const CancelFlag* cancel, WriteOnce writeOnce) {
   // The clock is read only when the write has to wait: a frame the system takes at once costs no more.
   int64_t deadline = -1;
   Transfer t;
@@ -61,8 +72,9 @@ Transfer writeAll(int fd, const uint8_t* bytes, size_t n, WriteOnce writeOnce) {
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (deadline < 0) deadline = writeDeadline(n);
-      if (!waitFor(fd, POLLOUT, deadline)) {
-        t.outcome = Transfer::Outcome::kTimedOut;
+      const Wait w = waitFor(fd, POLLOUT, deadline, cancel);
+      if (w != Wait::kReady) {
+        t.outcome = w == Wait::kCancelled ? Transfer::Outcome::kCancelled : Transfer::Outcome::kTimedOut;
         return t;
       }
       continue;
@@ -194,7 +206,8 @@ bool SerialPort::close() {
 Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
   if (handle_ == kNoHandle) return {};
   if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
-  Transfer t = writeAll(static_cast<int>(handle_), bytes, n,
+  if (cancelled(cancel_)) return {Transfer::Outcome::kCancelled, 0, 0};
+  Transfer t = writeAll(static_cast<int>(handle_), bytes, n, cancel_,
                         [](int fd, const uint8_t* p, size_t len) { return ::write(fd, p, len); });
   if (!t.sent() && t.done > 0) torn_ = true;
   return t;
@@ -205,7 +218,8 @@ ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
   const int fd = static_cast<int>(handle_);
   const int64_t deadline = nowMs() + timeoutMs;
   for (;;) {
-    if (!waitFor(fd, POLLIN, deadline)) return ReplyRead::kTimedOut;
+    if (const Wait w = waitFor(fd, POLLIN, deadline, cancel_); w != Wait::kReady)
+      return w == Wait::kCancelled ? ReplyRead::kCancelled : ReplyRead::kTimedOut;
     const ssize_t r = ::read(fd, &byte, 1);
     if (r == 1) return ReplyRead::kReceived;
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -234,7 +248,7 @@ TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t po
     result = ConnectResult::kFailed;
     error = errno;
     if (errno == EINPROGRESS) {
-      if (waitFor(fd, POLLOUT, nowMs() + kConnectTimeoutMs)) {
+      if (waitFor(fd, POLLOUT, nowMs() + kConnectTimeoutMs) == Wait::kReady) {
         socklen_t len = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
         result = error == 0 ? ConnectResult::kConnected : ConnectResult::kFailed;
@@ -305,8 +319,10 @@ Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
     return {error == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0, error};
   }
   // MSG_NOSIGNAL: a printer that went away makes the send fail instead of raising SIGPIPE in the host.
-  Transfer t = writeAll(
-      fd, bytes, n, [](int s, const uint8_t* p, size_t len) { return ::send(s, p, len, MSG_NOSIGNAL | MSG_DONTWAIT); });
+  if (cancelled(cancel_)) return {Transfer::Outcome::kCancelled, 0, 0};
+  Transfer t = writeAll(fd, bytes, n, cancel_, [](int s, const uint8_t* p, size_t len) {
+    return ::send(s, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+  });
   if (t.outcome == Transfer::Outcome::kFailed || (!t.sent() && t.done > 0)) tear();
   return t;
 }
@@ -316,11 +332,14 @@ ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int ti
   if (handle_ == kNoHandle || torn_) return ReplyRead::kCannotRead;
   const int fd = static_cast<int>(handle_);
   const int64_t deadline = nowMs() + timeoutMs;
-  // The full bound is the socket's own receive time-out; a shorter wait, or what is left after a signal, is
-  // waited for with poll.
-  bool waitInReceive = timeoutMs == kStatusReadTimeoutMs;
+  // The full bound is the socket's own receive time-out (when nothing can cancel the wait); a shorter wait, what
+  // is left after a signal, or a wait a close may cancel, is waited for with poll.
+  bool waitInReceive = timeoutMs == kStatusReadTimeoutMs && cancel_ == nullptr;
   for (;;) {
-    if (!waitInReceive && !waitFor(fd, POLLIN, deadline)) return ReplyRead::kTimedOut;
+    if (!waitInReceive) {
+      const Wait w = waitFor(fd, POLLIN, deadline, cancel_);
+      if (w != Wait::kReady) return w == Wait::kCancelled ? ReplyRead::kCancelled : ReplyRead::kTimedOut;
+    }
     const ssize_t r = ::recv(fd, buffer, capacity, waitInReceive ? 0 : MSG_DONTWAIT);
     if (r > 0) {
       got = static_cast<size_t>(r);

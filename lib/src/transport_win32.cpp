@@ -30,19 +30,28 @@ int64_t writeDeadline(size_t n) {
   return nowMs() + kWriteTimeoutConstantMs + static_cast<int64_t>(n) * kWriteTimeoutPerByteMs;
 }
 
-// Waits until the socket is writable (or, with `forRead`, readable) or the deadline passes; false on time-out.
-bool waitFor(SOCKET s, bool forRead, int64_t deadlineMs) {
-  // A deadline that has passed still gets one look without waiting.
-  const int64_t left = deadlineMs > nowMs() ? deadlineMs - nowMs() : 0;
-  fd_set ready;
-  fd_set failed;
-  FD_ZERO(&ready);
-  FD_ZERO(&failed);
-  FD_SET(s, &ready);
-  FD_SET(s, &failed);
-  timeval tv{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-  const int r = forRead ? ::select(0, &ready, nullptr, &failed, &tv) : ::select(0, nullptr, &ready, &failed, &tv);
-  return r > 0 && FD_ISSET(s, &ready);
+enum class Wait { kReady, kTimedOut, kCancelled };
+
+bool cancelled(const CancelFlag* cancel) { return cancel != nullptr && cancel->load(std::memory_order_acquire); }
+
+// Waits until the socket is writable (or, with `forRead`, readable) or the deadline passes, in slices while there
+// is a cancel flag to look at. A deadline that has passed still gets one look without waiting.
+Wait waitFor(SOCKET s, bool forRead, int64_t deadlineMs, const CancelFlag* cancel = nullptr) {
+  for (;;) {
+    if (cancelled(cancel)) return Wait::kCancelled;
+    const int64_t left = deadlineMs > nowMs() ? deadlineMs - nowMs() : 0;
+    const int64_t slice = cancel != nullptr && left > kCancelSliceMs ? kCancelSliceMs : left;
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval tv{static_cast<long>(slice / 1000), static_cast<long>((slice % 1000) * 1000)};
+    const int r = forRead ? ::select(0, &ready, nullptr, &failed, &tv) : ::select(0, nullptr, &ready, &failed, &tv);
+    if (r > 0) return FD_ISSET(s, &ready) ? Wait::kReady : Wait::kTimedOut;
+    if (r < 0 || left <= slice) return cancelled(cancel) ? Wait::kCancelled : Wait::kTimedOut;
+  }
 }
 
 }  // namespace
@@ -156,6 +165,7 @@ bool SerialPort::close() {
 Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
   if (handle_ == kNoHandle) return {};
   if (torn_) return {Transfer::Outcome::kTorn, 0, 0};
+  if (cancelled(cancel_)) return {Transfer::Outcome::kCancelled, 0, 0};
   const HANDLE h = asHandle(handle_);
   // Each WriteFile is bounded by the port's write time-out; a partial write is continued within the same bound.
   const int64_t deadline = writeDeadline(n);
@@ -186,20 +196,37 @@ ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
   if (handle_ == kNoHandle || torn_ || kind_ != Kind::kTerminal) return ReplyRead::kCannotRead;
   const HANDLE h = asHandle(handle_);
   COMMTIMEOUTS timeouts;
-  const bool shorter = timeoutMs != kStatusReadTimeoutMs && GetCommTimeouts(h, &timeouts);
+  // With a cancel flag the read waits in slices, each a ReadFile of its own.
+  const int slice = cancel_ != nullptr && timeoutMs > kCancelSliceMs ? kCancelSliceMs : timeoutMs;
+  const bool shorter = slice != kStatusReadTimeoutMs && GetCommTimeouts(h, &timeouts);
   if (shorter) {
     COMMTIMEOUTS once = timeouts;
-    once.ReadTotalTimeoutConstant = static_cast<DWORD>(timeoutMs > 0 ? timeoutMs : 0);
+    once.ReadTotalTimeoutConstant = static_cast<DWORD>(slice > 0 ? slice : 0);
     // No wait at all: return at once with what is there (all zeros would mean no time-out).
-    if (timeoutMs <= 0) once.ReadIntervalTimeout = MAXDWORD;
+    if (slice <= 0) once.ReadIntervalTimeout = MAXDWORD;
     (void)SetCommTimeouts(h, &once);
   }
-  // Returns after ReadTotalTimeoutConstant with nothing read when no byte comes.
-  DWORD got = 0;
-  const bool ok = ReadFile(h, &byte, 1, &got, nullptr) != FALSE;
+  const int64_t deadline = nowMs() + timeoutMs;
+  ReplyRead result = ReplyRead::kTimedOut;
+  for (;;) {
+    if (cancelled(cancel_)) {
+      result = ReplyRead::kCancelled;
+      break;
+    }
+    // Returns after ReadTotalTimeoutConstant with nothing read when no byte comes.
+    DWORD got = 0;
+    if (ReadFile(h, &byte, 1, &got, nullptr) == FALSE) {
+      result = ReplyRead::kCannotRead;
+      break;
+    }
+    if (got == 1) {
+      result = ReplyRead::kReceived;
+      break;
+    }
+    if (nowMs() >= deadline) break;
+  }
   if (shorter) (void)SetCommTimeouts(h, &timeouts);
-  if (!ok) return ReplyRead::kCannotRead;
-  return got == 1 ? ReplyRead::kReceived : ReplyRead::kTimedOut;
+  return result;
 }
 
 // ---- TCP link -----------------------------------------------------------------------------------------------
@@ -236,7 +263,7 @@ TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t po
     error = WSAGetLastError();
     result = ConnectResult::kFailed;
     if (error == WSAEWOULDBLOCK) {
-      if (waitFor(s, false, nowMs() + kConnectTimeoutMs)) {
+      if (waitFor(s, false, nowMs() + kConnectTimeoutMs) == Wait::kReady) {
         int len = sizeof error;
         if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0)
           error = WSAGetLastError();
@@ -300,6 +327,7 @@ Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
     tear();
     return {error == 0 ? Transfer::Outcome::kPeerClosed : Transfer::Outcome::kFailed, 0, error};
   }
+  if (cancelled(cancel_)) return {Transfer::Outcome::kCancelled, 0, 0};
   const int64_t deadline = writeDeadline(n);
   Transfer t;
   t.outcome = Transfer::Outcome::kSent;
@@ -311,8 +339,8 @@ Transfer TcpLink::send(const uint8_t* bytes, size_t n, bool checkPeer) {
       continue;
     }
     if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-      if (!waitFor(s, false, deadline)) {
-        t.outcome = Transfer::Outcome::kTimedOut;
+      if (const Wait w = waitFor(s, false, deadline, cancel_); w != Wait::kReady) {
+        t.outcome = w == Wait::kCancelled ? Transfer::Outcome::kCancelled : Transfer::Outcome::kTimedOut;
         break;
       }
       continue;
@@ -332,7 +360,8 @@ ReplyRead TcpLink::receive(uint8_t* buffer, size_t capacity, size_t& got, int ti
   const int64_t deadline = nowMs() + timeoutMs;
   const int room = static_cast<int>(capacity < INT_MAX ? capacity : INT_MAX);
   for (;;) {
-    if (!waitFor(s, true, deadline)) return ReplyRead::kTimedOut;
+    if (const Wait w = waitFor(s, true, deadline, cancel_); w != Wait::kReady)
+      return w == Wait::kCancelled ? ReplyRead::kCancelled : ReplyRead::kTimedOut;
     const int r = ::recv(s, reinterpret_cast<char*>(buffer), room, 0);
     if (r > 0) {
       got = static_cast<size_t>(r);

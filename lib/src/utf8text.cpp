@@ -8,7 +8,7 @@
 
 namespace tavropos {
 
-Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(utf8 == nullptr) {
+Utf8Text::Utf8Text(const char* utf8, const char* argument, size_t limit) noexcept : missing_(utf8 == nullptr) {
   if (missing_) {
     accepted_ = true;
     return;
@@ -20,12 +20,13 @@ Utf8Text::Utf8Text(const char* utf8, const char* argument) noexcept : missing_(u
     return;
   }
   const TextConversion c = fromUtf8(utf8, converted_, sizeof converted_);
-  if (c.malformed) {
-    reasons::recordNamed(Why::kMalformedText, argument, static_cast<int64_t>(c.malformedAt));
+  if (c.malformed || c.control) {
+    reasons::recordNamed(c.malformed ? Why::kMalformedText : Why::kControlInText, argument,
+                         static_cast<int64_t>(c.malformedAt), c.controlByte, 1);
     return;
   }
-  if (c.overflow) {
-    reasons::recordNamed(Why::kConvertedTooLong, argument, static_cast<int64_t>(kTextFrameCapacity));
+  if (c.overflow || c.length > limit) {
+    reasons::recordNamed(Why::kTooLong, argument, static_cast<int64_t>(c.needed), static_cast<int64_t>(limit));
     return;
   }
   if (c.unprintable > 0)

@@ -9,10 +9,11 @@ namespace tavropos {
 
 class Utf8Text {
  public:
-  // Converts `utf8` (NULL stays NULL, for the export to refuse). False, reason recorded, for malformed text or
-  // text longer than any text frame holds; true with reason "not printable" recorded when some characters
-  // are in no table the printer holds and go out as '?'.
-  explicit Utf8Text(const char* utf8, const char* argument) noexcept;
+  // Converts `utf8` (NULL stays NULL, for the export to refuse). False, reason recorded, for malformed text, a
+  // control byte, or text longer in the printer's bytes than `limit` (the export's own, in the same words as
+  // its flat export's refusal); true with reason "not printable" recorded when some characters are in no table
+  // the printer holds and go out as '?'.
+  Utf8Text(const char* utf8, const char* argument, size_t limit) noexcept;
   explicit operator bool() const { return accepted_; }
   const char* text() const { return missing_ ? nullptr : asIs_ != nullptr ? asIs_ : converted_; }
 

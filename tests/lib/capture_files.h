@@ -11,6 +11,7 @@
 
 struct CaptureFiles {
   std::vector<std::string> paths;
+  std::vector<std::string> targets;  // each path as TavroPos_Open names a capture file: file:PATH
   // n files named /tmp/<prefix>-XXXXXX.
   explicit CaptureFiles(int n, const std::string& prefix = "tavropos-capture") {
     for (int i = 0; i < n; ++i) {
@@ -18,6 +19,7 @@ struct CaptureFiles {
       const int fd = ::mkstemp(name.data());
       ::close(fd);
       paths.push_back(name);
+      targets.push_back("file:" + name);
     }
   }
   ~CaptureFiles() {

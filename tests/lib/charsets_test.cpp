@@ -201,6 +201,20 @@ TEST(CharacterTables, EveryCharacterGoesToTheFirstTableIconvHasItIn) {
     const Converted got = convert(text, 16);
     ASSERT_FALSE(got.result.malformed || got.result.overflow) << std::hex << c;
     ASSERT_EQ(got.bytes.find('\0'), std::string::npos) << std::hex << c;
+    // Commands are refused, the zero-width characters print as nothing.
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+      EXPECT_TRUE(got.result.control) << std::hex << c;
+      EXPECT_EQ(got.result.malformedAt, 0u);
+      decoded.erase(c);
+      continue;
+    }
+    EXPECT_FALSE(got.result.control) << std::hex << c;
+    if ((c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF) {
+      EXPECT_EQ(got.bytes, "") << std::hex << c;
+      EXPECT_EQ(got.result.unprintable, 0u);
+      EXPECT_EQ(decoded.count(c), 0u) << "a table holds it";
+      continue;
+    }
     int first = 0;  // the first table iconv encodes c in
     for (const TableName& t : kTables)
       if (encodeIn(t.number, text)) {
@@ -259,7 +273,21 @@ const LineCase kLines[] = {
      ""},
     {"UnprintableInWestern", "a 中 b 😀", {{16, "a ? b ?"}}, "a ? b ?"},
     {"UnprintableInARun", "Καλό 中 ημέρα", {{47, "Καλό ? ημέρα"}}, "Καλό ? ημέρα"},
-    {"ControlsAndAscii", "\tTab\x7F ~{}|\\\r\n", {{16, "\tTab\x7F ~{}|\\\r\n"}}, ""},
+    {"TabLineBreaksAndAscii", "\tTab ~{}|\\\r\n", {{16, "\tTab ~{}|\\\r\n"}}, ""},
+    // Print as nothing: the byte-order mark editors write, and the zero-width characters.
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "Total",
+     {{16, "Total"}},
+     "Total"},
+    {"ZeroWidth", "a\u200Bb\u200Cc\u200Dd\u2060e\uFEFFf", {{16, "abcdef"}}, "abcdef"},
+    // Decomposed text is composed where a table holds the composed character; a mark that composes with
+    // nothing there stays unprintable.
+    {"Decomposed", "cafe\u0301 na\u0303o \u00FC", {{16, "café não ü"}}, "café não ü"},
+    {"DecomposedCapitalAfterAscii", "abcdefghE\u0300", {{16, "abcdefghÈ"}}, "abcdefghÈ"},
+    {"DecomposedTwice", "\u03B9\u0308\u0301", {{47, "ΐ"}}, "ΐ"},
+    {"DecomposedCentralEuropean", "Lo\u0301dz\u0301", {{16, "Lód"}, {45, "ź"}}, "Lódź"},
+    {"MarkThatComposesWithNothing", "q\u0301", {{16, "q?"}}, "q?"},
     {"Empty", "", {}, ""},
 };
 
@@ -348,6 +376,43 @@ const MalformedCase kMalformed[] = {
     {"FirstOfSeveral", "ok \xC3\xA9 \x80 \xFF", 6},
     {"AfterAnUnprintable", "中\xC3", 3},
 };
+
+// Control bytes are commands, never text: refused at their offset like a malformed sequence, nothing in out.
+struct ControlCase {
+  const char* name;
+  std::string text;
+  size_t at;
+  uint8_t byte;
+};
+
+const ControlCase kControls[] = {
+    {"CutInAName", "Name: \x1DV\x01 Alice", 6, 0x1D},
+    {"TableSwitch", "\x1Bt/caf\xC3\xA9", 0, 0x1B},
+    {"Delete", "ok\x7F", 2, 0x7F},
+    {"BellAfterALetterOfATable", "caf\xC3\xA9\x07", 5, 0x07},
+    {"AfterAWordOfAscii", "abcdefgh\x10\x04\x01", 8, 0x10},
+    {"InsideAWordOfAscii",
+     "abc\x0C"
+     "defgh",
+     3, 0x0C},
+    {"AfterAnUnprintable", "\xE4\xB8\xAD\x1B@", 3, 0x1B},
+};
+
+class Controls : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(Controls, AreRefusedAtTheirOffsetWithNothingInOut) {
+  const ControlCase& c = GetParam();
+  const Converted got = convert(c.text);
+  EXPECT_TRUE(got.result.control);
+  EXPECT_FALSE(got.result.malformed);
+  EXPECT_EQ(got.result.malformedAt, c.at);
+  EXPECT_EQ(got.result.controlByte, c.byte);
+  EXPECT_EQ(got.result.length, 0u);
+  EXPECT_LT(tavropos::asciiPrefix(c.text.data(), c.text.size()), c.text.size()) << "taken as it stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(CharacterTables, Controls, testing::ValuesIn(kControls),
+                         [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 class Malformed : public testing::TestWithParam<MalformedCase> {};
 

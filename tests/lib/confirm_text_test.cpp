@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "TavroPos.h"
+#include "capture_files.h"
 #include "last_error.h"
 #include "peers.h"
 #include "support/SimProcess.h"
@@ -189,6 +191,20 @@ TEST(Confirm, ByteThatIsNoReplyIsRefused) {
   }
 }
 
+// A device that cannot answer gets the reason the header lists for it: a capture file never replies.
+TEST(Confirm, DeviceThatCannotAnswer) {
+  const CaptureFiles file(1, "tavropos-confirm");
+  TavroPos_Printer* p = TavroPos_Open(file.targets[0].c_str(), 0);
+  ASSERT_NE(p, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TavroPos_Confirm(p, 1000), 0);
+  EXPECT_LT(peers::millisecondsSince(start), 500) << "waited for a reply that cannot come";
+  std::string words;
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_NO_REPLY);
+  EXPECT_EQ(words, "no status reply: a capture file does not answer");
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
 // Replies in one segment or apart, in order; the real-time one first.
 TEST(Confirm, RepliesAsTheyCome) {
   peers::Listener printer("127.0.142.2");
@@ -249,6 +265,9 @@ TEST(Utf8Text, TranscriptShowsTheText) {
       {"Işık ğüşöç İstanbul", TAVROPOS_OK, nullptr},
       {"€5 Ελλάδα, Россия, Türkiye, Łódź", TAVROPOS_OK, nullptr},
       {"snow ☃ and 日本", TAVROPOS_E_NOT_PRINTABLE, "snow ? and ??"},
+      {"\xEF\xBB\xBF"
+       "cre\u0300me na\u0303o\u200B!",
+       TAVROPOS_OK, "crème não!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -259,12 +278,20 @@ TEST(Utf8Text, TranscriptShowsTheText) {
       EXPECT_EQ(words, "3 characters not printable (first U+2603)");
     }
   }
-  // Malformed: refused, nothing sent.
-  const char* malformed[] = {"caf\xC3", "\xC3\x28", "a\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80"};
+  // Malformed, or holding commands (a cut, a table switch, a drawer pulse): refused, nothing sent.
+  const char* malformed[] = {"caf\xC3",     "\xC3\x28",     "a\xE2\x82",           "\xF0\x9F\x98",
+                             "\xC0\xAF",    "\xED\xA0\x80", "caf Name: \x1DV\x01", "\x1Bt/caf\xC3\xA9",
+                             "caf\x1Bp\x00"};
   for (const char* m : malformed) {
     EXPECT_EQ(TavroPos_ImprimeTexto(p.printer, m, 0, 0, 0, 0), 0);
     EXPECT_EQ(lastError(), TAVROPOS_E_MALFORMED_TEXT);
   }
+  std::string words;
+  EXPECT_EQ(TavroPos_ImprimeTextoLF(p.printer, "Name: \x1DV\x01 Alice", 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_EQ(words,
+            "refused: texto holds control byte 1D at byte 6; text takes no commands (send commands with "
+            "TavroPos_Write); nothing was sent");
   ASSERT_EQ(TavroPos_AcionaGuilhotina(p.printer), 1);
   ASSERT_TRUE(p.sim.waitReceipt(1));
   std::string want;
@@ -272,6 +299,29 @@ TEST(Utf8Text, TranscriptShowsTheText) {
   const std::string transcript = p.sim.transcript(1);
   EXPECT_EQ(transcript.substr(0, want.size()), want) << transcript;
   EXPECT_EQ(transcript.find("caf"), std::string::npos);
+}
+
+// A text longer, in the printer's bytes, than its export takes is refused in the flat export's own words, with
+// the converted length and the export's limit, whether it fits the conversion's buffer or not.
+TEST(Utf8Text, OverLongTextIsRefusedInTheFlatExportsWords) {
+  const CaptureFiles file(1, "tavropos-overlong");
+  TavroPos_Printer* p = TavroPos_Open(file.targets[0].c_str(), 0);
+  ASSERT_NE(p, nullptr);
+  for (const size_t letters : {size_t{8180}, size_t{9000}}) {
+    std::string text;
+    for (size_t i = 0; i < letters; ++i) text += "\u00E9";  // é: two bytes of UTF-8, one of Windows-1252
+    std::string words;
+    EXPECT_EQ(TavroPos_ImprimeTexto(p, text.c_str(), 0, 0, 0, 0), 0);
+    EXPECT_EQ(lastError(&words), TAVROPOS_E_ARGUMENT);
+    EXPECT_EQ(words,
+              "refused: texto of " + std::to_string(letters) + " bytes is longer than the 8174 this frame holds");
+    const std::string flat(letters, 'e');
+    EXPECT_EQ(_ImprimeTexto(flat.c_str(), 0, 0, 0, 0), 0);
+    EXPECT_EQ(lastError(&words), TAVROPOS_E_ARGUMENT);
+    EXPECT_EQ(words,
+              "refused: texto of " + std::to_string(letters) + " bytes is longer than the 8174 this frame holds");
+  }
+  EXPECT_EQ(TavroPos_Close(p), 1);
 }
 
 TEST(Utf8Text, FromUtf8ForTheFlatExports) {
@@ -287,6 +337,25 @@ TEST(Utf8Text, FromUtf8ForTheFlatExports) {
   EXPECT_EQ(lastError(), TAVROPOS_E_NOT_PRINTABLE);
   EXPECT_EQ(TavroPos_FromUtf8(nullptr, text, sizeof text), -1);
   EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  // A conversion sends nothing, and its words do not say it did; a control byte is refused as in the twins.
+  std::string words;
+  EXPECT_EQ(TavroPos_FromUtf8("ok\xC3", text, sizeof text), -1);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_EQ(words, "refused: utf8 is not well-formed UTF-8 (at byte 2)");
+  EXPECT_EQ(TavroPos_FromUtf8("a\x1B@", text, sizeof text), -1);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_MALFORMED_TEXT);
+  EXPECT_EQ(words,
+            "refused: utf8 holds control byte 1B at byte 1; text takes no commands (send commands with "
+            "TavroPos_Write)");
+  // The same buffer for input and output, or overlapping ones: refused, the input untouched.
+  std::strcpy(text, "Pão");
+  EXPECT_EQ(TavroPos_FromUtf8(text, text, sizeof text), -1);
+  EXPECT_EQ(lastError(&words), TAVROPOS_E_ARGUMENT);
+  EXPECT_EQ(words, "refused: text and utf8 overlap; the conversion needs a buffer of its own");
+  EXPECT_EQ(TavroPos_FromUtf8(text + 2, text, 3), -1);
+  EXPECT_EQ(TavroPos_FromUtf8(text, text + 3, 8), -1);
+  EXPECT_STREQ(text, "Pão");
+  EXPECT_EQ(TavroPos_FromUtf8(text, text + 5, 8), 3) << "the buffers only touch";
 }
 
 }  // namespace

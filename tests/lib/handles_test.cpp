@@ -2,11 +2,14 @@
 // Printer handles: refused handles (closed, reused slot, forged, NULL), the 65th open, targets, and several printers
 // at once from several threads, one of them stalled. Test printers listen on 127.0.140.x.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +26,7 @@ using peers::textFrame;
 
 TEST(Handles, RefusedHandlesAreNeverUsed) {
   CaptureFiles files(1, "tavropos-handles");
-  TavroPos_Printer* printer = TavroPos_Open(files.paths[0].c_str(), 0);
+  TavroPos_Printer* printer = TavroPos_Open(files.targets[0].c_str(), 0);
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(lastError(), TAVROPOS_OK);
   EXPECT_EQ(TavroPos_LinkKind(printer), TAVROPOS_LINK_FILE);
@@ -31,7 +34,7 @@ TEST(Handles, RefusedHandlesAreNeverUsed) {
   ASSERT_EQ(TavroPos_Close(printer), 1);
 
   // The slot is free again; the next open may take it, and the old handle still names nothing.
-  TavroPos_Printer* again = TavroPos_Open(files.paths[0].c_str(), 0);
+  TavroPos_Printer* again = TavroPos_Open(files.targets[0].c_str(), 0);
   ASSERT_NE(again, nullptr);
   int heapObject = 0;
   TavroPos_Printer* refused[] = {printer, nullptr, reinterpret_cast<TavroPos_Printer*>(&heapObject),
@@ -60,17 +63,17 @@ TEST(Handles, SixtyFifthOpenIsRefused) {
   CaptureFiles files(TAVROPOS_MAX_PRINTERS + 1, "tavropos-handles");
   std::vector<TavroPos_Printer*> open;
   for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) {
-    open.push_back(TavroPos_Open(files.paths[i].c_str(), 0));
+    open.push_back(TavroPos_Open(files.targets[i].c_str(), 0));
     ASSERT_NE(open.back(), nullptr) << i;
   }
   std::string words;
-  EXPECT_EQ(TavroPos_Open(files.paths.back().c_str(), 0), nullptr);
+  EXPECT_EQ(TavroPos_Open(files.targets.back().c_str(), 0), nullptr);
   EXPECT_EQ(lastError(&words), TAVROPOS_E_TOO_MANY_PRINTERS);
   EXPECT_EQ(words, "too many printers: 64 handles are open already");
   // Every handle is distinct and works; closing one makes room for one more.
   for (size_t i = 0; i < open.size(); ++i) EXPECT_EQ(TavroPos_Abre_Gaveta(open[i]), 1) << i;
   ASSERT_EQ(TavroPos_Close(open[7]), 1);
-  open[7] = TavroPos_Open(files.paths.back().c_str(), 0);
+  open[7] = TavroPos_Open(files.targets.back().c_str(), 0);
   EXPECT_NE(open[7], nullptr);
   for (auto* p : open) EXPECT_EQ(TavroPos_Close(p), 1);
 }
@@ -78,6 +81,7 @@ TEST(Handles, SixtyFifthOpenIsRefused) {
 TEST(Handles, Targets) {
   peers::Listener printer("127.0.140.1", 9101);
   peers::Pty pty;
+  const CaptureFiles capture(1);
   struct Case {
     std::string target;
     int32_t link;  // TAVROPOS_LINK_NONE: refused with `code`
@@ -93,7 +97,26 @@ TEST(Handles, Targets) {
       {"tcp:printer.local", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
       {"/dev/null/none", TAVROPOS_LINK_NONE, TAVROPOS_E_DEVICE},
       {"/tmp", TAVROPOS_LINK_NONE, TAVROPOS_E_DEVICE},
+      {"file:" + capture.paths[0], TAVROPOS_LINK_FILE, TAVROPOS_OK},
+      // Mistyped targets: refused as addresses, never opened as a file of that name (one exists for each).
+      {"localhost", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"COM3", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"printer.local:9100", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"[::1]:9100", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"127.0.140.1:+9101", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"TCP:127.0.140.1", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"127.0.140.01:9101", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},  // leading zeros are ambiguous
+      {"127.0.140.1:09101", TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      // A capture file is named as one; a file: target is one.
+      {capture.paths[0], TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"serial:" + capture.paths[0], TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
+      {"file:" + pty.path(), TAVROPOS_LINK_NONE, TAVROPOS_E_ADDRESS},
   };
+  // Files named like the mistyped targets, in the working directory: none of them is opened.
+  for (const char* name : {"localhost", "COM3", "printer.local:9100", "[::1]:9100", "127.0.140.1:+9101",
+                           "TCP:127.0.140.1", "127.0.140.01:9101"})
+    if (std::FILE* f = std::fopen(name, "wb")) std::fclose(f);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     TavroPos_Printer* p = TavroPos_Open(c.target.c_str(), 0);
@@ -107,6 +130,14 @@ TEST(Handles, Targets) {
   }
   EXPECT_EQ(TavroPos_Open(nullptr, 0), nullptr);
   EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  for (const char* name : {"localhost", "COM3", "printer.local:9100", "[::1]:9100", "127.0.140.1:+9101",
+                           "TCP:127.0.140.1", "127.0.140.01:9101"}) {
+    SCOPED_TRACE(name);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(name, error), 0u) << "written to";
+    std::filesystem::remove(name, error);
+  }
+  EXPECT_EQ(std::filesystem::file_size(capture.paths[0]), 0u);
 }
 
 // A receipt: its frames, each numbered, so that the printer's stream shows every one whole and in order.
@@ -243,6 +274,127 @@ TEST(Handles, CloseDuringACallOnTheSameHandle) {
   EXPECT_GE(calls, 1);
   EXPECT_EQ(TavroPos_ImprimeTexto(p, "x", 0, 0, 0, 0), 0);
   EXPECT_EQ(lastError(), TAVROPOS_E_UNKNOWN_PRINTER);
+}
+
+// A close ends the call in progress on the same handle instead of waiting out its bound: the call returns 0 with
+// "closed while in progress", the close returns at once (the bounds here are a minute and ten minutes), and the
+// calls that race it get that reason or "unknown printer", never "no connection".
+TEST(Handles, CloseEndsTheCallInProgress) {
+  peers::Listener silent("127.0.140.8");
+  peers::Pty unread;
+  unread.fillOutput();
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<int32_t(TavroPos_Printer*)> call;
+  };
+  const std::vector<uint8_t> job(TAVROPOS_WRITE_MAX, 'J');
+  const Case cases[] = {
+      {"confirmation on a silent peer", "127.0.140.8",
+       [](TavroPos_Printer* p) { return TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX); }},
+      {"status on a silent peer", "127.0.140.8",
+       [](TavroPos_Printer* p) { return TavroPos_Le_Status(p) == 1 ? 0 : 1; }},
+      {"write to a line nobody reads", unread.path(),
+       [&job](TavroPos_Printer* p) { return TavroPos_Write(p, job.data(), static_cast<int32_t>(job.size())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TavroPos_Printer* p = TavroPos_Open(c.target.c_str(), 0);
+    ASSERT_NE(p, nullptr);
+    if (c.target == "127.0.140.8") {
+      ASSERT_TRUE(silent.accept());
+    }
+    std::atomic<int32_t> result{-1};
+    std::atomic<int32_t> code{-1};
+    std::thread call([&] {
+      result = c.call(p);
+      code = lastError();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(result, -1) << "the call did not wait";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TavroPos_Close(p), 1);
+    const int64_t closeTook = peers::millisecondsSince(start);
+    call.join();
+    EXPECT_LT(closeTook, 500) << "the close waited for the call's bound";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(code, TAVROPOS_E_CLOSED);
+  }
+  // Bounds beyond the documented ones are refused.
+  TavroPos_Printer* p = TavroPos_Open("127.0.140.8", 0);
+  ASSERT_TRUE(silent.accept());
+  EXPECT_EQ(TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX + 1), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  const std::vector<uint8_t> tooLong(TAVROPOS_WRITE_MAX + 1, 'J');
+  EXPECT_EQ(TavroPos_Write(p, tooLong.data(), static_cast<int32_t>(tooLong.size())), 0);
+  EXPECT_EQ(lastError(), TAVROPOS_E_ARGUMENT);
+  EXPECT_EQ(TavroPos_Close(p), 1);
+}
+
+// Calls racing a close on capture files: each gets done, "closed while in progress" or "unknown printer".
+TEST(Handles, CallsRacingACloseHaveAReasonOfTheClose) {
+  const CaptureFiles files(1, "tavropos-race");
+  std::atomic<int> other{0};
+  for (int round = 0; round < 200; ++round) {
+    TavroPos_Printer* p = TavroPos_Open(files.targets[0].c_str(), 0);
+    ASSERT_NE(p, nullptr);
+    std::atomic<bool> go{false};
+    std::thread caller([&] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < 200; ++i) {
+        if (TavroPos_AcionaGuilhotina(p) == 1) continue;
+        const int32_t code = lastError();
+        if (code != TAVROPOS_E_CLOSED && code != TAVROPOS_E_UNKNOWN_PRINTER) ++other;
+      }
+    });
+    go = true;
+    std::this_thread::yield();
+    EXPECT_EQ(TavroPos_Close(p), 1);
+    caller.join();
+  }
+  EXPECT_EQ(other, 0);
+}
+
+// Every kind of call on a thread of 16 KiB, the smallest POSIX thread: the longest text twin in Greek (a table
+// switch, every letter converted), a QR code twin, a confirmation and a status call on a capture file. Sanitizers
+// make frames many times larger, so their builds skip it (the build defines TAVROPOS_SANITIZED for them).
+TEST(Handles, CallsRunOnASixteenKibibyteThread) {
+#if defined(TAVROPOS_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's frames do not fit a 16 KiB stack";
+#else
+  const CaptureFiles files(1, "tavropos-stack");
+  struct Job {
+    TavroPos_Printer* printer;
+    std::string greek;
+    std::string qr;
+    int32_t results[4] = {-1, -1, -1, -1};
+  } job{TavroPos_Open(files.targets[0].c_str(), 0), {}, std::string(4000, 'Q')};
+  ASSERT_NE(job.printer, nullptr);
+  for (int i = 0; i < 4000; ++i) job.greek += "\u03B1";
+  pthread_attr_t attributes;
+  ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 16384), 0);
+  pthread_t thread;
+  ASSERT_EQ(::pthread_create(
+                &thread, &attributes,
+                [](void* argument) -> void* {
+                  Job& j = *static_cast<Job*>(argument);
+                  j.results[0] = TavroPos_ImprimeTexto(j.printer, j.greek.c_str(), 0, 0, 0, 0);
+                  j.results[1] = TavroPos_ImprimeQRCODE_M1(j.printer, 0, 2, 4, 1, j.qr.c_str());
+                  j.results[2] = TavroPos_Confirm(j.printer, 10);
+                  j.results[3] = TavroPos_Le_Status(j.printer);
+                  return nullptr;
+                },
+                &job),
+            0);
+  ASSERT_EQ(::pthread_join(thread, nullptr), 0);
+  ::pthread_attr_destroy(&attributes);
+  EXPECT_EQ(job.results[0], 1);
+  EXPECT_EQ(job.results[1], 1);
+  EXPECT_EQ(job.results[2], 0);
+  EXPECT_EQ(job.results[3], TAVROPOS_STATUS_NONE);
+  EXPECT_EQ(TavroPos_Close(job.printer), 1);
+#endif
 }
 
 }  // namespace

@@ -277,6 +277,26 @@ TEST_P(Jobs, PrinterWithoutStatusBlocksIsAskedForTheCause) {
   EXPECT_LT(peers::millisecondsSince(start), 2000);
 }
 
+// A close on another thread wakes a wait in progress: the wait says why, the close returns at once.
+TEST_P(Jobs, CloseWakesTheWait) {
+  const uint32_t job = printJob("fechado", true);
+  printer_->write(kReadyBlock);
+  int32_t waited = -1;
+  int32_t why = 0;
+  std::thread waiting([&] {
+    waited = TavroPos_WaitJob(p_, job, 20000);
+    why = lastError();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TavroPos_Close(p_), 1);
+  EXPECT_LT(peers::millisecondsSince(start), 500);
+  waiting.join();
+  p_ = nullptr;
+  EXPECT_EQ(waited, 0);
+  EXPECT_EQ(why, TAVROPOS_E_CLOSED);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Jobs, ::testing::Values(LinkCase{"tcp", 1}, LinkCase{"pty", 0}),
                          [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
 

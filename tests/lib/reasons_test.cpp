@@ -142,7 +142,7 @@ const Row kRows[] = {
     {"unknown printer", kNone, kTwin, 0,
      [](Attempt&) {
        const CaptureFiles file(1, kFiles);
-       TavroPos_Printer* p = TavroPos_Open(file.paths[0].c_str(), 0);
+       TavroPos_Printer* p = TavroPos_Open(file.targets[0].c_str(), 0);
        TavroPos_Close(p);
        return TavroPos_AcionaGuilhotina(p);
      },
@@ -163,6 +163,18 @@ const Row kRows[] = {
        return r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
      },
      0, TAVROPOS_E_ADDRESS, "not a serial line, character device or regular file; closed again", ""},
+    {"host name (TavroPos_Open)", kNone, kTwin, 0,
+     [](Attempt&) { return int32_t{TavroPos_Open("localhost", 0) != nullptr}; }, 0, TAVROPOS_E_ADDRESS,
+     "refused: target is neither a dotted IPv4 address nor a device path; host names are not looked up (give "
+     "tcp:192.168.0.50, a device path such as /dev/ttyUSB0, or file:PATH for a capture)",
+     ""},
+    {"capture not named as one (TavroPos_Open)", kNone, kTwin, 0,
+     [](Attempt&) {
+       const CaptureFiles file(1, kFiles);
+       return int32_t{TavroPos_Open(file.paths[0].c_str(), 0) != nullptr};
+     },
+     0, TAVROPOS_E_ADDRESS,
+     "refused: target is a regular file, not a printer; name a capture file as file:PATH; closed again", ""},
     {"connection refused", kNone, kEither, 0,
      [](Attempt& r) { return r.twin ? (TavroPos_Open(kNobody, 0) != nullptr) : _AbreSocket(kNobody, 0); }, 0,
      TAVROPOS_E_CONNECTION_REFUSED, "connection refused by 127.0.150.9:9100 (", ""},
@@ -176,17 +188,19 @@ const Row kRows[] = {
        const CaptureFiles file(1, kFiles);
        const char* path = file.paths[0].c_str();
        const bool locked = lockAway(path);
-       const int32_t opened = r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
+       const int32_t opened =
+           r.twin ? int32_t{TavroPos_Open(file.targets[0].c_str(), 0) != nullptr} : _AbrePortaSerial(path, 0);
        if (locked) unlockAgain(path);
        return opened;
      },
      0, TAVROPOS_E_PERMISSION, "cannot open the port: permission denied (", ""},
     {"in use by another handle", kNone, kEither, 0,
      [](Attempt& r) {
-       const char* path = heldFile.emplace(1, kFiles).paths[0].c_str();
-       holder = TavroPos_Open(path, 0);
+       const CaptureFiles& file = heldFile.emplace(1, kFiles);
+       holder = TavroPos_Open(file.targets[0].c_str(), 0);
        EXPECT_NE(holder, nullptr);
-       return r.twin ? int32_t{TavroPos_Open(path, 0) != nullptr} : _AbrePortaSerial(path, 0);
+       return r.twin ? int32_t{TavroPos_Open(file.targets[0].c_str(), 0) != nullptr}
+                     : _AbrePortaSerial(file.paths[0].c_str(), 0);
      },
      0, TAVROPOS_E_IN_USE, "cannot open the port: it is already in use by another handle or program", "",
      [] {
@@ -288,9 +302,9 @@ const Row kRows[] = {
      "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
     {"too many printers", kNone, kTwin, 0,
      [](Attempt&) {
-       const auto& paths = crowdFiles.emplace(TAVROPOS_MAX_PRINTERS + 1, kFiles).paths;
-       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(paths[i].c_str(), 0));
-       return int32_t{TavroPos_Open(paths.back().c_str(), 0) != nullptr};
+       const auto& targets = crowdFiles.emplace(TAVROPOS_MAX_PRINTERS + 1, kFiles).targets;
+       for (int i = 0; i < TAVROPOS_MAX_PRINTERS; ++i) crowd.push_back(TavroPos_Open(targets[i].c_str(), 0));
+       return int32_t{TavroPos_Open(targets.back().c_str(), 0) != nullptr};
      },
      0, TAVROPOS_E_TOO_MANY_PRINTERS, "too many printers: 64 handles are open already", "",
      [] {
@@ -415,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, Reasons, ::testing::ValuesIn(kRows),
 // Two threads, each with its own kind of failure and successes between: each reads back only its own reason.
 TEST(ReasonsOfThreads, NeverMix) {
   const CaptureFiles file(1, kFiles);
-  TavroPos_Printer* printer = TavroPos_Open(file.paths[0].c_str(), 0);
+  TavroPos_Printer* printer = TavroPos_Open(file.targets[0].c_str(), 0);
   ASSERT_NE(printer, nullptr);
   std::atomic<int> mixed{0};
   std::atomic<bool> go{false};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -153,6 +154,48 @@ TEST(TraceSink, StandardErrorClosedAtLoad) {
   EXPECT_EQ(text.find("_ImprimeTexto"), std::string::npos) << text;
   EXPECT_NE(text.find("only this\n"), std::string::npos);
   EXPECT_EQ(got.size(), 17u + 9 + 1);
+}
+
+// The trace names the very file a handle prints to (as a capture, and through the flat serial open): its lines
+// never go onto the "paper", only the frames do.
+TEST(TraceSink, TraceFileThatIsAPrinterTargetGetsNoLines) {
+  char name[] = "/tmp/tavropos-trace-capture-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string path = name;
+  EXPECT_EQ(inChild(path,
+                    [&path] {
+                      void* lib = library();
+                      if (lib == nullptr) return 10;
+                      using Open = void* (*)(const char*, int32_t);
+                      using Close = int32_t (*)(void*);
+                      using HandleCut = int32_t (*)(void*);
+                      const auto open = reinterpret_cast<Open>(::dlsym(lib, "TavroPos_Open"));
+                      const auto close = reinterpret_cast<Close>(::dlsym(lib, "TavroPos_Close"));
+                      const auto cut = reinterpret_cast<HandleCut>(::dlsym(lib, "TavroPos_AcionaGuilhotina"));
+                      const auto flatOpen = reinterpret_cast<Connect>(::dlsym(lib, "_AbrePortaSerial"));
+                      const auto flatCut = reinterpret_cast<Cut>(::dlsym(lib, "_AcionaGuilhotina"));
+                      void* p = open(("file:" + path).c_str(), 0);
+                      if (p == nullptr) return 11;
+                      for (int i = 0; i < 10; ++i)
+                        if (cut(p) != 1) return 12;
+                      if (close(p) != 1) return 13;
+                      if (flatOpen(path.c_str(), 0) != 1) return 14;
+                      return flatCut() == 1 ? 0 : 15;
+                    }),
+            0);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string paper;
+  for (int c; (c = std::fgetc(f)) != EOF;) paper += static_cast<char>(c);
+  std::fclose(f);
+  ::unlink(path.c_str());
+  EXPECT_EQ(paper.find("Tavro"), std::string::npos) << paper;
+  EXPECT_EQ(paper.find("_Acion"), std::string::npos) << paper;
+  std::string cuts;
+  for (int i = 0; i < 11; ++i) cuts += std::string("\x1D\x56\x00", 3);
+  EXPECT_EQ(paper, cuts);
 }
 
 }  // namespace

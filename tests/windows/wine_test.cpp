@@ -10,6 +10,7 @@
 //   wine_test tcp-threads ADDRESS
 //   wine_test tcp-hostile ADDRESS
 //   wine_test handles ADDRESS ADDRESS UNUSED_ADDRESS
+//   wine_test faults ADDRESS
 //   wine_test devices
 //   wine_test trace ADDRESS                 (switches the trace on, into a file, before loading the DLL)
 //   wine_test serial-vectors COMn          (under wine_harness)
@@ -996,6 +997,84 @@ int serialHandlesCase(peers::Harness& line, const std::string& port) {
   expectReason(TAVROPOS_E_DEVICE, "cannot open the port (", "TavroPos_Open of a port that does not exist");
   return 0;
 }
+// The library under attack, on a handle over Winsock: a confirmation never takes an earlier one's late replies,
+// a byte that is no reply is refused, a close ends the call in progress at once, the text twins take no commands,
+// and mistyped targets and unnamed captures are refused.
+int faultsCase(const std::string& address) {
+  TAVROPOS_BIND(TavroPos_Open);
+  TAVROPOS_BIND(TavroPos_Close);
+  TAVROPOS_BIND(TavroPos_Confirm);
+  TAVROPOS_BIND(TavroPos_Le_Status);
+  TAVROPOS_BIND(TavroPos_ImprimeTexto);
+  TAVROPOS_BIND(TavroPos_AcionaGuilhotina);
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+
+  // Every request answered 1500 ms late, in order.
+  TavroPos_Printer* p = TavroPos_Open(address.c_str(), 0);
+  if (!expect(p != nullptr && printer.accept(), "TavroPos_Open " + address)) return 1;
+  {
+    peers::Thread late([&] {
+      for (int i = 0; i < 2; ++i) {
+        if (printer.read(6, 3000).size() != 6) return;
+        Sleep(1500);
+        printer.write({0x12, 0x00});
+      }
+      if (printer.read(3, 3000).size() == 3) printer.write({0x16});
+    });
+    expectEq(TavroPos_Confirm(p, 1000), 0, "the first confirmation, answered late");
+    expectEq(TavroPos_Confirm(p, 1000), 0, "the second confirmation, while the first one's replies come");
+    expectEq(TavroPos_Le_Status(p), TAVROPOS_STATUS_ONLINE, "the status after them reads its own reply");
+  }
+  // An echo of the request is no reply.
+  {
+    peers::Thread echo([&] {
+      const Bytes request = printer.read(6, 3000);
+      printer.write(request);
+    });
+    expectEq(TavroPos_Confirm(p, 1000), 0, "a confirmation answered by an echo");
+    expectReason(TAVROPOS_E_BAD_REPLY, "reply byte 1D decodes to nothing", "a confirmation answered by an echo");
+  }
+  // Text that holds commands is refused, nothing sent.
+  expectEq(TavroPos_ImprimeTexto(p, "Name: \x1DV\x01 Alice", 0, 0, 0, 0), 0, "text with a cut in it");
+  expectReason(TAVROPOS_E_MALFORMED_TEXT, "refused: texto holds control byte 1D at byte 6", "text with a cut in it");
+  expectEq(TavroPos_AcionaGuilhotina(p), 1, "a cut after it");
+  expectEq(hex(printer.read(3)), hex(kSentinel), "only the cut came");
+  // A close ends a confirmation that would wait ten minutes.
+  int32_t result = -1;
+  int32_t code = -1;
+  {
+    peers::Thread waiting([&] {
+      TAVROPOS_BIND(TavroPos_Confirm);
+      result = TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX);
+      std::string words;
+      code = lastError(words);
+    });
+    Sleep(300);
+    const int64_t start = peers::nowMs();
+    expectEq(TavroPos_Close(p), 1, "TavroPos_Close during a confirmation");
+    waiting.join();
+    expect(peers::nowMs() - start < 1000, "the close ended the confirmation at once");
+  }
+  expectEq(result, 0, "the confirmation a close ended");
+  expectEq(code, TAVROPOS_E_CLOSED, "its reason");
+
+  // Mistyped targets, and a capture file named as a path: refused, nothing opened or written.
+  const std::string capture = scratchPath("tavropos-faults-");
+  if (std::FILE* f = std::fopen(capture.c_str(), "wb")) std::fclose(f);
+  for (const std::string& target : {std::string("localhost"), std::string("[::1]:9100"), std::string("TCP:") + address,
+                                    address + ":+9100", std::string(""), capture}) {
+    expect(TavroPos_Open(target.c_str(), 0) == nullptr, "TavroPos_Open \"" + target + "\"");
+    expectReason(TAVROPOS_E_ADDRESS, "refused: ", "TavroPos_Open \"" + target + "\"");
+  }
+  TavroPos_Printer* file = TavroPos_Open(("file:" + capture).c_str(), 0);
+  expect(file != nullptr, "TavroPos_Open file:" + capture);
+  if (file) expectEq(TavroPos_Close(file), 1, "TavroPos_Close of the capture");
+  DeleteFileA(capture.c_str());
+  return 0;
+}
+
+
 
 // The far end of a jobs case: what the library sent, replies written now, and a reply written once the next
 // `count` bytes came (`then` collects it).
@@ -1134,6 +1213,7 @@ int main(int argc, char** argv) {
   if (mode == "tcp-jobs") status = tcpJobsCase(arg(2));
   if (mode == "serial-jobs") status = serialJobsCase(harness, arg(2));
   if (mode == "devices") status = devicesCase();
+  if (mode == "faults") status = faultsCase(arg(2));
   if (mode == "trace") status = traceCase(arg(2), tracePath);
   if (mode == "serial-vectors") status = serialVectorsCase(harness, arg(2));
   if (mode == "serial-status") status = serialStatusCase(harness, arg(2));

@@ -291,6 +291,8 @@ namespace TavroPos
         public const int ImprimetxformatadoMax = 8177;
         public const int TextFrameCapacity = 8192;
         public const int ImageHeightMax = 65535;
+        public const int WriteMax = 65536;
+        public const int ConfirmTimeoutMax = 600000;
         public const int ImageFilePixelsMax = 16777216;
         public const int VersionPatch = 0;
         public const int VersionMajor = 1;
