@@ -81,9 +81,10 @@ int api(const std::string& ip, const char* method, const char* path, const std::
     ::close(s);
     return 0;
   }
-  const std::string request = std::string(method) + " " + path + " HTTP/1.1\r\nHost: " + ip +
-                              ":9180\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string request =
+      std::string(method) + " " + path + " HTTP/1.1\r\nHost: " + ip +
+      ":9180\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   (void)!::send(s, request.data(), request.size(), MSG_NOSIGNAL);
   char reply[512] = {};
   const ssize_t r = ::recv(s, reply, sizeof reply - 1, 0);
@@ -106,7 +107,9 @@ bool sendReceipt(TavroPos_Printer* p, int receipt, bool reprint) {
   bool ok = true;
   const std::string t = tag(receipt) + (reprint ? " REPRINT" : "");
   for (int i = 0; i < kLines; ++i)
-    ok = TavroPos_ImprimeTexto(p, (t + " linha " + std::to_string(i) + " ............ 9,99").c_str(), 0, 0, 0, 0) == 1 && ok;
+    ok =
+        TavroPos_ImprimeTexto(p, (t + " linha " + std::to_string(i) + " ............ 9,99").c_str(), 0, 0, 0, 0) == 1 &&
+        ok;
   ok = TavroPos_ImprimeTexto(p, ("FIM " + t).c_str(), 0, 0, 0, 0) == 1 && ok;
   return TavroPos_AcionaGuilhotina(p) == 1 && ok;
 }
@@ -163,8 +166,8 @@ Report flatClient(const std::string& ip, int receipt) {
 }
 
 pid_t startPrinter(const char* binary, const std::string& ip, const std::string& out) {
-  std::vector<std::string> args = {binary, "--headless", "--no-serial", "--listen", ip + ":9100", "--speed",
-                                   "4000", "--out", out};
+  std::vector<std::string> args = {binary,    "--headless", "--no-serial", "--listen", ip + ":9100",
+                                   "--speed", "4000",       "--out",       out};
   std::vector<char*> v;
   for (auto& a : args) v.push_back(a.data());
   v.push_back(nullptr);
@@ -259,8 +262,9 @@ int main(int argc, char** argv) {
   int faulted = 0;
   for (const Fault& f : faults) faulted += f.body.empty() ? 0 : 1;
   std::printf("%d receipts, %d with a fault, seed %u\n\n", receipts, faulted, seed);
-  std::printf("| client | printed, reported printed | printed, reported failed | not printed, reported failed | "
-              "silently lost | silently duplicated | reported unconfirmed |\n|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "| client | printed, reported printed | printed, reported failed | not printed, reported failed | "
+      "silently lost | silently duplicated | reported unconfirmed |\n|---|---:|---:|---:|---:|---:|---:|\n");
   const struct {
     const char* name;
     const char* ip;

@@ -1074,8 +1074,6 @@ int faultsCase(const std::string& address) {
   return 0;
 }
 
-
-
 // The far end of a jobs case: what the library sent, replies written now, and a reply written once the next
 // `count` bytes came (`then` collects it).
 struct JobPeer {
