@@ -46,6 +46,10 @@ const DECLARATIONS = Object.freeze({
   TavroPos_Cut: ["int32", [["printer", "printer", "uintptr_t"], ["partial", "int32", "int32_t"], ["feedLines", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_SetTextSize: ["int32", [["printer", "printer", "uintptr_t"], ["width", "int32", "int32_t"], ["height", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_ReadState: ["int32", [["printer", "printer", "uintptr_t"], ["state", "int32_array", "int32_t *"]], "function", null, null, "int32_t"],
+  TavroPos_EndJob: ["int32", [["printer", "printer", "uintptr_t"], ["jobId", "uint32_array", "uint32_t *"]], "function", null, null, "int32_t"],
+  TavroPos_WaitJob: ["int32", [["printer", "printer", "uintptr_t"], ["jobId", "uint32", "uint32_t"], ["timeoutMs", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_LastPrintedJob: ["int32", [["printer", "printer", "uintptr_t"], ["jobId", "uint32_array", "uint32_t *"]], "function", null, null, "int32_t"],
+  TavroPos_SetFirstJobId: ["int32", [["firstJobId", "uint32", "uint32_t"]], "function", null, null, "int32_t"],
   TavroPos_ComandoTx: ["int32", [["printer", "printer", "uintptr_t"], ["lista", "chars", "char *"]], "twin", "bytes", "_ComandoTx", "int32_t"],
   TavroPos_ImprimeTexto: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto", "int32_t"],
   TavroPos_ImprimeTextoLF: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoLF", "int32_t"],
@@ -134,6 +138,10 @@ const Reason = Object.freeze({
   NoRaster: 25,
   BadImage: 26,
   ImageTooLarge: 27,
+  ProcessedNotPrinted: 28,
+  JobTimeout: 29,
+  UnknownJob: 30,
+  CannotKnow: 31,
 });
 
 /** Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1). */
@@ -331,6 +339,10 @@ const REASONS = Object.freeze({
   25: Object.freeze({ code: "TAVROPOS_E_NO_RASTER", category: "argument" }),
   26: Object.freeze({ code: "TAVROPOS_E_BAD_IMAGE", category: "argument" }),
   27: Object.freeze({ code: "TAVROPOS_E_IMAGE_TOO_LARGE", category: "argument" }),
+  28: Object.freeze({ code: "TAVROPOS_E_PROCESSED_NOT_PRINTED", category: "none" }),
+  29: Object.freeze({ code: "TAVROPOS_E_JOB_TIMEOUT", category: "connection" }),
+  30: Object.freeze({ code: "TAVROPOS_E_UNKNOWN_JOB", category: "argument" }),
+  31: Object.freeze({ code: "TAVROPOS_E_CANNOT_KNOW", category: "connection" }),
 });
 
 const VERSION = "1.2.0.0";

@@ -70,6 +70,10 @@ export declare const Reason: {
   readonly NoRaster: 25;
   readonly BadImage: 26;
   readonly ImageTooLarge: 27;
+  readonly ProcessedNotPrinted: 28;
+  readonly JobTimeout: 29;
+  readonly UnknownJob: 30;
+  readonly CannotKnow: 31;
 };
 export type Reason = (typeof Reason)[keyof typeof Reason];
 
@@ -258,9 +262,9 @@ export declare const DataMatrixWidth: {
 export type DataMatrixWidth = (typeof DataMatrixWidth)[keyof typeof DataMatrixWidth];
 
 /** The C function names of the library. */
-export type CFunctionName = "_AbrePortaSerial" | "_FechaPortaSerial" | "_AbreSocket" | "_FechaSocket" | "_concat" | "_strlen1" | "_separa" | "_ComandoTx" | "_ImprimeTexto" | "_ImprimeTextoLF" | "_ImprimeTextoInvertido" | "_ImprimeTexto180" | "_ImprimeTxFormatado" | "_Le_Status" | "_Le_Status_Gaveta" | "_AcionaGuilhotina" | "_Abre_Gaveta" | "_ImprimeAutoTeste" | "_ImprimeLogoNV" | "_Le_VersaoDLL" | "_ImprimeCodigoBarras" | "_ImprimeCodigoBarras_C" | "_ImprimeCode128C" | "_ImprimeCode128_C" | "_ImprimeQRCODE_M1" | "_ImprimeQRCODE_M2" | "_ImprimePDF417_M2" | "_ImprimeDataMatrix_M2" | "TavroPos_Open" | "TavroPos_Close" | "TavroPos_LastError" | "TavroPos_Confirm" | "TavroPos_Write" | "TavroPos_LinkKind" | "TavroPos_FromUtf8" | "TavroPos_PrintImage" | "TavroPos_PrintImageFile" | "TavroPos_SetPaperWidth" | "TavroPos_Feed" | "TavroPos_Cut" | "TavroPos_SetTextSize" | "TavroPos_ReadState" | "TavroPos_ComandoTx" | "TavroPos_ImprimeTexto" | "TavroPos_ImprimeTextoLF" | "TavroPos_ImprimeTextoInvertido" | "TavroPos_ImprimeTexto180" | "TavroPos_ImprimeTxFormatado" | "TavroPos_Le_Status" | "TavroPos_Le_Status_Gaveta" | "TavroPos_AcionaGuilhotina" | "TavroPos_Abre_Gaveta" | "TavroPos_ImprimeAutoTeste" | "TavroPos_ImprimeLogoNV" | "TavroPos_ImprimeCodigoBarras" | "TavroPos_ImprimeCodigoBarras_C" | "TavroPos_ImprimeCode128C" | "TavroPos_ImprimeCode128_C" | "TavroPos_ImprimeQRCODE_M1" | "TavroPos_ImprimeQRCODE_M2" | "TavroPos_ImprimePDF417_M2" | "TavroPos_ImprimeDataMatrix_M2";
-/** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, printer. */
-export type ArgumentKind = "int32" | "uint32" | "text" | "chars" | "bytes" | "buffer" | "int32_array" | "printer";
+export type CFunctionName = "_AbrePortaSerial" | "_FechaPortaSerial" | "_AbreSocket" | "_FechaSocket" | "_concat" | "_strlen1" | "_separa" | "_ComandoTx" | "_ImprimeTexto" | "_ImprimeTextoLF" | "_ImprimeTextoInvertido" | "_ImprimeTexto180" | "_ImprimeTxFormatado" | "_Le_Status" | "_Le_Status_Gaveta" | "_AcionaGuilhotina" | "_Abre_Gaveta" | "_ImprimeAutoTeste" | "_ImprimeLogoNV" | "_Le_VersaoDLL" | "_ImprimeCodigoBarras" | "_ImprimeCodigoBarras_C" | "_ImprimeCode128C" | "_ImprimeCode128_C" | "_ImprimeQRCODE_M1" | "_ImprimeQRCODE_M2" | "_ImprimePDF417_M2" | "_ImprimeDataMatrix_M2" | "TavroPos_Open" | "TavroPos_Close" | "TavroPos_LastError" | "TavroPos_Confirm" | "TavroPos_Write" | "TavroPos_LinkKind" | "TavroPos_FromUtf8" | "TavroPos_PrintImage" | "TavroPos_PrintImageFile" | "TavroPos_SetPaperWidth" | "TavroPos_Feed" | "TavroPos_Cut" | "TavroPos_SetTextSize" | "TavroPos_ReadState" | "TavroPos_EndJob" | "TavroPos_WaitJob" | "TavroPos_LastPrintedJob" | "TavroPos_SetFirstJobId" | "TavroPos_ComandoTx" | "TavroPos_ImprimeTexto" | "TavroPos_ImprimeTextoLF" | "TavroPos_ImprimeTextoInvertido" | "TavroPos_ImprimeTexto180" | "TavroPos_ImprimeTxFormatado" | "TavroPos_Le_Status" | "TavroPos_Le_Status_Gaveta" | "TavroPos_AcionaGuilhotina" | "TavroPos_Abre_Gaveta" | "TavroPos_ImprimeAutoTeste" | "TavroPos_ImprimeLogoNV" | "TavroPos_ImprimeCodigoBarras" | "TavroPos_ImprimeCodigoBarras_C" | "TavroPos_ImprimeCode128C" | "TavroPos_ImprimeCode128_C" | "TavroPos_ImprimeQRCODE_M1" | "TavroPos_ImprimeQRCODE_M2" | "TavroPos_ImprimePDF417_M2" | "TavroPos_ImprimeDataMatrix_M2";
+/** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, uint32_array, printer. */
+export type ArgumentKind = "int32" | "uint32" | "text" | "chars" | "bytes" | "buffer" | "int32_array" | "uint32_array" | "printer";
 /** [result kind, [[argument, kind, koffi type], ...], form, text, flat export of a twin, result koffi type] */
 export type Declaration = readonly [ArgumentKind, ReadonlyArray<readonly [string, ArgumentKind, string]>,
   'flat' | 'printer' | 'function' | 'twin', 'utf8' | 'bytes' | null, string | null, string];
@@ -352,6 +356,10 @@ export declare const native: {
   TavroPos_Cut(printer: number, partial: number, feedLines: number): number;
   TavroPos_SetTextSize(printer: number, width: number, height: number): number;
   TavroPos_ReadState(printer: number, state: Int32Array): number;
+  TavroPos_EndJob(printer: number, jobId: Uint32Array): number;
+  TavroPos_WaitJob(printer: number, jobId: number, timeoutMs: number): number;
+  TavroPos_LastPrintedJob(printer: number, jobId: Uint32Array): number;
+  TavroPos_SetFirstJobId(firstJobId: number): number;
   TavroPos_ComandoTx(printer: number, lista: string | Uint8Array | null): number;
   TavroPos_ImprimeTexto(printer: number, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number): number;
   TavroPos_ImprimeTextoLF(printer: number, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number, avanco: number): number;

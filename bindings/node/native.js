@@ -171,6 +171,9 @@ function convert(name, args, target, skipPrinter = false, names = []) {
       case 'int32_array':
         if (!(v instanceof Int32Array)) throw refuse(name, `${arg} is ${describe(v)}, not an Int32Array`, target);
         return v;
+      case 'uint32_array':
+        if (!(v instanceof Uint32Array)) throw refuse(name, `${arg} is ${describe(v)}, not a Uint32Array`, target);
+        return v;
       case 'printer': return checkInt(v, arg, name, target, 0, Number.MAX_SAFE_INTEGER);
       default: throw new TypeError(`${name}: ${arg} (${kind}) has no automatic conversion`);
     }

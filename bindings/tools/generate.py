@@ -171,12 +171,13 @@ def python_stub(m):
 # ---- Node ----------------------------------------------------------------------------------------------------
 
 KOFFI = {"int32": "int32_t", "uint32": "uint32_t", "text": "const char *", "chars": "char *",
-         "bytes": "const uint8_t *", "buffer": "uint8_t *", "int32_array": "int32_t *", "printer": "uintptr_t"}
+         "bytes": "const uint8_t *", "buffer": "uint8_t *", "int32_array": "int32_t *", "uint32_array": "uint32_t *",
+         "printer": "uintptr_t"}
 # A handle is declared as its address (uintptr_t, passed as a pointer is on every ABI koffi serves), so it can be
 # posted to the worker thread that runs a printer's asynchronous calls.
 TS_ARG = {"int32": "number", "uint32": "number", "text": "string | Uint8Array | null",
           "chars": "string | Uint8Array | null", "bytes": "Uint8Array | null", "buffer": "Uint8Array",
-          "int32_array": "Int32Array", "printer": "number"}
+          "int32_array": "Int32Array", "uint32_array": "Uint32Array", "printer": "number"}
 TS_RESULT = {"int32": "number", "text": "string", "buffer": "unknown", "printer": "number"}
 
 
@@ -227,7 +228,7 @@ def node_dts(m):
         out.append('export type %s = (typeof %s)[keyof typeof %s];' % (type_name, type_name, type_name))
     fnames = " | ".join(json.dumps(d["name"]) for d in m["declarations"])
     out += ['', '/** The C function names of the library. */', 'export type CFunctionName = %s;' % fnames,
-            '/** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, printer. */',
+            '/** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, uint32_array, printer. */',
             'export type ArgumentKind = %s;' % " | ".join(json.dumps(k) for k in KOFFI),
             '/** [result kind, [[argument, kind, koffi type], ...], form, text, flat export of a twin, result koffi type] */',
             'export type Declaration = readonly [ArgumentKind, ReadonlyArray<readonly [string, ArgumentKind, string]>,',
@@ -253,7 +254,8 @@ def node_dts(m):
 # ---- C# ------------------------------------------------------------------------------------------------------
 
 CS_ARG = {"int32": "int", "uint32": "uint", "text": "byte[]", "chars": "[In, Out] byte[]", "bytes": "byte[]",
-          "buffer": "[In, Out] byte[]", "int32_array": "[In, Out] int[]", "printer": "IntPtr"}
+          "buffer": "[In, Out] byte[]", "int32_array": "[In, Out] int[]",
+          "uint32_array": "[In, Out] uint[]", "printer": "IntPtr"}
 CS_RESULT = {"int32": "int", "text": "IntPtr", "buffer": "IntPtr", "printer": "IntPtr"}
 
 
@@ -301,7 +303,8 @@ def dotnet(m):
 # ---- Pascal --------------------------------------------------------------------------------------------------
 
 PAS_ARG = {"int32": "Integer", "uint32": "Cardinal", "text": "PAnsiChar", "chars": "PAnsiChar", "bytes": "PByte",
-           "buffer": "PByte", "int32_array": "PInteger", "printer": "PTavroPosPrinter"}
+           "buffer": "PByte", "int32_array": "PInteger", "uint32_array": "PCardinal",
+           "printer": "PTavroPosPrinter"}
 PAS_RESULT = {"int32": "Integer", "text": "PAnsiChar", "buffer": "PByte", "printer": "PTavroPosPrinter"}
 
 

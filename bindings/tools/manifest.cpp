@@ -35,6 +35,8 @@ constexpr const char* kind() {
     return "int32_array";  // filled by the library
   else if constexpr (std::is_same_v<T, TavroPos_State*>)
     return "int32_array";  // fields of int32_t only: its size first, then filled by the library
+  else if constexpr (std::is_same_v<T, uint32_t*>)
+    return "uint32_array";  // filled by the library (a job ID)
   else if constexpr (std::is_same_v<T, TavroPos_Printer*>)
     return "printer";
   else

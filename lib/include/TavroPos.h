@@ -1099,6 +1099,118 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Cut(TavroPos_Printer* printer, int32
  * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetTextSize(TavroPos_Printer* printer, int32_t width, int32_t height);
+/* Jobs: a receipt printed exactly once, and the program knows.
+ *
+ * A job is everything sent on a handle before TavroPos_EndJob(). Its ID is a
+ * number that rises per handle and is unique in the process's run (all
+ * handles draw from one counter, from 1 or from TavroPos_SetFirstJobId());
+ * it travels as four characters 20-7E (the number modulo 95^4 = 81,450,625),
+ * so the IDs of any 81,450,625 consecutive jobs differ on the wire.
+ *
+ * Families 0, 1 and 3: EndJob sends GS ( H fn 48 with the ID
+ * (1D 28 48 06 00 30 30 d1 d2 d3 d4), the first time on a connection after
+ * GS a 0F (automatic status back: the printer sends a 4-byte status block at
+ * once and on every change). The printer answers 37 22 d1 d2 d3 d4 00 once
+ * everything before the request has PRINTED. Family 2 has no job IDs: its
+ * jobs are proven PROCESSED only (TavroPos_Confirm()'s in-order reply), and
+ * EndJob and WaitJob say so with TAVROPOS_E_PROCESSED_NOT_PRINTED while they
+ * return 1.
+ *
+ * Replies are told apart by their fixed bits and frames, whatever order they
+ * come in: process ID replies (37 22 ...), status blocks (first byte
+ * 0**1**00, three more 0**0****), DLE EOT replies and in-order replies
+ * (a late in-order or real-time reply is its own
+ * request's, never a later one's). A process ID reply that comes while
+ * another call waits (Confirm, a status export) is kept for WaitJob; a late
+ * one, after WaitJob gave up, still counts for the next WaitJob.
+ *
+ * The reprint rule: after EndJob, WaitJob. On 1 the job printed. On 0 with
+ * a printer reason (paper out, cover open, offline) the printer holds the
+ * job: fix the printer and WaitJob again (do not resend). On 0 for a torn
+ * link (TAVROPOS_E_HUNG_UP, _LINK_TORN) or a time-out: close, reopen, and
+ * call TavroPos_LastPrintedJob() on the new handle first; every job of the
+ * old connection after the one it names did not print, reprint those (and
+ * mark them as reprints). TAVROPOS_E_CANNOT_KNOW means the printer lost the
+ * record (a power cycle): whether the old jobs printed cannot be known from
+ * the printer; ask the operator, never guess.
+ *
+ *   uint32_t job;
+ *   TavroPos_ImprimeTexto(p, "Total 12,50", 0, 0, 0, 0);
+ *   TavroPos_AcionaGuilhotina(p);
+ *   if (TavroPos_EndJob(p, &job) && TavroPos_WaitJob(p, job, 30000)) return 1;
+ *   TavroPos_Close(p);                        // torn or timed out
+ *   p = TavroPos_Open("192.168.0.50", 0);
+ *   uint32_t last;
+ *   if (TavroPos_LastPrintedJob(p, &last) && last >= job) return 1;
+ *   if (TavroPos_LastError(NULL, 0) == TAVROPOS_E_CANNOT_KNOW) return -1;
+ *   ... print the receipt again, marked "REPRINT", and wait for it ...
+ */
+
+/**
+ * @brief Marks the end of a job: what was sent on the handle before it.
+ * @param jobId Where the job's ID goes (0 when the call fails).
+ * @return 1 when the process ID request went out (family 2: nothing is sent,
+ *         reason TAVROPOS_E_PROCESSED_NOT_PRINTED); 0 with the reason:
+ *         _NO_STATUS_REQUEST (a family without one), _NO_REPLY (a capture
+ *         file never answers), the send's reasons (_LINK_TORN, _HUNG_UP,
+ *         _WRITE_TIMEOUT, _NOT_OPEN), _ARGUMENT (NULL jobId, or every job
+ *         number of the run is used), _UNKNOWN_PRINTER.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_EndJob(TavroPos_Printer* printer, uint32_t* jobId);
+
+/**
+ * @brief Waits until the printer reports the job printed.
+ *
+ * Ends as soon as the answer is known: the job's ID or a later one of the
+ * same connection came back (a printer reports its latest only), or the
+ * printer says it cannot print (a status block, or, from a printer that sends
+ * none, its answer to DLE EOT 2, asked every 500 ms while waiting), or the
+ * link ended. A printer that holds a job while not ready prints it once
+ * ready: WaitJob again then (a "not ready" block an earlier call read is
+ * checked first with DLE EOT 2, so a wait right after the paper came back
+ * is not ended by the block from before).
+ *
+ * @param jobId An ID EndJob gave on this handle's present connection.
+ * @param timeoutMs The bound of the wait, 0 or more.
+ * @return 1 when the job printed (family 2: processed, reason
+ *         TAVROPOS_E_PROCESSED_NOT_PRINTED); 0 with the reason:
+ *         _PAPER_OUT, _COVER_OPEN, _OFFLINE (the printer said so; it may
+ *         hold the job), _HUNG_UP (the link ended before the ID came: see
+ *         the reprint rule), _JOB_TIMEOUT, _UNKNOWN_JOB (not ended on this
+ *         connection), _BAD_REPLY (a byte or frame that answers nothing),
+ *         _NO_REPLY (a device without read-back), _ARGUMENT (negative
+ *         timeoutMs), _UNKNOWN_PRINTER; family 2 gives Confirm's reasons.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_WaitJob(TavroPos_Printer* printer, uint32_t jobId, int32_t timeoutMs);
+
+/**
+ * @brief After a reopen: the latest job the printer printed before this
+ * connection.
+ *
+ * The printer answers the first process ID request of a connection first
+ * with the last ID it printed before (when it kept one), then with the
+ * request's own. LastPrintedJob sends that request with a fresh ID when none
+ * went out on the connection yet (call it first after the reopen), and
+ * waits at most 2000 ms. The number given is the job of this run (or of the
+ * numbering TavroPos_SetFirstJobId() continues) nearest at or below the
+ * latest issued that has those four characters.
+ *
+ * @param jobId Where the job's ID goes (0 when the call fails).
+ * @return 1 with the job; 0 with the reason: _CANNOT_KNOW (the printer knows
+ *         of none: power cycled, or it printed none since it came on; also
+ *         family 2), _NO_REPLY (no process ID reply within 2000 ms),
+ *         _NO_STATUS_REQUEST, the send's reasons, _ARGUMENT (NULL jobId),
+ *         _UNKNOWN_PRINTER.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LastPrintedJob(TavroPos_Printer* printer, uint32_t* jobId);
+
+/**
+ * @brief Sets the number the run's next job gets, so a restarted program
+ * continues its own numbering (for example from its journal).
+ * @param firstJobId 1 or more, above every number issued so far.
+ * @return 1; 0 with TAVROPOS_E_ARGUMENT for 0 or a number already issued.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetFirstJobId(uint32_t firstJobId);
 
 /* ---- State reading (handles only) -------------------------------------- */
 

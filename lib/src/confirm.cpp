@@ -25,7 +25,8 @@ constexpr uint8_t kErrorBit = 0x40;         // DLE EOT 2: stopped for an error, 
 constexpr uint8_t kPaperEndSensors = 0x0C;  // GS r 1
 constexpr uint8_t kPaperSensorSet = 0x04;   // ESC v 1
 
-// What a DLE EOT 2 reply says of the printer (kNone: nothing against printing).
+}  // namespace
+
 Why offlineCause(uint8_t reply) {
   if (reply & kCoverOpenBit) return Why::kCoverOpen;
   if (reply & kPaperEndBit) return Why::kPaperOut;
@@ -33,7 +34,6 @@ Why offlineCause(uint8_t reply) {
   return Why::kNone;
 }
 
-}  // namespace
 }  // namespace tavropos
 
 namespace tavropos::impl {

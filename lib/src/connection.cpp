@@ -108,6 +108,11 @@ OwedReplies& LockedConnection::owed() {
   return s.tcpActive ? s.tcpOwed : s.serialOwed;
 }
 
+JobLink& LockedConnection::jobs() {
+  ConnectionState& s = connection_.state;
+  return s.tcpActive ? s.tcpJobs : s.serialJobs;
+}
+
 bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
   ConnectionState& s = connection_.state;
   const bool tcp = s.tcpActive;
@@ -121,7 +126,8 @@ bool LockedConnection::sendRequest(const uint8_t* bytes, size_t n) {
       size_t got = 0;
       if (readSome(waiting, sizeof waiting, got, 0) != ReplyRead::kReceived) break;
       earlier.heard(nowMs());
-      for (size_t k = 0; k < got; ++k) (void)sortReply(waiting[k], !tcp, earlier, nullptr);
+      for (size_t k = 0; k < got; ++k)
+        if (!jobs().take(waiting[k])) (void)sortReply(waiting[k], !tcp, earlier, nullptr);
     }
   }
   if (tcp && s.tcp.isTorn() && !tornBefore) {
@@ -163,6 +169,7 @@ AwaitOutcome LockedConnection::awaitReplies(AwaitedReplies& awaited, int timeout
     if (complete) ++settle;
     earlier.heard(nowMs());
     for (size_t i = 0; i < got; ++i) {
+      if (jobs().take(replies[i])) continue;  // a job's framed reply
       if (sortReply(replies[i], serialLine, earlier, &awaited) != Sorted::kUnasked) continue;
       awaited.owe(earlier);
       // A byte of no reply's pattern decodes to nothing; one of a kind nobody waits for answers no request.
@@ -199,6 +206,7 @@ bool openSerial(ConnectionState& s, const char* path, int32_t modelo) {
   // Opening again releases the port held so far, so no handle leaks and no port stays locked.
   if (s.serial.isOpen()) s.serial.close();
   s.serialOwed = {};
+  s.serialJobs = {};
   int error = 0;
   switch (s.serial.open(path, familyOf(modelo).lineSpeed, error)) {
     case SerialPort::OpenResult::kOpened:
@@ -229,6 +237,7 @@ bool connectTcp(ConnectionState& s, const uint8_t (&address)[4], uint16_t port) 
     case TcpLink::ConnectResult::kConnected:
       s.tcpActive = true;
       s.tcpOwed = {};
+      s.tcpJobs = {};
       return true;
     case TcpLink::ConnectResult::kRefused:
       reasons::recordAddress(Why::kConnectRefused, address, port, error);
@@ -249,6 +258,8 @@ void closeLinks(ConnectionState& s) {
   if (s.serial.isOpen()) (void)s.serial.close();
   s.tcpOwed = {};
   s.serialOwed = {};
+  s.tcpJobs = {};
+  s.serialJobs = {};
 }
 
 int32_t linkKind(const ConnectionState& s) {

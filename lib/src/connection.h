@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "jobs.h"
 #include "reasons.h"
 #include "replies.h"
 #include "trace.h"
@@ -50,6 +51,9 @@ struct ConnectionState {
   OwedReplies serialOwed;
   OwedReplies tcpOwed;
   Layout layout;
+  // Each link's jobs and the framed replies that came for them (jobs.h).
+  JobLink serialJobs;
+  JobLink tcpJobs;
 };
 
 // A plain exclusive lock without run-time allocation (a slim reader/writer lock on Windows).
@@ -102,13 +106,18 @@ class LockedConnection {
   // to the caller.
   AwaitOutcome awaitReplies(AwaitedReplies& awaited, int timeoutMs);
 
- private:
   // Reads what comes within timeoutMs (0: only what already waits) from the active link, without a reason.
   ReplyRead readSome(uint8_t* buffer, size_t capacity, size_t& got, int timeoutMs);
+  // The active link's owed replies and jobs.
   OwedReplies& owed();
+  JobLink& jobs();
 
+ private:
   Connection& connection_;
 };
+
+// What a DLE EOT 2 reply says of the printer (kNone: nothing against printing): confirm.cpp.
+Why offlineCause(uint8_t reply);
 
 // Opening and closing the connection's links (under its lock). Each open records the reason when it fails.
 // The serial port (also a printer-class device or capture file) at the family's line speed; an open port is

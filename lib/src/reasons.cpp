@@ -88,6 +88,17 @@ constexpr Entry kCodes[] = {
     {Why::kImageFileTooLarge, TAVROPOS_E_IMAGE_TOO_LARGE},
     {Why::kImageTooWide, TAVROPOS_E_IMAGE_TOO_LARGE},
     {Why::kImageTooTall, TAVROPOS_E_IMAGE_TOO_LARGE},
+    {Why::kProcessedOnly, TAVROPOS_E_PROCESSED_NOT_PRINTED},
+    {Why::kJobTimedOut, TAVROPOS_E_JOB_TIMEOUT},
+    {Why::kJobPaperOut, TAVROPOS_E_PAPER_OUT},
+    {Why::kJobCoverOpen, TAVROPOS_E_COVER_OPEN},
+    {Why::kJobOffline, TAVROPOS_E_OFFLINE},
+    {Why::kJobLinkGone, TAVROPOS_E_HUNG_UP},
+    {Why::kJobUnknown, TAVROPOS_E_UNKNOWN_JOB},
+    {Why::kNothingKnown, TAVROPOS_E_CANNOT_KNOW},
+    {Why::kNoIdReply, TAVROPOS_E_NO_REPLY},
+    {Why::kBadFrame, TAVROPOS_E_BAD_REPLY},
+    {Why::kNoJobNumber, TAVROPOS_E_ARGUMENT},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -409,6 +420,49 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kImageTooTall:
       n = std::snprintf(text, size, "the picture is %lld dots tall, taller than the %lld printed; nothing was sent", a,
                         b);
+      break;
+    case Why::kProcessedOnly:
+      n = std::snprintf(text, size, "job %lld processed, not proven printed: this family has no job IDs", a);
+      break;
+    case Why::kJobTimedOut:
+      if (const char* cause = stateWords(r.cause))
+        n = std::snprintf(text, size, "job %lld not reported printed within %lld ms (%s)", a, b, cause);
+      else
+        n = std::snprintf(text, size, "job %lld not reported printed within %lld ms", a, b);
+      break;
+    case Why::kJobPaperOut:
+    case Why::kJobCoverOpen:
+    case Why::kJobOffline:
+      n = std::snprintf(text, size, "job %lld not printed yet: %s; the printer may hold it until it is ready", a,
+                        stateWords(r.why == Why::kJobPaperOut    ? Why::kPaperOut
+                                   : r.why == Why::kJobCoverOpen ? Why::kCoverOpen
+                                                                 : Why::kOffline));
+      break;
+    case Why::kJobLinkGone:
+      n = std::snprintf(text, size,
+                        "the link ended before job %lld was reported printed: reopen and ask "
+                        "TavroPos_LastPrintedJob()",
+                        a);
+      break;
+    case Why::kJobUnknown:
+      if (b == 0)
+        n = std::snprintf(text, size, "job %lld was not ended on this connection (none was)", a);
+      else
+        n = std::snprintf(text, size, "job %lld was not ended on this connection (jobs %lld..%lld were)", a, b, c);
+      break;
+    case Why::kNothingKnown:
+      n = std::snprintf(text, size,
+                        "cannot know: the printer reports no job printed before this connection (power cycled, or "
+                        "none printed since it came on)");
+      break;
+    case Why::kNoIdReply:
+      n = std::snprintf(text, size, "no process ID reply within %lld ms", a);
+      break;
+    case Why::kBadFrame:
+      n = std::snprintf(text, size, "a framed reply (process ID or automatic status) broke its pattern");
+      break;
+    case Why::kNoJobNumber:
+      n = std::snprintf(text, size, "every job number of this run is used");
       break;
   }
   return n > 0 ? static_cast<size_t>(n) : 0;

@@ -87,7 +87,19 @@ enum class Why : uint8_t {
   kImageFileTooLarge,  // width, height, limit
   kImageTooWide,       // width, paper width
   kImageTooTall,       // height, limit
-  kLast = kImageTooTall,
+  // Jobs.
+  kProcessedOnly,  // job
+  kJobTimedOut,    // job, ms, cause (a Why of the latest status, or kNone)
+  kJobPaperOut,    // job
+  kJobCoverOpen,   // job
+  kJobOffline,     // job
+  kJobLinkGone,    // job
+  kJobUnknown,     // job, first, last (0, 0: none ended)
+  kNothingKnown,
+  kNoIdReply,  // ms
+  kBadFrame,
+  kNoJobNumber,
+  kLast = kNoJobNumber,
 };
 
 struct Reason {

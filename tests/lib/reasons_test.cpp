@@ -261,6 +261,39 @@ const Row kRows[] = {
      "not confirmed: the paper is out", ""},
     {"cover open", kBoth, kTwin, 1, confirmAnswered({0x16, 0x00}), 0, TAVROPOS_E_COVER_OPEN,
      "not confirmed: the cover is open", ""},
+    // Jobs.
+    {"processed, not proven printed", kTcp, kTwin, 2,
+     [](Attempt& r) {
+       uint32_t job = 0;
+       return TavroPos_EndJob(r.printer, &job);
+     },
+     1, TAVROPOS_E_PROCESSED_NOT_PRINTED, "job ", ""},
+    {"job timed out", kBoth, kTwin, 0,
+     [](Attempt& r) {
+       uint32_t job = 0;
+       EXPECT_EQ(TavroPos_EndJob(r.printer, &job), 1);
+       return TavroPos_WaitJob(r.printer, job, 50);
+     },
+     0, TAVROPOS_E_JOB_TIMEOUT, "job ", ""},
+    {"job not ended here", kBoth, kTwin, 0, [](Attempt& r) { return TavroPos_WaitJob(r.printer, 1, 10); }, 0,
+     TAVROPOS_E_UNKNOWN_JOB, "job 1 was not ended on this connection (none was)", ""},
+    {"cannot know", kBoth, kTwin, 0,
+     [](Attempt& r) {
+       // GS a 0F and the process ID request: only its own ID comes back.
+       std::thread answering([&r] {
+         const Bytes asked = r.peer.tcp ? r.peer.tcp->read(14) : r.peer.pty->read(14);
+         if (asked.size() != 14) return;
+         Bytes reply{0x37, 0x22};
+         reply.insert(reply.end(), asked.begin() + 10, asked.end());
+         reply.push_back(0x00);
+         r.peer.tcp ? peers::writeAll(r.peer.tcp->client(), reply) : r.peer.pty->write(reply);
+       });
+       uint32_t job = 0;
+       const int32_t result = TavroPos_LastPrintedJob(r.printer, &job);
+       answering.join();
+       return result;
+     },
+     0, TAVROPOS_E_CANNOT_KNOW, "cannot know: the printer reports no job printed before this connection", ""},
     {"not printable", kBoth, kTwin, 0,
      [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "snow \xE2\x98\x83", 0, 0, 0, 0); }, 1,
      TAVROPOS_E_NOT_PRINTABLE, "1 characters not printable (first U+2603)", ""},

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "TavroPos.h"
+#include "job_ids.h"
 #include "peers_win32.h"
 #include "status.h"
 #include "vectors.h"
@@ -1120,6 +1121,109 @@ int faultsCase(const std::string& address) {
   return 0;
 }
 
+// The far end of a jobs case: what the library sent, replies written now, and a reply written once the next
+// `count` bytes came (`then` collects it).
+struct JobPeer {
+  std::function<Bytes(size_t)> read;
+  std::function<bool(const Bytes&)> write;
+  std::function<bool(size_t, const Bytes&)> answer;
+  std::function<Bytes()> then;
+  std::function<bool()> reopen;  // after TavroPos_Close: the printer end ready for the next open
+};
+
+Bytes idChars(uint32_t job) { return jobids::chars(job); }
+Bytes idReply(uint32_t job) { return jobids::reply(job); }
+
+// Jobs on a handle: the request's bytes, a wait that the printer's paper out ends before its time-out, the printed
+// reply, and after a reopen the job the printer names as printed before it, then a printer that kept none.
+int jobsCase(const std::string& target, JobPeer& peer) {
+  TAVROPOS_BIND(TavroPos_Open);
+  TAVROPOS_BIND(TavroPos_Close);
+  TAVROPOS_BIND(TavroPos_ImprimeTexto);
+  TAVROPOS_BIND(TavroPos_EndJob);
+  TAVROPOS_BIND(TavroPos_WaitJob);
+  TAVROPOS_BIND(TavroPos_LastPrintedJob);
+  const Bytes ready = {0x14, 0x00, 0x00, 0x00};
+  const Bytes paperOut = {0x1C, 0x00, 0x0C, 0x00};
+  const Bytes request = {0x1D, 0x61, 0x0F, 0x1D, 0x28, 0x48, 0x06, 0x00, 0x30, 0x30};
+  TavroPos_Printer* p = TavroPos_Open(target.c_str(), 0);
+  if (!expect(p != nullptr, "TavroPos_Open " + target)) return 1;
+  expectEq(TavroPos_ImprimeTexto(p, "Recibo", 1, 0, 0, 1), 1, "the job's text");
+  uint32_t job = 0;
+  expectEq(TavroPos_EndJob(p, &job), 1, "TavroPos_EndJob");
+  expectEq(hex(peer.read(textFrame("Recibo").size() + 14)), hex(concat({textFrame("Recibo"), request, idChars(job)})),
+           "the job and its process ID request");
+  peer.write(ready);
+  expectEq(TavroPos_WaitJob(p, job, 100), 0, "TavroPos_WaitJob before the ID came");
+  expectReason(TAVROPOS_E_JOB_TIMEOUT, "job ", "TavroPos_WaitJob before the ID came");
+  peer.write(paperOut);
+  const int64_t start = peers::nowMs();
+  expectEq(TavroPos_WaitJob(p, job, 10000), 0, "TavroPos_WaitJob while the paper is out");
+  expect(peers::nowMs() - start < 2000, "the paper out ends the wait at once");
+  expectReason(TAVROPOS_E_PAPER_OUT, "job ", "TavroPos_WaitJob while the paper is out");
+  peer.write(concat({ready, idReply(job)}));
+  expectEq(TavroPos_WaitJob(p, job, 2000), 1, "TavroPos_WaitJob once printed");
+  expectEq(TavroPos_Close(p), 1, "TavroPos_Close");
+
+  // The printer answers a new connection's first request with the last ID it printed, then the request's own.
+  for (const bool kept : {true, false}) {
+    if (!expect(peer.reopen(), "the printer end ready again")) return 1;
+    p = TavroPos_Open(target.c_str(), 0);
+    if (!expect(p != nullptr, "TavroPos_Open again")) return 1;
+    // Its own ID is the next job number, the one after `job` (or after the first loop's).
+    const uint32_t fresh = job + (kept ? 1 : 2);
+    peer.answer(14, concat({ready, kept ? idReply(job) : Bytes{}, idReply(fresh)}));
+    uint32_t last = 0;
+    const int32_t result = TavroPos_LastPrintedJob(p, &last);
+    expectEq(hex(peer.then()), hex(concat({request, idChars(fresh)})), "the fresh process ID request");
+    if (kept) {
+      expectEq(result, 1, "TavroPos_LastPrintedJob");
+      expectEq(last, job, "the job printed before the reopen");
+    } else {
+      expectEq(result, 0, "TavroPos_LastPrintedJob after a power cycle");
+      expectReason(TAVROPOS_E_CANNOT_KNOW, "cannot know", "TavroPos_LastPrintedJob after a power cycle");
+    }
+    expectEq(TavroPos_Close(p), 1, "TavroPos_Close");
+  }
+  return 0;
+}
+
+int tcpJobsCase(const std::string& address) {
+  peers::Listener printer(address);
+  if (!expect(printer.listening(), "listening on " + address)) return 1;
+  std::unique_ptr<peers::Thread> answering;
+  Bytes seen;
+  JobPeer peer;
+  peer.read = [&](size_t n) {
+    if (!printer.accept()) return Bytes{};
+    return printer.read(n);
+  };
+  peer.write = [&](const Bytes& b) { return printer.write(b); };
+  peer.answer = [&](size_t n, const Bytes& reply) {
+    answering = std::make_unique<peers::Thread>([&, n, reply] {
+      if (!printer.accept()) return;
+      seen = printer.read(n);
+      if (seen.size() == n) printer.write(reply);
+    });
+    return true;
+  };
+  peer.then = [&] {
+    answering.reset();
+    return seen;
+  };
+  peer.reopen = [&] { return true; };
+  return jobsCase(address, peer);
+}
+
+int serialJobsCase(peers::Harness& line, const std::string& port) {
+  JobPeer peer;
+  peer.read = [&](size_t n) { return line.read(n); };
+  peer.write = [&](const Bytes& b) { return line.write(b); };
+  peer.answer = [&](size_t n, const Bytes& reply) { return line.answer(n, reply); };
+  peer.then = [&] { return line.seen(); };
+  peer.reopen = [&] { return true; };
+  return jobsCase("serial:" + port, peer);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1151,6 +1255,8 @@ int main(int argc, char** argv) {
   if (mode == "tcp-hostile") status = tcpHostileCase(arg(2));
   if (mode == "handles") status = handlesCase(arg(2), arg(3), arg(4));
   if (mode == "serial-handles") status = serialHandlesCase(harness, arg(2));
+  if (mode == "tcp-jobs") status = tcpJobsCase(arg(2));
+  if (mode == "serial-jobs") status = serialJobsCase(harness, arg(2));
   if (mode == "devices") status = devicesCase();
   if (mode == "faults") status = faultsCase(arg(2));
   if (mode == "state") status = stateCase(arg(2));

@@ -96,6 +96,14 @@ namespace TavroPos
         public static extern int TavroPos_SetTextSize(IntPtr printer, int width, int height);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ReadState")]
         public static extern int TavroPos_ReadState(IntPtr printer, [In, Out] int[] state);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_EndJob")]
+        public static extern int TavroPos_EndJob(IntPtr printer, [In, Out] uint[] jobId);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_WaitJob")]
+        public static extern int TavroPos_WaitJob(IntPtr printer, uint jobId, int timeoutMs);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_LastPrintedJob")]
+        public static extern int TavroPos_LastPrintedJob(IntPtr printer, [In, Out] uint[] jobId);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_SetFirstJobId")]
+        public static extern int TavroPos_SetFirstJobId(uint firstJobId);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ComandoTx")]
         public static extern int TavroPos_ComandoTx(IntPtr printer, [In, Out] byte[] lista);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTexto")]
@@ -183,6 +191,10 @@ namespace TavroPos
             { "TavroPos_Cut", new string[] { "partial", "feedLines" } },
             { "TavroPos_SetTextSize", new string[] { "width", "height" } },
             { "TavroPos_ReadState", new string[] { "state" } },
+            { "TavroPos_EndJob", new string[] { "jobId" } },
+            { "TavroPos_WaitJob", new string[] { "jobId", "timeoutMs" } },
+            { "TavroPos_LastPrintedJob", new string[] { "jobId" } },
+            { "TavroPos_SetFirstJobId", new string[] { "firstJobId" } },
             { "TavroPos_ComandoTx", new string[] { "lista" } },
             { "TavroPos_ImprimeTexto", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
             { "TavroPos_ImprimeTextoLF", new string[] { "texto", "posicao", "fonte", "espaco", "negrito", "avanco" } },
@@ -218,6 +230,7 @@ namespace TavroPos
                 case Reason.NoRaster:
                 case Reason.BadImage:
                 case Reason.ImageTooLarge:
+                case Reason.UnknownJob:
                     return "argument";
                 case Reason.NotOpen:
                 case Reason.ConnectionRefused:
@@ -237,9 +250,12 @@ namespace TavroPos
                 case Reason.Closed:
                 case Reason.Permission:
                 case Reason.InUse:
+                case Reason.JobTimeout:
+                case Reason.CannotKnow:
                     return "connection";
                 case Reason.Ok:
                 case Reason.NotPrintable:
+                case Reason.ProcessedNotPrinted:
                     return "none";
                 default:
                     return "connection";
@@ -317,6 +333,10 @@ namespace TavroPos
         NoRaster = 25,
         BadImage = 26,
         ImageTooLarge = 27,
+        ProcessedNotPrinted = 28,
+        JobTimeout = 29,
+        UnknownJob = 30,
+        CannotKnow = 31,
     }
 
     /// <summary>Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1).</summary>

@@ -50,6 +50,10 @@ DECLARATIONS = {
     'TavroPos_Cut': ('int32', (('printer', 'printer'), ('partial', 'int32'), ('feedLines', 'int32')), 'function', None, None),
     'TavroPos_SetTextSize': ('int32', (('printer', 'printer'), ('width', 'int32'), ('height', 'int32')), 'function', None, None),
     'TavroPos_ReadState': ('int32', (('printer', 'printer'), ('state', 'int32_array')), 'function', None, None),
+    'TavroPos_EndJob': ('int32', (('printer', 'printer'), ('jobId', 'uint32_array')), 'function', None, None),
+    'TavroPos_WaitJob': ('int32', (('printer', 'printer'), ('jobId', 'uint32'), ('timeoutMs', 'int32')), 'function', None, None),
+    'TavroPos_LastPrintedJob': ('int32', (('printer', 'printer'), ('jobId', 'uint32_array')), 'function', None, None),
+    'TavroPos_SetFirstJobId': ('int32', (('firstJobId', 'uint32'),), 'function', None, None),
     'TavroPos_ComandoTx': ('int32', (('printer', 'printer'), ('lista', 'chars')), 'twin', 'bytes', '_ComandoTx'),
     'TavroPos_ImprimeTexto': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto'),
     'TavroPos_ImprimeTextoLF': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'twin', 'utf8', '_ImprimeTextoLF'),
@@ -139,6 +143,10 @@ class Reason(enum.IntEnum):
     NO_RASTER = 25
     BAD_IMAGE = 26
     IMAGE_TOO_LARGE = 27
+    PROCESSED_NOT_PRINTED = 28
+    JOB_TIMEOUT = 29
+    UNKNOWN_JOB = 30
+    CANNOT_KNOW = 31
 
 
 class Status(enum.IntEnum):
@@ -355,6 +363,10 @@ REASON_CATEGORIES = {
     Reason.NO_RASTER: 'argument',
     Reason.BAD_IMAGE: 'argument',
     Reason.IMAGE_TOO_LARGE: 'argument',
+    Reason.PROCESSED_NOT_PRINTED: 'none',
+    Reason.JOB_TIMEOUT: 'connection',
+    Reason.UNKNOWN_JOB: 'argument',
+    Reason.CANNOT_KNOW: 'connection',
 }
 
 __all__ = [

@@ -21,6 +21,7 @@ from .errors import TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosLi
 _CTYPES = {
     "int32": c_int32, "uint32": c_uint32, "text": c_char_p, "chars": POINTER(ctypes.c_char),
     "bytes": POINTER(c_uint8), "buffer": POINTER(c_uint8), "int32_array": POINTER(c_int32), "printer": c_void_p,
+    "uint32_array": POINTER(c_uint32),
 }
 _RESULTS = {"int32": c_int32, "text": c_void_p, "buffer": c_void_p, "printer": c_void_p}
 
