@@ -39,6 +39,12 @@ const DECLARATIONS = Object.freeze({
   TavroPos_Write: ["int32", [["printer", "printer", "uintptr_t"], ["bytes", "bytes", "const uint8_t *"], ["count", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_LinkKind: ["int32", [["printer", "printer", "uintptr_t"]], "function", null, null, "int32_t"],
   TavroPos_FromUtf8: ["int32", [["utf8", "text", "const char *"], ["text", "chars", "char *"], ["size", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_PrintImage: ["int32", [["printer", "printer", "uintptr_t"], ["pixels", "bytes", "const uint8_t *"], ["width", "int32", "int32_t"], ["height", "int32", "int32_t"], ["stride", "int32", "int32_t"], ["format", "int32", "int32_t"], ["options", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_PrintImageFile: ["int32", [["printer", "printer", "uintptr_t"], ["path", "text", "const char *"], ["options", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_SetPaperWidth: ["int32", [["printer", "printer", "uintptr_t"], ["dots", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_Feed: ["int32", [["printer", "printer", "uintptr_t"], ["lines", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_Cut: ["int32", [["printer", "printer", "uintptr_t"], ["partial", "int32", "int32_t"], ["feedLines", "int32", "int32_t"]], "function", null, null, "int32_t"],
+  TavroPos_SetTextSize: ["int32", [["printer", "printer", "uintptr_t"], ["width", "int32", "int32_t"], ["height", "int32", "int32_t"]], "function", null, null, "int32_t"],
   TavroPos_ComandoTx: ["int32", [["printer", "printer", "uintptr_t"], ["lista", "chars", "char *"]], "twin", "bytes", "_ComandoTx", "int32_t"],
   TavroPos_ImprimeTexto: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTexto", "int32_t"],
   TavroPos_ImprimeTextoLF: ["int32", [["printer", "printer", "uintptr_t"], ["texto", "text", "const char *"], ["posicao", "int32", "int32_t"], ["fonte", "int32", "int32_t"], ["espaco", "int32", "int32_t"], ["negrito", "int32", "int32_t"], ["avanco", "int32", "int32_t"]], "twin", "utf8", "_ImprimeTextoLF", "int32_t"],
@@ -66,6 +72,7 @@ const TAVROPOS_PDF417_COLUMNS_MIN = 1;
 const TAVROPOS_PDF417_RATIO_MIN = 1;
 const TAVROPOS_PDF417_RATIO_MAX = 6;
 const TAVROPOS_MODULE_SIZE_MAX = 7;
+const TAVROPOS_PAPER_WIDTH_MIN = 8;
 const TAVROPOS_CODE128C_VALUES = 22;
 const TAVROPOS_PDF417_COLUMNS_MAX = 30;
 const TAVROPOS_MAX_PRINTERS = 64;
@@ -74,6 +81,8 @@ const TAVROPOS_BARCODE_MAX = 81;
 const TAVROPOS_COMANDOTX_MAX = 97;
 const TAVROPOS_BARCODE_FRAME_CAPACITY = 100;
 const TAVROPOS_COMMAND_FRAME_CAPACITY = 100;
+const TAVROPOS_PAPER_WIDTH_MAX = 832;
+const TAVROPOS_IMAGE_FRAME_CAPACITY = 4096;
 const TAVROPOS_QRCODE_M1_MAX = 4295;
 const TAVROPOS_QRCODE_MAX = 4295;
 const TAVROPOS_CODE2D_M2_MAX = 4329;
@@ -85,12 +94,14 @@ const TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX = 8174;
 const TAVROPOS_IMPRIMETEXTO_MAX = 8174;
 const TAVROPOS_IMPRIMETXFORMATADO_MAX = 8177;
 const TAVROPOS_TEXT_FRAME_CAPACITY = 8192;
+const TAVROPOS_IMAGE_HEIGHT_MAX = 65535;
 const TAVROPOS_WRITE_MAX = 65536;
 const TAVROPOS_CONFIRM_TIMEOUT_MAX = 600000;
+const TAVROPOS_IMAGE_FILE_PIXELS_MAX = 16777216;
 const TAVROPOS_VERSION_PATCH = 0;
 const TAVROPOS_VERSION_MAJOR = 1;
 const TAVROPOS_VERSION_MINOR = 2;
-const LIMITS = Object.freeze({ TAVROPOS_MODULE_SIZE_MIN, TAVROPOS_PDF417_COLUMNS_MIN, TAVROPOS_PDF417_RATIO_MIN, TAVROPOS_PDF417_RATIO_MAX, TAVROPOS_MODULE_SIZE_MAX, TAVROPOS_CODE128C_VALUES, TAVROPOS_PDF417_COLUMNS_MAX, TAVROPOS_MAX_PRINTERS, TAVROPOS_CODE128_AUTO_SET_MAX, TAVROPOS_BARCODE_MAX, TAVROPOS_COMANDOTX_MAX, TAVROPOS_BARCODE_FRAME_CAPACITY, TAVROPOS_COMMAND_FRAME_CAPACITY, TAVROPOS_QRCODE_M1_MAX, TAVROPOS_QRCODE_MAX, TAVROPOS_CODE2D_M2_MAX, TAVROPOS_CODE2D_FRAME_CAPACITY, TAVROPOS_IMPRIMETEXTO180_MAX, TAVROPOS_TEXT_MAX, TAVROPOS_IMPRIMETEXTOLF_MAX, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX, TAVROPOS_IMPRIMETEXTO_MAX, TAVROPOS_IMPRIMETXFORMATADO_MAX, TAVROPOS_TEXT_FRAME_CAPACITY, TAVROPOS_WRITE_MAX, TAVROPOS_CONFIRM_TIMEOUT_MAX, TAVROPOS_VERSION_PATCH, TAVROPOS_VERSION_MAJOR, TAVROPOS_VERSION_MINOR });
+const LIMITS = Object.freeze({ TAVROPOS_MODULE_SIZE_MIN, TAVROPOS_PDF417_COLUMNS_MIN, TAVROPOS_PDF417_RATIO_MIN, TAVROPOS_PDF417_RATIO_MAX, TAVROPOS_MODULE_SIZE_MAX, TAVROPOS_PAPER_WIDTH_MIN, TAVROPOS_CODE128C_VALUES, TAVROPOS_PDF417_COLUMNS_MAX, TAVROPOS_MAX_PRINTERS, TAVROPOS_CODE128_AUTO_SET_MAX, TAVROPOS_BARCODE_MAX, TAVROPOS_COMANDOTX_MAX, TAVROPOS_BARCODE_FRAME_CAPACITY, TAVROPOS_COMMAND_FRAME_CAPACITY, TAVROPOS_PAPER_WIDTH_MAX, TAVROPOS_IMAGE_FRAME_CAPACITY, TAVROPOS_QRCODE_M1_MAX, TAVROPOS_QRCODE_MAX, TAVROPOS_CODE2D_M2_MAX, TAVROPOS_CODE2D_FRAME_CAPACITY, TAVROPOS_IMPRIMETEXTO180_MAX, TAVROPOS_TEXT_MAX, TAVROPOS_IMPRIMETEXTOLF_MAX, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX, TAVROPOS_IMPRIMETEXTO_MAX, TAVROPOS_IMPRIMETXFORMATADO_MAX, TAVROPOS_TEXT_FRAME_CAPACITY, TAVROPOS_IMAGE_HEIGHT_MAX, TAVROPOS_WRITE_MAX, TAVROPOS_CONFIRM_TIMEOUT_MAX, TAVROPOS_IMAGE_FILE_PIXELS_MAX, TAVROPOS_VERSION_PATCH, TAVROPOS_VERSION_MAJOR, TAVROPOS_VERSION_MINOR });
 
 /** Reason codes of TavroPos_LastError(). */
 const Reason = Object.freeze({
@@ -119,6 +130,9 @@ const Reason = Object.freeze({
   Closed: 22,
   Permission: 23,
   InUse: 24,
+  NoRaster: 25,
+  BadImage: 26,
+  ImageTooLarge: 27,
 });
 
 /** Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1). */
@@ -313,6 +327,9 @@ const REASONS = Object.freeze({
   22: Object.freeze({ code: "TAVROPOS_E_CLOSED", category: "connection" }),
   23: Object.freeze({ code: "TAVROPOS_E_PERMISSION", category: "connection" }),
   24: Object.freeze({ code: "TAVROPOS_E_IN_USE", category: "connection" }),
+  25: Object.freeze({ code: "TAVROPOS_E_NO_RASTER", category: "argument" }),
+  26: Object.freeze({ code: "TAVROPOS_E_BAD_IMAGE", category: "argument" }),
+  27: Object.freeze({ code: "TAVROPOS_E_IMAGE_TOO_LARGE", category: "argument" }),
 });
 
 const VERSION = "1.2.0.0";
@@ -324,6 +341,7 @@ module.exports = {
   TAVROPOS_PDF417_RATIO_MIN,
   TAVROPOS_PDF417_RATIO_MAX,
   TAVROPOS_MODULE_SIZE_MAX,
+  TAVROPOS_PAPER_WIDTH_MIN,
   TAVROPOS_CODE128C_VALUES,
   TAVROPOS_PDF417_COLUMNS_MAX,
   TAVROPOS_MAX_PRINTERS,
@@ -332,6 +350,8 @@ module.exports = {
   TAVROPOS_COMANDOTX_MAX,
   TAVROPOS_BARCODE_FRAME_CAPACITY,
   TAVROPOS_COMMAND_FRAME_CAPACITY,
+  TAVROPOS_PAPER_WIDTH_MAX,
+  TAVROPOS_IMAGE_FRAME_CAPACITY,
   TAVROPOS_QRCODE_M1_MAX,
   TAVROPOS_QRCODE_MAX,
   TAVROPOS_CODE2D_M2_MAX,
@@ -343,8 +363,10 @@ module.exports = {
   TAVROPOS_IMPRIMETEXTO_MAX,
   TAVROPOS_IMPRIMETXFORMATADO_MAX,
   TAVROPOS_TEXT_FRAME_CAPACITY,
+  TAVROPOS_IMAGE_HEIGHT_MAX,
   TAVROPOS_WRITE_MAX,
   TAVROPOS_CONFIRM_TIMEOUT_MAX,
+  TAVROPOS_IMAGE_FILE_PIXELS_MAX,
   TAVROPOS_VERSION_PATCH,
   TAVROPOS_VERSION_MAJOR,
   TAVROPOS_VERSION_MINOR,

@@ -10,6 +10,7 @@ export const TAVROPOS_PDF417_COLUMNS_MIN: 1;
 export const TAVROPOS_PDF417_RATIO_MIN: 1;
 export const TAVROPOS_PDF417_RATIO_MAX: 6;
 export const TAVROPOS_MODULE_SIZE_MAX: 7;
+export const TAVROPOS_PAPER_WIDTH_MIN: 8;
 export const TAVROPOS_CODE128C_VALUES: 22;
 export const TAVROPOS_PDF417_COLUMNS_MAX: 30;
 export const TAVROPOS_MAX_PRINTERS: 64;
@@ -18,6 +19,8 @@ export const TAVROPOS_BARCODE_MAX: 81;
 export const TAVROPOS_COMANDOTX_MAX: 97;
 export const TAVROPOS_BARCODE_FRAME_CAPACITY: 100;
 export const TAVROPOS_COMMAND_FRAME_CAPACITY: 100;
+export const TAVROPOS_PAPER_WIDTH_MAX: 832;
+export const TAVROPOS_IMAGE_FRAME_CAPACITY: 4096;
 export const TAVROPOS_QRCODE_M1_MAX: 4295;
 export const TAVROPOS_QRCODE_MAX: 4295;
 export const TAVROPOS_CODE2D_M2_MAX: 4329;
@@ -29,8 +32,10 @@ export const TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX: 8174;
 export const TAVROPOS_IMPRIMETEXTO_MAX: 8174;
 export const TAVROPOS_IMPRIMETXFORMATADO_MAX: 8177;
 export const TAVROPOS_TEXT_FRAME_CAPACITY: 8192;
+export const TAVROPOS_IMAGE_HEIGHT_MAX: 65535;
 export const TAVROPOS_WRITE_MAX: 65536;
 export const TAVROPOS_CONFIRM_TIMEOUT_MAX: 600000;
+export const TAVROPOS_IMAGE_FILE_PIXELS_MAX: 16777216;
 export const TAVROPOS_VERSION_PATCH: 0;
 export const TAVROPOS_VERSION_MAJOR: 1;
 export const TAVROPOS_VERSION_MINOR: 2;
@@ -62,6 +67,9 @@ export declare const Reason: {
   readonly Closed: 22;
   readonly Permission: 23;
   readonly InUse: 24;
+  readonly NoRaster: 25;
+  readonly BadImage: 26;
+  readonly ImageTooLarge: 27;
 };
 export type Reason = (typeof Reason)[keyof typeof Reason];
 
@@ -250,7 +258,7 @@ export declare const DataMatrixWidth: {
 export type DataMatrixWidth = (typeof DataMatrixWidth)[keyof typeof DataMatrixWidth];
 
 /** The C function names of the library. */
-export type CFunctionName = "_AbrePortaSerial" | "_FechaPortaSerial" | "_AbreSocket" | "_FechaSocket" | "_concat" | "_strlen1" | "_separa" | "_ComandoTx" | "_ImprimeTexto" | "_ImprimeTextoLF" | "_ImprimeTextoInvertido" | "_ImprimeTexto180" | "_ImprimeTxFormatado" | "_Le_Status" | "_Le_Status_Gaveta" | "_AcionaGuilhotina" | "_Abre_Gaveta" | "_ImprimeAutoTeste" | "_ImprimeLogoNV" | "_Le_VersaoDLL" | "_ImprimeCodigoBarras" | "_ImprimeCodigoBarras_C" | "_ImprimeCode128C" | "_ImprimeCode128_C" | "_ImprimeQRCODE_M1" | "_ImprimeQRCODE_M2" | "_ImprimePDF417_M2" | "_ImprimeDataMatrix_M2" | "TavroPos_Open" | "TavroPos_Close" | "TavroPos_LastError" | "TavroPos_Confirm" | "TavroPos_Write" | "TavroPos_LinkKind" | "TavroPos_FromUtf8" | "TavroPos_ComandoTx" | "TavroPos_ImprimeTexto" | "TavroPos_ImprimeTextoLF" | "TavroPos_ImprimeTextoInvertido" | "TavroPos_ImprimeTexto180" | "TavroPos_ImprimeTxFormatado" | "TavroPos_Le_Status" | "TavroPos_Le_Status_Gaveta" | "TavroPos_AcionaGuilhotina" | "TavroPos_Abre_Gaveta" | "TavroPos_ImprimeAutoTeste" | "TavroPos_ImprimeLogoNV" | "TavroPos_ImprimeCodigoBarras" | "TavroPos_ImprimeCodigoBarras_C" | "TavroPos_ImprimeCode128C" | "TavroPos_ImprimeCode128_C" | "TavroPos_ImprimeQRCODE_M1" | "TavroPos_ImprimeQRCODE_M2" | "TavroPos_ImprimePDF417_M2" | "TavroPos_ImprimeDataMatrix_M2";
+export type CFunctionName = "_AbrePortaSerial" | "_FechaPortaSerial" | "_AbreSocket" | "_FechaSocket" | "_concat" | "_strlen1" | "_separa" | "_ComandoTx" | "_ImprimeTexto" | "_ImprimeTextoLF" | "_ImprimeTextoInvertido" | "_ImprimeTexto180" | "_ImprimeTxFormatado" | "_Le_Status" | "_Le_Status_Gaveta" | "_AcionaGuilhotina" | "_Abre_Gaveta" | "_ImprimeAutoTeste" | "_ImprimeLogoNV" | "_Le_VersaoDLL" | "_ImprimeCodigoBarras" | "_ImprimeCodigoBarras_C" | "_ImprimeCode128C" | "_ImprimeCode128_C" | "_ImprimeQRCODE_M1" | "_ImprimeQRCODE_M2" | "_ImprimePDF417_M2" | "_ImprimeDataMatrix_M2" | "TavroPos_Open" | "TavroPos_Close" | "TavroPos_LastError" | "TavroPos_Confirm" | "TavroPos_Write" | "TavroPos_LinkKind" | "TavroPos_FromUtf8" | "TavroPos_PrintImage" | "TavroPos_PrintImageFile" | "TavroPos_SetPaperWidth" | "TavroPos_Feed" | "TavroPos_Cut" | "TavroPos_SetTextSize" | "TavroPos_ComandoTx" | "TavroPos_ImprimeTexto" | "TavroPos_ImprimeTextoLF" | "TavroPos_ImprimeTextoInvertido" | "TavroPos_ImprimeTexto180" | "TavroPos_ImprimeTxFormatado" | "TavroPos_Le_Status" | "TavroPos_Le_Status_Gaveta" | "TavroPos_AcionaGuilhotina" | "TavroPos_Abre_Gaveta" | "TavroPos_ImprimeAutoTeste" | "TavroPos_ImprimeLogoNV" | "TavroPos_ImprimeCodigoBarras" | "TavroPos_ImprimeCodigoBarras_C" | "TavroPos_ImprimeCode128C" | "TavroPos_ImprimeCode128_C" | "TavroPos_ImprimeQRCODE_M1" | "TavroPos_ImprimeQRCODE_M2" | "TavroPos_ImprimePDF417_M2" | "TavroPos_ImprimeDataMatrix_M2";
 /** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, printer. */
 export type ArgumentKind = "int32" | "uint32" | "text" | "chars" | "bytes" | "buffer" | "int32_array" | "printer";
 /** [result kind, [[argument, kind, koffi type], ...], form, text, flat export of a twin, result koffi type] */
@@ -265,6 +273,7 @@ export declare const LIMITS: {
   readonly TAVROPOS_PDF417_RATIO_MIN: 1;
   readonly TAVROPOS_PDF417_RATIO_MAX: 6;
   readonly TAVROPOS_MODULE_SIZE_MAX: 7;
+  readonly TAVROPOS_PAPER_WIDTH_MIN: 8;
   readonly TAVROPOS_CODE128C_VALUES: 22;
   readonly TAVROPOS_PDF417_COLUMNS_MAX: 30;
   readonly TAVROPOS_MAX_PRINTERS: 64;
@@ -273,6 +282,8 @@ export declare const LIMITS: {
   readonly TAVROPOS_COMANDOTX_MAX: 97;
   readonly TAVROPOS_BARCODE_FRAME_CAPACITY: 100;
   readonly TAVROPOS_COMMAND_FRAME_CAPACITY: 100;
+  readonly TAVROPOS_PAPER_WIDTH_MAX: 832;
+  readonly TAVROPOS_IMAGE_FRAME_CAPACITY: 4096;
   readonly TAVROPOS_QRCODE_M1_MAX: 4295;
   readonly TAVROPOS_QRCODE_MAX: 4295;
   readonly TAVROPOS_CODE2D_M2_MAX: 4329;
@@ -284,8 +295,10 @@ export declare const LIMITS: {
   readonly TAVROPOS_IMPRIMETEXTO_MAX: 8174;
   readonly TAVROPOS_IMPRIMETXFORMATADO_MAX: 8177;
   readonly TAVROPOS_TEXT_FRAME_CAPACITY: 8192;
+  readonly TAVROPOS_IMAGE_HEIGHT_MAX: 65535;
   readonly TAVROPOS_WRITE_MAX: 65536;
   readonly TAVROPOS_CONFIRM_TIMEOUT_MAX: 600000;
+  readonly TAVROPOS_IMAGE_FILE_PIXELS_MAX: 16777216;
   readonly TAVROPOS_VERSION_PATCH: 0;
   readonly TAVROPOS_VERSION_MAJOR: 1;
   readonly TAVROPOS_VERSION_MINOR: 2;
@@ -332,6 +345,12 @@ export declare const native: {
   TavroPos_Write(printer: number, bytes: Uint8Array | null, count: number): number;
   TavroPos_LinkKind(printer: number): number;
   TavroPos_FromUtf8(utf8: string | Uint8Array | null, text: string | Uint8Array | null, size: number): number;
+  TavroPos_PrintImage(printer: number, pixels: Uint8Array | null, width: number, height: number, stride: number, format: number, options: number): number;
+  TavroPos_PrintImageFile(printer: number, path: string | Uint8Array | null, options: number): number;
+  TavroPos_SetPaperWidth(printer: number, dots: number): number;
+  TavroPos_Feed(printer: number, lines: number): number;
+  TavroPos_Cut(printer: number, partial: number, feedLines: number): number;
+  TavroPos_SetTextSize(printer: number, width: number, height: number): number;
   TavroPos_ComandoTx(printer: number, lista: string | Uint8Array | null): number;
   TavroPos_ImprimeTexto(printer: number, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number): number;
   TavroPos_ImprimeTextoLF(printer: number, texto: string | Uint8Array | null, posicao: number, fonte: number, espaco: number, negrito: number, avanco: number): number;

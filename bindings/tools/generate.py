@@ -149,7 +149,9 @@ PY_RESULT = {"int32": "int", "text": "str"}
 
 
 def python_functions(d):
-    return [x for x in d if x["form"] != "twin" and x["name"] not in PY_SPECIAL]
+    # Functions on a printer handle belong to the Printer object, as the twins do.
+    return [x for x in d if x["form"] != "twin" and x["name"] not in PY_SPECIAL and
+            all(k != "printer" for _, k in x["args"])]
 
 
 def python_stub(m):

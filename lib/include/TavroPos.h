@@ -239,6 +239,49 @@ enum {
 /** @} */
 
 /**
+ * @defgroup images Pictures, paper and text size
+ * The arguments of TavroPos_PrintImage(), TavroPos_PrintImageFile(),
+ * TavroPos_SetPaperWidth() and TavroPos_SetTextSize().
+ * @{
+ */
+#define TAVROPOS_PAPER_WIDTH_DEFAULT 576 /**< Dots across 80 mm paper at 203 dpi (72 mm printed). */
+#define TAVROPOS_PAPER_WIDTH_58MM 384    /**< Dots across 58 mm paper (48 mm printed). */
+#define TAVROPOS_PAPER_WIDTH_MIN 8       /**< Narrowest paper width TavroPos_SetPaperWidth() takes. */
+#define TAVROPOS_PAPER_WIDTH_MAX 832     /**< Widest: 104 mm printed, the widest common head. */
+
+/* Pixel formats; rows are `stride` bytes apart, top row first. */
+#define TAVROPOS_IMAGE_GREY 1 /**< One byte a pixel, 0 black to 255 white. */
+#define TAVROPOS_IMAGE_RGB 2  /**< Three bytes a pixel, red, green, blue. */
+#define TAVROPOS_IMAGE_RGBA 3 /**< Four bytes a pixel, red, green, blue, alpha: composited on white paper. */
+#define TAVROPOS_IMAGE_MONO 4 /**< One bit a pixel, 8 to a byte, leftmost in bit 7; a 1 bit is a black dot. */
+
+/* Options, or-ed; 0 is Floyd-Steinberg, left, scaled down to the paper. One dithering: */
+#define TAVROPOS_DITHER_FLOYD_STEINBERG 0x00 /**< Error diffusion to four neighbours (the default). */
+#define TAVROPOS_DITHER_ATKINSON 0x01        /**< Error diffusion of 6/8 of the error: more contrast. */
+#define TAVROPOS_DITHER_ORDERED 0x02         /**< Bayer 8 x 8 threshold matrix. */
+#define TAVROPOS_DITHER_THRESHOLD 0x03       /**< Black below mid-grey, no dithering (line art, logos). */
+#define TAVROPOS_DITHER_MASK 0x0F
+/* One alignment on the paper (ESC a): */
+#define TAVROPOS_IMAGE_LEFT 0x00
+#define TAVROPOS_IMAGE_CENTER 0x10
+#define TAVROPOS_IMAGE_RIGHT 0x20
+#define TAVROPOS_IMAGE_ALIGN_MASK 0x30
+/* Scaling, by area averaging: by default a picture wider than the paper is scaled down to its width (the
+ * height in proportion) and a narrower one prints at its own size. */
+#define TAVROPOS_IMAGE_NO_SCALE 0x40 /**< Never scale: a picture wider than the paper is refused. */
+#define TAVROPOS_IMAGE_SCALE_UP 0x80 /**< Scale to the paper's width, also up. */
+#define TAVROPOS_IMAGE_INVERT 0x100  /**< Black for white: dots where the picture is light. */
+#define TAVROPOS_IMAGE_OPTIONS 0x1FF /**< Every option bit; any other is refused. */
+
+/** Each raster band's frame: ESC @ and ESC a (first band only), GS v 0 and whole rows of the picture. */
+#define TAVROPOS_IMAGE_FRAME_CAPACITY 4096
+/** Tallest picture printed, in dots after scaling (8 m of paper). */
+#define TAVROPOS_IMAGE_HEIGHT_MAX 65535
+/** Largest picture file decoded, in pixels (a 4096 x 4096 picture). */
+#define TAVROPOS_IMAGE_FILE_PIXELS_MAX 16777216
+/** @} */
+
+/**
  * @defgroup codes Argument codes
  * The codes the exports' arguments take, by name; each export's own
  * documentation gives the bytes each code is sent as. A code outside its
@@ -953,6 +996,109 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_LinkKind(TavroPos_Printer* printer);
  *         bytes does not hold the result and its NUL).
  */
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_FromUtf8(const char* utf8, char* text, int32_t size);
+
+/* ---- Pictures, paper and text size (handles only) ------------------------ */
+
+/**
+ * @brief Prints a picture from pixels in memory as raster bands.
+ *
+ * The picture is scaled to the paper (TavroPos_SetPaperWidth(), 576 dots
+ * unless set) by the options, turned into black dots by the chosen
+ * dithering and sent as GS v 0 raster bands (1D 76 30 00 xL xH yL yH
+ * rows...), each band one frame of at most TAVROPOS_IMAGE_FRAME_CAPACITY
+ * bytes (so no band overflows a printer's receive buffer), the first one
+ * after ESC @ and ESC a n (1B 40 1B 61 n). xL xH is the bytes of a row (the
+ * width in dots rounded up to 8; a left-aligned band leaves out the white on
+ * its right), yL yH the rows of the band; a white band goes out as ESC J
+ * feed (1B 4A n) instead. The bands go
+ * out in order, under the handle's lock; a band that fails ends the picture
+ * (a torn link stays torn, as for every frame). The work is done by rows in
+ * fixed buffers on the stack: no heap, whatever the picture's size.
+ *
+ * @param pixels  The top row first; not NULL.
+ * @param width   Pixels across, 1 or more.
+ * @param height  Rows, 1 or more.
+ * @param stride  Bytes from one row to the next, at least a row's bytes.
+ * @param format  TAVROPOS_IMAGE_GREY, _RGB, _RGBA or _MONO.
+ * @param options TAVROPOS_DITHER_*, TAVROPOS_IMAGE_LEFT, _CENTER or _RIGHT, TAVROPOS_IMAGE_NO_SCALE
+ *                or _SCALE_UP, TAVROPOS_IMAGE_INVERT, or-ed; 0 the defaults.
+ * @return 1 when every band was sent; 0 with the reason: TAVROPOS_E_ARGUMENT
+ *         (an argument outside its range, unknown option bits),
+ *         TAVROPOS_E_NO_RASTER (family 2), TAVROPOS_E_IMAGE_TOO_LARGE (wider
+ *         than the paper with TAVROPOS_IMAGE_NO_SCALE, taller than
+ *         TAVROPOS_IMAGE_HEIGHT_MAX dots), or a link's reason. Nothing is sent
+ *         when the call is refused.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_PrintImage(TavroPos_Printer* printer, const uint8_t* pixels, int32_t width,
+                                                       int32_t height, int32_t stride, int32_t format, int32_t options);
+
+/**
+ * @brief Prints a PNG, JPEG, BMP or GIF file (its first frame) as
+ * TavroPos_PrintImage() does.
+ *
+ * The one call that allocates: the decoded picture is held on the heap while
+ * it prints, at most TAVROPOS_IMAGE_FILE_PIXELS_MAX pixels of up to 4 bytes.
+ * The file's own header is read first and a picture larger than that is
+ * refused before anything is allocated; the decoder's allocations are held
+ * to the size the header gives, so a file that lies about it fails.
+ *
+ * @param path    The file's path (UTF-8 on Windows too); not NULL.
+ * @param options As for TavroPos_PrintImage().
+ * @return 1 when every band was sent; 0 with the reason, nothing sent when
+ *         refused: TAVROPOS_E_DEVICE (the file cannot be opened),
+ *         TAVROPOS_E_BAD_IMAGE (not an image, truncated, damaged),
+ *         TAVROPOS_E_IMAGE_TOO_LARGE, and those of TavroPos_PrintImage().
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_PrintImageFile(TavroPos_Printer* printer, const char* path,
+                                                           int32_t options);
+
+/**
+ * @brief Sets the paper width the handle's pictures are fitted to.
+ *
+ * Sends nothing; kept until the handle is closed.
+ *
+ * @param dots TAVROPOS_PAPER_WIDTH_MIN..TAVROPOS_PAPER_WIDTH_MAX (576 for
+ *             80 mm paper, the default; 384 for 58 mm).
+ * @return 1; 0 (TAVROPOS_E_ARGUMENT) for a width outside the range.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetPaperWidth(TavroPos_Printer* printer, int32_t dots);
+
+/**
+ * @brief Prints what the printer holds and feeds lines.
+ *
+ * Sends 1B 64 n (ESC d n), without resetting the printer.
+ *
+ * @param lines 0..255.
+ * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Feed(TavroPos_Printer* printer, int32_t lines);
+
+/**
+ * @brief Feeds lines, then the paper to the cutter, and cuts it.
+ *
+ * Sends 1B 64 n 1D 56 m 00 (ESC d n; GS V m 0, which feeds what was printed
+ * past the cutter before it cuts), m 41 full or 42 partial, without
+ * resetting the printer.
+ *
+ * @param partial   0 a full cut, 1 a partial cut (one point left uncut).
+ * @param feedLines Lines fed before, 0..255.
+ * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Cut(TavroPos_Printer* printer, int32_t partial, int32_t feedLines);
+
+/**
+ * @brief Sets the character size of the handle's text.
+ *
+ * Sends 1D 21 n (GS ! n, n = (width - 1) x 16 + height - 1) and keeps the
+ * size: every later text twin on the handle sends GS ! n after its own
+ * settings (its frame then holds 3 bytes less text), until the size is set
+ * to 1 x 1 again or the handle is closed.
+ *
+ * @param width  Times the normal width, 1..8.
+ * @param height Times the normal height, 1..8.
+ * @return 1 sent; 0 refused (TAVROPOS_E_ARGUMENT) or the link's reason.
+ */
+TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetTextSize(TavroPos_Printer* printer, int32_t width, int32_t height);
 
 /* The twins: each flat export that talks to the printer, on a handle, with
  * the same arguments after it (texts of the five text exports in UTF-8). */

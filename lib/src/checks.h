@@ -28,6 +28,13 @@ inline bool present(const void* pointer, const char* argument) {
   return false;
 }
 
+// False (and the reason) for a number outside first..last.
+inline bool within(int32_t value, const char* argument, int32_t first, int32_t last) {
+  if (value >= first && value <= last) return true;
+  reasons::recordNamed(Why::kOutside, argument, value, first, last);
+  return false;
+}
+
 // Reads the length of `text` without looking further than one byte past `limit`; false (and the reason, with the
 // text's whole length) when it is longer than `limit`.
 inline bool fits(const char* text, const char* argument, size_t limit, size_t& length) {

@@ -54,6 +54,18 @@ constexpr Bytes<5> drawerPulse(uint8_t pin, uint8_t on, uint8_t off) { return {E
 constexpr Bytes<2> selfTest() { return {DC2, 'T'}; }                                  // DC2 T
 constexpr Bytes<4> printStoredLogo(uint8_t n, uint8_t m) { return {FS, 'p', n, m}; }  // FS p n m
 
+// ---- Pictures, feed, cut and character size --------------------------------------------------------------------
+constexpr Bytes<3> characterSize(uint8_t n) { return {GS, '!', n}; }  // GS ! n, width and height x 1..8
+constexpr Bytes<3> feedDots(uint8_t n) { return {ESC, 'J', n}; }      // ESC J n, print and feed n dots
+// GS V m 0, m 41/42: feed the paper to the cutter, then a full/partial cut.
+constexpr Bytes<4> feedAndCut(bool partial) { return {GS, 'V', static_cast<uint8_t>(partial ? 0x42 : 0x41), 0x00}; }
+// GS v 0 0 xL xH yL yH: a raster band of `rows` rows of `rowBytes` bytes follows, leftmost dot in bit 7.
+constexpr Bytes<8> rasterBand(size_t rowBytes, size_t rows) {
+  const auto x = lengthLowHigh(rowBytes);
+  const auto y = lengthLowHigh(rows);
+  return {GS, 'v', '0', 0x00, x[0], x[1], y[0], y[1]};
+}
+
 // ---- Linear barcodes ------------------------------------------------------------------------------------------
 constexpr Bytes<3> barWidth(uint8_t n) { return {GS, 'w', n}; }     // GS w n, module width
 constexpr Bytes<3> barHeight(uint8_t n) { return {GS, 'h', n}; }    // GS h n, in dots

@@ -30,6 +30,12 @@ enum class AwaitOutcome { kComplete, kTimedOut, kUnasked, kFailed };
 inline constexpr int32_t kDone = 1;
 inline constexpr int32_t kNotDone = 0;
 
+// A handle's paper and character size, which its pictures and text twins follow.
+struct Layout {
+  int32_t paperWidth = TAVROPOS_PAPER_WIDTH_DEFAULT;  // dots
+  uint8_t textSize = 0;                               // GS ! n; 0 is the normal size, sent by no frame
+};
+
 struct ConnectionState {
   int32_t familyCode = 0;  // printer family of the most recent open call, also a failed one
   SerialPort serial;
@@ -43,6 +49,7 @@ struct ConnectionState {
   // Replies requests on each link gave up waiting for: they may still come, before any later request's own.
   OwedReplies serialOwed;
   OwedReplies tcpOwed;
+  Layout layout;
 };
 
 // A plain exclusive lock without run-time allocation (a slim reader/writer lock on Windows).

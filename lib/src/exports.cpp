@@ -18,8 +18,8 @@
 #include "utf8text.h"
 
 // call.arg("name", name); for each argument name.
-#define TAVROPOS_ARG_COUNT(...) TAVROPOS_ARG_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 6, 5, 4, 3, 2, 1, 0)
-#define TAVROPOS_ARG_COUNT_(a1, a2, a3, a4, a5, a6, n, ...) n
+#define TAVROPOS_ARG_COUNT(...) TAVROPOS_ARG_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 7, 6, 5, 4, 3, 2, 1, 0)
+#define TAVROPOS_ARG_COUNT_(a1, a2, a3, a4, a5, a6, a7, n, ...) n
 #define TAVROPOS_JOIN(a, b) TAVROPOS_JOIN_(a, b)
 #define TAVROPOS_JOIN_(a, b) a##b
 #define TAVROPOS_TRACE_ARGS(...) TAVROPOS_JOIN(TAVROPOS_TRACE_ARGS_, TAVROPOS_ARG_COUNT(__VA_ARGS__))(__VA_ARGS__)
@@ -30,6 +30,7 @@
 #define TAVROPOS_TRACE_ARGS_4(a, b, c, d) TAVROPOS_TRACE_ARGS_3(a, b, c) TAVROPOS_TRACE_ARGS_1(d)
 #define TAVROPOS_TRACE_ARGS_5(a, b, c, d, e) TAVROPOS_TRACE_ARGS_4(a, b, c, d) TAVROPOS_TRACE_ARGS_1(e)
 #define TAVROPOS_TRACE_ARGS_6(a, b, c, d, e, f) TAVROPOS_TRACE_ARGS_5(a, b, c, d, e) TAVROPOS_TRACE_ARGS_1(f)
+#define TAVROPOS_TRACE_ARGS_7(a, b, c, d, e, f, g) TAVROPOS_TRACE_ARGS_6(a, b, c, d, e, f) TAVROPOS_TRACE_ARGS_1(g)
 #define TAVROPOS_TRACE_ONE(name, value) call.arg(name, value)
 
 // The first element of a parenthesised list, and whether a parameter list is (void).

@@ -52,12 +52,13 @@ struct Family {
   int32_t code;
   int32_t lineSpeed;          // bit/s on a serial line
   const StatusQuery* status;  // what _Le_Status asks; nullptr: nothing is asked
+  bool raster = true;         // prints GS v 0 raster images
 };
 
 inline constexpr Family kFamilies[] = {
     {TAVROPOS_FAMILY_KR4, 115200, &kRealTimeStatus},
     {TAVROPOS_FAMILY_KR5, 115200, &kRealTimeStatus},
-    {TAVROPOS_FAMILY_KR4D, 115200, &kPaperSensorStatus},
+    {TAVROPOS_FAMILY_KR4D, 115200, &kPaperSensorStatus, false},
     {TAVROPOS_FAMILY_KR3B, 9600, &kRealTimeStatus},
 };
 // Any other code: the fast line, and no status request.

@@ -137,6 +137,7 @@ PrinterReservation::PrinterReservation() noexcept {
   state.tcpActive = false;
   state.tcpOwed = {};
   state.serialOwed = {};
+  state.layout = {};
   outer_ = current();
   setCurrent(&slots[slot_].connection);
 }

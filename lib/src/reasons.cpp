@@ -80,6 +80,14 @@ constexpr Entry kCodes[] = {
     {Why::kTargetNotNamed, TAVROPOS_E_ADDRESS},
     {Why::kCaptureNotNamed, TAVROPOS_E_ADDRESS},
     {Why::kNotACapture, TAVROPOS_E_ADDRESS},
+    {Why::kNoRaster, TAVROPOS_E_NO_RASTER},
+    {Why::kOptionBits, TAVROPOS_E_ARGUMENT},
+    {Why::kImageOpenFailed, TAVROPOS_E_DEVICE},
+    {Why::kNotAnImage, TAVROPOS_E_BAD_IMAGE},
+    {Why::kImageDamaged, TAVROPOS_E_BAD_IMAGE},
+    {Why::kImageFileTooLarge, TAVROPOS_E_IMAGE_TOO_LARGE},
+    {Why::kImageTooWide, TAVROPOS_E_IMAGE_TOO_LARGE},
+    {Why::kImageTooTall, TAVROPOS_E_IMAGE_TOO_LARGE},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -368,6 +376,39 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kClosedInProgress:
       n = std::snprintf(text, size, "closed while in progress: TavroPos_Close() ended the call");
+      break;
+    case Why::kNoRaster:
+      n = std::snprintf(text, size, "family code %lld prints no raster images; nothing was sent", a);
+      break;
+    case Why::kOptionBits:
+      n = std::snprintf(text, size, "refused: options 0x%llX has bits no option uses (0x%llX)", a, b);
+      break;
+    case Why::kImageOpenFailed:
+      n = std::snprintf(text, size, "cannot open the image file (%s)", systemText());
+      break;
+    case Why::kNotAnImage:
+      n = std::snprintf(text, size, "not a PNG, JPEG, BMP or GIF picture (%s); nothing was sent", name);
+      break;
+    case Why::kImageDamaged:
+      n = std::snprintf(text, size, "the picture is damaged or truncated (%s); nothing was sent", name);
+      break;
+    case Why::kImageFileTooLarge:
+      if (a == 0) {
+        n = std::snprintf(text, size,
+                          "the picture is larger than the %lld pixels this library decodes; nothing was sent", c);
+        break;
+      }
+      n = std::snprintf(text, size,
+                        "the picture is %lld x %lld pixels, more than the %lld this library decodes; nothing was sent",
+                        a, b, c);
+      break;
+    case Why::kImageTooWide:
+      n = std::snprintf(text, size, "the picture is %lld dots wide, wider than the paper's %lld; nothing was sent", a,
+                        b);
+      break;
+    case Why::kImageTooTall:
+      n = std::snprintf(text, size, "the picture is %lld dots tall, taller than the %lld printed; nothing was sent", a,
+                        b);
       break;
   }
   return n > 0 ? static_cast<size_t>(n) : 0;

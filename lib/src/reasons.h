@@ -78,7 +78,16 @@ enum class Why : uint8_t {
   kTargetNotNamed,   // neither an address nor a device path: a host name, most likely
   kCaptureNotNamed,  // a regular file not named file:
   kNotACapture,      // a file: target that is no regular file
-  kLast = kNotACapture,
+  // Pictures.
+  kNoRaster,           // family
+  kOptionBits,         // options
+  kImageOpenFailed,    // error
+  kNotAnImage,         // name: the decoder's words
+  kImageDamaged,       // name: the decoder's words
+  kImageFileTooLarge,  // width, height, limit
+  kImageTooWide,       // width, paper width
+  kImageTooTall,       // height, limit
+  kLast = kImageTooTall,
 };
 
 struct Reason {

@@ -8,6 +8,7 @@
 #include "connection.h"
 #include "exports.h"
 #include "frame.h"
+#include "layout.h"
 
 namespace tavropos {
 namespace {
@@ -17,6 +18,7 @@ using namespace cmd;
 // The settings every text frame starts with.
 void textHeader(FrameBuffer& frame, uint8_t alignment, uint8_t spacing) {
   frame << reset() << align(alignment) << lineSpacing(spacing) << characterTable(kWindows1252);
+  appendTextSize(frame);
 }
 constexpr size_t kTextHeaderSize = reset().size() + align(0).size() + lineSpacing(0).size() + characterTable(0).size();
 

@@ -64,6 +64,7 @@ struct Attempt {
 #define BOTH(name, ...) (r.twin ? TavroPos##name(r.printer __VA_OPT__(, ) __VA_ARGS__) : name(__VA_ARGS__))
 
 const std::string kLine(1000, 'L');
+const uint8_t kBlackDots[114] = {};
 
 // Makes the file at `path` one this process may not open for writing: read-only for everyone, and for root (whom
 // modes do not stop) immutable as well; true when the immutable flag was set.
@@ -305,6 +306,31 @@ const Row kRows[] = {
        crowd.clear();
        crowdFiles.reset();
      }},
+    // Pictures.
+    {"no raster", kBoth, kTwin, 2,
+     [](Attempt& r) { return TavroPos_PrintImage(r.printer, kBlackDots, 8, 1, 8, TAVROPOS_IMAGE_GREY, 0); }, 0,
+     TAVROPOS_E_NO_RASTER, "family code 2 prints no raster images; nothing was sent", ""},
+    {"option bits", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_PrintImage(r.printer, kBlackDots, 8, 1, 8, TAVROPOS_IMAGE_GREY, 0x230); }, 0,
+     TAVROPOS_E_ARGUMENT, "refused: options 0x230 has bits no option uses (0x230)", ""},
+    {"picture too wide", kBoth, kTwin, 0,
+     [](Attempt& r) {
+       TavroPos_SetPaperWidth(r.printer, 8);
+       return TavroPos_PrintImage(r.printer, kBlackDots, 9, 1, 9, TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_NO_SCALE);
+     },
+     0, TAVROPOS_E_IMAGE_TOO_LARGE, "the picture is 9 dots wide, wider than the paper's 8; nothing was sent", ""},
+    {"picture too tall", kBoth, kTwin, 0,
+     [](Attempt& r) {
+       TavroPos_SetPaperWidth(r.printer, 576);
+       return TavroPos_PrintImage(r.printer, kBlackDots, 1, 114, 1, TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_SCALE_UP);
+     },
+     0, TAVROPOS_E_IMAGE_TOO_LARGE, "the picture is 65664 dots tall, taller than the 65535 printed; nothing was sent",
+     ""},
+    {"picture file missing", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_PrintImageFile(r.printer, "/nonexistent/logo.png", 0); }, 0, TAVROPOS_E_DEVICE,
+     "cannot open the image file (No such file or directory)", ""},
+    {"not a picture", kBoth, kTwin, 0, [](Attempt& r) { return TavroPos_PrintImageFile(r.printer, __FILE__, 0); }, 0,
+     TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture (unknown image type); nothing was sent", ""},
 };
 
 // Each run starts with an empty trace (the library appends to it).

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "TavroPos.h"
@@ -51,7 +52,9 @@ bool invokeRecording(const Vector& v, TavroPos_Printer* printer, std::vector<siz
   handedOver.reserve(16);
   recording = true;
   bool called = true;
-  if (printer == nullptr)
+  if (printer == nullptr && wirevectors::handleFunction(v))
+    called = false;
+  else if (printer == nullptr)
     result = wirevectors::invoke(v, lookup);
   else
     called = wirevectors::invokeTwin(v, printer, lookup, result);
@@ -104,7 +107,10 @@ void runAll(Peer& peer, TavroPos_Printer* printer = nullptr) {
     ASSERT_EQ(peers::hex(got, 100000), peers::hex(want, 100000));
   }
   // The twins take all but the frame routines and the version (no twin) and texts Windows-1252 leaves undefined.
-  EXPECT_GT(run, vectors.size() * 9 / 10);
+  const auto forFlat = [](const Vector& v) { return wirevectors::handleFunction(v) == nullptr; };
+  const auto callable =
+      printer ? vectors.size() : static_cast<size_t>(std::count_if(vectors.begin(), vectors.end(), forFlat));
+  EXPECT_GT(run, callable * 9 / 10);
   EXPECT_TRUE(peer.drain().empty());
 }
 
@@ -151,6 +157,7 @@ TEST(WireVectors, TwinsOverTcp) {
 // Without a connection nothing can be delivered, so no print call reports success.
 TEST(WireVectors, NoConnectionMeansNoSuccess) {
   for (const auto& v : loadVectors()) {
+    if (wirevectors::handleFunction(v)) continue;  // a handle always has its link
     SCOPED_TRACE(v.describe());
     EXPECT_EQ(wirevectors::invoke(v, lookup), 0);
   }

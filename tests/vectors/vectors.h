@@ -196,9 +196,10 @@ inline std::vector<Vector> load(const std::string& path) {
 // Calling an export with a vector's arguments, typed from its declaration in TavroPos.h: an integer parameter takes
 // a number, a text parameter (char* or const char*) a writable copy of a string. Exports with other parameters or
 // results (_concat, _separa, _Le_VersaoDLL) are not called from vectors.
+// A pixel or byte parameter (const uint8_t*) takes a string's bytes.
 template <typename T>
-inline constexpr bool kVectorParameter =
-    std::is_same_v<T, int32_t> || std::is_same_v<T, char*> || std::is_same_v<T, const char*>;
+inline constexpr bool kVectorParameter = std::is_same_v<T, int32_t> || std::is_same_v<T, char*> ||
+                                         std::is_same_v<T, const char*> || std::is_same_v<T, const uint8_t*>;
 
 template <typename Function>
 struct Caller;
@@ -227,7 +228,10 @@ struct Caller<Result(TAVROPOS_CALL*)(Parameter...)> {
       return v.args[i].number;
     } else {
       if (!v.args[i].isText) throw std::runtime_error("a text expected: " + v.describe());
-      return texts[i].data();
+      if constexpr (std::is_same_v<T, const uint8_t*>)
+        return reinterpret_cast<const uint8_t*>(texts[i].data());
+      else
+        return texts[i].data();
     }
   }
 };
@@ -282,6 +286,41 @@ inline constexpr TwinShape kTwinShapes[] = {
 #undef TAVROPOS_VECTORS_IS_utf8
 #undef TAVROPOS_VECTORS_IS_bytes
 
+// The handle functions that take the printer first and give a result (TavroPos_Feed, TavroPos_PrintImage, ...):
+// vectors call them on a handle, as the twins are called; the flat exports' runs leave them out.
+using HandleCall = int32_t (*)(void* fn, TavroPos_Printer* printer, const Vector& v,
+                               std::vector<std::vector<char>>& texts);
+template <typename Function>
+struct HandleFunction {
+  static constexpr HandleCall kCall = nullptr;
+};
+template <typename... Parameter>
+struct HandleFunction<int32_t(TAVROPOS_CALL*)(TavroPos_Printer*, Parameter...)> {
+  static constexpr HandleCall kCall = &TwinCaller<int32_t(TAVROPOS_CALL*)(TavroPos_Printer*, Parameter...)>::call;
+};
+
+struct HandleShape {
+  const char* name;
+  HandleCall call;  // nullptr: not called from vectors
+};
+
+#define TAVROPOS_EXPORT(Result, name, parameters, arguments)
+#define TAVROPOS_PRINTER_EXPORT(Result, name, text, parameters, arguments)
+#define TAVROPOS_FUNCTION(Result, name, parameters, arguments) {#name, HandleFunction<decltype(&::name)>::kCall},
+inline constexpr HandleShape kHandleShapes[] = {
+#include "TavroPos.exports.inc"
+};
+#undef TAVROPOS_EXPORT
+#undef TAVROPOS_PRINTER_EXPORT
+#undef TAVROPOS_FUNCTION
+
+// A vector of a handle function, which only a run on a handle calls.
+inline const HandleShape* handleFunction(const Vector& v) {
+  for (const auto& s : kHandleShapes)
+    if (s.call != nullptr && v.exportName == s.name) return &s;
+  return nullptr;
+}
+
 // Windows-1252 text as UTF-8, so that a twin's conversion gives the flat export's bytes back; false for a byte
 // Windows-1252 leaves undefined.
 inline bool windows1252ToUtf8(const std::string& in, std::string& out) {
@@ -308,11 +347,19 @@ inline bool windows1252ToUtf8(const std::string& in, std::string& out) {
   return true;
 }
 
-// Calls the twin of the vector's export on `printer`, found through `lookup`; a text the twin takes as UTF-8 is
-// passed as the UTF-8 of the vector's Windows-1252 text. False (nothing called) for a vector whose export has no
-// twin or whose text has no UTF-8 form.
+// Calls the twin of the vector's export (or the vector's handle function) on `printer`, found through `lookup`; a text
+// the twin takes as UTF-8 is passed as the UTF-8 of the vector's Windows-1252 text. False (nothing called) for a vector
+// whose export has no twin or whose text has no UTF-8 form.
 template <typename Lookup>
 bool invokeTwin(const Vector& v, TavroPos_Printer* printer, Lookup lookup, int32_t& result) {
+  if (const HandleShape* function = handleFunction(v)) {
+    void* fn = lookup(function->name);
+    if (!fn) throw std::runtime_error(std::string("export not found: ") + function->name);
+    std::vector<std::vector<char>> texts;
+    for (const auto& a : v.args) texts.emplace_back(a.text.begin(), a.text.end()).push_back('\0');
+    result = function->call(fn, printer, v, texts);
+    return true;
+  }
   const TwinShape* shape = nullptr;
   for (const auto& s : kTwinShapes)
     if (v.exportName == s.exportName) shape = &s;

@@ -99,6 +99,7 @@ void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function
   const auto vectors = loadVectors();
   expect(vectors.size() > 100, "the wire vectors were read");
   for (const auto& v : vectors) {
+    if (wirevectors::handleFunction(v)) continue;  // run on a handle by handlesCase
     const std::string name = v.describe();
     const int32_t result = invoke(v);
     const int32_t sentinel = _AcionaGuilhotina();
@@ -118,7 +119,8 @@ void runVectors(const std::function<Bytes(size_t)>& arrived, const std::function
 }
 
 void noConnectionMeansNoSuccess() {
-  for (const auto& v : loadVectors()) expectEq(invoke(v), 0, v.describe() + " without a connection");
+  for (const auto& v : loadVectors())
+    if (!wirevectors::handleFunction(v)) expectEq(invoke(v), 0, v.describe() + " without a connection");
 }
 
 // ---- Status -------------------------------------------------------------------------------------------------
@@ -781,6 +783,46 @@ Bytes textFrame(const std::string& text) {
   return Bytes(frame.begin(), frame.end());
 }
 
+// A PNG of 8 x 2 grey pixels, its rows stored uncompressed (the decoder checks neither CRC, so they are 0).
+Bytes tinyPng() {
+  const Bytes rows = {0, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  uint32_t a = 1, b = 0;  // Adler-32 of the rows
+  for (uint8_t byte : rows) a = (a + byte) % 65521, b = (b + a) % 65521;
+  const uint32_t adler = b << 16 | a;
+  Bytes zlib = {0x78, 0x01, 0x01, static_cast<uint8_t>(rows.size()), 0, static_cast<uint8_t>(~rows.size()), 0xFF};
+  zlib.insert(zlib.end(), rows.begin(), rows.end());
+  for (int shift = 24; shift >= 0; shift -= 8) zlib.push_back(static_cast<uint8_t>(adler >> shift));
+  const auto chunk = [](Bytes& out, const char* type, const Bytes& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(data.size() >> shift));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), 4, 0);
+  };
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  chunk(png, "IHDR", {0, 0, 0, 8, 0, 0, 0, 2, 8, 0, 0, 0, 0});
+  chunk(png, "IDAT", zlib);
+  chunk(png, "IEND", {});
+  return png;
+}
+
+// A picture file whose name is not ASCII, given as UTF-8: decoded as on Linux, its bands on the wire.
+void printsPictureFile(TavroPos_Printer* printer, peers::Listener& peer) {
+  TAVROPOS_BIND(TavroPos_PrintImageFile);
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"tavropos-logotipo-\u00e7\u00e3o.png";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!expect(f != nullptr, "the picture file is written")) return;
+  const Bytes png = tinyPng();
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+  char utf8[MAX_PATH * 3];
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+  expectEq(TavroPos_PrintImageFile(printer, utf8, TAVROPOS_DITHER_THRESHOLD), 1, "TavroPos_PrintImageFile");
+  expectEq(hex(peer.read(15)), std::string("1B 40 1B 61 00 1D 76 30 00 01 00 02 00 AA FF"), "the picture's bands");
+  _wremove(path.c_str());
+}
+
 // Two handles on two printers: every wire vector through the twins (the flat exports' bytes), two threads printing
 // on each handle at once, UTF-8 text converted to the printer's tables, and the reasons of refused calls, each
 // thread its own.
@@ -821,6 +863,7 @@ int handlesCase(const std::string& first, const std::string& second, const std::
   }
   expect(twins > 100, "the wire vectors ran through the twins");
   expectEq(hex(one.drain()), std::string(), "nothing after the last twin vector");
+  printsPictureFile(a, one);
 
   // Two threads on each handle; each printer gets its own threads' frames, whole.
   constexpr int kCalls = 30;

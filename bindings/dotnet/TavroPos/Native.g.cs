@@ -82,6 +82,18 @@ namespace TavroPos
         public static extern int TavroPos_LinkKind(IntPtr printer);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_FromUtf8")]
         public static extern int TavroPos_FromUtf8(byte[] utf8, [In, Out] byte[] text, int size);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_PrintImage")]
+        public static extern int TavroPos_PrintImage(IntPtr printer, byte[] pixels, int width, int height, int stride, int format, int options);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_PrintImageFile")]
+        public static extern int TavroPos_PrintImageFile(IntPtr printer, byte[] path, int options);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_SetPaperWidth")]
+        public static extern int TavroPos_SetPaperWidth(IntPtr printer, int dots);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Feed")]
+        public static extern int TavroPos_Feed(IntPtr printer, int lines);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_Cut")]
+        public static extern int TavroPos_Cut(IntPtr printer, int partial, int feedLines);
+        [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_SetTextSize")]
+        public static extern int TavroPos_SetTextSize(IntPtr printer, int width, int height);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ComandoTx")]
         public static extern int TavroPos_ComandoTx(IntPtr printer, [In, Out] byte[] lista);
         [DllImport(LibraryName, CallingConvention = CallingConvention.Cdecl, EntryPoint = "TavroPos_ImprimeTexto")]
@@ -162,6 +174,12 @@ namespace TavroPos
             { "TavroPos_Write", new string[] { "bytes", "count" } },
             { "TavroPos_LinkKind", new string[] {  } },
             { "TavroPos_FromUtf8", new string[] { "utf8", "text", "size" } },
+            { "TavroPos_PrintImage", new string[] { "pixels", "width", "height", "stride", "format", "options" } },
+            { "TavroPos_PrintImageFile", new string[] { "path", "options" } },
+            { "TavroPos_SetPaperWidth", new string[] { "dots" } },
+            { "TavroPos_Feed", new string[] { "lines" } },
+            { "TavroPos_Cut", new string[] { "partial", "feedLines" } },
+            { "TavroPos_SetTextSize", new string[] { "width", "height" } },
             { "TavroPos_ComandoTx", new string[] { "lista" } },
             { "TavroPos_ImprimeTexto", new string[] { "texto", "posicao", "fonte", "espaco", "negrito" } },
             { "TavroPos_ImprimeTextoLF", new string[] { "texto", "posicao", "fonte", "espaco", "negrito", "avanco" } },
@@ -194,6 +212,9 @@ namespace TavroPos
                 case Reason.Address:
                 case Reason.MalformedText:
                 case Reason.NoStatusRequest:
+                case Reason.NoRaster:
+                case Reason.BadImage:
+                case Reason.ImageTooLarge:
                     return "argument";
                 case Reason.NotOpen:
                 case Reason.ConnectionRefused:
@@ -231,6 +252,7 @@ namespace TavroPos
         public const int Pdf417RatioMin = 1;
         public const int Pdf417RatioMax = 6;
         public const int ModuleSizeMax = 7;
+        public const int PaperWidthMin = 8;
         public const int Code128cValues = 22;
         public const int Pdf417ColumnsMax = 30;
         public const int MaxPrinters = 64;
@@ -239,6 +261,8 @@ namespace TavroPos
         public const int ComandotxMax = 97;
         public const int BarcodeFrameCapacity = 100;
         public const int CommandFrameCapacity = 100;
+        public const int PaperWidthMax = 832;
+        public const int ImageFrameCapacity = 4096;
         public const int QrcodeM1Max = 4295;
         public const int QrcodeMax = 4295;
         public const int Code2dM2Max = 4329;
@@ -250,8 +274,10 @@ namespace TavroPos
         public const int ImprimetextoMax = 8174;
         public const int ImprimetxformatadoMax = 8177;
         public const int TextFrameCapacity = 8192;
+        public const int ImageHeightMax = 65535;
         public const int WriteMax = 65536;
         public const int ConfirmTimeoutMax = 600000;
+        public const int ImageFilePixelsMax = 16777216;
         public const int VersionPatch = 0;
         public const int VersionMajor = 1;
         public const int VersionMinor = 2;
@@ -285,6 +311,9 @@ namespace TavroPos
         Closed = 22,
         Permission = 23,
         InUse = 24,
+        NoRaster = 25,
+        BadImage = 26,
+        ImageTooLarge = 27,
     }
 
     /// <summary>Results of _Le_Status() for families 0, 1 and 3 (DLE EOT 1).</summary>

@@ -43,6 +43,12 @@ DECLARATIONS = {
     'TavroPos_Write': ('int32', (('printer', 'printer'), ('bytes', 'bytes'), ('count', 'int32')), 'function', None, None),
     'TavroPos_LinkKind': ('int32', (('printer', 'printer'),), 'function', None, None),
     'TavroPos_FromUtf8': ('int32', (('utf8', 'text'), ('text', 'chars'), ('size', 'int32')), 'function', None, None),
+    'TavroPos_PrintImage': ('int32', (('printer', 'printer'), ('pixels', 'bytes'), ('width', 'int32'), ('height', 'int32'), ('stride', 'int32'), ('format', 'int32'), ('options', 'int32')), 'function', None, None),
+    'TavroPos_PrintImageFile': ('int32', (('printer', 'printer'), ('path', 'text'), ('options', 'int32')), 'function', None, None),
+    'TavroPos_SetPaperWidth': ('int32', (('printer', 'printer'), ('dots', 'int32')), 'function', None, None),
+    'TavroPos_Feed': ('int32', (('printer', 'printer'), ('lines', 'int32')), 'function', None, None),
+    'TavroPos_Cut': ('int32', (('printer', 'printer'), ('partial', 'int32'), ('feedLines', 'int32')), 'function', None, None),
+    'TavroPos_SetTextSize': ('int32', (('printer', 'printer'), ('width', 'int32'), ('height', 'int32')), 'function', None, None),
     'TavroPos_ComandoTx': ('int32', (('printer', 'printer'), ('lista', 'chars')), 'twin', 'bytes', '_ComandoTx'),
     'TavroPos_ImprimeTexto': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32')), 'twin', 'utf8', '_ImprimeTexto'),
     'TavroPos_ImprimeTextoLF': ('int32', (('printer', 'printer'), ('texto', 'text'), ('posicao', 'int32'), ('fonte', 'int32'), ('espaco', 'int32'), ('negrito', 'int32'), ('avanco', 'int32')), 'twin', 'utf8', '_ImprimeTextoLF'),
@@ -70,6 +76,7 @@ TAVROPOS_PDF417_COLUMNS_MIN = 1
 TAVROPOS_PDF417_RATIO_MIN = 1
 TAVROPOS_PDF417_RATIO_MAX = 6
 TAVROPOS_MODULE_SIZE_MAX = 7
+TAVROPOS_PAPER_WIDTH_MIN = 8
 TAVROPOS_CODE128C_VALUES = 22
 TAVROPOS_PDF417_COLUMNS_MAX = 30
 TAVROPOS_MAX_PRINTERS = 64
@@ -78,6 +85,8 @@ TAVROPOS_BARCODE_MAX = 81
 TAVROPOS_COMANDOTX_MAX = 97
 TAVROPOS_BARCODE_FRAME_CAPACITY = 100
 TAVROPOS_COMMAND_FRAME_CAPACITY = 100
+TAVROPOS_PAPER_WIDTH_MAX = 832
+TAVROPOS_IMAGE_FRAME_CAPACITY = 4096
 TAVROPOS_QRCODE_M1_MAX = 4295
 TAVROPOS_QRCODE_MAX = 4295
 TAVROPOS_CODE2D_M2_MAX = 4329
@@ -89,8 +98,10 @@ TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX = 8174
 TAVROPOS_IMPRIMETEXTO_MAX = 8174
 TAVROPOS_IMPRIMETXFORMATADO_MAX = 8177
 TAVROPOS_TEXT_FRAME_CAPACITY = 8192
+TAVROPOS_IMAGE_HEIGHT_MAX = 65535
 TAVROPOS_WRITE_MAX = 65536
 TAVROPOS_CONFIRM_TIMEOUT_MAX = 600000
+TAVROPOS_IMAGE_FILE_PIXELS_MAX = 16777216
 TAVROPOS_VERSION_PATCH = 0
 TAVROPOS_VERSION_MAJOR = 1
 TAVROPOS_VERSION_MINOR = 2
@@ -124,6 +135,9 @@ class Reason(enum.IntEnum):
     CLOSED = 22
     PERMISSION = 23
     IN_USE = 24
+    NO_RASTER = 25
+    BAD_IMAGE = 26
+    IMAGE_TOO_LARGE = 27
 
 
 class Status(enum.IntEnum):
@@ -337,6 +351,9 @@ REASON_CATEGORIES = {
     Reason.CLOSED: 'connection',
     Reason.PERMISSION: 'connection',
     Reason.IN_USE: 'connection',
+    Reason.NO_RASTER: 'argument',
+    Reason.BAD_IMAGE: 'argument',
+    Reason.IMAGE_TOO_LARGE: 'argument',
 }
 
 __all__ = [
@@ -348,6 +365,7 @@ __all__ = [
     'TAVROPOS_PDF417_RATIO_MIN',
     'TAVROPOS_PDF417_RATIO_MAX',
     'TAVROPOS_MODULE_SIZE_MAX',
+    'TAVROPOS_PAPER_WIDTH_MIN',
     'TAVROPOS_CODE128C_VALUES',
     'TAVROPOS_PDF417_COLUMNS_MAX',
     'TAVROPOS_MAX_PRINTERS',
@@ -356,6 +374,8 @@ __all__ = [
     'TAVROPOS_COMANDOTX_MAX',
     'TAVROPOS_BARCODE_FRAME_CAPACITY',
     'TAVROPOS_COMMAND_FRAME_CAPACITY',
+    'TAVROPOS_PAPER_WIDTH_MAX',
+    'TAVROPOS_IMAGE_FRAME_CAPACITY',
     'TAVROPOS_QRCODE_M1_MAX',
     'TAVROPOS_QRCODE_MAX',
     'TAVROPOS_CODE2D_M2_MAX',
@@ -367,8 +387,10 @@ __all__ = [
     'TAVROPOS_IMPRIMETEXTO_MAX',
     'TAVROPOS_IMPRIMETXFORMATADO_MAX',
     'TAVROPOS_TEXT_FRAME_CAPACITY',
+    'TAVROPOS_IMAGE_HEIGHT_MAX',
     'TAVROPOS_WRITE_MAX',
     'TAVROPOS_CONFIRM_TIMEOUT_MAX',
+    'TAVROPOS_IMAGE_FILE_PIXELS_MAX',
     'TAVROPOS_VERSION_PATCH',
     'TAVROPOS_VERSION_MAJOR',
     'TAVROPOS_VERSION_MINOR',

@@ -36,6 +36,6 @@ def _c_function(fname: str) -> Callable[..., Any]:
 
 __all__: List[str] = []
 for _name, (_r, _a, _form, _t, _f) in DECLARATIONS.items():
-    if _name not in SPECIAL and _form != "twin":
+    if _name not in SPECIAL and _form != "twin" and all(kind != "printer" for _, kind in _a):
         globals()[_name] = _c_function(_name)
         __all__.append(_name)

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// The service's cost per job: the journal's records of one job (each commit synced), and a receipt through the
+// service (journal, queue, worker, confirmation) against the same receipt through the library directly, on a
+// virtual printer at its instant speed (127.0.92.x). The difference is what the service adds to a job; the
+// service's time per job gives its jobs a minute on one printer.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "ServeSupport.h"
+#include "Service.h"
+#include "TavroPos.h"
+
+using namespace tavroserve;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::vector<std::string> kLines = {"TAVRO MERCADO", "1 x Cafe 3,20", "TOTAL 3,20"};
+
+void BM_JournalRecordsOfOneJob(benchmark::State& state) {
+  servetest::Scratch dir;
+  std::string error;
+  auto journal = Journal::open(dir.path("jobs.db"), error);
+  if (!journal) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const Document doc = servetest::receipt(kLines);
+  for (auto _ : state) {
+    Refusal why;
+    const auto s = journal->submit({"till", "bench", "", 0, doc}, systemClock(), why);
+    const int64_t id = s->job.id;
+    journal->begin(id, systemClock(), error);
+    journal->move(id, State::Sending, State::Awaiting, "", systemClock(), error);
+    journal->move(id, State::Awaiting, State::Printed, "", systemClock(), error);
+  }
+}
+BENCHMARK(BM_JournalRecordsOfOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReceiptThroughTheLibrary(benchmark::State& state) {
+  simtest::SimProcess sim(servetest::simArgs("127.0.92.1", {"--quiet"}));
+  TavroPos_Printer* p = sim.waitReady() ? TavroPos_Open("127.0.92.1", 1) : nullptr;
+  if (!p) {
+    state.SkipWithError("no virtual printer");
+    return;
+  }
+  for (auto _ : state) {
+    for (const auto& l : kLines) TavroPos_ImprimeTexto(p, l.c_str(), 0, 0, 0, 0);
+    TavroPos_AcionaGuilhotina(p);
+    if (TavroPos_Confirm(p, 10000) != 1) state.SkipWithError("not confirmed");
+  }
+  TavroPos_Close(p);
+}
+BENCHMARK(BM_ReceiptThroughTheLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReceiptThroughTheService(benchmark::State& state) {
+  simtest::SimProcess sim(servetest::simArgs("127.0.92.2", {"--quiet"}));
+  if (!sim.waitReady()) {
+    state.SkipWithError("no virtual printer");
+    return;
+  }
+  servetest::Scratch dir;
+  Config config;
+  config.journal = dir.path("jobs.db");
+  config.printers["till"] = {"127.0.92.2:9100", 1};
+  std::string error;
+  auto service = Service::open(config, error);
+  service->start();
+  const Document doc = servetest::receipt(kLines);
+  for (auto _ : state) {
+    Refusal why;
+    const auto s = service->submit("till", "bench", "", 0, doc, why);
+    for (;;) {
+      const auto j = service->job(s->job.id);
+      if (isFinal(j->state)) {
+        if (j->state != State::Printed) state.SkipWithError(j->reason.c_str());
+        break;
+      }
+      std::this_thread::sleep_for(50us);
+    }
+  }
+  service->stop();
+}
+BENCHMARK(BM_ReceiptThroughTheService)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// Picture files, decoded with stb_image (PNG, JPEG, BMP, GIF; no SIMD, so every build decodes alike). The file's
+// header is read first and a picture past TAVROPOS_IMAGE_FILE_PIXELS_MAX is refused before anything is allocated;
+// then every allocation the decoder makes is held to what a picture of the size the header gives needs, so a
+// file that lies about its size or inflates past it fails instead of taking the host's memory.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "TavroPos.h"
+#include "connection.h"
+#include "images.h"
+#include "reasons.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace tavropos {
+namespace {
+
+// What the decoder of this thread may still allocate; set for each decode. The decoder's allocation hooks take no
+// argument, hence a thread's own variable.
+thread_local size_t allowance = 0;
+
+// Each block carries its size in front, so that freeing and growing give back or take from the allowance.
+struct alignas(std::max_align_t) BlockHead {
+  size_t size;
+};
+
+void* boundedMalloc(size_t n) {
+  if (n > allowance || n > SIZE_MAX - sizeof(BlockHead)) return nullptr;
+  auto* head = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + n));
+  if (head == nullptr) return nullptr;
+  head->size = n;
+  allowance -= n;
+  return head + 1;
+}
+
+void boundedFree(void* p) {
+  if (p == nullptr) return;
+  BlockHead* head = static_cast<BlockHead*>(p) - 1;
+  allowance += head->size;
+  std::free(head);
+}
+
+void* boundedRealloc(void* p, size_t n) {
+  if (p == nullptr) return boundedMalloc(n);
+  BlockHead* head = static_cast<BlockHead*>(p) - 1;
+  const size_t old = head->size;
+  if (n > old && (n - old > allowance || n > SIZE_MAX - sizeof(BlockHead))) return nullptr;
+  auto* grown = static_cast<BlockHead*>(std::realloc(head, sizeof(BlockHead) + n));
+  if (grown == nullptr) return nullptr;
+  allowance = allowance + old - n;
+  grown->size = n;
+  return grown + 1;
+}
+
+}  // namespace
+}  // namespace tavropos
+
+#define STBI_MALLOC(size) tavropos::boundedMalloc(size)
+#define STBI_REALLOC(p, size) tavropos::boundedRealloc(p, size)
+#define STBI_FREE(p) tavropos::boundedFree(p)
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_NO_SIMD
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+namespace tavropos {
+namespace {
+
+// What a decode of a picture of that size may take: the decoder holds the compressed data, the inflated rows and
+// the picture (twice over while it converts 16-bit samples or a GIF's frame), and a little of its own.
+size_t decodeAllowance(size_t width, size_t height, size_t components, bool sixteenBit) {
+  return 6 * width * height * components * (sixteenBit ? 2 : 1) + (size_t{1} << 20);
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+struct PictureFree {
+  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+FILE* openForReading(const char* path) {
+#if defined(_WIN32)
+  // The path is UTF-8; Windows opens by its wide form.
+  wchar_t wide[4096];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, static_cast<int>(std::size(wide))) == 0) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return _wfopen(wide, L"rb");
+#else
+  return std::fopen(path, "rb");
+#endif
+}
+
+constexpr PixelFormat kFormatOf[] = {PixelFormat::kGrey, PixelFormat::kGreyAlpha, PixelFormat::kRgb,
+                                     PixelFormat::kRgba};  // by the file's components, 1..4
+
+// The size a file's header gives, trying each kind in turn; `tooLarge` when one of them gave a size past the
+// decoder's own bound (bytes past 30 bits), which stbi_info would report only as an unknown kind.
+bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooLarge) {
+  const long start = std::ftell(file);
+  stbi__context context;
+  stbi__start_file(&context, file);
+  using Info = int (*)(stbi__context*, int*, int*, int*);
+  bool found = false;
+  for (const Info info : {&stbi__png_info, &stbi__jpeg_info, &stbi__gif_info, &stbi__bmp_info}) {
+    found = info(&context, &width, &height, &components) != 0;
+    if (found) break;
+    const char* words = stbi_failure_reason();
+    tooLarge = tooLarge || (words != nullptr && std::strcmp(words, "too large") == 0);
+  }
+  std::fseek(file, start, SEEK_SET);
+  return found;
+}
+
+}  // namespace
+
+int32_t printPictureFile(const char* path, int32_t options) {
+  const std::unique_ptr<FILE, FileCloser> file(openForReading(path));
+  if (!file) {
+    reasons::recordError(Why::kImageOpenFailed, errno);
+    return kNotDone;
+  }
+  int width = 0, height = 0, components = 0;
+  bool tooLarge = false;
+  if (!readHeader(file.get(), width, height, components, tooLarge) || components < 1 || components > 4) {
+    // The decoder's own bound is the same refusal as ours.
+    if (tooLarge)
+      reasons::record(Why::kImageFileTooLarge, 0, 0, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
+    else
+      reasons::recordNamed(Why::kNotAnImage, "unknown image type");
+    return kNotDone;
+  }
+  const auto pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (width <= 0 || height <= 0 || pixels > TAVROPOS_IMAGE_FILE_PIXELS_MAX) {
+    reasons::record(Why::kImageFileTooLarge, width, height, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
+    return kNotDone;
+  }
+  const bool sixteenBit = stbi_is_16_bit_from_file(file.get()) != 0;
+  allowance = decodeAllowance(static_cast<size_t>(width), static_cast<size_t>(height), static_cast<size_t>(components),
+                              sixteenBit);
+  int gotWidth = 0, gotHeight = 0, gotComponents = 0;
+  const std::unique_ptr<stbi_uc, PictureFree> picture(
+      stbi_load_from_file(file.get(), &gotWidth, &gotHeight, &gotComponents, components));
+  if (!picture || gotWidth != width || gotHeight != height) {
+    const char* words = stbi_failure_reason();
+    reasons::recordNamed(Why::kImageDamaged, picture ? "its size differs from its header's" : words ? words : "");
+    return kNotDone;
+  }
+  const Picture decoded{picture.get(), static_cast<size_t>(width), static_cast<size_t>(height),
+                        static_cast<size_t>(width) * static_cast<size_t>(components), kFormatOf[components - 1]};
+  return printPicture(decoded, options);
+}
+
+}  // namespace tavropos

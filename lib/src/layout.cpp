@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// Paper and character size, feed and cut on a printer handle. Feed and cut act on what the printer holds, so
+// their frames do not reset it.
+#include "layout.h"
+
+#include "TavroPos.h"
+#include "checks.h"
+#include "commands.h"
+#include "connection.h"
+#include "exports.h"
+#include "printers.h"
+#include "reasons.h"
+
+namespace tavropos {
+namespace {
+
+using namespace cmd;
+
+constexpr int32_t kMaxFeedLines = 255;  // ESC d n takes one byte
+constexpr int32_t kMaxMagnification = 8;
+
+}  // namespace
+
+void appendTextSize(FrameBuffer& frame) {
+  uint8_t size = 0;
+  {
+    LockedConnection connection;
+    size = connection->layout.textSize;
+  }
+  if (size != 0) frame << characterSize(size);
+}
+
+}  // namespace tavropos
+
+namespace tavropos::impl {
+
+using namespace cmd;
+
+int32_t TavroPos_SetPaperWidth(TavroPos_Printer* printer, int32_t dots) {
+  const PrinterUse use(printer);
+  if (!use || !within(dots, "dots", TAVROPOS_PAPER_WIDTH_MIN, TAVROPOS_PAPER_WIDTH_MAX)) return kNotDone;
+  LockedConnection connection;
+  connection->layout.paperWidth = dots;
+  return kDone;
+}
+
+int32_t TavroPos_Feed(TavroPos_Printer* printer, int32_t lines) {
+  const PrinterUse use(printer);
+  if (!use || !within(lines, "lines", 0, kMaxFeedLines)) return kNotDone;
+  Frame<printAndFeed(0).size()> frame;
+  frame << printAndFeed(static_cast<uint8_t>(lines));
+  return sendFrame(frame);
+}
+
+int32_t TavroPos_Cut(TavroPos_Printer* printer, int32_t partial, int32_t feedLines) {
+  const PrinterUse use(printer);
+  if (!use || !within(partial, "partial", 0, 1) || !within(feedLines, "feedLines", 0, kMaxFeedLines)) return kNotDone;
+  Frame<printAndFeed(0).size() + feedAndCut(false).size()> frame;
+  frame << printAndFeed(static_cast<uint8_t>(feedLines)) << feedAndCut(partial == 1);
+  return sendFrame(frame);
+}
+
+int32_t TavroPos_SetTextSize(TavroPos_Printer* printer, int32_t width, int32_t height) {
+  const PrinterUse use(printer);
+  if (!use || !within(width, "width", 1, kMaxMagnification) || !within(height, "height", 1, kMaxMagnification))
+    return kNotDone;
+  const auto n = static_cast<uint8_t>((width - 1) * 16 + (height - 1));
+  {
+    LockedConnection connection;
+    connection->layout.textSize = n;
+  }
+  Frame<characterSize(0).size()> frame;
+  frame << characterSize(n);
+  return sendFrame(frame);
+}
+
+}  // namespace tavropos::impl

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "Service.h"
+
+namespace tavroserve {
+
+Service::Service(Config config, std::unique_ptr<Journal> journal, Clock clock, WorkerTimes times)
+    : config_(std::move(config)), journal_(std::move(journal)), clock_(std::move(clock)) {
+  for (const auto& [name, printer] : config_.printers)
+    workers_.emplace(name, std::make_unique<PrinterWorker>(name, printer, *journal_, queue_, clock_, times));
+}
+
+Service::~Service() { stop(); }
+
+std::unique_ptr<Service> Service::open(const Config& config, std::string& error, Clock clock, WorkerTimes times) {
+  auto journal = Journal::open(config.journal, error);
+  if (!journal) return nullptr;
+  return std::unique_ptr<Service>(new Service(config, std::move(journal), std::move(clock), times));
+}
+
+void Service::start() {
+  for (const Job& job : journal_->inState(State::Queued))
+    if (workers_.count(job.printer)) queue_.push(job);
+  for (auto& [name, worker] : workers_) worker->start();
+}
+
+void Service::stop() {
+  queue_.stop();
+  for (auto& [name, worker] : workers_) worker->stop();
+}
+
+std::optional<Journal::Submitted> Service::submit(const std::string& printer, const std::string& client,
+                                                  const std::string& key, int priority, Document document,
+                                                  Refusal& why) {
+  if (!workers_.count(printer)) {
+    why = {"printer", "\"" + printer + "\" is no printer of this service"};
+    return std::nullopt;
+  }
+  auto submitted = journal_->submit({printer, client, key, priority, std::move(document)}, clock_(), why);
+  if (submitted && !submitted->existing) queue_.push(submitted->job);
+  return submitted;
+}
+
+bool Service::cancel(int64_t id, Refusal& why) {
+  std::string error;
+  if (!journal_->move(id, State::Queued, State::Cancelled, "cancelled on request", clock_(), error)) {
+    const auto job = journal_->job(id);
+    why = {"", job ? "job " + std::to_string(id) + " is " + std::string(stateName(job->state)) +
+                         "; only a queued job can be cancelled"
+                   : "no job " + std::to_string(id)};
+    return false;
+  }
+  queue_.remove(id);
+  return true;
+}
+
+std::optional<Job> Service::reprint(int64_t id, Refusal& why) {
+  auto job = journal_->reprint(id, clock_(), why);
+  if (job && workers_.count(job->printer)) queue_.push(*job);
+  return job;
+}
+
+std::optional<PrinterStatus> Service::printerStatus(const std::string& printer) const {
+  const auto it = workers_.find(printer);
+  if (it == workers_.end()) return std::nullopt;
+  return it->second->status();
+}
+
+}  // namespace tavroserve

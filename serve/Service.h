@@ -1,0 +1,51 @@
+/* SPDX-License-Identifier: MIT */
+// A shop's printers put together from a configuration: the journal, the queue and one worker per printer, and
+// the calls the HTTP API and the raw ports make on them (submit, look up, cancel, reprint).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Config.h"
+#include "Journal.h"
+#include "PrinterWorker.h"
+#include "Queue.h"
+
+namespace tavroserve {
+
+class Service {
+ public:
+  // Opens the journal the configuration names; nothing, with the reason in `error`, when it cannot.
+  static std::unique_ptr<Service> open(const Config& config, std::string& error, Clock clock = systemClock,
+                                       WorkerTimes times = {});
+  ~Service();
+
+  // Settles the jobs left in flight, puts the queued ones back in line and starts the printers' workers.
+  void start();
+  void stop();
+
+  // Records a job for `printer` from `client` (`key`: its Idempotency-Key, "" for none).
+  std::optional<Journal::Submitted> submit(const std::string& printer, const std::string& client,
+                                           const std::string& key, int priority, Document document, Refusal& why);
+  // Cancels a job that is still queued.
+  bool cancel(int64_t id, Refusal& why);
+  // Queues a finished job again, stamped "REPRINT n".
+  std::optional<Job> reprint(int64_t id, Refusal& why);
+
+  std::optional<Job> job(int64_t id) { return journal_->job(id); }
+  std::optional<PrinterStatus> printerStatus(const std::string& printer) const;
+  Journal& journal() { return *journal_; }
+
+ private:
+  Service(Config config, std::unique_ptr<Journal> journal, Clock clock, WorkerTimes times);
+
+  const Config config_;
+  std::unique_ptr<Journal> journal_;
+  Queue queue_;
+  const Clock clock_;
+  std::map<std::string, std::unique_ptr<PrinterWorker>> workers_;
+};
+
+}  // namespace tavroserve

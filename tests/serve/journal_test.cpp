@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: MIT
+// The journal on real database files: the moves a job may make, idempotent retries, expiry, reprints, what a
+// reopened file holds, and the jobs a killed service had in flight.
+#include "Journal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Operations.h"
+#include "ServeSupport.h"
+#include "Service.h"
+
+using namespace tavroserve;
+using servetest::receipt;
+using servetest::Scratch;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::unique_ptr<Journal> openJournal(const std::string& path) {
+  std::string error;
+  auto j = Journal::open(path, error);
+  EXPECT_TRUE(j) << error;
+  return j;
+}
+
+Submission submission(const std::string& client, const std::string& key, Document doc = receipt({"a"})) {
+  return {"till", client, key, 0, std::move(doc)};
+}
+
+int64_t submit(Journal& j, const Submission& s, int64_t now = 1000) {
+  Refusal why;
+  const auto r = j.submit(s, now, why);
+  EXPECT_TRUE(r) << why.text();
+  return r ? r->job.id : 0;
+}
+
+TEST(Journal, AJobMovesOnlyAlongItsStates) {
+  Scratch dir;
+  struct Path {
+    const char* name;
+    std::vector<State> moves;  // from queued, in order
+    size_t refusedAt;          // the move refused (moves.size(): none)
+  };
+  const Path paths[] = {
+      {"printed", {State::Sending, State::Awaiting, State::Printed}, 3},
+      {"unconfirmed while sending", {State::Sending, State::Unconfirmed}, 2},
+      {"unconfirmed while awaiting", {State::Sending, State::Awaiting, State::Unconfirmed}, 3},
+      {"failed", {State::Sending, State::Failed}, 2},
+      {"cancelled", {State::Cancelled}, 1},
+      {"expired", {State::Expired}, 1},
+      {"awaiting before sending", {State::Awaiting}, 0},
+      {"printed straight away", {State::Printed}, 0},
+      {"printed without awaiting", {State::Sending, State::Printed}, 1},
+      {"back to queued", {State::Sending, State::Queued}, 1},
+      {"sent again once printed", {State::Sending, State::Awaiting, State::Printed, State::Sending}, 3},
+      {"sent again once unconfirmed", {State::Sending, State::Unconfirmed, State::Sending}, 2},
+      {"cancelled in flight", {State::Sending, State::Cancelled}, 1},
+      {"expired in flight", {State::Sending, State::Awaiting, State::Expired}, 2},
+      {"cancelled, then sent", {State::Cancelled, State::Sending}, 1},
+      {"expired, then sent", {State::Expired, State::Sending}, 1},
+  };
+  const std::string file = dir.path("jobs.db");
+  std::vector<std::pair<int64_t, State>> expected;
+  {
+    auto j = openJournal(file);
+    for (const auto& p : paths) {
+      const int64_t id = submit(*j, submission("c", ""));
+      State at = State::Queued;
+      for (size_t i = 0; i < p.moves.size(); ++i) {
+        std::string error;
+        const bool moved = j->move(id, at, p.moves[i], "", 2000, error);
+        EXPECT_EQ(moved, i < p.refusedAt) << p.name << ", move " << i << ": " << error;
+        if (!moved) break;
+        at = p.moves[i];
+      }
+      expected.emplace_back(id, at);
+    }
+    // A move from a state the job is not in changes nothing.
+    std::string error;
+    const int64_t id = submit(*j, submission("c", ""));
+    EXPECT_FALSE(j->move(id, State::Sending, State::Awaiting, "", 2000, error));
+    EXPECT_NE(error.find("is not sending"), std::string::npos) << error;
+    expected.emplace_back(id, State::Queued);
+  }
+  // What the file holds after a reopen: the last allowed state of each.
+  auto j = openJournal(file);
+  for (const auto& [id, state] : expected) EXPECT_EQ(j->job(id)->state, state) << "job " << id;
+}
+
+TEST(Journal, AFileThatIsNoJournalOfThisLayoutIsLeftAsItIs) {
+  Scratch dir;
+  const std::string text = dir.path("notes.txt");
+  std::FILE* f = std::fopen(text.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("not a database, and long enough to have a header's worth of bytes in it: 0123456789abcdef\n", f);
+  std::fclose(f);
+  std::string error;
+  EXPECT_FALSE(Journal::open(text, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(simtest::readFile(text).rfind("not a database", 0), 0u) << "the file was written to";
+  const std::string newer = dir.path("newer.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(Journal::open(newer, error));
+  EXPECT_NE(error.find("layout 7"), std::string::npos) << error;
+  EXPECT_FALSE(Journal::open(dir.path("no/such/folder/jobs.db"), error));
+}
+
+TEST(Journal, TheFileIsInWalModeAndKeepsTheDocument) {
+  Scratch dir;
+  const std::string file = dir.path("jobs.db");
+  const Document doc = receipt({"Olá", "R$ 10,00"}, 45);
+  // A client name that is SQL: kept as it is (statements are prepared, never built from input).
+  const std::string client = "till'); DROP TABLE jobs; --";
+  int64_t id;
+  {
+    auto j = openJournal(file);
+    id = submit(*j, {"kitchen", client, "key-1", 3, doc}, 5000);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  auto j = openJournal(file);
+  const auto job = j->job(id);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->printer, "kitchen");
+  EXPECT_EQ(job->client, client);
+  EXPECT_EQ(job->key, "key-1");
+  EXPECT_EQ(job->priority, 3);
+  EXPECT_EQ(job->state, State::Queued);
+  EXPECT_EQ(operationsFromText(job->operations), doc.operations);
+  EXPECT_EQ(job->expiresMs - job->createdMs, 45000);
+}
+
+TEST(Journal, ARetryWithTheSameKeyIsTheSameJob) {
+  Scratch dir;
+  auto j = openJournal(dir.path("jobs.db"));
+  Refusal why;
+  const auto first = j->submit(submission("till-1", "sale-17"), 1000, why);
+  ASSERT_TRUE(first) << why.text();
+  EXPECT_FALSE(first->existing);
+  // The job moves on; a retry still finds it, in its state.
+  std::string error;
+  ASSERT_TRUE(j->move(first->job.id, State::Queued, State::Sending, "", 1100, error)) << error;
+  const auto retry = j->submit(submission("till-1", "sale-17"), 1200, why);
+  ASSERT_TRUE(retry) << why.text();
+  EXPECT_TRUE(retry->existing);
+  EXPECT_EQ(retry->job.id, first->job.id);
+  EXPECT_EQ(retry->job.state, State::Sending);
+  // The key is the client's own: another client's same key is another job; no key, always a new one.
+  EXPECT_NE(submit(*j, submission("till-2", "sale-17")), first->job.id);
+  EXPECT_NE(submit(*j, submission("till-1", "")), submit(*j, submission("till-1", "")));
+  // The same key for another document is refused, naming the key.
+  EXPECT_FALSE(j->submit(submission("till-1", "sale-17", receipt({"b"})), 1300, why));
+  EXPECT_EQ(why.field, "Idempotency-Key");
+  // A key is a bounded token.
+  for (const std::string& bad : {std::string(256, 'k'), std::string("sale 17"), std::string("sale\n17")}) {
+    EXPECT_FALSE(j->submit(submission("till-1", bad), 1300, why)) << bad;
+    EXPECT_EQ(why.field, "Idempotency-Key");
+  }
+  EXPECT_TRUE(j->submit(submission("till-1", std::string(255, 'k')), 1300, why)) << why.text();
+  // Retries at the same moment from many threads: one job.
+  std::vector<std::thread> threads;
+  std::vector<int64_t> ids(8);
+  for (size_t i = 0; i < ids.size(); ++i)
+    threads.emplace_back([&, i] {
+      Refusal w;
+      const auto r = j->submit(submission("till-3", "sale-99"), 1400, w);
+      ids[i] = r ? r->job.id : -1;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 1u);
+  EXPECT_GT(ids[0], 0);
+}
+
+TEST(Journal, AJobPastItsTimeIsNeverSent) {
+  Scratch dir;
+  auto j = openJournal(dir.path("jobs.db"));
+  const int64_t t0 = 1'000'000;
+  const int64_t soon = submit(*j, submission("c", "", receipt({"soon"}, 1)), t0);
+  const int64_t later = submit(*j, submission("c", "", receipt({"later"}, 2)), t0);
+  const int64_t usual = submit(*j, submission("c", "", receipt({"usual"})), t0);
+  std::string error;
+  // One second later the first has run out: taking it expires it; the second is still in time.
+  EXPECT_EQ(j->begin(soon, t0 + 1000, error), State::Expired);
+  EXPECT_EQ(j->begin(later, t0 + 1999, error), State::Sending);
+  EXPECT_FALSE(j->begin(soon, t0 + 1000, error));  // once expired, never taken
+  // The default is ten minutes.
+  EXPECT_EQ(j->expireDue(t0 + 599'999, error), 0);
+  EXPECT_EQ(j->expireDue(t0 + 600'000, error), 1);
+  EXPECT_EQ(j->job(usual)->state, State::Expired);
+  EXPECT_EQ(j->job(later)->state, State::Sending);  // in flight: not expired
+  EXPECT_FALSE(j->job(soon)->reason.empty());
+}
+
+TEST(Journal, AReprintIsANewJobStampedWithItsNumber) {
+  Scratch dir;
+  auto j = openJournal(dir.path("jobs.db"));
+  const int64_t id = submit(*j, submission("till-1", "k"));
+  Refusal why;
+  EXPECT_FALSE(j->reprint(id, 2000, why)) << "a queued job is not printed again";
+  std::string error;
+  ASSERT_TRUE(j->move(id, State::Queued, State::Sending, "", 2000, error));
+  ASSERT_TRUE(j->move(id, State::Sending, State::Awaiting, "", 2000, error));
+  ASSERT_TRUE(j->move(id, State::Awaiting, State::Printed, "", 2000, error));
+  const auto first = j->reprint(id, 3000, why);
+  ASSERT_TRUE(first) << why.text();
+  EXPECT_NE(first->id, id);
+  EXPECT_EQ(first->state, State::Queued);
+  EXPECT_EQ(first->reprintOf, id);
+  EXPECT_EQ(first->reprint, 1);
+  EXPECT_EQ(first->operations, j->job(id)->operations);
+  EXPECT_EQ(first->expiresMs - first->createdMs, 600'000);
+  // A reprint of the reprint counts on from the original's.
+  ASSERT_TRUE(j->move(first->id, State::Queued, State::Sending, "", 3000, error));
+  ASSERT_TRUE(j->move(first->id, State::Sending, State::Unconfirmed, "", 3000, error));
+  const auto second = j->reprint(first->id, 4000, why);
+  ASSERT_TRUE(second) << why.text();
+  EXPECT_EQ(second->reprintOf, id);
+  EXPECT_EQ(second->reprint, 2);
+  EXPECT_EQ(j->reprint(id, 5000, why)->reprint, 3);
+  EXPECT_FALSE(j->reprint(999, 5000, why));
+}
+
+// ---- A service killed with jobs in flight ---------------------------------------------------------------------
+
+pid_t spawnService(const std::string& journal, const std::string& target) {
+  std::vector<std::string> args = {TAVROPOS_SERVE_CHILD, journal, target};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+std::string receiptText(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s + "[cut full]\n";
+}
+
+struct Crash {
+  const char* name;
+  std::string fault;  // how the first printer holds the job in flight
+  std::string ip, afterIp;
+};
+
+TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSentAgain) {
+  const Crash crashes[] = {
+      // It stops reading in the middle of a large job: killed while sending.
+      {"sending", "stall:afterBytes=2000,ms=60000", "127.0.90.5", "127.0.90.6"},
+      // It prints the job but holds its confirmation back: killed while awaiting.
+      {"awaiting", "late-status:ms=20000,afterBytes=20,repeat", "127.0.90.7", "127.0.90.8"},
+  };
+  for (const auto& c : crashes) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    const std::string file = dir.path("jobs.db");
+    auto journal = openJournal(file);
+    Json big = Json::array({Json{{"raw", toBase64(std::string(kMaxRawBytes, '\n'))}}, Json{{"cut", true}}});
+    Refusal why;
+    const Document inFlight =
+        c.name == std::string("sending") ? *parseDocument(Json{{"operations", big}}.dump(), why) : receipt({"first"});
+    const int64_t now = systemClock();
+    const int64_t first = submit(*journal, {"till", "a", "", 0, inFlight}, now);
+    const int64_t second = submit(*journal, {"till", "a", "", 0, receipt({"second", "job"})}, now);
+    const int64_t third = submit(*journal, {"till", "b", "", 0, receipt({"third"})}, now);
+
+    simtest::SimProcess held(servetest::simArgs(c.ip, {"--fault", c.fault}));
+    ASSERT_TRUE(held.waitReady()) << held.log();
+    const pid_t child = spawnService(file, c.ip + ":9100");
+    ASSERT_GT(child, 0);
+    const bool caught = servetest::waitFor([&] {
+      const auto j = journal->job(first);
+      return j && j->state == (c.name == std::string("sending") ? State::Sending : State::Awaiting);
+    });
+    // Killed mid-job, with no chance to write another word.
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(caught) << "job " << first << " is " << stateName(journal->job(first)->state);
+    EXPECT_EQ(journal->job(second)->state, State::Queued);
+    held.stop();
+
+    // The service starts again, now on a printer that prints whatever it gets.
+    simtest::SimProcess printer(servetest::simArgs(c.afterIp));
+    ASSERT_TRUE(printer.waitReady()) << printer.log();
+    Config config;
+    config.journal = file;
+    config.printers["till"] = {c.afterIp + ":9100", 1};
+    std::string error;
+    auto service = Service::open(config, error);
+    ASSERT_TRUE(service) << error;
+    service->start();
+    EXPECT_TRUE(servetest::waitState(service->journal(), third, State::Printed));
+    EXPECT_TRUE(servetest::waitState(service->journal(), second, State::Printed));
+    const auto settled = service->journal().job(first);
+    EXPECT_EQ(settled->state, State::Unconfirmed);
+    EXPECT_NE(settled->reason.find("stopped while the job was " + std::string(c.name)), std::string::npos)
+        << settled->reason;
+    service->stop();
+    // The printer got the two queued jobs, whole, and nothing of the one in flight.
+    ASSERT_TRUE(printer.waitReceipt(2)) << printer.log();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(printer.receiptCount(), 2) << printer.log();
+    EXPECT_EQ(printer.transcript(1), receiptText({"second", "job"}));
+    EXPECT_EQ(printer.transcript(2), receiptText({"third"}));
+  }
+}
+
+TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
+  constexpr unsigned kSeed = 2027;
+  constexpr int kJobs = 40, kKills = 8;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  Scratch dir;
+  const std::string file = dir.path("jobs.db");
+  auto journal = openJournal(file);
+  auto firstLine = [](int64_t id) { return "job " + std::to_string(id) + " line 1"; };
+  std::vector<int64_t> ids;
+  for (int n = 0; n < kJobs; ++n) {
+    const int64_t id = static_cast<int64_t>(n) + 1;
+    const std::string client = std::string("till-") + static_cast<char>('a' + n % 3);
+    ids.push_back(submit(*journal,
+                         {"till", client, "", 0, receipt({firstLine(id), "job " + std::to_string(id) + " line 2"})},
+                         systemClock()));
+    ASSERT_EQ(ids.back(), id);
+  }
+  // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its confirmation.
+  simtest::SimProcess printer(servetest::simArgs("127.0.90.11", {"--quiet", "--speed", "200"}));
+  ASSERT_TRUE(printer.waitReady()) << printer.log();
+  // The service is killed again and again, each time at a point of its work chosen at random.
+  std::uniform_int_distribution<int> when(5, 80);
+  for (int k = 0; k < kKills; ++k) {
+    const pid_t child = spawnService(file, "127.0.90.11:9100");
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(when(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  // Then it runs until every job is settled.
+  const pid_t child = spawnService(file, "127.0.90.11:9100");
+  const bool settled = servetest::waitFor(
+      [&] {
+        return journal->inState(State::Queued).empty() && journal->inState(State::Sending).empty() &&
+               journal->inState(State::Awaiting).empty();
+      },
+      30s);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(settled);
+  std::this_thread::sleep_for(300ms);
+  std::string paper;
+  for (int r = 1; r <= printer.receiptCount(); ++r) paper += printer.transcript(r);
+  std::map<State, int> count;
+  for (const int64_t id : ids) {
+    const auto job = journal->job(id);
+    ++count[job->state];
+    const std::string whole = firstLine(id) + "\njob " + std::to_string(id) + " line 2\n[cut full]\n";
+    size_t copies = 0;
+    for (size_t at = paper.find(firstLine(id) + "\n"); at != std::string::npos;
+         at = paper.find(firstLine(id) + "\n", at + 1))
+      ++copies;
+    EXPECT_LE(copies, 1u) << "job " << id << " printed twice";
+    if (job->state == State::Printed)
+      EXPECT_NE(paper.find(whole), std::string::npos) << "job " << id << " is printed, but not whole on the paper";
+    else
+      EXPECT_EQ(job->state, State::Unconfirmed) << "job " << id << ": " << job->reason;
+  }
+  std::cout << kKills << " kills, " << kJobs << " jobs: " << count[State::Printed] << " printed, "
+            << count[State::Unconfirmed] << " unconfirmed\n";
+}
+
+}  // namespace
