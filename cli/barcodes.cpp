@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "barcodes.h"
 
+#include <TavroPos.h>
+
+#include <cstdio>
 #include <optional>
 
-#include "codes.h"
 #include "report.h"
 
 namespace tavropos::cli {
@@ -12,12 +14,15 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The byte at `at` as a message shows it: a printable one in quotes, any other as its hex value.
 std::string byteAt(std::string_view data, size_t at) {
   const auto c = static_cast<unsigned char>(data[at]);
-  std::string shown = c >= 0x20 && c < 0x7F ? "\"" + std::string(1, data[at]) + "\"" : "";
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "byte %02X", c);
-  return (shown.empty() ? std::string(hex) : shown) + " at " + std::to_string(at + 1);
+  char shown[16];
+  if (c >= 0x20 && c < 0x7F)
+    std::snprintf(shown, sizeof shown, "\"%c\" at ", c);
+  else
+    std::snprintf(shown, sizeof shown, "byte %02X at ", c);
+  return shown + std::to_string(at + 1);
 }
 
 // Nothing when every byte of `data` is a digit, else what is not.

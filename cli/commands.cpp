@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include <TavroPos.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "barcodes.h"
-#include "codes.h"
 #include "input.h"
 #include "options.h"
 #include "printer_state.h"
@@ -19,12 +21,6 @@ namespace {
 constexpr size_t kRawWrite = 4096;    // bytes per write of a raw job
 constexpr int32_t kQrModuleSize = 4;  // dots, when --size is not given
 
-// The target as the library's TavroPos_Open() takes it.
-std::string libraryTarget(const std::string& target) {
-  const size_t prefix = sizeof kCapturePrefix - 1;
-  return target.rfind(kCapturePrefix, 0) == 0 ? target.substr(prefix) : target;
-}
-
 // One opened printer for the length of a command.
 class Session {
  public:
@@ -35,12 +31,12 @@ class Session {
 
   // Opens the target with `model`; false (the report ended) when it did not open.
   bool open(int32_t model) {
-    printer_ = TavroPos_Open(libraryTarget(*o_.target).c_str(), model);
+    printer_ = TavroPos_Open(o_.target->c_str(), model);
     if (printer_) return true;
     const Reason r = lastReason();
     const bool refused = exitFor(r.code) == kUsage;
     report_.fail(refused ? kUsage : kNoConnection,
-                 (refused ? "refused target " : "no connection to ") + *o_.target + ": " + r.words + hint(r.code), r);
+                 (refused ? "" : "no connection to ") + *o_.target + ": " + r.words + hint(r.code), r);
     return false;
   }
   void close() {
@@ -51,9 +47,7 @@ class Session {
 
  private:
   static std::string hint(int32_t code) {
-    if (code == TAVROPOS_E_ADDRESS)
-      return " (TARGET is a.b.c.d[:port], a device path or file:PATH; names are not looked up)";
-    return "";
+    return code == TAVROPOS_E_PERMISSION ? " (is your user in the group that owns the device, lp or dialout?)" : "";
   }
   const Options& o_;
   Report& report_;
@@ -118,10 +112,10 @@ int endJob(const Options& o, TavroPos_Printer* p, bool feedAndCut, Report& repor
   return kDone;
 }
 
-// One job: `send` (false when a call failed; the report may have ended already) after a check first that the printer is
-// not offline (unless it goes as it is), sends, then feeds, cuts and confirms as asked. A raw job is not checked: the
-// link carries its bytes and nothing else (a serial printer would see a status request in front of them even on an
-// opening of its own).
+// One job: unless it goes as it is, a check first that the printer is not offline; then `send` (false when a call
+// failed; the report may have ended already), then the feed, the cut and the confirmation as asked. A raw job is
+// not checked: the link carries its bytes and nothing else (a serial printer would see a status request in front
+// of them even on an opening of its own).
 template <typename F>
 int job(const Options& o, Report& report, F send, bool feedAndCut = true, JobKind kind = JobKind::kChecked) {
   Session session(o, report);
@@ -274,7 +268,7 @@ struct Answer {
 
 Answer ask(const std::string& target, int32_t model) {
   Answer a;
-  TavroPos_Printer* p = TavroPos_Open(libraryTarget(target).c_str(), model);
+  TavroPos_Printer* p = TavroPos_Open(target.c_str(), model);
   if (!p) {
     a.reason = lastReason();
     return a;
@@ -424,13 +418,20 @@ const Command* findCommand(std::string_view name) {
   return nullptr;
 }
 
-bool takesOption(const Command& command, std::string_view option) {
+std::vector<std::string_view> ownOptions(const Command& command) {
+  std::vector<std::string_view> names;
   const std::string_view own = command.options;
-  for (size_t at = own.find(option); at != std::string_view::npos; at = own.find(option, at + 1)) {
-    const size_t end = at + option.size();
-    if ((at == 0 || own[at - 1] == ' ') && (end == own.size() || own[end] == ' ')) return true;
+  for (size_t at = 0; at < own.size();) {
+    const size_t end = std::min(own.find(' ', at), own.size());
+    if (end > at) names.push_back(own.substr(at, end - at));
+    at = end + 1;
   }
-  return false;
+  return names;
+}
+
+bool takesOption(const Command& command, std::string_view option) {
+  const auto names = ownOptions(command);
+  return std::find(names.begin(), names.end(), option) != names.end();
 }
 
 }  // namespace tavropos::cli

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace tavropos::cli {
 
@@ -25,7 +26,8 @@ struct Command {
 std::span<const Command> commands();
 const Command* findCommand(std::string_view name);
 
-// Whether `option` is one of the command's own.
+// The command's own options, and whether `option` is one of them.
+std::vector<std::string_view> ownOptions(const Command& command);
 bool takesOption(const Command& command, std::string_view option);
 
 }  // namespace tavropos::cli

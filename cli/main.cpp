@@ -6,6 +6,7 @@
 #include <TavroPos.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -60,6 +61,17 @@ void commonFields(const Options& o, Report& report) {
   j["model"] = o.model ? Report::Json(*o.model) : nullptr;
 }
 
+// The command's own options, or the commands, as a list.
+void helpFields(const Command* command, Report::Json& j) {
+  if (!command) {
+    j["commands"] = Report::Json::array();
+    for (const auto& c : commands()) j["commands"].push_back(c.name);
+    return;
+  }
+  j["options"] = Report::Json::array();
+  for (const auto name : ownOptions(*command)) j["options"].push_back(name);
+}
+
 int run(const Options& o, Report& report) {
   if (o.version) {
     const std::string text = std::string("tavropos ") + TAVROPOS_VERSION_TEXT + " (library " + _Le_VersaoDLL() + ")";
@@ -70,6 +82,7 @@ int run(const Options& o, Report& report) {
   if (o.help) {
     const std::string text = o.command ? commandHelp(*o.command) : usage();
     report.fields()["help"] = text;
+    helpFields(o.command, report.fields());
     if (!o.json) std::cout << text;
     return report.finish(kDone, {});
   }
@@ -92,6 +105,10 @@ int main(int argc, char** argv) {
     commonFields(o, report);
     report.fail(kUsage, e.message, {e.code, e.message});
     std::cerr << "try 'tavropos " << (o.command ? std::string(o.command->name) + " " : "") << "--help'\n";
+  } catch (const std::exception& e) {
+    // The system refused this program something (memory, a file): the run still ends with its object.
+    commonFields(o, report);
+    report.fail(kNoConnection, std::string("cannot go on: ") + e.what(), lastReason());
   }
   if (o.json) report.print(std::cout);
   return report.exitCode();

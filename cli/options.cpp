@@ -166,6 +166,10 @@ void placeCommand(const std::vector<std::string>& rest, const std::vector<std::s
     if (!o.help && !o.version) throw UsageError{"no command given"};
     return;
   }
+  if (rest.size() == 1 && rest[0] == "version") {
+    o.version = true;
+    return;
+  }
   const bool helpWord = rest[0] == "help";
   if (helpWord) o.help = true;
   if (helpWord && rest.size() == 1) return;

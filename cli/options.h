@@ -3,13 +3,13 @@
 // command's own.
 #pragma once
 
+#include <TavroPos.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "codes.h"
 
 namespace tavropos::cli {
 

@@ -5,35 +5,32 @@
 
 namespace tavropos::cli {
 
-const char* linkName(int32_t kind) {
-  switch (kind) {
-    case TAVROPOS_LINK_TCP:
-      return "tcp";
-    case TAVROPOS_LINK_SERIAL:
-      return "serial";
-    case TAVROPOS_LINK_DEVICE:
-      return "device";
-    case TAVROPOS_LINK_FILE:
-      return "file";
-    default:
-      return "none";
-  }
+namespace {
+
+struct LinkRow {
+  int32_t kind;
+  const char* name;   // in JSON
+  const char* words;  // in probe's answer
+};
+
+constexpr LinkRow kLinks[] = {
+    {TAVROPOS_LINK_NONE, "none", "no link"},
+    {TAVROPOS_LINK_TCP, "tcp", "TCP link to the printer's raw port"},
+    {TAVROPOS_LINK_SERIAL, "serial", "serial line (a terminal, with line settings)"},
+    {TAVROPOS_LINK_DEVICE, "device", "printer-class or other character device (no line settings)"},
+    {TAVROPOS_LINK_FILE, "file", "capture file (frames are appended to it)"},
+};
+
+const LinkRow& link(int32_t kind) {
+  for (const auto& row : kLinks)
+    if (row.kind == kind) return row;
+  return kLinks[0];
 }
 
-const char* linkWords(int32_t kind) {
-  switch (kind) {
-    case TAVROPOS_LINK_TCP:
-      return "TCP link to the printer's raw port";
-    case TAVROPOS_LINK_SERIAL:
-      return "serial line (a terminal, with line settings)";
-    case TAVROPOS_LINK_DEVICE:
-      return "printer-class or other character device (no line settings)";
-    case TAVROPOS_LINK_FILE:
-      return "capture file (frames are appended to it)";
-    default:
-      return "no link";
-  }
-}
+}  // namespace
+
+const char* linkName(int32_t kind) { return link(kind).name; }
+const char* linkWords(int32_t kind) { return link(kind).words; }
 
 std::string statusWords(int32_t model, int32_t status) {
   if (model == TAVROPOS_FAMILY_KR4D)

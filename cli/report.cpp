@@ -20,25 +20,13 @@ Reason lastReason() {
 
 int exitFor(int32_t code) {
   switch (code) {
-    case TAVROPOS_OK:
-    case TAVROPOS_E_NOT_PRINTABLE:
-      return kDone;
-    case TAVROPOS_E_ARGUMENT:
-    case TAVROPOS_E_ADDRESS:
-    case TAVROPOS_E_MALFORMED_TEXT:
-      return kUsage;
-    case TAVROPOS_E_OFFLINE:
-    case TAVROPOS_E_PAPER_OUT:
-    case TAVROPOS_E_COVER_OPEN:
-      return kNotReady;
-    case TAVROPOS_E_CONFIRM_TIMEOUT:
-    case TAVROPOS_E_NO_REPLY:
-    case TAVROPOS_E_BAD_REPLY:
-    case TAVROPOS_E_NO_STATUS_REQUEST:
-      return kNoConfirmation;
-    default:
-      return kNoConnection;
+#define TAVROPOS_REASON(value, name, category, exit, words) \
+  case value:                                               \
+    return exit;
+#include <TavroPos.reasons.inc>
+#undef TAVROPOS_REASON
   }
+  return kNoConnection;  // a code newer than this program: the library failed on its side
 }
 
 std::string terminalSafe(std::string_view text) {

@@ -31,7 +31,7 @@ struct Reason {
 // The reason of the library's last call on this thread.
 Reason lastReason();
 
-// The exit code of a command that ends on `code`.
+// The exit code of a command that ends on `code`, from the library's table of reasons.
 int exitFor(int32_t code);
 
 // `text` as it may reach a terminal: control characters (C0, DEL, C1) and bytes that are no UTF-8 as \xHH.

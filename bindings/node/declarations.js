@@ -146,9 +146,9 @@ const Status = Object.freeze({
 
 /** Results of _Le_Status() for family 2 (ESC v 1, the paper sensor). */
 const PaperStatus = Object.freeze({
+  None: 1,
   PaperSensor: 9,
   PaperPresent: 24,
-  None: 1,
 });
 
 /** Results of _Le_Status_Gaveta(). */

@@ -85,9 +85,9 @@ export type Status = (typeof Status)[keyof typeof Status];
 
 /** Results of _Le_Status() for family 2 (ESC v 1, the paper sensor). */
 export declare const PaperStatus: {
+  readonly None: 1;
   readonly PaperSensor: 9;
   readonly PaperPresent: 24;
-  readonly None: 1;
 };
 export type PaperStatus = (typeof PaperStatus)[keyof typeof PaperStatus];
 

@@ -2,10 +2,11 @@
 { TavroPos for Delphi and Free Pascal.
 
   The flat declarations: every C function of the library by its own name, cdecl, PAnsiChar texts and 32-bit
-  Integer arguments and results, with the header's constants (TavroPos.inc, generated from the export list). They
-  are bound when the program loads: TavroPos.dll on Windows (beside the program or on PATH; the 32-bit or the 64-bit
-  DLL, as the program is built), libTavroPos.so.1 on Linux (Free Pascal links it at build time: pass -Fl<folder of
-  the library>).
+  Integer arguments and results, with the header's constants (TavroPos.inc, generated from the export list). The
+  unit loads the library as it is initialised and binds each of them: $TAVROPOS_LIBRARY when set, else
+  TavroPos.dll / libTavroPos.so.1 beside the program, else the system loader's search (PATH on Windows;
+  LD_LIBRARY_PATH and /etc/ld.so.cache on Linux); the 32-bit or the 64-bit DLL, as the program is built. When none
+  loads, TTavroPosPrinter.Create raises ETavroPosLibrary naming the paths tried, and the flat functions are nil.
 
   The class layer: TTavroPosPrinter, one printer on its own handle (several may be open at once, each used from its
   own thread), whose methods raise ETavroPos with the library's reason when a call fails: ETavroPosConnection when
@@ -21,13 +22,20 @@ unit TavroPos;
 interface
 
 uses
-  SysUtils;
+  SysUtils{$IFDEF FPC}, dynlibs{$ELSE}, Windows{$ENDIF};
 
 const
 {$IFDEF MSWINDOWS}
   TavroPosLibrary = 'TavroPos.dll';
 {$ELSE}
   TavroPosLibrary = 'libTavroPos.so.1';
+{$ENDIF}
+
+type
+{$IFDEF FPC}
+  TTavroPosLibraryHandle = TLibHandle;
+{$ELSE}
+  TTavroPosLibraryHandle = HMODULE;
 {$ENDIF}
 
 {$I TavroPos.inc}
@@ -56,6 +64,8 @@ type
   ETavroPosConnection = class(ETavroPos);
   { The program asked for something the library refuses; nothing was sent. }
   ETavroPosArgument = class(ETavroPos);
+  { The library could not be loaded (Reason TAVROPOS_E_DEVICE): Words name each path tried and TAVROPOS_LIBRARY. }
+  ETavroPosLibrary = class(ETavroPos);
 
   TTavroPosPrinter = class
   private
@@ -63,7 +73,7 @@ type
     FTarget: string;
     FFamily: Integer;
     function Live(const Call: string): PTavroPosPrinter;
-    procedure Check(Result: Integer; const Call: string);
+    procedure Check(Result: Integer; const Call, Names: string);
     function Utf8(const S: string; const Call: string): RawByteString;
   public
     { Opens the printer: "a.b.c.d[:port]" over TCP, anything else a device path. Raises ETavroPos. }
@@ -127,12 +137,93 @@ type
 
 { The exception of the calling thread's last call, of its reason's category. }
 function TavroPosLastError(const Call, Target: string): ETavroPos;
+{ True when the unit found and bound the library as it was initialised: $TAVROPOS_LIBRARY when set, else the
+  library beside the program, else the system loader's search. Otherwise TTavroPosPrinter.Create raises
+  ETavroPosLibrary, and the flat functions are nil. }
+function TavroPosLoaded: Boolean;
+{ Where the unit looked for the library, and what it found: the words of ETavroPosLibrary. }
+function TavroPosLibraryWords: string;
 { The library's version text. }
 function TavroPosVersion: string;
 
 implementation
 
+{ The address of Name in the library Lib; nil when it lacks it. }
+function TavroPosSymbol(Lib: TTavroPosLibraryHandle; const Name: string): Pointer;
+begin
+{$IFDEF FPC}
+  Result := GetProcedureAddress(Lib, AnsiString(Name));
+{$ELSE}
+  Result := GetProcAddress(Lib, PAnsiChar(AnsiString(Name)));
+{$ENDIF}
+end;
+
 {$I TavroPosImpl.inc}
+
+var
+  Loaded: TTavroPosLibraryHandle;
+  LoadWords: string;
+
+function OpenLibrary(const Path: string): TTavroPosLibraryHandle;
+begin
+{$IFDEF FPC}
+  Result := LoadLibrary(Path);
+{$ELSE}
+  Result := LoadLibrary(PChar(Path));
+{$ENDIF}
+end;
+
+{ Tries $TAVROPOS_LIBRARY (when set, the only place tried), the library beside the program, then the system
+  loader's search by name; binds every function of the first that loads. }
+procedure LoadTavroPos;
+var
+  Candidates: array[0..1] of string;
+  Tried, Env: string;
+  I: Integer;
+begin
+  Env := GetEnvironmentVariable('TAVROPOS_LIBRARY');
+  Tried := '';
+  if Env <> '' then
+  begin
+    Candidates[0] := Env;
+    Candidates[1] := '';
+  end
+  else
+  begin
+    Candidates[0] := ExtractFilePath(ParamStr(0)) + TavroPosLibrary;
+    Candidates[1] := TavroPosLibrary;
+  end;
+  for I := 0 to High(Candidates) do
+  begin
+    if Candidates[I] = '' then
+      Continue;
+    Loaded := OpenLibrary(Candidates[I]);
+    if Loaded <> 0 then
+    begin
+      TavroPosBindAll(Loaded);
+      if Assigned(TavroPos_Open) then
+        Exit;
+      Tried := Tried + Candidates[I] + ' (no TavroPos_Open: older than this unit); ';
+    end
+    else if (I = 0) and not FileExists(Candidates[I]) then
+      Tried := Tried + Candidates[I] + ' (missing); '
+    else
+      Tried := Tried + Candidates[I] + ' (not loaded); ';
+  end;
+  Loaded := 0;
+  LoadWords := 'the TavroPos library could not be loaded; tried: ' + Copy(Tried, 1, Length(Tried) - 2) +
+    '. Set TAVROPOS_LIBRARY to the path of ' + TavroPosLibrary;
+end;
+
+function TavroPosLoaded: Boolean;
+begin
+  Result := Loaded <> 0;
+end;
+
+function TavroPosLibraryWords: string;
+begin
+  Result := LoadWords;
+end;
 
 { The library's words are UTF-8. }
 function FromUtf8(P: PAnsiChar): string;
@@ -166,7 +257,9 @@ end;
 
 function TavroPosVersion: string;
 begin
-  Result := FromUtf8(_Le_VersaoDLL);
+  if not TavroPosLoaded then
+    raise ETavroPosLibrary.CreateReason(TAVROPOS_E_DEVICE, LoadWords, 'load', '');
+  Result := FromUtf8(_Le_VersaoDLL());
 end;
 
 constructor ETavroPos.CreateReason(AReason: Integer; const AWords, ACall, ATarget: string);
@@ -189,6 +282,8 @@ begin
   inherited Create;
   FTarget := Target;
   FFamily := Family;
+  if not TavroPosLoaded then
+    raise ETavroPosLibrary.CreateReason(TAVROPOS_E_DEVICE, LoadWords, 'load', '');
   T := Utf8(Target, 'TavroPos_Open');
   FHandle := TavroPos_Open(PAnsiChar(T), Family);
   if FHandle = nil then
@@ -223,10 +318,73 @@ begin
   Result := FHandle;
 end;
 
-procedure TTavroPosPrinter.Check(Result: Integer; const Call: string);
+{ The Index-th word (from 1) of a space-separated list; '' past its end. }
+function NthWord(const List: string; Index: Integer): string;
+var
+  I, N: Integer;
 begin
-  if Result <> 1 then
-    raise TavroPosLastError(Call, FTarget);
+  Result := '';
+  N := 1;
+  for I := 1 to Length(List) do
+    if List[I] = ' ' then
+      Inc(N)
+    else if N = Index then
+      Result := Result + List[I];
+end;
+
+{ The library's words with each C argument name of Call (after the handle) replaced by this unit's own, given in
+  the same order in Names (space-separated). }
+function InTermsOf(const Words, Call, Names: string): string;
+var
+  CNames, Token, Own: string;
+  I, J, K: Integer;
+begin
+  Result := '';
+  CNames := TavroPosArgumentNames(Call);
+  I := 1;
+  while I <= Length(Words) do
+  begin
+    if not CharInSet(Words[I], ['A'..'Z', 'a'..'z', '0'..'9', '_']) then
+    begin
+      Result := Result + Words[I];
+      Inc(I);
+      Continue;
+    end;
+    J := I;
+    while (J <= Length(Words)) and CharInSet(Words[J], ['A'..'Z', 'a'..'z', '0'..'9', '_']) do
+      Inc(J);
+    Token := Copy(Words, I, J - I);
+    K := 1;
+    while (NthWord(CNames, K) <> '') and (NthWord(CNames, K) <> Token) do
+      Inc(K);
+    Own := NthWord(Names, K);
+    if (NthWord(CNames, K) = Token) and (Own <> '') then
+      Result := Result + Own
+    else
+      Result := Result + Token;
+    I := J;
+  end;
+end;
+
+{ Raises the reason of a result that is not 1; Names are this unit's names of Call's arguments after the handle,
+  which the words then use (Align, not posicao). }
+procedure TTavroPosPrinter.Check(Result: Integer; const Call, Names: string);
+var
+  E: ETavroPos;
+begin
+  if Result = 1 then
+    Exit;
+  E := TavroPosLastError(Call, FTarget);
+  if Names = '' then
+    raise E;
+  try
+    if E is ETavroPosArgument then
+      raise ETavroPosArgument.CreateReason(E.Reason, InTermsOf(E.Words, Call, Names), Call, FTarget)
+    else
+      raise ETavroPosConnection.CreateReason(E.Reason, InTermsOf(E.Words, Call, Names), Call, FTarget);
+  finally
+    E.Free;
+  end;
 end;
 
 function TTavroPosPrinter.Utf8(const S: string; const Call: string): RawByteString;
@@ -265,7 +423,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTexto(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C);
+  Check(TavroPos_ImprimeTexto(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C,
+    'Text Align Font Spacing Bold');
 end;
 
 procedure TTavroPosPrinter.TextAndFeed(const S: string; Feed: Integer; Align: TTavroPosAlignment;
@@ -276,7 +435,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTextoLF(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold), Feed), C);
+  Check(TavroPos_ImprimeTextoLF(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold), Feed), C,
+    'Text Align Font Spacing Bold Feed');
 end;
 
 procedure TTavroPosPrinter.TextInverted(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
@@ -287,7 +447,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTextoInvertido(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing)), C);
+  Check(TavroPos_ImprimeTextoInvertido(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing)), C,
+    'Text Align Font Spacing');
 end;
 
 procedure TTavroPosPrinter.TextUpsideDown(const S: string; Align: TTavroPosAlignment; Font: TTavroPosFont;
@@ -298,7 +459,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTexto180(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C);
+  Check(TavroPos_ImprimeTexto180(Live(C), PAnsiChar(U), Ord(Align), Ord(Font), Ord(Spacing), Ord(Bold)), C,
+    'Text Align Font Spacing Bold');
 end;
 
 procedure TTavroPosPrinter.TextFormatted(const S: string; Style: TTavroPosTextStyle; Align: TTavroPosAlignment;
@@ -309,7 +471,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(S, C);
-  Check(TavroPos_ImprimeTxFormatado(Live(C), PAnsiChar(U), Ord(Align), Ord(Spacing), Ord(Style)), C);
+  Check(TavroPos_ImprimeTxFormatado(Live(C), PAnsiChar(U), Ord(Align), Ord(Spacing), Ord(Style)), C,
+    'Text Align Spacing Style');
 end;
 
 procedure TTavroPosPrinter.Barcode(const Data: string; System: TTavroPosBarcode; Align: TTavroPosAlignment;
@@ -321,13 +484,15 @@ begin
   begin
     U := Utf8(Data, 'TavroPos_ImprimeCodigoBarras_C');
     Check(TavroPos_ImprimeCodigoBarras_C(Live('TavroPos_ImprimeCodigoBarras_C'), Ord(Align), Ord(System),
-      Ord(Height), Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras_C');
+      Ord(Height), Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras_C',
+        'Align System Height Width Digits Data');
   end
   else
   begin
     U := Utf8(Data, 'TavroPos_ImprimeCodigoBarras');
     Check(TavroPos_ImprimeCodigoBarras(Live('TavroPos_ImprimeCodigoBarras'), Ord(Align), Ord(System), Ord(Height),
-      Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras');
+      Ord(Width), Ord(Digits), PAnsiChar(U)), 'TavroPos_ImprimeCodigoBarras',
+        'Align System Height Width Digits Data');
   end;
 end;
 
@@ -340,7 +505,7 @@ var
 begin
   U := List(Pairs);
   UniqueString(U); { split in place by the library }
-  Check(TavroPos_ImprimeCode128C(Live(C), PAnsiChar(U), Ord(Align), Ord(Height)), C);
+  Check(TavroPos_ImprimeCode128C(Live(C), PAnsiChar(U), Ord(Align), Ord(Height)), C, 'Pairs Align Height');
 end;
 
 procedure TTavroPosPrinter.QrCode(const Data: string; Align: TTavroPosAlignment; Size: Integer;
@@ -352,13 +517,13 @@ begin
   begin
     U := Utf8(Data, 'TavroPos_ImprimeQRCODE_M2');
     Check(TavroPos_ImprimeQRCODE_M2(Live('TavroPos_ImprimeQRCODE_M2'), Ord(Align), Ord(Model), Size, Ord(Level),
-      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M2');
+      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M2', 'Align Model Size Level Data');
   end
   else
   begin
     U := Utf8(Data, 'TavroPos_ImprimeQRCODE_M1');
     Check(TavroPos_ImprimeQRCODE_M1(Live('TavroPos_ImprimeQRCODE_M1'), Ord(Align), Ord(Model), Size, Ord(Level),
-      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M1');
+      PAnsiChar(U)), 'TavroPos_ImprimeQRCODE_M1', 'Align Model Size Level Data');
   end;
 end;
 
@@ -369,7 +534,8 @@ var
   U: RawByteString;
 begin
   U := Utf8(Data, C);
-  Check(TavroPos_ImprimePDF417_M2(Live(C), Ord(Align), Columns, Ratio, Level, PAnsiChar(U)), C);
+  Check(TavroPos_ImprimePDF417_M2(Live(C), Ord(Align), Columns, Ratio, Level, PAnsiChar(U)), C,
+    'Align Columns Ratio Level Data');
 end;
 
 procedure TTavroPosPrinter.DataMatrix(const Data: string; Align: TTavroPosAlignment;
@@ -380,14 +546,15 @@ var
   U: RawByteString;
 begin
   U := Utf8(Data, C);
-  Check(TavroPos_ImprimeDataMatrix_M2(Live(C), Ord(Align), Ord(Height), Ord(Width), Size, PAnsiChar(U)), C);
+  Check(TavroPos_ImprimeDataMatrix_M2(Live(C), Ord(Align), Ord(Height), Ord(Width), Size, PAnsiChar(U)), C,
+    'Align Height Width Size Data');
 end;
 
 procedure TTavroPosPrinter.Logo(Number: Integer; Align: TTavroPosAlignment; Size: TTavroPosLogoSize);
 const
   C = 'TavroPos_ImprimeLogoNV';
 begin
-  Check(TavroPos_ImprimeLogoNV(Live(C), Number, Ord(Align), Ord(Size)), C);
+  Check(TavroPos_ImprimeLogoNV(Live(C), Number, Ord(Align), Ord(Size)), C, 'Number Align Size');
 end;
 
 procedure TTavroPosPrinter.Command(const Values: array of Integer);
@@ -398,7 +565,7 @@ var
 begin
   U := List(Values);
   UniqueString(U);
-  Check(TavroPos_ComandoTx(Live(C), PAnsiChar(U)), C);
+  Check(TavroPos_ComandoTx(Live(C), PAnsiChar(U)), C, 'Values');
 end;
 
 procedure TTavroPosPrinter.Write(const Bytes: TBytes);
@@ -410,27 +577,27 @@ begin
   P := nil;
   if Length(Bytes) > 0 then
     P := @Bytes[0];
-  Check(TavroPos_Write(Live(C), P, Length(Bytes)), C);
+  Check(TavroPos_Write(Live(C), P, Length(Bytes)), C, 'Bytes Count');
 end;
 
 procedure TTavroPosPrinter.Cut;
 begin
-  Check(TavroPos_AcionaGuilhotina(Live('TavroPos_AcionaGuilhotina')), 'TavroPos_AcionaGuilhotina');
+  Check(TavroPos_AcionaGuilhotina(Live('TavroPos_AcionaGuilhotina')), 'TavroPos_AcionaGuilhotina', '');
 end;
 
 procedure TTavroPosPrinter.OpenDrawer;
 begin
-  Check(TavroPos_Abre_Gaveta(Live('TavroPos_Abre_Gaveta')), 'TavroPos_Abre_Gaveta');
+  Check(TavroPos_Abre_Gaveta(Live('TavroPos_Abre_Gaveta')), 'TavroPos_Abre_Gaveta', '');
 end;
 
 procedure TTavroPosPrinter.SelfTest;
 begin
-  Check(TavroPos_ImprimeAutoTeste(Live('TavroPos_ImprimeAutoTeste')), 'TavroPos_ImprimeAutoTeste');
+  Check(TavroPos_ImprimeAutoTeste(Live('TavroPos_ImprimeAutoTeste')), 'TavroPos_ImprimeAutoTeste', '');
 end;
 
 procedure TTavroPosPrinter.Confirm(TimeoutMs: Integer);
 begin
-  Check(TavroPos_Confirm(Live('TavroPos_Confirm'), TimeoutMs), 'TavroPos_Confirm');
+  Check(TavroPos_Confirm(Live('TavroPos_Confirm'), TimeoutMs), 'TavroPos_Confirm', 'TimeoutMs');
 end;
 
 function TTavroPosPrinter.ReadStatus: Integer;
@@ -450,5 +617,8 @@ begin
   else
     Result := TavroPos_LinkKind(FHandle);
 end;
+
+initialization
+  LoadTavroPos;
 
 end.

@@ -3,6 +3,7 @@
   an error of each kind as the program catches it. }
 program example;
 
+{ Free Pascal: Delphi mode (or ObjFPC), for the exceptions the class layer raises; the default mode has no try. }
 {$IFDEF FPC}
   {$MODE DELPHI}{$H+}{$CODEPAGE UTF8}
 {$ENDIF}

@@ -87,8 +87,8 @@ def pascal_case(upper):
 def groups(m):
     """(type name, doc, [(member, constant)], Pascal type name) of each enum; refuses two members of one value."""
     for group, prefix, type_name, pascal_name, doc, extra in ENUMS:
-        members = [(member(c["name"], prefix), c) for c in m["constants"]
-                   if c["group"] == group or c["name"] in extra]
+        members = sorted(((member(c["name"], prefix), c) for c in m["constants"]
+                          if c["group"] == group or c["name"] in extra), key=lambda mc: mc[1]["value"])
         if not members:
             raise SystemExit("generate.py: the manifest has no constant of the group %s (%s)" % (group, type_name))
         seen = {}
@@ -317,7 +317,9 @@ def pascal(m):
             out.append('  { %s. }' % doc)
             out.append('  %s = (%s);' % (pascal_name, ", ".join(
                 "%s = %d" % (pascal_case(name), c["value"]) for name, c in members)))
-    out.append('')
+    out += ['', '{ Every C function, bound when the unit is initialised (TavroPosLoaded says whether the library was found; a',
+            '  function an older library lacks stays nil). Call those without arguments with (), as _FechaSocket(). }',
+            'var']
     for d in m["declarations"]:
         params, run = [], []
         for i, (a, k) in enumerate(d["args"]):
@@ -326,8 +328,7 @@ def pascal(m):
                 params.append("%s: %s" % (", ".join(run), PAS_ARG[k]))
                 run = []
         sig = "(%s)" % "; ".join(params) if params else ""
-        out.append("function %s%s: %s; cdecl;" % (d["name"], sig, PAS_RESULT[d["result"]]))
-        out.append("  external TavroPosLibrary name '%s';" % d["name"])
+        out.append("  %s: function%s: %s; cdecl;" % (d["name"], sig, PAS_RESULT[d["result"]]))
     out.append('')
     out.append('{ Which exception a failed call raises: 1 connection, 2 argument, 0 none. }')
     out.append('function TavroPosReasonCategory(Reason: Integer): Integer;')
@@ -341,7 +342,18 @@ def pascal_impl(m):
     code = {"none": 0, "connection": 1, "argument": 2}
     for name, c in reasons(m):
         out.append("    %s: Result := %d;" % (c["name"], code[c["category"]]))
-    out += ['  else', '    Result := 1;', '  end;', 'end;', '']
+    out += ['  else', '    Result := 1;', '  end;', 'end;', '',
+            '{ Each C function\'s argument names after the handle, space-separated, as the library\'s words name them. }',
+            'function TavroPosArgumentNames(const Call: string): string;', 'begin', "  Result := '';"]
+    for d in m["declarations"]:
+        names = " ".join(a for a, k in d["args"] if k != "printer")
+        if names:
+            out.append("  if Call = '%s' then Result := '%s';" % (d["name"], names))
+    out += ['end;', '', '{ Binds every C function of the library loaded as Lib (Symbol looks a name up: nil when it lacks it). }',
+            'procedure TavroPosBindAll(Lib: TTavroPosLibraryHandle);', 'begin']
+    for d in m["declarations"]:
+        out.append("  @%s := TavroPosSymbol(Lib, '%s');" % (d["name"], d["name"]))
+    out += ['end;', '']
     return "\n".join(out)
 
 

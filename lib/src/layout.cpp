@@ -21,13 +21,8 @@ constexpr int32_t kMaxMagnification = 8;
 
 }  // namespace
 
-void appendTextSize(FrameBuffer& frame) {
-  uint8_t size = 0;
-  {
-    LockedConnection connection;
-    size = connection->layout.textSize;
-  }
-  if (size != 0) frame << characterSize(size);
+void appendTextSize(FrameBuffer& frame, const ConnectionState& connection) {
+  if (connection.layout.textSize != 0) frame << characterSize(connection.layout.textSize);
 }
 
 }  // namespace tavropos

@@ -6,7 +6,10 @@
 
 namespace tavropos {
 
-// GS ! n of the current connection's character size, when one other than the normal size is set.
-void appendTextSize(FrameBuffer& frame);
+struct ConnectionState;
+
+// GS ! n of the connection's character size, when one other than the normal size is set. The caller holds the
+// connection's lock.
+void appendTextSize(FrameBuffer& frame, const ConnectionState& connection);
 
 }  // namespace tavropos

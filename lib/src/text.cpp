@@ -16,9 +16,9 @@ namespace {
 using namespace cmd;
 
 // The settings every text frame starts with.
-void textHeader(FrameBuffer& frame, uint8_t alignment, uint8_t spacing) {
+void textHeader(FrameBuffer& frame, const ConnectionState& connection, uint8_t alignment, uint8_t spacing) {
   frame << reset() << align(alignment) << lineSpacing(spacing) << characterTable(kWindows1252);
-  appendTextSize(frame);
+  appendTextSize(frame, connection);
 }
 constexpr size_t kTextHeaderSize = reset().size() + align(0).size() + lineSpacing(0).size() + characterTable(0).size();
 
@@ -67,7 +67,7 @@ int32_t _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t
   LockedConnection connection;
   Frame<kTextFrameCapacity>& frame = connection->textFrame;
   frame.clear();
-  textHeader(frame, *text.alignment, *text.spacing);
+  textHeader(frame, *connection, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface);
   frame.append(texto, text.length) << lineFeed();
   return sendFrame(connection, frame);
@@ -82,7 +82,7 @@ int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32
   LockedConnection connection;
   Frame<kTextFrameCapacity>& frame = connection->textFrame;
   frame.clear();
-  textHeader(frame, *text.alignment, *text.spacing);
+  textHeader(frame, *connection, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface);
   // Print, then feed `avanco` lines, taken as its low byte.
   frame.append(texto, text.length) << printAndFeed(static_cast<uint8_t>(avanco));
@@ -96,7 +96,7 @@ int32_t _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte
   LockedConnection connection;
   Frame<kTextFrameCapacity>& frame = connection->textFrame;
   frame.clear();
-  textHeader(frame, *text.alignment, *text.spacing);
+  textHeader(frame, *connection, *text.alignment, *text.spacing);
   frame << font(*typeface) << whiteOnBlack(1);
   frame.append(texto, text.length) << lineFeed();
   return sendFrame(connection, frame);
@@ -110,7 +110,7 @@ int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int3
   LockedConnection connection;
   Frame<kTextFrameCapacity>& frame = connection->textFrame;
   frame.clear();
-  textHeader(frame, *text.alignment, *text.spacing);
+  textHeader(frame, *connection, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface) << upsideDown(1);
   frame.append(texto, text.length) << lineFeed();
   return sendFrame(connection, frame);
@@ -123,7 +123,7 @@ int32_t _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco, 
   LockedConnection connection;
   Frame<kTextFrameCapacity>& frame = connection->textFrame;
   frame.clear();
-  textHeader(frame, *text.alignment, *text.spacing);
+  textHeader(frame, *connection, *text.alignment, *text.spacing);
   frame << printMode(*mode);
   frame.append(texto, text.length) << lineFeed();
   return sendFrame(connection, frame);

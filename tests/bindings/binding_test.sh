@@ -33,17 +33,8 @@ if [[ "$mode" == "example" ]]; then
 else
   addresses=("127.0.$net.2" "127.0.$net.4" "127.0.$net.6")
 fi
-work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-$lang-$mode.XXXXXX")"
-sim_pids=()
-cleanup() {
-  local pid
-  for pid in "${sim_pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+source "$root/tests/bindings/printers.sh" "$lang-$mode"
+# A failure here ends the test at once, with the printers' logs.
 fail() {
   echo "FAIL: $*" >&2
   local i
@@ -57,17 +48,8 @@ fail() {
 for i in "${!addresses[@]}"; do
   state=()
   [[ $i -eq 2 ]] && state=(--paper-out)
-  "$TAVROPOS_SIM" --headless --no-serial "${state[@]}" --listen "${addresses[$i]}:9100" --out "$work/receipts$i" \
-    >"$work/sim$i.log" 2>&1 &
-  sim_pids+=($!)
-done
-for i in "${!addresses[@]}"; do
-  for _ in $(seq 100); do
-    grep -q "ready" "$work/sim$i.log" && break
-    kill -0 "${sim_pids[$i]}" 2>/dev/null || fail "the virtual printer ${addresses[$i]} did not start"
-    sleep 0.05
-  done
-  grep -q "ready" "$work/sim$i.log" || fail "the virtual printer ${addresses[$i]} is not ready after 5 s"
+  start_printer "${addresses[$i]}" "$work/receipts$i" "$work/sim$i.log" "${state[@]}" ||
+    fail "the virtual printer ${addresses[$i]} did not start"
 done
 
 if [[ "$mode" == "unit" ]]; then
@@ -79,12 +61,24 @@ if [[ "$mode" == "unit" ]]; then
   case "$lang" in
     dotnet)
       LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" || fail "the dotnet binding's tests"
-      # Without the library where Mono looks for it: a TavroPosLibraryException that says where it looked.
+      # TAVROPOS_LIBRARY naming no file: a TavroPosLibraryException naming it, although LD_LIBRARY_PATH has one.
+      tests=("$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe")
+      LD_LIBRARY_PATH="$libdir" TAVROPOS_LIBRARY="$work/no/libTavroPos.so.1" \
+        mono "${tests[0]}" --missing-library "$work/no/libTavroPos.so.1 (missing)" || fail "TAVROPOS_LIBRARY missing"
+      # The library only where TAVROPOS_LIBRARY names it.
+      (cd "$work" && env -u LD_LIBRARY_PATH mono "${tests[0]}" --library-from-environment) ||
+        fail "the library from TAVROPOS_LIBRARY alone"
+      # Nowhere Mono looks: the exception names those places.
       if ! /sbin/ldconfig -p | grep -q libTavroPos.so.1; then
-        (cd "$work" && env -u LD_LIBRARY_PATH mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" --missing-library)
+        (cd "$work" && env -u LD_LIBRARY_PATH -u TAVROPOS_LIBRARY mono "${tests[0]}" --missing-library LD_LIBRARY_PATH)
       fi
       ;;
-    pascal) LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" ;;
+    pascal)
+      LD_LIBRARY_PATH="$libdir" "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" || fail "the pascal binding's tests"
+      # TAVROPOS_LIBRARY naming no file: ETavroPosLibrary, although the loader's search would find the library.
+      LD_LIBRARY_PATH="$libdir" TAVROPOS_LIBRARY="$work/no/libTavroPos.so.1" \
+        "$TAVROPOS_BINDINGS_BUILD/pascal/test_tavropos" --missing-library
+      ;;
     python) (cd "$root/bindings/python" && PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v tests.test_tavropos) ;;
     node) NODE_PATH="$TAVROPOS_BINDINGS_BUILD/node/node_modules" node --test "$root/bindings/node/test/tavropos.test.js" ;;
   esac || fail "the $lang binding's tests"

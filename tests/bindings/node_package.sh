@@ -68,5 +68,20 @@ for source in tarball folder; do
   check_app "$app" "$source: the binding broke after an unrelated npm install"
   grep -q '"koffi"' "$app/package-lock.json" || fail "$source: koffi is not in the app's lock file"
 done
+# The README's install lines, as written (the folder's path put in for /path/to/bindings/node), each block into a
+# fresh app; npm's cache first here too (npm_config_prefer_offline), the registry for what it lacks.
+awk '/^## Install/ { on = 1; next } /^## / { on = 0 } on && /^```sh$/ { b = 1; n++; next } b && /^```$/ { b = 0 }
+     b { print > (dir "/install" n ".sh") }' dir="$work" "$root/bindings/node/README.md"
+ls "$work"/install*.sh >/dev/null 2>&1 || fail "no install lines in the README's Install section"
+for lines in "$work"/install*.sh; do
+  app="$work/app-readme-$(basename "$lines" .sh)"
+  mkdir -p "$app"
+  sed -i "s|/path/to/bindings/node|$root/bindings/node|g" "$lines"
+  echo "--- bindings/node/README.md, Install:"
+  cat "$lines"
+  (cd "$app" && npm_config_prefer_offline=true npm_config_audit=false npm_config_fund=false bash -euo pipefail "$lines") ||
+    fail "the README's install lines ($(basename "$lines"))"
+  check_app "$app" "the README's install lines ($(basename "$lines"))"
+done
 [[ ! -e "$root/bindings/node/node_modules" ]] || fail "an install wrote node_modules into the source tree"
 echo "PASS: the Node package installs from its tarball and its folder, and survives a later npm install"

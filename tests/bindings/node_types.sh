@@ -12,13 +12,13 @@ src="$root/tests/bindings/typescript"
 command -v node >/dev/null && command -v npm >/dev/null || { echo "SKIPPED: node and npm are not installed"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Installed afresh each run (from npm's cache when it has them), so that a run with an empty cache proves the
+# install, not what an earlier run left in the build folder.
 ts="$TAVROPOS_BINDINGS_BUILD/typescript"
 mkdir -p "$ts"
-if ! cmp -s "$src/package-lock.json" "$ts/package-lock.json" || [[ ! -x "$ts/node_modules/.bin/tsc" ]]; then
-  cp "$src/package.json" "$src/package-lock.json" "$ts/"
-  (cd "$ts" && npm ci --prefer-offline --no-audit --no-fund --ignore-scripts --loglevel=error) ||
-    fail "npm ci of TypeScript"
-fi
+cp "$src/package.json" "$src/package-lock.json" "$ts/"
+(cd "$ts" && npm ci --prefer-offline --no-audit --no-fund --ignore-scripts --loglevel=error) ||
+  fail "npm ci of TypeScript"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-node-types.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -14,21 +14,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 export TAVROPOS_LIBRARY TAVROPOS_BINDINGS_BUILD
 libdir="$(dirname "$TAVROPOS_LIBRARY")"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-readme.XXXXXX")"
-sim_pids=()
-cleanup() {
-  local pid
-  for pid in "${sim_pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$root/tests/bindings/printers.sh" readme
 
 # The fenced blocks of kind $1 in the README's section "Use it from your program", indentation removed; blocks
 # are separated by a line "----".
@@ -56,18 +42,7 @@ program_of() {
 }
 
 # Starts the virtual printer number $1 on 127.0.NET.$1.
-start_printer() {
-  local i="$1" a="127.0.$net.$1"
-  "$TAVROPOS_SIM" --headless --no-serial --listen "$a:9100" --out "$work/receipts$i" >"$work/sim$i.log" 2>&1 &
-  sim_pids+=($!)
-  for _ in $(seq 100); do
-    grep -q "ready" "$work/sim$i.log" && return 0
-    kill -0 "$!" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$work/sim$i.log" >&2
-  return 1
-}
+start_printer_number() { start_printer "127.0.$net.$1" "$work/receipts$1" "$work/sim$1.log"; }
 
 # Checks the receipt of printer $1: its text line $2, then the cut.
 check_receipt() {
@@ -95,7 +70,7 @@ run_lines() {
   program="$(program_of "$kind" "$a")" || { fail "README.md has no usable \`\`\`$kind block for $lang"; return; }
   echo "--- $lang, from README.md"
   echo "$program"
-  start_printer "$i" || { fail "the virtual printer $a did not start"; return; }
+  start_printer_number "$i" || { fail "the virtual printer $a did not start"; return; }
   case "$lang" in
     Python)
       (cd "$work" && PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/bindings/python" python3 -c "$program")

@@ -19,6 +19,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -511,7 +514,7 @@ TEST(Cli, BadInputExitsTwoAndSendsNothing) {
       {{"status"}, "", "tavropos status wants a TARGET"},
       {{"eject", target}, "", "no command eject"},
       {{"print", target, "--colour"}, "", "unknown option --colour"},
-      {{"cut", "tcp:localhost"}, "", "refused target tcp:localhost: "},
+      {{"cut", "tcp:localhost"}, "", "tcp:localhost: refused: target is not a dotted IPv4 address"},
   };
   for (const auto& b : bad) {
     const Result r = tavropos(b.args, b.input);
@@ -755,6 +758,29 @@ TEST(Cli, ControlBytesInTextAreRefusedWithTheirPlace) {
   EXPECT_EQ(tavropos({"print", target}, "a\tb\rc\r\n").code, 0);
 }
 
+TEST(Cli, HostNamesAreNotLookedUp) {
+  for (const char* name : {"localhost", "printer.local", "[::1]:9100", "COM3"}) {
+    SCOPED_TRACE(name);
+    const Result r = tavropos({"status", name, "--json"});
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(std::string(name) + ": refused: target is neither a dotted IPv4 address nor a device path; "
+                                             "host names are not looked up"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(json::parse(r.out)["reason_code"], TAVROPOS_E_ADDRESS);
+  }
+}
+
+TEST(Cli, ByteOrderMarkAndZeroWidthCharactersPrintAsNothing) {
+  Printer printer("127.0.119.43");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Result r = tavropos({"print", printer.ip}, "\xEF\xBB\xBFOl\xC3\xA1\xE2\x80\x8B!\nfim\xEF\xBB\xBF\n");
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(printer.sim.waitReceipt(1)) << printer.sim.log();
+  EXPECT_EQ(printer.sim.transcript(1), "Olá!\nfim\n[end of job without cut]\n");
+}
+
 // ---- Input streamed, never held whole ----------------------------------------------------------------------
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -793,7 +819,7 @@ class CountingPrinter {
   size_t count_ = 0;
 };
 
-// Writes `total` bytes of `line` repeated (or of `fill` when line is empty) to `fd`; stops when the reader has gone.
+// Writes `total` bytes of `line` repeated to `fd`; stops when the reader has gone.
 std::function<void(int)> generator(size_t total, std::string line) {
   return [total, line](int fd) {
     std::string piece;
@@ -806,7 +832,12 @@ std::function<void(int)> generator(size_t total, std::string line) {
   };
 }
 
-constexpr size_t kBoundMiB = 64;  // the address space each streamed run may take; its input is larger
+// The address space each streamed run may take, less than its input (a sanitizer reserves more than any bound).
+#ifdef TAVROPOS_SANITIZED
+constexpr size_t kBoundMiB = 0;
+#else
+constexpr size_t kBoundMiB = 64;
+#endif
 
 TEST(Cli, RawAndPrintStreamTheirInput) {
 #ifdef TAVROPOS_SANITIZED
@@ -835,9 +866,6 @@ TEST(Cli, RawAndPrintStreamTheirInput) {
 }
 
 TEST(Cli, EndlessOrOverlongInputIsRefusedAtItsStart) {
-#ifdef TAVROPOS_SANITIZED
-  GTEST_SKIP() << "a sanitizer reserves more address space than the bound";
-#else
   ::signal(SIGPIPE, SIG_IGN);
   Scratch s;
   const std::string capture = s.file("capture.bin", "");
@@ -864,7 +892,6 @@ TEST(Cli, EndlessOrOverlongInputIsRefusedAtItsStart) {
   EXPECT_NE(late.err.find("(byte 1B at line 3, byte 1)"), std::string::npos) << late.err;
   EXPECT_NE(late.err.find("; 2 lines before it sent"), std::string::npos) << late.err;
   EXPECT_EQ(json::parse(late.out)["lines"], 2);
-#endif
 }
 
 // ---- Every --json run prints one object; messages quote control characters ---------------------------------
@@ -882,6 +909,7 @@ TEST(Cli, EveryJsonRunPrintsOneObjectWithTheDocumentedKeys) {
       {{"print", "--help"}, 0, "print", nullptr, 1},
       {{"help", "qr"}, 0, "qr", nullptr, 1},
       {{"--version"}, 0, nullptr, nullptr, 1},
+      {{"version"}, 0, nullptr, nullptr, 1},
       {{}, 2, nullptr, nullptr, 1},
       {{"eject", capture}, 2, "eject", nullptr, 1},
       {{"print", capture, "--font", "c"}, 2, "print", capture, 1},
@@ -935,6 +963,84 @@ TEST(Cli, MessagesQuoteControlCharacters) {
   const Result name = tavropos({"cut", "/nonexistent/caf\xC3\xA9\x1B"});
   EXPECT_EQ(name.code, 3) << ::testing::PrintToString(name);
   EXPECT_NE(name.err.find("no connection to /nonexistent/caf\xC3\xA9\\x1B: "), std::string::npos) << name.err;
+}
+
+// ---- The manual page and the bash completion follow the table of commands ---------------------------------
+
+using Words = std::set<std::string>;
+
+Words jsonWords(const json& list) {
+  Words w;
+  for (const auto& v : list) w.insert(v.get<std::string>());
+  return w;
+}
+
+// The commands and each command's own options, as tavropos itself lists them.
+std::map<std::string, Words> commandTable() {
+  std::map<std::string, Words> table;
+  const json all = json::parse(tavropos({"--help", "--json"}).out);
+  for (const auto& c : all["commands"])
+    table[c] = jsonWords(json::parse(tavropos({c.get<std::string>(), "--help", "--json"}).out)["options"]);
+  return table;
+}
+
+// The options each block of the manual page's synopsis shows, by the word after "tavropos".
+std::map<std::string, Words> synopsis() {
+  std::ifstream f(TAVROPOS_MAN_PAGE);
+  std::map<std::string, Words> blocks;
+  std::string line, block;
+  bool in = false;
+  const std::regex command(R"(^\.B tavropos (\S+))"), option(R"(\\-\\-([a-z]+))");
+  while (std::getline(f, line)) {
+    if (line.rfind(".SH ", 0) == 0) in = line == ".SH SYNOPSIS";
+    if (!in) continue;
+    std::smatch m;
+    if (std::regex_search(line, m, command)) (void)blocks[block = m[1]];
+    if (line == ".B tavropos") block = "COMMAND";
+    if (line.rfind("Every command also takes", 0) == 0) block = "every";
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), option); it != std::sregex_iterator(); ++it)
+      if (!(block == (*it)[0].str())) blocks[block].insert("--" + (*it)[1].str());
+  }
+  return blocks;
+}
+
+// What the bash completion offers for `typed` (the last word is the one being completed).
+Words completions(const std::string& typed) {
+  Scratch s;
+  const std::string script = s.file("complete.sh", std::string("source ") + TAVROPOS_COMPLETION +
+                                                       "\nread -r -a COMP_WORDS <<< \"$1\"\n"
+                                                       "[[ $1 == *\" \" ]] && COMP_WORDS+=(\"\")\n"
+                                                       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                                       "_tavropos\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
+  const std::string out = s.dir + "/out";
+  EXPECT_EQ(std::system(("bash " + script + " '" + typed + "' > " + out).c_str()), 0);
+  std::istringstream lines(readFile(out));
+  Words w;
+  for (std::string l; std::getline(lines, l);)
+    if (!l.empty()) w.insert(l);
+  return w;
+}
+
+TEST(Cli, ManualPageAndCompletionFollowTheCommandTable) {
+  const auto table = commandTable();
+  ASSERT_EQ(table.size(), 10u);
+  const Words common = {"--model", "--confirm", "--timeout", "--json"};
+  const auto shown = synopsis();
+  ASSERT_TRUE(shown.count("every")) << "tavropos.1's synopsis does not say which options every command takes";
+  EXPECT_TRUE(std::includes(shown.at("every").begin(), shown.at("every").end(), common.begin(), common.end()))
+      << ::testing::PrintToString(shown.at("every"));
+  Words names = {"help", "--help", "--version"};
+  for (const auto& [name, own] : table) {
+    SCOPED_TRACE(name);
+    names.insert(name);
+    ASSERT_TRUE(shown.count(name)) << "no synopsis of " << name << " in tavropos.1";
+    EXPECT_EQ(shown.at(name), own);
+    Words offered = own;
+    offered.insert(common.begin(), common.end());
+    offered.insert("--help");
+    EXPECT_EQ(completions("tavropos " + name + " 127.0.0.1 --"), offered);
+  }
+  EXPECT_EQ(completions("tavropos "), names);
 }
 
 // ---- The README's first receipt, run as the README has it -------------------------------------------------------

@@ -32,5 +32,13 @@ expect "tavropos qr 127.0.0.1 x --size 1" "1"
 expect "tavropos cut 127.0.0.1 --b" ""
 expect "tavropos help pr" "print probe"
 expect "tavropos status --j" "--json"
+# A capture file is a target only as file:PATH.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+: > "$scratch/cap.bin"
+expect "tavropos cut file:$scratch/ca" "file:$scratch/cap.bin"
+expect "tavropos cut $scratch/ca" ""
+expect "tavropos print $scratch/ca" "$scratch/cap.bin"
+expect "tavropos cut fi" "file:"
 echo "$passes passed, $fails failed"
 exit $((fails > 0))

@@ -62,7 +62,7 @@ namespace TavroPos
     }
 
     /// <summary>The library could not be loaded (a DllNotFoundException, as a program already catches it); its
-    /// message says where the library is looked for. Reason is Reason.Device.</summary>
+    /// message names the places tried and TAVROPOS_LIBRARY. Reason is Reason.Device.</summary>
     public class TavroPosLibraryException : DllNotFoundException, ITavroPosException
     {
         public Reason Reason { get { return Reason.Device; } }
@@ -70,21 +70,32 @@ namespace TavroPos
         public string Call { get { return "load"; } }
         public string Target { get { return null; } }
 
+        /// <summary>The system loader's search failed (TAVROPOS_LIBRARY unset).</summary>
         public TavroPosLibraryException(DllNotFoundException e)
-            : base(Explain(e), e)
+            : this(SearchedPlaces() + " (" + e.Message + ")", e)
         {
-            Words = Explain(e);
         }
 
-        static string Explain(DllNotFoundException e)
+        /// <summary>`tried` names the places tried and what went wrong at each.</summary>
+        public TavroPosLibraryException(string tried, Exception inner = null)
+            : base(Explain(tried), inner)
         {
-            bool windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
-            return "the TavroPos library could not be loaded (" + e.Message + "); tried: " +
-                   (windows ? "TavroPos.dll beside the program and on PATH"
-                            : "libTavroPos.so.1 (the name TavroPos.Net.dll.config maps TavroPos to) beside the program, " +
-                              "on LD_LIBRARY_PATH and in /etc/ld.so.cache") +
-                   ". TAVROPOS_LIBRARY, which the Python and Node bindings read, is not read here: put the library " +
-                   "in one of those places";
+            Words = Explain(tried);
+        }
+
+        static bool Windows { get { return Environment.OSVersion.Platform == PlatformID.Win32NT; } }
+
+        static string SearchedPlaces()
+        {
+            return Windows ? "TavroPos.dll beside the program and on PATH"
+                           : "libTavroPos.so.1 (the name TavroPos.Net.dll.config maps TavroPos to) beside the " +
+                             "program, on LD_LIBRARY_PATH and in /etc/ld.so.cache";
+        }
+
+        static string Explain(string tried)
+        {
+            return "the TavroPos library could not be loaded; tried: " + tried + ". Set TAVROPOS_LIBRARY to the " +
+                   "path of " + (Windows ? "TavroPos.dll" : "libTavroPos.so.1");
         }
     }
 

@@ -35,10 +35,11 @@ namespace TavroPos
             return System.Text.RegularExpressions.Regex.Replace(words, pattern, m => map[m.Value]);
         }
 
-        /// <summary>Runs a first call into the library, turning Mono's or .NET's DllNotFoundException into a
-        /// TavroPosLibraryException that says where the library is looked for.</summary>
+        /// <summary>Runs a first call into the library, the one TAVROPOS_LIBRARY names when it is set, turning Mono's
+        /// or .NET's DllNotFoundException into a TavroPosLibraryException that says where it was looked for.</summary>
         public static T Loaded<T>(Func<T> call)
         {
+            LibraryPath.Ensure();
             try
             {
                 return call();

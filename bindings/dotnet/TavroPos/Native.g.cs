@@ -329,9 +329,9 @@ namespace TavroPos
     /// <summary>Results of _Le_Status() for family 2 (ESC v 1, the paper sensor).</summary>
     public enum PaperStatus
     {
+        None = 1,
         PaperSensor = 9,
         PaperPresent = 24,
-        None = 1,
     }
 
     /// <summary>Results of _Le_Status_Gaveta().</summary>

@@ -248,8 +248,8 @@ static class Tests
         ExpectEqual("Online", ((Status)24).ToString(), "the name of status 24");
     }
 
-    // Run as its own process with no library to be found.
-    static int MissingLibrary()
+    // Run as its own process with no library to be found: `expected` is a place the words must name.
+    static int MissingLibrary(string expected)
     {
         try
         {
@@ -258,16 +258,32 @@ static class Tests
         catch (TavroPosLibraryException e)
         {
             Console.WriteLine(e.Message);
-            return e is DllNotFoundException && e.Message.Contains("libTavroPos.so.1") &&
+            return e is DllNotFoundException && e.Message.Contains(expected) &&
                    e.Message.Contains("TAVROPOS_LIBRARY") ? 0 : 1;
         }
         Console.WriteLine("the library was found");
         return 3;
     }
 
+    // Run as its own process where only TAVROPOS_LIBRARY names the library: the refused connection's reason.
+    static int LibraryFromEnvironment()
+    {
+        try
+        {
+            new Printer(Nowhere);
+        }
+        catch (TavroPosIOException e)
+        {
+            Console.WriteLine(e.Message);
+            return e.Reason == Reason.ConnectionRefused ? 0 : 1;
+        }
+        return 2;
+    }
+
     static int Main(string[] args)
     {
-        if (args.Length == 1 && args[0] == "--missing-library") return MissingLibrary();
+        if (args.Length == 2 && args[0] == "--missing-library") return MissingLibrary(args[1]);
+        if (args.Length == 1 && args[0] == "--library-from-environment") return LibraryFromEnvironment();
         if (Address == null || Address2 == null)
         {
             Console.Error.WriteLine("Tests.exe: TAVROPOS_TEST_ADDRESS and TAVROPOS_TEST_ADDRESS2 are not set");

@@ -246,3 +246,15 @@ test('no enum gives one value two names', () => {
   assert.strictEqual(tp.PaperStatus.PaperPresent, 24);
   assert.strictEqual(tp.Status.PaperPresent, undefined);
 });
+
+test('the library refuses control characters in a text but tab, LF and CR', { skip: !ADDRESS && 'no address' }, async () => {
+  const printer = await tp.Printer.open(ADDRESS);
+  try {
+    for (const text of ['bell \x07 here', 'escape \x1b@', 'delete \x7f']) {
+      await assert.rejects(printer.text(text), (e) => e.code === 'TAVROPOS_E_MALFORMED_TEXT', JSON.stringify(text));
+    }
+    await printer.text('tab\tand\r\nline ends pass');
+  } finally {
+    await printer.close();
+  }
+});

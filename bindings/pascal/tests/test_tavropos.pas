@@ -116,7 +116,18 @@ begin
       begin
         Expect(E.Reason = TAVROPOS_E_ARGUMENT, 'reason of align 7: ' + IntToStr(E.Reason));
         Expect(E.Call = 'TavroPos_ImprimeTexto', 'call ' + E.Call);
-        Expect(Pos('7', E.Words) > 0, 'the words name the value: ' + E.Words);
+        Expect(Pos('Align 7 is outside 0..2', E.Words) > 0, 'the words name Align: ' + E.Words);
+        Expect(Pos('posicao', E.Message) = 0, 'the message names the C argument: ' + E.Message);
+      end;
+    end;
+    try
+      Printer.QrCode('never printed', TTavroPosAlignment.Left, 9);
+      Expect(False, 'size 9 raised nothing');
+    except
+      on E: ETavroPosArgument do
+      begin
+        Expect(E.Reason = TAVROPOS_E_ARGUMENT, 'reason of size 9: ' + IntToStr(E.Reason));
+        Expect(Pos('Size 9 is outside 1..7', E.Words) > 0, 'the words name Size: ' + E.Words);
       end;
     end;
     try
@@ -280,7 +291,30 @@ begin
   Expect(TavroPosVersion = TAVROPOS_VERSION_TEXT, 'version ' + TavroPosVersion);
 end;
 
+{ Run as its own process with TAVROPOS_LIBRARY naming no file: Create raises ETavroPosLibrary naming that path. }
+procedure MissingLibrary;
 begin
+  Expect(not TavroPosLoaded, 'the library loaded from ' + GetEnvironmentVariable('TAVROPOS_LIBRARY'));
+  try
+    TTavroPosPrinter.Create('127.0.0.1').Free;
+    Expect(False, 'Create without the library raised nothing');
+  except
+    on E: ETavroPosLibrary do
+    begin
+      WriteLn(E.Message);
+      Expect(E.Reason = TAVROPOS_E_DEVICE, 'reason without the library: ' + IntToStr(E.Reason));
+      Expect(Pos(GetEnvironmentVariable('TAVROPOS_LIBRARY') + ' (missing)', E.Words) > 0, 'the path tried: ' + E.Words);
+      Expect(Pos('TAVROPOS_LIBRARY', E.Words) > 0, 'the words name TAVROPOS_LIBRARY: ' + E.Words);
+    end;
+  end;
+end;
+
+begin
+  if ParamStr(1) = '--missing-library' then
+  begin
+    MissingLibrary;
+    Halt(Ord(Failures > 0));
+  end;
   Address := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS');
   Address2 := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS2');
   PaperOut := GetEnvironmentVariable('TAVROPOS_TEST_PAPER_OUT');

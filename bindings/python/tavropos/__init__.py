@@ -12,13 +12,12 @@ from typing import List, Optional, Tuple
 from . import _declarations, _functions, _native
 from . import printer as _printer
 from ._declarations import *  # noqa: F401,F403  enums, limits, DECLARATIONS
-from ._declarations import DECLARATIONS, Reason
+from ._declarations import Reason
 from ._functions import *  # noqa: F401,F403  the C functions by their own names
 from ._native import last_error, library
 from .errors import (TavroPosArgumentError, TavroPosArgumentTypeError, TavroPosConnectionError, TavroPosError,
                      TavroPosLibraryError, error_for)
-from .printer import *  # noqa: F401,F403
-from .printer import Printer, QrCommands, Text, version
+from .printer import *  # noqa: F401,F403  Printer, QrCommands, Text, version
 
 __version__ = "1.2.0"
 

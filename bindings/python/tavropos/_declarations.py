@@ -153,9 +153,9 @@ class Status(enum.IntEnum):
 class PaperStatus(enum.IntEnum):
     """Results of _Le_Status() for family 2 (ESC v 1, the paper sensor)."""
 
+    NONE = 1
     PAPER_SENSOR = 9
     PAPER_PRESENT = 24
-    NONE = 1
 
 
 class DrawerStatus(enum.IntEnum):

@@ -165,7 +165,7 @@ def _converter(kind: str, name: str, call: str, flat_text: bool) -> Callable[[An
         if flat_text:
             def late(v, t):
                 return printer_text(v, name, call)
-            late.late = True  # converted by the library: after every other argument is checked
+            setattr(late, "late", True)  # converted by the library: after every other argument is checked
             return late
         return lambda v, t: text_bytes(v, name, call, t)
     if kind == "chars":  # a private writable copy: the library splits it in place

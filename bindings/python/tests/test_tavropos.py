@@ -142,6 +142,22 @@ class Words(unittest.TestCase):
                     self.assertNotIn(c_name, str(caught.exception))
 
 
+@unittest.skipUnless(ADDRESS, "no virtual printer")
+class ControlBytes(unittest.TestCase):
+    def test_the_library_refuses_control_bytes_in_text_but_tab_lf_cr(self):
+        with Printer(ADDRESS) as printer:
+            for text in ("bell \x07 here", "escape \x1b@", "delete \x7f", "form feed \x0c"):
+                with self.subTest(text=text):
+                    with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+                        printer.text(text)
+                    self.assertEqual(caught.exception.reason, Reason.MALFORMED_TEXT)
+            printer.text("tab\tand\r\nline ends pass")
+            printer.cut()
+            printer.confirm()
+        text = wait_for_receipt(RECEIPTS[0], "line ends pass")
+        self.assertNotIn("bell", text)
+
+
 class Enums(unittest.TestCase):
     def test_no_enum_gives_one_value_two_names(self):
         import enum
