@@ -13,6 +13,7 @@ using namespace cmd;
 
 constexpr char kVersion[] = TAVROPOS_VERSION_TEXT;  // the same version as the library's file version
 char versionText[sizeof kVersion] = TAVROPOS_VERSION_TEXT;
+ConnectionLock versionLock;  // the version text's own: reading the version never waits for a printer
 
 // A frame of exactly the command's own length.
 template <size_t... N>
@@ -46,9 +47,10 @@ int32_t _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
 const char* _Le_VersaoDLL(void) {
   // The text is restored should a caller have written into it; otherwise it is left alone, so that threads reading
   // it never see a write.
-  LockedConnection lock;
+  versionLock.lock();
   for (size_t i = 0; i < sizeof kVersion; ++i)
     if (versionText[i] != kVersion[i]) versionText[i] = kVersion[i];
+  versionLock.unlock();
   return versionText;
 }
 

@@ -34,6 +34,13 @@ namespace {
 constexpr size_t kTextShown = 40;   // bytes of a text argument shown
 constexpr size_t kFrameShown = 64;  // bytes of a frame shown in hex
 
+// Writes a byte as two upper-case hex digits at `out`.
+void putHex(char* out, uint8_t byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  out[0] = kDigits[byte >> 4];
+  out[1] = kDigits[byte & 15];
+}
+
 #if defined(_WIN32)
 enum class Sink { kNone, kHandle, kDebugger };
 Sink sink = Sink::kNone;
@@ -261,11 +268,10 @@ void Call::addText(const char* name, const char* text) noexcept {
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       shown[at++] = static_cast<char>(c);
     } else {
-      static const char digits[] = "0123456789ABCDEF";
       shown[at++] = '\\';
       shown[at++] = 'x';
-      shown[at++] = digits[c >> 4];
-      shown[at++] = digits[c & 15];
+      putHex(shown + at, c);
+      at += 2;
     }
   }
   shown[at] = '\0';
@@ -291,12 +297,11 @@ void Call::addFrame(const uint8_t* bytes, size_t n) noexcept {
   // " | frame N bytes: " and up to 64 bytes as "1B 40 ..."; further frames of the call as room allows.
   char piece[40 + kFrameShown * 3 + 8];
   int at = std::snprintf(piece, sizeof piece, " | frame %zu bytes:", n);
-  static const char digits[] = "0123456789ABCDEF";
   const size_t shown = n < kFrameShown ? n : kFrameShown;
   for (size_t i = 0; i < shown && at > 0; ++i) {
     piece[at++] = ' ';
-    piece[at++] = digits[bytes[i] >> 4];
-    piece[at++] = digits[bytes[i] & 15];
+    putHex(piece + at, bytes[i]);
+    at += 2;
   }
   if (n > shown && at > 0) {
     std::memcpy(piece + at, " ...", 4);

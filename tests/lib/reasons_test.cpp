@@ -111,6 +111,7 @@ struct Row {
   std::string words;      // the start of the words
   std::string twinWords;  // the twin's, where they differ
   std::function<void()> after = [] {};
+  const char* tracedBy = nullptr;  // the export whose line to check, when another thread's call may come after it
 };
 
 // A confirmation on the run's handle that the peer answers with `reply` once the 6 bytes of its requests came.
@@ -297,6 +298,32 @@ const Row kRows[] = {
     {"not printable", kBoth, kTwin, 0,
      [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "snow \xE2\x98\x83", 0, 0, 0, 0); }, 1,
      TAVROPOS_E_NOT_PRINTABLE, "1 characters not printable (first U+2603)", ""},
+    {"control byte in text", kBoth, kTwin, 0,
+     [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "Name: \x1DV\x01", 0, 0, 0, 0); }, 0,
+     TAVROPOS_E_MALFORMED_TEXT,
+     "refused: texto holds control byte 1D at byte 6; text takes no commands (send commands with TavroPos_Write); "
+     "nothing was sent",
+     ""},
+    {"conversion into its own input", kNone, kTwin, 0,
+     [](Attempt&) {
+       static char text[16] = "P\xC3\xA3o";
+       return TavroPos_FromUtf8(text, text, sizeof text);
+     },
+     -1, TAVROPOS_E_ARGUMENT, "refused: text and utf8 overlap; the conversion needs a buffer of its own", ""},
+    {"file: that is no regular file", kNone, kTwin, 0,
+     [](Attempt&) { return int32_t{TavroPos_Open("file:/dev/null", 0) != nullptr}; }, 0, TAVROPOS_E_ADDRESS,
+     "refused: a file: target must be an existing regular file; closed again", ""},
+    {"closed while in progress", kTcp, kTwin, 1,
+     [](Attempt& r) {
+       std::thread closer([&r] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         TavroPos_Close(r.printer);
+       });
+       const int32_t result = TavroPos_Confirm(r.printer, 10000);
+       closer.join();
+       return result;
+     },
+     0, TAVROPOS_E_CLOSED, "closed while in progress: TavroPos_Close() ended the call", "", [] {}, "TavroPos_Confirm"},
     {"malformed text", kBoth, kTwin, 0,
      [](Attempt& r) { return TavroPos_ImprimeTexto(r.printer, "\xC3(", 0, 0, 0, 0); }, 0, TAVROPOS_E_MALFORMED_TEXT,
      "refused: texto is not well-formed UTF-8 (at byte 0); nothing was sent", ""},
@@ -342,8 +369,8 @@ const Row kRows[] = {
 // Each run starts with an empty trace (the library appends to it).
 const bool emptied = [] { return ::truncate(TAVROPOS_TRACE_FILE, 0) == 0; }();
 
-// The last line of the trace.
-std::string lastTraceLine() {
+// The last line of the trace, or the last one of the export `by`.
+std::string lastTraceLine(const char* by = nullptr) {
   std::ifstream in(TAVROPOS_TRACE_FILE, std::ios::binary | std::ios::ate);
   const std::streamoff size = in.tellg();
   const std::streamoff from = size > 65536 ? size - 65536 : 0;
@@ -351,8 +378,13 @@ std::string lastTraceLine() {
   std::string tail(static_cast<size_t>(size - from), '\0');
   in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
   if (!tail.empty() && tail.back() == '\n') tail.pop_back();
-  const size_t start = tail.rfind('\n');
-  return start == std::string::npos ? tail : tail.substr(start + 1);
+  for (;;) {
+    const size_t start = tail.rfind('\n');
+    std::string line = start == std::string::npos ? tail : tail.substr(start + 1);
+    if (by == nullptr || line.find(std::string(" ") + by + "(") != std::string::npos || start == std::string::npos)
+      return line;
+    tail.resize(start);
+  }
 }
 
 bool opens(Attempt& r, int32_t family) {
@@ -400,7 +432,7 @@ TEST_P(Reasons, CodeWordsAndTraceAgree) {
       const int32_t result = row.call(r);
       std::string words;
       const int32_t code = lastError(&words);
-      const std::string line = lastTraceLine();
+      const std::string line = lastTraceLine(row.tracedBy);
       closes(r);
       row.after();
 
