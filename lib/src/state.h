@@ -24,8 +24,8 @@ struct StateBit {
 
 // One request of a reading and the conditions its reply tells.
 struct StateRequest {
-  StatusQuery query;        // its bytes, its reply kind and, for in-order replies, the bytes it may answer
-  bool checkCodes;          // the reply must be one of query.codes (real-time replies are checked by their bits)
+  StatusQuery query;  // its bytes, its reply kind and, for in-order replies, the bytes it may answer
+  bool checkCodes;    // the reply must be one of query.codes (real-time replies are checked by their bits)
   const StateBit* bits;
   size_t bitCount;
 };
