@@ -168,6 +168,16 @@ Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
   if (cancelled(cancel_)) return {Transfer::Outcome::kCancelled, 0, 0};
   const HANDLE h = asHandle(handle_);
   // Each WriteFile is bounded by the port's write time-out; a partial write is continued within the same bound.
+  // With a cancel flag a communications port writes in slices, each WriteFile bounded by kCancelSliceMs, and the
+  // flag is looked at between them; a slice that took part of the bytes or none goes on until the whole bound.
+  COMMTIMEOUTS timeouts;
+  bool sliced = cancel_ != nullptr && kind_ == Kind::kTerminal && GetCommTimeouts(h, &timeouts);
+  if (sliced) {
+    COMMTIMEOUTS slice = timeouts;
+    slice.WriteTotalTimeoutMultiplier = 0;
+    slice.WriteTotalTimeoutConstant = kCancelSliceMs;
+    sliced = SetCommTimeouts(h, &slice) != FALSE;
+  }
   const int64_t deadline = writeDeadline(n);
   Transfer t;
   t.outcome = Transfer::Outcome::kSent;
@@ -181,12 +191,17 @@ Transfer SerialPort::write(const uint8_t* bytes, size_t n) {
     }
     t.done += written;
     if (t.done == n) break;
+    if (sliced && cancelled(cancel_)) {
+      t.outcome = Transfer::Outcome::kCancelled;
+      break;
+    }
     // The port's write time-out ran out with nothing taken, or the whole bound has passed.
-    if (written == 0 || nowMs() >= deadline) {
+    if ((!sliced && written == 0) || nowMs() >= deadline) {
       t.outcome = Transfer::Outcome::kTimedOut;
       break;
     }
   }
+  if (sliced) (void)SetCommTimeouts(h, &timeouts);
   if (!t.sent() && t.done > 0) torn_ = true;
   return t;
 }

@@ -21,6 +21,7 @@
 //
 // Exit status 0 when every check held.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -992,8 +993,31 @@ int serialHandlesCase(peers::Harness& line, const std::string& port) {
   }
   expectEq(TavroPos_Confirm(p, 100), 0, "TavroPos_Confirm with no reply");
   expectReason(TAVROPOS_E_CONFIRM_TIMEOUT, "no confirmation within 100 ms", "TavroPos_Confirm with no reply");
+  // A close ends a write to a printer that stopped reading (its bound, 1000 + 20000 ms) within a slice of it.
   line.drain();
-  expectEq(TavroPos_Close(p), 1, "TavroPos_Close");
+  expect(line.fill(), "line filled");
+  std::atomic<int32_t> result{-1};
+  std::atomic<int32_t> code{-1};
+  {
+    peers::Thread writing([&] {
+      TAVROPOS_BIND(TavroPos_Write);
+      const std::vector<uint8_t> job(20000, 'J');
+      result = TavroPos_Write(p, job.data(), static_cast<int32_t>(job.size()));
+      std::string words;
+      code = lastError(words);
+    });
+    Sleep(200);
+    expectEq(result.load(), -1, "the write waits for the line");
+    const int64_t start = peers::nowMs();
+    expectEq(TavroPos_Close(p), 1, "TavroPos_Close during a write");
+    const int64_t took = peers::nowMs() - start;
+    writing.join();
+    std::printf("close during a serial write: %lld ms\n", static_cast<long long>(took));
+    expect(took < 500, "the close ended the write after " + std::to_string(took) + " ms");
+  }
+  expectEq(result.load(), 0, "the write a close ended");
+  expectEq(code.load(), TAVROPOS_E_CLOSED, "its reason");
+  line.drain();
   expect(TavroPos_Open("COM199", 0) == nullptr, "TavroPos_Open of a port that does not exist");
   expectReason(TAVROPOS_E_DEVICE, "cannot open the port (", "TavroPos_Open of a port that does not exist");
   return 0;
