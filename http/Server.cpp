@@ -37,6 +37,9 @@ void commonHeaders(MHD_Response* r) {
 // How much of a body past the bound is read (and dropped) so that its client gets the 413.
 constexpr size_t kDiscardLimit = 1 << 20;
 
+// How long a stop waits for the streams it ended to send their last words.
+constexpr auto kStreamsGrace = std::chrono::milliseconds(250);
+
 // The peer's address as text ("127.0.0.1", "::1"), or "" when it cannot be told.
 std::string clientAddress(MHD_Connection* c) {
   const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -64,6 +67,8 @@ struct Server::Impl {
   std::vector<MHD_Connection*> waiting;  // suspended in a stream, resumed by wake()
   std::map<std::string, int> streamsByOrigin;
   int streams = 0;
+  int feeds = 0;  // streamed responses not yet freed
+  std::condition_variable feedsCv;
   bool stopping = false;
 
   // One request, from its first call to its end.
@@ -219,6 +224,10 @@ MHD_Result Server::Impl::queue(MHD_Connection* c, Response&& r, const std::strin
     }
     if (r.stream) {
       auto* feed = new Feed{this, c, std::move(r.stream), {}, 0, false, r.eventStream ? originKey : std::string()};
+      {
+        std::lock_guard lock(mutex);
+        ++feeds;
+      }
       out = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, onRead, feed, onFree);
       if (!out) onFree(feed);
     }
@@ -316,11 +325,16 @@ ssize_t Server::Impl::onRead(void* cls, uint64_t, char* buf, size_t max) {
 
 void Server::Impl::onFree(void* cls) {
   auto* f = static_cast<Feed*>(cls);
-  if (!f->origin.empty()) {
-    std::lock_guard lock(f->server->mutex);
-    --f->server->streams;
-    if (--f->server->streamsByOrigin[f->origin] <= 0) f->server->streamsByOrigin.erase(f->origin);
+  Impl& s = *f->server;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!f->origin.empty()) {
+      --s.streams;
+      if (--s.streamsByOrigin[f->origin] <= 0) s.streamsByOrigin.erase(f->origin);
+    }
+    --s.feeds;
   }
+  s.feedsCv.notify_all();
   delete f;
 }
 
@@ -406,6 +420,12 @@ void Server::stop() {
   m.resumeAll(true);
   m.tickCv.notify_all();
   if (m.ticker.joinable()) m.ticker.join();
+  // The streams resumed above end with their last words ("stopped" for a page) once the event loop writes them;
+  // a client that does not read them is not waited for beyond the grace.
+  {
+    std::unique_lock lock(m.mutex);
+    m.feedsCv.wait_for(lock, kStreamsGrace, [&m] { return m.feeds == 0; });
+  }
   // Every connection ends here, however slowly its client sends.
   MHD_stop_daemon(m.daemon);
   m.daemon = nullptr;
