@@ -220,8 +220,9 @@ class Printer:
                                             self.target)
             if _native.library().TavroPos_ReadState(self._handle, fields) != 1:
                 _native.raise_last("TavroPos_ReadState", self.target, ("state",))
-        return State(*(_condition(v) for v in fields[1:6]),
-                     replies=tuple(None if v == _UNKNOWN else v for v in fields[6:]))
+        return State(offline=_condition(fields[1]), cover_open=_condition(fields[2]),
+                     paper_out=_condition(fields[3]), paper_near_end=_condition(fields[4]),
+                     drawer_open=_condition(fields[5]), replies=tuple(None if v == _UNKNOWN else v for v in fields[6:]))
 
     @property
     def link_kind(self) -> LinkKind:
