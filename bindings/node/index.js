@@ -260,6 +260,49 @@ Printer.prototype.writeSync = function (bytes) {
   if (library().TavroPos_Write(...writeArgs(this, bytes)) !== 1) throw errorOfLastCall('TavroPos_Write', this.target);
 };
 
+// ---- The state reading ----------------------------------------------------------------------------------------
+// TavroPos_State as Int32Array: size, offline, cover open, paper out, paper near end, drawer open, four replies.
+const STATE_FIELDS = 10;
+const UNKNOWN = -1; // TAVROPOS_STATE_UNKNOWN: the family has no request that tells it
+
+// Shared memory, so that the worker's call fills the caller's array.
+function stateFields() {
+  const fields = new Int32Array(new SharedArrayBuffer(4 * STATE_FIELDS));
+  fields[0] = fields.byteLength;
+  return fields;
+}
+
+function stateOf(f) {
+  const condition = (v) => (v === UNKNOWN ? null : v !== 0);
+  return Object.freeze({
+    offline: condition(f[1]),
+    coverOpen: condition(f[2]),
+    paperOut: condition(f[3]),
+    paperNearEnd: condition(f[4]),
+    drawerOpen: condition(f[5]),
+    replies: Object.freeze(Array.from(f.subarray(6), (v) => (v === UNKNOWN ? null : v))),
+  });
+}
+
+Printer.prototype.state = async function () {
+  this._open('TavroPos_ReadState');
+  const fields = stateFields();
+  const { result, reason, words } = await this._post('TavroPos_ReadState', [this._handle, fields]);
+  if (result !== 1) {
+    throw new TavroPosError(reason, english(words, 'TavroPos_ReadState', ['state']), 'TavroPos_ReadState',
+      this.target);
+  }
+  return stateOf(fields);
+};
+Printer.prototype.stateSync = function () {
+  this._open('TavroPos_ReadState');
+  const fields = stateFields();
+  if (library().TavroPos_ReadState(this._handle, fields) !== 1) {
+    throw errorOfLastCall('TavroPos_ReadState', this.target, ['state']);
+  }
+  return stateOf(fields);
+};
+
 // `await using printer = await Printer.open(...)` closes it where the engine has explicit resource management.
 if (typeof Symbol.asyncDispose === 'symbol') Printer.prototype[Symbol.asyncDispose] = Printer.prototype.close;
 if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Printer.prototype.closeSync;

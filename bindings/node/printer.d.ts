@@ -8,6 +8,19 @@ import {
 export declare const QrCommands: { readonly GsK: 1; readonly EscZ: 2 };
 export type QrCommands = (typeof QrCommands)[keyof typeof QrCommands];
 
+/** The printer's condition as state() reads it: each true, false, or null when the family has no request that
+ * tells it (family 2 tells only paperOut and drawerOpen). */
+export interface PrinterState {
+  readonly offline: boolean | null;
+  readonly coverOpen: boolean | null;
+  readonly paperOut: boolean | null;
+  readonly paperNearEnd: boolean | null;
+  readonly drawerOpen: boolean | null;
+  /** The status bytes as they came, 0-255, null for a request not sent: DLE EOT 1 to 4; for family 2 ESC v 1 and
+   * GS r 2. */
+  readonly replies: readonly (number | null)[];
+}
+
 /** A failed call. `code` is the stable name of the library's reason, e.g. "TAVROPOS_E_CONNECTION_REFUSED". */
 export declare class TavroPosError extends Error {
   readonly code: string;
@@ -86,6 +99,9 @@ export declare class Printer {
   statusSync(): Status | PaperStatus;
   drawerStatus(): Promise<DrawerStatus>;
   drawerStatusSync(): DrawerStatus;
+  /** The full reading: each condition apart, with the raw replies; rejects when a request went unanswered. */
+  state(): Promise<PrinterState>;
+  stateSync(): PrinterState;
 }
 
 export declare function version(): string;

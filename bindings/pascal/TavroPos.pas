@@ -67,6 +67,17 @@ type
   { The library could not be loaded (Reason TAVROPOS_E_DEVICE): Words name each path tried and TAVROPOS_LIBRARY. }
   ETavroPosLibrary = class(ETavroPos);
 
+  { One condition of the state reading: Unknown where the printer's family has no request that tells it. }
+  TTavroPosCondition = (No, Yes, Unknown);
+
+  { The printer's condition as TTavroPosPrinter.ReadState reads it (family 2 tells only PaperOut and DrawerOpen).
+    Replies are the status bytes as they came, 0..255, -1 for a request not sent: DLE EOT 1 to 4; for family 2
+    ESC v 1 and GS r 2. }
+  TTavroPosState = record
+    Offline, CoverOpen, PaperOut, PaperNearEnd, DrawerOpen: TTavroPosCondition;
+    Replies: array[0..3] of Integer;
+  end;
+
   TTavroPosPrinter = class
   private
     FHandle: PTavroPosPrinter;
@@ -129,6 +140,9 @@ type
     { A TAVROPOS_STATUS_* code; TAVROPOS_STATUS_NONE when none could be read (an answer, not an exception). }
     function ReadStatus: Integer;
     function ReadDrawerStatus: Integer;
+    { The full reading: each condition apart, with the raw replies (ReadStatus gives one code). Raises ETavroPos
+      when a request went unanswered. }
+    function ReadState: TTavroPosState;
     function LinkKind: Integer;
 
     property Target: string read FTarget;
@@ -608,6 +622,38 @@ end;
 function TTavroPosPrinter.ReadDrawerStatus: Integer;
 begin
   Result := TavroPos_Le_Status_Gaveta(Live('TavroPos_Le_Status_Gaveta'));
+end;
+
+function TTavroPosPrinter.ReadState: TTavroPosState;
+const
+  C = 'TavroPos_ReadState';
+  Unknown = -1; // TAVROPOS_STATE_UNKNOWN
+var
+  // TavroPos_State: size, the five conditions, the four replies.
+  Fields: array[0..9] of Integer;
+  I: Integer;
+
+  function Condition(V: Integer): TTavroPosCondition;
+  begin
+    if V = Unknown then
+      Result := TTavroPosCondition.Unknown
+    else if V <> 0 then
+      Result := TTavroPosCondition.Yes
+    else
+      Result := TTavroPosCondition.No;
+  end;
+
+begin
+  FillChar(Fields, SizeOf(Fields), 0);
+  Fields[0] := SizeOf(Fields);
+  Check(TavroPos_ReadState(Live(C), @Fields[0]), C, 'State');
+  Result.Offline := Condition(Fields[1]);
+  Result.CoverOpen := Condition(Fields[2]);
+  Result.PaperOut := Condition(Fields[3]);
+  Result.PaperNearEnd := Condition(Fields[4]);
+  Result.DrawerOpen := Condition(Fields[5]);
+  for I := 0 to 3 do
+    Result.Replies[I] := Fields[6 + I];
 end;
 
 function TTavroPosPrinter.LinkKind: Integer;

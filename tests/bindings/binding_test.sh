@@ -5,8 +5,9 @@
 #   example: bindings/run-example LANG 127.0.NET.1 127.0.NET.3: both printers print the whole receipt at once (the
 #            accented, Greek and Cyrillic lines in each transcript, zbarimg reads the CODE128 and the QR code from
 #            each picture), each is confirmed, and the example prints the two error lines of the library's reasons.
-#   unit:    the binding's own tests against 127.0.NET.2 and 127.0.NET.4, and 127.0.NET.6, a printer whose paper
-#            is out (127.0.NET.5 is free for a test's own listener that never answers).
+#   unit:    the binding's own tests against 127.0.NET.2 and 127.0.NET.4 (its control API on 127.0.NET.4:9180),
+#            and 127.0.NET.6, a printer whose paper is out (127.0.NET.5 is free for a test's own listener that never
+#            answers).
 # Environment (set by CTest): TAVROPOS_SIM, TAVROPOS_LIBRARY, TAVROPOS_BINDINGS_BUILD.
 # Exits 77 (skipped) only when the language's toolchain is not installed.
 set -uo pipefail
@@ -58,6 +59,7 @@ if [[ "$mode" == "unit" ]]; then
   export TAVROPOS_TEST_ADDRESS="${addresses[0]}" TAVROPOS_TEST_ADDRESS2="${addresses[1]}"
   export TAVROPOS_TEST_RECEIPTS="$work/receipts0" TAVROPOS_TEST_RECEIPTS2="$work/receipts1"
   export TAVROPOS_TEST_SILENT="127.0.$net.5" TAVROPOS_TEST_PAPER_OUT="${addresses[2]}"
+  export TAVROPOS_TEST_WEB2="http://${addresses[1]}:9180"
   case "$lang" in
     dotnet)
       LD_LIBRARY_PATH="$libdir" mono "$TAVROPOS_BINDINGS_BUILD/dotnet/Tests.exe" || fail "the dotnet binding's tests"

@@ -10,6 +10,44 @@ namespace TavroPos
     /// <summary>Which command set prints a QR code: GS ( k, or GS Z / ESC Z.</summary>
     public enum QrCommands { GsK = 1, EscZ = 2 }
 
+    /// <summary>The printer's condition as Printer.ReadState reads it: each true, false, or null when the family has
+    /// no request that tells it (family 2 tells only PaperOut and DrawerOpen).</summary>
+    public sealed class PrinterState
+    {
+        // TavroPos_State: size, the five conditions, the four replies; -1 is TAVROPOS_STATE_UNKNOWN.
+        internal const int Fields = 10;
+        const int Unknown = -1;
+
+        public bool? Offline { get; private set; }
+        public bool? CoverOpen { get; private set; }
+        public bool? PaperOut { get; private set; }
+        public bool? PaperNearEnd { get; private set; }
+        public bool? DrawerOpen { get; private set; }
+        /// <summary>The status bytes as they came, 0-255, null for a request not sent: DLE EOT 1 to 4; for family 2
+        /// ESC v 1 and GS r 2.</summary>
+        public IReadOnlyList<int?> Replies { get; private set; }
+
+        internal PrinterState(int[] f)
+        {
+            Offline = Condition(f[1]);
+            CoverOpen = Condition(f[2]);
+            PaperOut = Condition(f[3]);
+            PaperNearEnd = Condition(f[4]);
+            DrawerOpen = Condition(f[5]);
+            Replies = f.Skip(6).Select(v => v == Unknown ? (int?)null : v).ToList().AsReadOnly();
+        }
+
+        static bool? Condition(int v) { return v == Unknown ? (bool?)null : v != 0; }
+
+        public override string ToString()
+        {
+            Func<bool?, string> b = v => v.HasValue ? (v.Value ? "true" : "false") : "unknown";
+            return "offline " + b(Offline) + ", cover open " + b(CoverOpen) + ", paper out " + b(PaperOut) +
+                   ", paper near end " + b(PaperNearEnd) + ", drawer open " + b(DrawerOpen) + ", replies " +
+                   string.Join(" ", Replies.Select(r => r.HasValue ? r.Value.ToString("X2") : "-"));
+        }
+    }
+
     /// <summary>
     /// A printer on its own handle: "a.b.c.d[:port]" over TCP, anything else a device path ("tcp:" and "serial:" in
     /// front name the kind).
@@ -257,6 +295,16 @@ namespace TavroPos
         public DrawerStatus ReadDrawerStatus()
         {
             return (DrawerStatus)Call("TavroPos_Le_Status_Gaveta", "", h => Native.TavroPos_Le_Status_Gaveta(h), false);
+        }
+
+        /// <summary>The full reading: offline, cover open, paper out, paper near end and the drawer apart, with the raw
+        /// replies (ReadStatus gives one code). Throws the reason when a request went unanswered.</summary>
+        public PrinterState ReadState()
+        {
+            var fields = new int[PrinterState.Fields];
+            fields[0] = 4 * PrinterState.Fields;
+            Call("TavroPos_ReadState", "state", h => Native.TavroPos_ReadState(h, fields));
+            return new PrinterState(fields);
         }
 
         public LinkKind LinkKind

@@ -104,5 +104,6 @@ namespace TavroPos
         public Task<Status> ReadStatusAsync() { return Task.Run(() => ReadStatus()); }
         public Task<PaperStatus> ReadPaperStatusAsync() { return Task.Run(() => ReadPaperStatus()); }
         public Task<DrawerStatus> ReadDrawerStatusAsync() { return Task.Run(() => ReadDrawerStatus()); }
+        public Task<PrinterState> ReadStateAsync() { return Task.Run(() => ReadState()); }
     }
 }

@@ -17,6 +17,7 @@ static class Tests
     static readonly string[] Receipts = { Environment.GetEnvironmentVariable("TAVROPOS_TEST_RECEIPTS"),
                                           Environment.GetEnvironmentVariable("TAVROPOS_TEST_RECEIPTS2") };
     static readonly string PaperOut = Environment.GetEnvironmentVariable("TAVROPOS_TEST_PAPER_OUT");
+    static readonly string Web2 = Environment.GetEnvironmentVariable("TAVROPOS_TEST_WEB2"); // Address2's control API
     const string Nowhere = "127.0.0.1:1";
 
     static void Expect(bool ok, string what)
@@ -248,6 +249,64 @@ static class Tests
         ExpectEqual("Online", ((Status)24).ToString(), "the name of status 24");
     }
 
+    static void PutState(string json)
+    {
+        using (var web = new System.Net.WebClient())
+        {
+            web.Headers[System.Net.HttpRequestHeader.ContentType] = "application/json";
+            web.UploadString(Web2 + "/api/state", "PUT", json);
+        }
+    }
+
+    static string Conditions(PrinterState s)
+    {
+        return string.Join(" ", new[] { s.Offline, s.CoverOpen, s.PaperOut, s.PaperNearEnd, s.DrawerOpen }
+                                    .Select(v => v.HasValue ? (v.Value ? "1" : "0") : "-"));
+    }
+
+    // Each condition set through the control API and read back apart, in both forms; family 2 leaves unknown
+    // what it cannot tell.
+    static void StateReading()
+    {
+        using (var printer = new Printer(Address))
+        {
+            var ready = printer.ReadState();
+            ExpectEqual("0 0 0 0 0", Conditions(ready), "a ready printer's state");
+            ExpectEqual(4, ready.Replies.Count, "replies");
+            Expect(ready.Replies.All(r => r.HasValue && (r.Value & 0x93) == 0x12), "the replies: " + ready);
+        }
+        if (Web2 == null) return;
+        // { state through the control API, offline cover-open paper-out near-end drawer-open }
+        string[,] cases = { { "{\"paper\":\"out\",\"cover\":\"closed\",\"drawer\":\"closed\"}", "1 0 1 1 0" },
+                            { "{\"paper\":\"near-end\",\"cover\":\"open\",\"drawer\":\"open\"}", "1 1 0 1 1" },
+                            { "{\"paper\":\"ok\",\"cover\":\"closed\",\"drawer\":\"open\"}", "0 0 0 0 1" } };
+        try
+        {
+            using (var printer = new Printer(Address2))
+            {
+                for (int i = 0; i < cases.GetLength(0); i++)
+                {
+                    PutState(cases[i, 0]);
+                    ExpectEqual(cases[i, 1], Conditions(printer.ReadState()), cases[i, 0]);
+                    ExpectEqual(cases[i, 1], Conditions(printer.ReadStateAsync().Result), cases[i, 0] + " async");
+                }
+                printer.Dispose();
+                var e = Throws<TavroPosArgumentException>(() => printer.ReadState(), "ReadState after close");
+                if (e != null) ExpectEqual(Reason.UnknownPrinter, e.Reason, "ReadState after close: reason");
+            }
+        }
+        finally
+        {
+            PutState("{\"paper\":\"ok\",\"cover\":\"closed\",\"drawer\":\"closed\"}");
+        }
+        using (var printer = new Printer(Address, Family.Kr4d))
+        {
+            var s = printer.ReadState();
+            ExpectEqual("- - 0 - 0", Conditions(s), "family 2 state");
+            ExpectEqual(2, s.Replies.Count(r => r.HasValue), "family 2 replies: " + s);
+        }
+    }
+
     // Run as its own process with no library to be found: `expected` is a place the words must name.
     static int MissingLibrary(string expected)
     {
@@ -297,6 +356,7 @@ static class Tests
         Words();
         Async();
         StatusByFamily();
+        StateReading();
         Console.WriteLine(failures == 0 ? "PASS" : failures + " failure(s)");
         return failures == 0 ? 0 : 1;
     }

@@ -15,6 +15,7 @@ const ADDRESS2 = process.env.TAVROPOS_TEST_ADDRESS2;
 const RECEIPTS = [process.env.TAVROPOS_TEST_RECEIPTS, process.env.TAVROPOS_TEST_RECEIPTS2];
 const SILENT = process.env.TAVROPOS_TEST_SILENT;
 const PAPER_OUT = process.env.TAVROPOS_TEST_PAPER_OUT; // a virtual printer whose paper is out
+const WEB2 = process.env.TAVROPOS_TEST_WEB2; // the control API of ADDRESS2
 const NOWHERE = '127.0.0.1:1'; // nothing listens on port 1
 const printers = !(ADDRESS && ADDRESS2) && 'two virtual printers are needed';
 
@@ -256,5 +257,61 @@ test('the library refuses control characters in a text but tab, LF and CR', { sk
     await printer.text('tab\tand\r\nline ends pass');
   } finally {
     await printer.close();
+  }
+});
+
+test('state() reads each condition apart, with its replies, async and sync', { skip: (printers || !WEB2) && 'two virtual printers and a control API are needed' }, async () => {
+  const ready = await tp.Printer.open(ADDRESS);
+  try {
+    const state = await ready.state();
+    assert.deepStrictEqual([state.offline, state.coverOpen, state.paperOut, state.paperNearEnd, state.drawerOpen],
+      [false, false, false, false, false]);
+    assert.strictEqual(state.replies.length, 4);
+    for (const r of state.replies) assert.strictEqual(r & 0x93, 0x12, `reply ${r}`);
+    assert.deepStrictEqual(ready.stateSync(), state);
+  } finally {
+    await ready.close();
+  }
+  const putState = async (fields) => {
+    const answer = await fetch(`${WEB2}/api/state`, {
+      method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(fields),
+    });
+    assert.strictEqual(answer.status, 200);
+  };
+  const cases = [ // the printer's state through its control API, and what state() reads
+    [{ paper: 'out', cover: 'closed', drawer: 'closed' },
+      { offline: true, coverOpen: false, paperOut: true, paperNearEnd: true, drawerOpen: false }],
+    [{ paper: 'near-end', cover: 'open', drawer: 'open' },
+      { offline: true, coverOpen: true, paperOut: false, paperNearEnd: true, drawerOpen: true }],
+    [{ paper: 'ok', cover: 'closed', drawer: 'open' },
+      { offline: false, coverOpen: false, paperOut: false, paperNearEnd: false, drawerOpen: true }],
+  ];
+  const printer = await tp.Printer.open(ADDRESS2);
+  try {
+    for (const [fields, expected] of cases) {
+      await putState(fields);
+      for (const state of [await printer.state(), printer.stateSync()]) {
+        const { replies, ...conditions } = state;
+        assert.deepStrictEqual(conditions, expected, JSON.stringify(fields));
+      }
+    }
+    await printer.close();
+    await assert.rejects(printer.state(), { code: 'TAVROPOS_E_UNKNOWN_PRINTER', call: 'TavroPos_ReadState' });
+    assert.throws(() => printer.stateSync(), { code: 'TAVROPOS_E_UNKNOWN_PRINTER' });
+  } finally {
+    await putState({ paper: 'ok', cover: 'closed', drawer: 'closed' });
+    await printer.close();
+  }
+});
+
+test('state() of family 2 leaves what it cannot tell null', { skip: !ADDRESS && 'no address' }, async () => {
+  const printer = tp.Printer.openSync(ADDRESS, { family: tp.Family.Kr4d });
+  try {
+    const state = await printer.state();
+    assert.deepStrictEqual([state.offline, state.coverOpen, state.paperNearEnd, state.replies[2], state.replies[3]],
+      [null, null, null, null, null]);
+    assert.deepStrictEqual([state.paperOut, state.drawerOpen], [false, false]);
+  } finally {
+    printer.closeSync();
   }
 });

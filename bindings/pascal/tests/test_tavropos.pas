@@ -12,7 +12,7 @@ uses
 {$IFDEF UNIX}
   cthreads,
 {$ENDIF}
-  Classes, SysUtils, TavroPos;
+  Classes, SysUtils, fphttpclient, TavroPos;
 
 const
   Nowhere = '127.0.0.1:1';
@@ -21,6 +21,7 @@ const
 var
   Failures: Integer = 0;
   Address, Address2, PaperOut: string;
+  Web2: string; { the control API of Address2 }
   Receipts: array[0..1] of string;
   { An alignment no table holds, as a program might compute it. }
   OutsideItsTable: Integer = 7;
@@ -279,6 +280,92 @@ begin
   end;
 end;
 
+procedure PutState(const Json: string);
+var
+  Client: TFPHTTPClient;
+  Answer: TStringStream;
+begin
+  Client := TFPHTTPClient.Create(nil);
+  Answer := TStringStream.Create('');
+  try
+    Client.AddHeader('Content-Type', 'application/json');
+    Client.RequestBody := TStringStream.Create(Json);
+    try
+      Client.HTTPMethod('PUT', Web2 + '/api/state', Answer, [200]);
+    finally
+      Client.RequestBody.Free;
+    end;
+  finally
+    Answer.Free;
+    Client.Free;
+  end;
+end;
+
+{ Offline, cover open, paper out, near end, drawer open: 1, 0 or - (unknown). }
+function Conditions(const S: TTavroPosState): string;
+const
+  Mark: array[TTavroPosCondition] of string = ('0', '1', '-');
+begin
+  Result := Mark[S.Offline] + ' ' + Mark[S.CoverOpen] + ' ' + Mark[S.PaperOut] + ' ' + Mark[S.PaperNearEnd] + ' ' +
+    Mark[S.DrawerOpen];
+end;
+
+{ Each condition set through the control API and read back apart; family 2 leaves unknown what it cannot tell. }
+procedure StateReading;
+const
+  { the state through the control API, and what ReadState reads }
+  Cases: array[0..2, 0..1] of string = (
+    ('{"paper":"out","cover":"closed","drawer":"closed"}', '1 0 1 1 0'),
+    ('{"paper":"near-end","cover":"open","drawer":"open"}', '1 1 0 1 1'),
+    ('{"paper":"ok","cover":"closed","drawer":"open"}', '0 0 0 0 1'));
+var
+  Printer: TTavroPosPrinter;
+  S: TTavroPosState;
+  I: Integer;
+begin
+  Printer := TTavroPosPrinter.Create(Address);
+  try
+    S := Printer.ReadState;
+    Expect(Conditions(S) = '0 0 0 0 0', 'a ready printer''s state: ' + Conditions(S));
+    for I := 0 to 3 do
+      Expect(S.Replies[I] and $93 = $12, 'reply ' + IntToStr(I + 1) + ': ' + IntToStr(S.Replies[I]));
+  finally
+    Printer.Free;
+  end;
+  if Web2 <> '' then
+  begin
+    Printer := TTavroPosPrinter.Create(Address2);
+    try
+      for I := 0 to High(Cases) do
+      begin
+        PutState(Cases[I, 0]);
+        S := Printer.ReadState;
+        Expect(Conditions(S) = Cases[I, 1], Cases[I, 0] + ': want ' + Cases[I, 1] + ', got ' + Conditions(S));
+      end;
+      Printer.Close;
+      try
+        Printer.ReadState;
+        Expect(False, 'ReadState after close raised nothing');
+      except
+        on E: ETavroPosArgument do
+          Expect(E.Reason = TAVROPOS_E_UNKNOWN_PRINTER, 'ReadState after close: ' + IntToStr(E.Reason));
+      end;
+    finally
+      Printer.Free;
+      PutState('{"paper":"ok","cover":"closed","drawer":"closed"}');
+    end;
+  end;
+  Printer := TTavroPosPrinter.Create(Address, TAVROPOS_FAMILY_KR4D);
+  try
+    S := Printer.ReadState;
+    Expect(Conditions(S) = '- - 0 - 0', 'family 2 state: ' + Conditions(S));
+    Expect((S.Replies[0] >= 0) and (S.Replies[1] >= 0) and (S.Replies[2] = -1) and (S.Replies[3] = -1),
+      'family 2 replies');
+  finally
+    Printer.Free;
+  end;
+end;
+
 procedure Flat;
 var
   Values: array[0..2] of Integer;
@@ -318,6 +405,7 @@ begin
   Address := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS');
   Address2 := GetEnvironmentVariable('TAVROPOS_TEST_ADDRESS2');
   PaperOut := GetEnvironmentVariable('TAVROPOS_TEST_PAPER_OUT');
+  Web2 := GetEnvironmentVariable('TAVROPOS_TEST_WEB2');
   Receipts[0] := GetEnvironmentVariable('TAVROPOS_TEST_RECEIPTS');
   Receipts[1] := GetEnvironmentVariable('TAVROPOS_TEST_RECEIPTS2');
   if (Address = '') or (Address2 = '') then
@@ -330,6 +418,7 @@ begin
   TwoPrinters;
   AfterClose;
   Unicode;
+  StateReading;
   if Failures = 0 then
     WriteLn('PASS')
   else

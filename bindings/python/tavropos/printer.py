@@ -4,7 +4,8 @@
 import ctypes
 import enum
 import threading
-from typing import Any, Iterable, Optional, Type, TypeVar, Union, cast
+from dataclasses import dataclass
+from typing import Any, Iterable, Optional, Tuple, Type, TypeVar, Union, cast
 
 from . import _native
 from ._declarations import (Alignment, BarcodeSystem, BarHeight, DataMatrixHeight, DataMatrixWidth, Digits,
@@ -20,6 +21,28 @@ class QrCommands(enum.IntEnum):
 
 
 Text = Union[str, bytes]
+
+
+@dataclass(frozen=True)
+class State:
+    """The printer's condition as `Printer.state()` reads it: each field True, False, or None when the printer's
+    family has no request that tells it. `replies` are the status bytes as they came, 0-255 (None for a request not
+    sent): DLE EOT 1 to 4 for families 0, 1 and 3; ESC v 1 and GS r 2 for family 2."""
+    offline: Optional[bool]
+    cover_open: Optional[bool]
+    paper_out: Optional[bool]
+    paper_near_end: Optional[bool]
+    drawer_open: Optional[bool]
+    replies: Tuple[Optional[int], ...]
+
+
+# TavroPos_State: size, the five conditions, the four replies; -1 is TAVROPOS_STATE_UNKNOWN.
+_STATE_FIELDS = 10
+_UNKNOWN = -1
+
+
+def _condition(value: int) -> Optional[bool]:
+    return None if value == _UNKNOWN else bool(value)
 
 
 class Printer:
@@ -186,6 +209,21 @@ class Printer:
     def drawer_status(self) -> DrawerStatus:
         return _enum(DrawerStatus, self._call("TavroPos_Le_Status_Gaveta", "", check=False))
 
+    def state(self) -> State:
+        """The full reading: offline, cover open, paper out, paper near end and the drawer apart, with the raw
+        replies (status() gives one code). Raises a `TavroPosError` when a request went unanswered."""
+        fields = (ctypes.c_int32 * _STATE_FIELDS)()
+        fields[0] = ctypes.sizeof(fields)
+        with self._lock:
+            if self._handle is None:
+                raise TavroPosArgumentError(Reason.UNKNOWN_PRINTER, "the printer is closed", "TavroPos_ReadState",
+                                            self.target)
+            if _native.library().TavroPos_ReadState(self._handle, fields) != 1:
+                _native.raise_last("TavroPos_ReadState", self.target, ("state",))
+        return State(offline=_condition(fields[1]), cover_open=_condition(fields[2]),
+                     paper_out=_condition(fields[3]), paper_near_end=_condition(fields[4]),
+                     drawer_open=_condition(fields[5]), replies=tuple(None if v == _UNKNOWN else v for v in fields[6:]))
+
     @property
     def link_kind(self) -> LinkKind:
         with self._lock:
@@ -217,4 +255,4 @@ def version() -> str:
     return ctypes.string_at(p).decode("ascii", errors="replace") if p else ""
 
 
-__all__ = ["Printer", "QrCommands", "Text", "version"]
+__all__ = ["Printer", "QrCommands", "State", "Text", "version"]

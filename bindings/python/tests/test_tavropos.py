@@ -3,14 +3,17 @@
 
 Environment (set by tests/bindings/binding_test.sh): TAVROPOS_LIBRARY; TAVROPOS_TEST_ADDRESS and
 TAVROPOS_TEST_ADDRESS2, two virtual printers; TAVROPOS_TEST_RECEIPTS and TAVROPOS_TEST_RECEIPTS2, the folders they
-write their receipts to.
+write their receipts to; TAVROPOS_TEST_WEB2, the control API of the second; TAVROPOS_TEST_PAPER_OUT, a printer whose
+paper is out.
 """
 
+import json
 import os
 import pathlib
 import threading
 import time
 import unittest
+import urllib.request
 
 import tavropos
 from tavropos import Alignment, Printer, Reason
@@ -20,6 +23,7 @@ ADDRESS2 = os.environ.get("TAVROPOS_TEST_ADDRESS2")
 RECEIPTS = [pathlib.Path(os.environ.get(v, "/nonexistent")) for v in ("TAVROPOS_TEST_RECEIPTS",
                                                                         "TAVROPOS_TEST_RECEIPTS2")]
 PAPER_OUT = os.environ.get("TAVROPOS_TEST_PAPER_OUT")  # a virtual printer whose paper is out
+WEB2 = os.environ.get("TAVROPOS_TEST_WEB2")  # the control API of ADDRESS2
 NOWHERE = "127.0.0.1:1"  # nothing listens on port 1
 
 
@@ -177,6 +181,52 @@ class Enums(unittest.TestCase):
 
 
 @unittest.skipUnless(ADDRESS, "no virtual printer")
+def put_state(web, **fields):
+    request = urllib.request.Request(web + "/api/state", data=json.dumps(fields).encode(), method="PUT",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=5) as answer:
+        assert answer.status == 200, answer.status
+
+
+class StateReading(unittest.TestCase):
+    @unittest.skipUnless(ADDRESS and ADDRESS2 and WEB2, "no virtual printers")
+    def test_each_condition_is_read_apart_with_its_replies(self):
+        with Printer(ADDRESS) as printer:
+            ready = printer.state()
+        self.assertEqual((ready.offline, ready.cover_open, ready.paper_out, ready.paper_near_end, ready.drawer_open),
+                         (False,) * 5)
+        self.assertEqual(len(ready.replies), 4)
+        self.assertTrue(all(isinstance(r, int) and r & 0x93 == 0x12 for r in ready.replies), ready.replies)
+        cases = [  # the printer's state through its control API, and what state() reads
+            ({"paper": "out", "cover": "closed", "drawer": "closed"},
+             dict(offline=True, cover_open=False, paper_out=True, paper_near_end=True, drawer_open=False)),
+            ({"paper": "near-end", "cover": "open", "drawer": "open"},
+             dict(offline=True, cover_open=True, paper_out=False, paper_near_end=True, drawer_open=True)),
+            ({"paper": "ok", "cover": "closed", "drawer": "open"},
+             dict(offline=False, cover_open=False, paper_out=False, paper_near_end=False, drawer_open=True)),
+        ]
+        try:
+            with Printer(ADDRESS2) as printer:
+                for fields, expected in cases:
+                    put_state(WEB2, **fields)
+                    state = printer.state()
+                    self.assertEqual({k: getattr(state, k) for k in expected}, expected, fields)
+                printer.close()
+                with self.assertRaises(tavropos.TavroPosArgumentError) as caught:
+                    printer.state()
+                self.assertEqual(caught.exception.reason, Reason.UNKNOWN_PRINTER)
+        finally:
+            put_state(WEB2, paper="ok", cover="closed", drawer="closed")
+
+    @unittest.skipUnless(ADDRESS, "no virtual printer")
+    def test_family_2_leaves_what_it_cannot_tell_unknown(self):
+        with Printer(ADDRESS, tavropos.Family.KR4D) as printer:
+            state = printer.state()
+        self.assertEqual((state.offline, state.cover_open, state.paper_near_end, state.replies[2:]),
+                         (None, None, None, (None, None)))
+        self.assertEqual((state.paper_out, state.drawer_open), (False, False))
+
+
 class StatusByFamily(unittest.TestCase):
     def test_the_status_names_the_meaning_of_its_family(self):
         with Printer(ADDRESS, family=tavropos.Family.KR4D) as printer:

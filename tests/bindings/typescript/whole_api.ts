@@ -35,6 +35,10 @@ export async function wholeApi(tp: typeof TavroPos): Promise<number> {
     printer.textSync('x');
     printer.cutSync();
     const statusNow: number = printer.statusSync();
+    const state: TavroPos.PrinterState = await printer.state();
+    const out: boolean | null = state.paperOut;
+    const reply: number | null = printer.stateSync().replies[0];
+    console.log(out, state.coverOpen, state.paperNearEnd, state.offline, state.drawerOpen, reply);
     console.log(online, paper, drawer === tp.DrawerStatus.Closed, link === tp.LinkKind.Tcp, statusNow, printer.target,
                 printer.family, printer.closed);
   } catch (e) {
