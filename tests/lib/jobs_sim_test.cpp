@@ -115,7 +115,10 @@ TEST(JobsWithVirtualPrinter, PowerCycleLosesTheRecordCannotKnow) {
   EXPECT_EQ(TavroPos_WaitJob(p, printed, 5000), 1) << lastError();
   const uint32_t cut = job(p, "durante", 6);
   EXPECT_EQ(TavroPos_WaitJob(p, cut, 5000), 0);
-  EXPECT_EQ(lastError(), TAVROPOS_E_HUNG_UP);
+  // The power going tells itself either way: by the printer's last status block (offline) when the wait reads it
+  // before the link resets, or by the reset itself.
+  const int32_t cause = lastError();
+  EXPECT_TRUE(cause == TAVROPOS_E_HUNG_UP || cause == TAVROPOS_E_OFFLINE) << cause;
   TavroPos_Close(p);
   ASSERT_TRUE(s.sim.waitForLine("power on: answering again", 5s)) << s.sim.log();
   p = TavroPos_Open(s.target.c_str(), 0);
