@@ -19,10 +19,10 @@ namespace tavroserve {
 class Service;
 
 struct RawPortTimes {
-  std::chrono::milliseconds gap{2000};       // a job ends after this long without a byte
-  std::chrono::milliseconds idle{60000};     // a connection that sends nothing for this long is closed
-  size_t connections = 32;                   // at once per port; more are closed as they come
-  size_t maxJobBytes = 0;                    // 0: a raw job's bound (kMaxRawBytes)
+  std::chrono::milliseconds gap{2000};    // a job ends after this long without a byte
+  std::chrono::milliseconds idle{60000};  // a connection that sends nothing for this long is closed
+  size_t connections = 32;                // at once per port; more are closed as they come
+  size_t maxJobBytes = 0;                 // 0: a raw job's bound (kMaxRawBytes)
 };
 
 class RawPorts {

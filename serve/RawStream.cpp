@@ -39,19 +39,26 @@ const Command kCommands[] = {
     {{"\x1B\x76", 2}, 3, Action::Answer},  // ESC v 1: paper sensor (the family without GS r)
     {{"\x10\x05", 2}, 3, Action::Drop},    // DLE ENQ n: recover or clear buffers
     {{"\x1D\x61", 2}, 3, Action::Drop},    // GS a n: automatic status back
-    {{"\x1D\x76\x30", 3}, 8, Action::Data,
+    {{"\x1D\x76\x30", 3},
+     8,
+     Action::Data,
      [](std::string_view h) { return le16(h, 4) * le16(h, 6); }},  // GS v 0 m xL xH yL yH: raster
-    {{"\x1B\x2A", 2}, 5, Action::Data,
+    {{"\x1B\x2A", 2},
+     5,
+     Action::Data,
      [](std::string_view h) {
        const auto m = static_cast<uint8_t>(h[2]);
        return le16(h, 3) * (m == 32 || m == 33 ? 3u : 1u);
-     }},                                                                         // ESC * m nL nH: bit image
+     }},                                                                                // ESC * m nL nH: bit image
     {{"\x1D\x28", 2}, 5, Action::Data, [](std::string_view h) { return le16(h, 3); }},  // GS ( fn pL pH
-    {{"\x1D\x38\x4C", 3}, 7,
+    {{"\x1D\x38\x4C", 3},
+     7,
      Action::Data,
-     [](std::string_view h) { return le16(h, 3) + 65536u * le16(h, 5); }},  // GS 8 L p1..p4: graphics data
+     [](std::string_view h) { return le16(h, 3) + 65536u * le16(h, 5); }},              // GS 8 L p1..p4: graphics data
     {{"\x1B\x5A", 2}, 7, Action::Data, [](std::string_view h) { return le16(h, 5); }},  // ESC Z m n k dL dH
-    {{"\x1D\x6B", 2}, 4, Action::Data,
+    {{"\x1D\x6B", 2},
+     4,
+     Action::Data,
      [](std::string_view h) {
        return static_cast<uint8_t>(h[2]) >= 65 ? size_t{static_cast<uint8_t>(h[3])} : size_t{0};
      }},  // GS k m n: a barcode of n bytes (m 65..)
@@ -59,9 +66,9 @@ const Command kCommands[] = {
 
 // DLE EOT n and GS r n reply bits (fixed bits included).
 constexpr uint8_t kEotFixed = 0x12;
-constexpr uint8_t kEotOffline = 0x08, kEotDrawerHigh = 0x04;             // n 1
+constexpr uint8_t kEotOffline = 0x08, kEotDrawerHigh = 0x04;                     // n 1
 constexpr uint8_t kEotCoverOpen = 0x04, kEotPaperStop = 0x20, kEotError = 0x40;  // n 2
-constexpr uint8_t kEotPaperEnd = 0x60;                                   // n 4
+constexpr uint8_t kEotPaperEnd = 0x60;                                           // n 4
 constexpr uint8_t kGsrPaperEnd = 0x0C, kGsrDrawerHigh = 0x01;
 constexpr uint8_t kEscvPaperSensor = 0x04;
 
@@ -74,19 +81,26 @@ int statusReply(std::string_view request, const PrinterStatus& status) {
   const bool coverOpen = !ready && status.reason == TAVROPOS_E_COVER_OPEN;
   const auto n = static_cast<uint8_t>(request[2]);
   switch (request[0] == kDle ? 0x100 | n : request[1] == 0x72 ? 0x200 | n : 0x300 | n) {
-    case 0x101: return kEotFixed | kEotDrawerHigh | (ready ? 0 : kEotOffline);
+    case 0x101:
+      return kEotFixed | kEotDrawerHigh | (ready ? 0 : kEotOffline);
     case 0x102:
       return kEotFixed | (coverOpen ? kEotCoverOpen : 0) | (paperOut ? kEotPaperStop : 0) |
              (!ready && !paperOut && !coverOpen ? kEotError : 0);
-    case 0x103: return kEotFixed;
-    case 0x104: return kEotFixed | (paperOut ? kEotPaperEnd : 0);
+    case 0x103:
+      return kEotFixed;
+    case 0x104:
+      return kEotFixed | (paperOut ? kEotPaperEnd : 0);
     case 0x201:
-    case 0x231: return paperOut ? kGsrPaperEnd : 0;
+    case 0x231:
+      return paperOut ? kGsrPaperEnd : 0;
     case 0x202:
-    case 0x232: return kGsrDrawerHigh;
+    case 0x232:
+      return kGsrDrawerHigh;
     case 0x300:
-    case 0x301: return paperOut ? kEscvPaperSensor : 0;
-    default: return -1;
+    case 0x301:
+      return paperOut ? kEscvPaperSensor : 0;
+    default:
+      return -1;
   }
 }
 

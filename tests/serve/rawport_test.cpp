@@ -3,13 +3,14 @@
 // status requests (answered from the printer's known state, never forwarded), two unmodified clients at once on
 // one port (the library's flat exports and a plain socket), a status request while the paper is out, a job past
 // its bound, the bound on connections, the idle gap, and a stop with clients still connected.
+#include "RawPort.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <thread>
 
-#include "RawPort.h"
 #include "RawStream.h"
 #include "ServeSupport.h"
 #include "Service.h"
@@ -59,8 +60,8 @@ Sorted sortInSteps(const std::string& in, const PrinterStatus& status, size_t st
 
 TEST(RawStream, StatusRequestsAreAnsweredAndTheRestPassesByteForByte) {
   // A raster whose data spells DLE EOT 1 and GS r 1: pictures reach the paper unchanged.
-  const std::string raster = bytes({0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x03, 0x00}) +
-                             bytes({0x10, 0x04, 0x01, 0x1D, 0x72, 0x01});
+  const std::string raster =
+      bytes({0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x03, 0x00}) + bytes({0x10, 0x04, 0x01, 0x1D, 0x72, 0x01});
   const std::string qrStore = bytes({0x1D, 0x28, 0x6B, 0x06, 0x00, 0x31, 0x50, 0x30, 0x10, 0x04, 0x02});
   const std::string code128 = bytes({0x1D, 0x6B, 73, 4, 0x7B, 0x42, 0x10, 0x05});
   const struct Case {
@@ -89,8 +90,7 @@ TEST(RawStream, StatusRequestsAreAnsweredAndTheRestPassesByteForByte) {
       {"barcode data untouched", code128, kReady, code128, ""},
       {"other ESC and GS commands pass", bytes({0x1B, 0x40, 0x1B, 0x45, 1, 0x1D, 0x21, 0x11}), kReady,
        bytes({0x1B, 0x40, 0x1B, 0x45, 1, 0x1D, 0x21, 0x11}), ""},
-      {"a request cut at the end goes out as it is", "q" + bytes({0x10, 0x04}), kReady, "q" + bytes({0x10, 0x04}),
-       ""},
+      {"a request cut at the end goes out as it is", "q" + bytes({0x10, 0x04}), kReady, "q" + bytes({0x10, 0x04}), ""},
   };
   for (const Case& c : cases)
     for (size_t step : {c.in.size(), size_t{1}, size_t{2}, size_t{3}}) {
