@@ -9,12 +9,13 @@
 //   next in its own terminal's line (its submission, or the start of its terminal's job before it, whichever is
 //   later) to the start of its sending; the fair share is one round of the printer among the terminals with
 //   work: their number x the printer's mean time per job. The times come from the service's event stream.
-// Usage: serve_terminals_bench [MM_PER_S]   (the printer's speed, default instant; one line of figures per measure, then "ok" or "FAIL")
+// Usage: serve_terminals_bench [MM_PER_S]   (the printer's speed, default instant; one line of figures per measure,
+// then "ok" or "FAIL")
 #include <httplib.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -255,17 +256,19 @@ int main(int argc, char** argv) {
   }
 
   std::printf("printer speed: %s\n", speed.empty() ? "instant" : (speed + " mm/s").c_str());
-  std::printf("terminals: %d raw (port %u) + %d HTTP, %d jobs each, %d jobs; submitted in %.2f s, all printed in %.2f s\n",
-              kRawTerminals, kRawPort, kHttpTerminals, kJobs, kAll, submitSeconds, allSeconds);
+  std::printf(
+      "terminals: %d raw (port %u) + %d HTTP, %d jobs each, %d jobs; submitted in %.2f s, all printed in %.2f s\n",
+      kRawTerminals, kRawPort, kHttpTerminals, kJobs, kAll, submitSeconds, allSeconds);
   std::printf("clients in the queue: %zu\n", byClient.size());
   std::printf("connections refused: %d (goal 0)\n", refused.load());
   std::printf("receipts: %d; interleaved: %d, jobs missing: %d, printed twice: %d (goal 0)\n", sim.receiptCount(),
               interleaved, missing, twice);
   std::printf("printer: %.2f ms a job; fair share (%zu terminals x that): %.1f ms\n", perJobMs, byClient.size(),
               fairShare);
-  std::printf("queue wait from the head of its terminal's line: p50 %.1f ms, p99 %.1f ms, max %.1f ms; "
-              "p99 / fair share %.2f (goal <= 2)\n",
-              percentile(waits, 0.5), p99, percentile(waits, 1.0), fairShare > 0 ? p99 / fairShare : 0);
+  std::printf(
+      "queue wait from the head of its terminal's line: p50 %.1f ms, p99 %.1f ms, max %.1f ms; "
+      "p99 / fair share %.2f (goal <= 2)\n",
+      percentile(waits, 0.5), p99, percentile(waits, 1.0), fairShare > 0 ? p99 / fairShare : 0);
   std::printf("the same in the printer's turns (jobs of others begun meanwhile): p50 %.0f, p99 %.0f, max %.0f\n",
               percentile(turns, 0.5), percentile(turns, 0.99), percentile(turns, 1.0));
   std::printf("queue wait from submission: p50 %.1f ms, p99 %.1f ms (the backlog of 800 jobs at once)\n",
