@@ -305,4 +305,17 @@ TEST(RawPort, StopEndsAtOnceWithClientsConnectedAndDropsUnendedJobs) {
   EXPECT_LT(simtest::connectTo(shop.ip, kRawPort), 0) << "the port is closed";
 }
 
+TEST(RawPort, APortTakenIsRefusedWithItsAddress) {
+  RawShop shop("127.0.97.6");
+  ASSERT_TRUE(shop.service);
+  RawPorts second(*shop.service);
+  std::string error;
+  EXPECT_FALSE(second.start(error));
+  EXPECT_NE(error.find("raw port 127.0.97.6:9101"), std::string::npos) << error;
+  // The first keeps serving.
+  const int fd = shop.connect();
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
