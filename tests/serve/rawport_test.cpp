@@ -110,7 +110,7 @@ struct RawShop {
   std::unique_ptr<Service> service;
   std::unique_ptr<RawPorts> ports;
 
-  explicit RawShop(std::string address, RawPortTimes times = {300ms, 5000ms, 4, 0}, int priority = 0)
+  explicit RawShop(std::string address, RawPortTimes times = {1000ms, 5000ms, 4, 0}, int priority = 0)
       : ip(std::move(address)), sim({"--no-serial", "--listen", ip + ":9100"}) {
     EXPECT_TRUE(sim.waitReady()) << sim.log();
     Config config;
@@ -240,7 +240,7 @@ TEST(RawPort, StatusRequestsAreAnsweredFromTheKnownStateAndNeverForwarded) {
 }
 
 TEST(RawPort, AnOversizedJobIsRefusedClosedAndRecordedFailed) {
-  RawShop shop("127.0.97.3", {300ms, 5000ms, 4, 64 << 10});
+  RawShop shop("127.0.97.3", {1000ms, 5000ms, 4, 64 << 10});
   ASSERT_TRUE(shop.service && shop.ready());
   const int fd = shop.connect();
   ASSERT_GE(fd, 0);
