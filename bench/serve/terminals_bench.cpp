@@ -74,6 +74,146 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
+// Every job's submission and start of sending, from the service's event stream: as times (the journal's
+// milliseconds) and as places in the stream, which is in the journal's order of writing.
+struct Moments {
+  std::mutex mutex;
+  std::map<int64_t, int64_t> createdMs, sendingMs, createdAt, sendingAt;
+  int64_t place = 0;
+};
+
+void readEvents(Moments& m, const std::atomic<bool>& reading) {
+  httplib::Client c(kIp, kApiPort);
+  c.set_read_timeout(30);
+  std::string pending;
+  const httplib::Headers auth{{"Authorization", "Bearer token-of-h1"}};
+  c.Get("/v1/events", auth, [&](const char* data, size_t n) {
+    pending.append(data, n);
+    for (size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
+      const std::string event = pending.substr(0, end);
+      const size_t at = event.find("event: job\ndata: ");
+      if (at == std::string::npos) continue;
+      const Json job = Json::parse(event.substr(at + 17), nullptr, false);
+      if (!job.is_object()) continue;
+      std::lock_guard lock(m.mutex);
+      const int64_t id = job["id"];
+      m.createdMs[id] = job["created"];
+      if (!m.createdAt.count(id)) m.createdAt[id] = m.place;
+      if (job["state"] == "sending") {
+        m.sendingMs[id] = job["updated"];
+        m.sendingAt[id] = m.place;
+      }
+      ++m.place;
+    }
+    return reading.load();
+  });
+}
+
+// The 8 terminals at once; how many of their connections or posts were refused.
+int runTerminals() {
+  std::atomic<int> refused{0};
+  std::vector<std::thread> terminals;
+  for (int t = 1; t <= kRawTerminals; ++t)
+    terminals.emplace_back([&, t] {
+      const std::string name = "R" + std::to_string(t), source = "127.0.92." + std::to_string(20 + t);
+      for (int j = 1; j <= kJobs; ++j) {
+        std::string bytes;
+        for (int l = 1; l <= kLines; ++l) bytes += lineOf(name, j, l) + "\n";
+        if (!sendRaw(source, bytes + "\x1D\x56" + std::string(1, '\0'))) ++refused;
+      }
+    });
+  for (int t = 1; t <= kHttpTerminals; ++t)
+    terminals.emplace_back([&, t] {
+      const std::string name = "H" + std::to_string(t);
+      httplib::Client c(kIp, kApiPort);
+      c.set_read_timeout(30);
+      const httplib::Headers auth{{"Authorization", "Bearer token-of-h" + std::to_string(t)}};
+      for (int j = 1; j <= kJobs; ++j) {
+        Json ops = Json::array();
+        for (int l = 1; l <= kLines; ++l) ops.push_back({{"text", lineOf(name, j, l)}});
+        ops.push_back({{"cut", true}});
+        const auto r = c.Post("/v1/printers/counter/jobs", auth, Json{{"operations", ops}}.dump(), "application/json");
+        if (!r || r->status != 201) ++refused;
+      }
+    });
+  for (auto& t : terminals) t.join();
+  return refused;
+}
+
+// The paper: each receipt exactly one job's lines and its cut; every job once.
+struct Paper {
+  int receipts = 0, interleaved = 0, missing = 0, twice = 0;
+};
+
+Paper readPaper(simtest::SimProcess& sim) {
+  const std::regex receipt(R"(([RH]\d) J(\d{3}) L1\n\1 J\2 L2\n\1 J\2 L3\n\1 J\2 L4\n\[cut full\]\n)");
+  Paper paper;
+  paper.receipts = sim.receiptCount();
+  std::map<std::string, int> seen;
+  for (int r = 1; r <= paper.receipts; ++r) {
+    const std::string text = sim.transcript(r);
+    std::smatch m;
+    if (!std::regex_match(text, m, receipt)) {
+      ++paper.interleaved;
+      continue;
+    }
+    ++seen[m[1].str() + m[2].str()];
+  }
+  for (const char kind : {'R', 'H'})
+    for (int t = 1; t <= (kind == 'R' ? kRawTerminals : kHttpTerminals); ++t)
+      for (int j = 1; j <= kJobs; ++j) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%c%d%03d", kind, t, j);
+        const int n = seen.count(key) ? seen[key] : 0;
+        paper.missing += n == 0;
+        paper.twice += n > 1;
+      }
+  return paper;
+}
+
+// A job's wait runs from the moment it is next in its terminal's line (its submission, or the start of its
+// terminal's job before it, whichever is later) to the start of its sending: in milliseconds, and in the printer's
+// turns (the jobs of others begun meanwhile; a round among 8 is 7).
+struct Waits {
+  size_t clients = 0;
+  int unseen = 0;
+  std::vector<double> ms, turns, fromSubmission;
+  double perJobMs = 0;
+};
+
+Waits queueWaits(Service& service, Moments& m) {
+  std::map<std::string, std::vector<int64_t>> byClient;
+  for (const Job& j : service.journal().inState(State::Printed)) byClient[j.client].push_back(j.id);
+  std::vector<int64_t> begun, starts;
+  for (const auto& [id, at] : m.sendingAt) begun.push_back(at);
+  std::sort(begun.begin(), begun.end());
+  auto begunBefore = [&](int64_t at) { return std::lower_bound(begun.begin(), begun.end(), at) - begun.begin(); };
+  Waits w;
+  w.clients = byClient.size();
+  for (auto& [client, ids] : byClient) {
+    std::sort(ids.begin(), ids.end());
+    int64_t previousMs = 0, previousAt = -1;
+    for (const int64_t id : ids) {
+      if (!m.sendingMs.count(id) || !m.createdMs.count(id)) {
+        ++w.unseen;
+        continue;
+      }
+      const int64_t start = m.sendingMs[id], created = m.createdMs[id];
+      w.ms.push_back(static_cast<double>(start - std::max(created, previousMs)));
+      w.fromSubmission.push_back(static_cast<double>(start - created));
+      const int64_t from = std::max(m.createdAt[id], previousAt);
+      w.turns.push_back(static_cast<double>(begunBefore(m.sendingAt[id]) - begunBefore(from + 1)));
+      starts.push_back(start);
+      previousMs = start;
+      previousAt = m.sendingAt[id];
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  if (starts.size() > 1)
+    w.perJobMs = static_cast<double>(starts.back() - starts.front()) / static_cast<double>(starts.size() - 1);
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,71 +250,14 @@ int main(int argc, char** argv) {
   }
   api.serveOn(&server);
   service->start();
-
-  // Every job's submission and start of sending, from the event stream.
-  std::mutex eventsMutex;
-  std::map<int64_t, int64_t> createdMs, sendingMs;
-  // The same moments as places in the stream, which is in the journal's order of writing.
-  std::map<int64_t, int64_t> createdAt, sendingAt;
-  int64_t place = 0;
+  Moments moments;
   std::atomic<bool> reading{true};
-  std::thread events([&] {
-    httplib::Client c(kIp, kApiPort);
-    c.set_read_timeout(30);
-    std::string pending;
-    const httplib::Headers auth{{"Authorization", "Bearer token-of-h1"}};
-    c.Get("/v1/events", auth, [&](const char* data, size_t n) {
-      pending.append(data, n);
-      for (size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
-        const std::string event = pending.substr(0, end);
-        const size_t at = event.find("event: job\ndata: ");
-        if (at == std::string::npos) continue;
-        const Json job = Json::parse(event.substr(at + 17), nullptr, false);
-        if (!job.is_object()) continue;
-        std::lock_guard lock(eventsMutex);
-        const int64_t id = job["id"];
-        createdMs[id] = job["created"];
-        if (!createdAt.count(id)) createdAt[id] = place;
-        if (job["state"] == "sending") {
-          sendingMs[id] = job["updated"];
-          sendingAt[id] = place;
-        }
-        ++place;
-      }
-      return reading.load();
-    });
-  });
+  std::thread events([&] { readEvents(moments, reading); });
   std::this_thread::sleep_for(200ms);
 
-  std::atomic<int> refused{0};
-  std::vector<std::thread> terminals;
   const auto began = std::chrono::steady_clock::now();
-  for (int t = 1; t <= kRawTerminals; ++t)
-    terminals.emplace_back([&, t] {
-      const std::string name = "R" + std::to_string(t), source = "127.0.92." + std::to_string(20 + t);
-      for (int j = 1; j <= kJobs; ++j) {
-        std::string bytes;
-        for (int l = 1; l <= kLines; ++l) bytes += lineOf(name, j, l) + "\n";
-        if (!sendRaw(source, bytes + "\x1D\x56" + std::string(1, '\0'))) ++refused;
-      }
-    });
-  for (int t = 1; t <= kHttpTerminals; ++t)
-    terminals.emplace_back([&, t] {
-      const std::string name = "H" + std::to_string(t);
-      httplib::Client c(kIp, kApiPort);
-      c.set_read_timeout(30);
-      const httplib::Headers auth{{"Authorization", "Bearer token-of-h" + std::to_string(t)}};
-      for (int j = 1; j <= kJobs; ++j) {
-        Json ops = Json::array();
-        for (int l = 1; l <= kLines; ++l) ops.push_back({{"text", lineOf(name, j, l)}});
-        ops.push_back({{"cut", true}});
-        const auto r = c.Post("/v1/printers/counter/jobs", auth, Json{{"operations", ops}}.dump(), "application/json");
-        if (!r || r->status != 201) ++refused;
-      }
-    });
-  for (auto& t : terminals) t.join();
+  const int refused = runTerminals();
   const double submitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-
   constexpr int kAll = (kRawTerminals + kHttpTerminals) * kJobs;
   const bool allPrinted = servetest::waitFor(
       [&] { return service->journal().inState(State::Printed).size() >= static_cast<size_t>(kAll); }, 180s);
@@ -188,94 +271,30 @@ int main(int argc, char** argv) {
   ports.stop();
   service->stop();
 
-  // The paper: each receipt exactly one job's lines and its cut; every job once.
-  const std::regex receipt(R"(([RH]\d) J(\d{3}) L1\n\1 J\2 L2\n\1 J\2 L3\n\1 J\2 L4\n\[cut full\]\n)");
-  int interleaved = 0;
-  std::map<std::string, int> seen;
-  for (int r = 1; r <= sim.receiptCount(); ++r) {
-    const std::string text = sim.transcript(r);
-    std::smatch m;
-    if (!std::regex_match(text, m, receipt)) {
-      ++interleaved;
-      continue;
-    }
-    ++seen[m[1].str() + m[2].str()];
-  }
-  int missing = 0, twice = 0;
-  for (int t = 1; t <= kRawTerminals + kHttpTerminals; ++t)
-    for (int j = 1; j <= kJobs; ++j) {
-      char key[16];
-      std::snprintf(key, sizeof key, "%c%d%03d", t <= kRawTerminals ? 'R' : 'H',
-                    t <= kRawTerminals ? t : t - kRawTerminals, j);
-      const int n = seen.count(key) ? seen[key] : 0;
-      missing += n == 0;
-      twice += n > 1;
-    }
-
-  // The queue waits: per terminal (the job's client), in order of submission.
-  std::map<std::string, std::vector<int64_t>> byClient;
-  std::vector<int64_t> starts;
-  for (const Job& j : service->journal().inState(State::Printed)) byClient[j.client].push_back(j.id);
-  std::vector<double> waits, totals;
-  int unseen = 0;
-  for (auto& [client, ids] : byClient) {
-    std::sort(ids.begin(), ids.end());
-    int64_t previousStart = 0;
-    for (const int64_t id : ids) {
-      if (!sendingMs.count(id) || !createdMs.count(id)) {
-        ++unseen;
-        continue;
-      }
-      const int64_t start = sendingMs[id], created = createdMs[id];
-      waits.push_back(static_cast<double>(start - std::max(created, previousStart)));
-      totals.push_back(static_cast<double>(start - created));
-      starts.push_back(start);
-      previousStart = start;
-    }
-  }
-  std::sort(starts.begin(), starts.end());
-  const double perJobMs =
-      starts.size() > 1 ? static_cast<double>(starts.back() - starts.front()) / static_cast<double>(starts.size() - 1)
-                        : 0;
-  const double fairShare = static_cast<double>(byClient.size()) * perJobMs;
-  const double p99 = percentile(waits, 0.99);
-  // The same waits in the printer's turns: the jobs of other terminals begun meanwhile (a round among 8 is 7).
-  std::vector<int64_t> begun;
-  for (const auto& [id, at] : sendingAt) begun.push_back(at);
-  std::sort(begun.begin(), begun.end());
-  auto begunBefore = [&](int64_t at) { return std::lower_bound(begun.begin(), begun.end(), at) - begun.begin(); };
-  std::vector<double> turns;
-  for (auto& [client, ids] : byClient) {
-    int64_t previous = -1;
-    for (const int64_t id : ids) {
-      if (!sendingAt.count(id) || !createdAt.count(id)) continue;
-      const int64_t from = std::max(createdAt[id], previous);
-      turns.push_back(static_cast<double>(begunBefore(sendingAt[id]) - begunBefore(from + 1)));
-      previous = sendingAt[id];
-    }
-  }
-
+  const Paper paper = readPaper(sim);
+  const Waits w = queueWaits(*service, moments);
+  const double fairShare = static_cast<double>(w.clients) * w.perJobMs, p99 = percentile(w.ms, 0.99);
   std::printf("printer speed: %s\n", speed.empty() ? "instant" : (speed + " mm/s").c_str());
   std::printf(
-      "terminals: %d raw (port %u) + %d HTTP, %d jobs each, %d jobs; submitted in %.2f s, all printed in %.2f s\n",
+      "terminals: %d raw (port %u) + %d HTTP, %d jobs each, %d jobs; submitted in %.2f s, all printed in "
+      "%.2f s\n",
       kRawTerminals, kRawPort, kHttpTerminals, kJobs, kAll, submitSeconds, allSeconds);
-  std::printf("clients in the queue: %zu\n", byClient.size());
-  std::printf("connections refused: %d (goal 0)\n", refused.load());
-  std::printf("receipts: %d; interleaved: %d, jobs missing: %d, printed twice: %d (goal 0)\n", sim.receiptCount(),
-              interleaved, missing, twice);
-  std::printf("printer: %.2f ms a job; fair share (%zu terminals x that): %.1f ms\n", perJobMs, byClient.size(),
-              fairShare);
+  std::printf("clients in the queue: %zu\n", w.clients);
+  std::printf("connections refused: %d (goal 0)\n", refused);
+  std::printf("receipts: %d; interleaved: %d, jobs missing: %d, printed twice: %d (goal 0)\n", paper.receipts,
+              paper.interleaved, paper.missing, paper.twice);
+  std::printf("printer: %.2f ms a job; fair share (%zu terminals x that): %.1f ms\n", w.perJobMs, w.clients, fairShare);
   std::printf(
       "queue wait from the head of its terminal's line: p50 %.1f ms, p99 %.1f ms, max %.1f ms; "
       "p99 / fair share %.2f (goal <= 2)\n",
-      percentile(waits, 0.5), p99, percentile(waits, 1.0), fairShare > 0 ? p99 / fairShare : 0);
+      percentile(w.ms, 0.5), p99, percentile(w.ms, 1.0), fairShare > 0 ? p99 / fairShare : 0);
   std::printf("the same in the printer's turns (jobs of others begun meanwhile): p50 %.0f, p99 %.0f, max %.0f\n",
-              percentile(turns, 0.5), percentile(turns, 0.99), percentile(turns, 1.0));
-  std::printf("queue wait from submission: p50 %.1f ms, p99 %.1f ms (the backlog of 800 jobs at once)\n",
-              percentile(totals, 0.5), percentile(totals, 0.99));
-  const bool ok = allPrinted && refused == 0 && interleaved == 0 && missing == 0 && twice == 0 && unseen == 0 &&
-                  byClient.size() == kRawTerminals + kHttpTerminals && p99 <= 2 * fairShare;
-  if (unseen) std::printf("jobs without their times in the event stream: %d\n", unseen);
+              percentile(w.turns, 0.5), percentile(w.turns, 0.99), percentile(w.turns, 1.0));
+  std::printf("queue wait from submission: p50 %.1f ms, p99 %.1f ms (the backlog of %d jobs at once)\n",
+              percentile(w.fromSubmission, 0.5), percentile(w.fromSubmission, 0.99), kAll);
+  if (w.unseen) std::printf("jobs without their times in the event stream: %d\n", w.unseen);
+  const bool ok = allPrinted && refused == 0 && paper.interleaved == 0 && paper.missing == 0 && paper.twice == 0 &&
+                  w.unseen == 0 && w.clients == kRawTerminals + kHttpTerminals && p99 <= 2 * fairShare;
   std::printf("%s\n", ok ? "ok" : "FAIL");
   return ok ? 0 : 1;
 }
