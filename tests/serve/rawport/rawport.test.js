@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Two unmodified clients at once on one raw port of `tavropos serve` and one virtual printer: node-thermal-printer
-// (its receipt in one write, then its paper status request GS r 1 with waitForResponse) and the library's flat
-// exports (a line a call, slowly, around it). Each receipt must come out whole, and each status request be
-// answered from the printer's state.
+// (its connection check, its receipt in one write, then its paper status request GS r 1 with waitForResponse) and
+// the library's flat exports (a line a call, slowly, around it). Each receipt must come out whole, each status
+// request be answered from the printer's state, and the connection check make no job.
 // Usage: node rawport.test.js ADDRESS   (TAVROPOS_SIM, TAVROPOS_SERVE, TAVROPOS_RAW_FLAT, TAVROPOS_WORK set)
 'use strict';
 const fs = require('node:fs');
@@ -55,6 +55,8 @@ async function main() {
   const flat = start(process.env.TAVROPOS_RAW_FLAT, [`${address}:9101`, 'FLAT', String(lines), '60']);
   await new Promise((r) => setTimeout(r, 250));  // the flat client is halfway through its receipt
   const node = new ThermalPrinter({ type: PrinterTypes.EPSON, interface: `tcp://${address}:9101` });
+  // Its check opens a connection and closes it with nothing sent: no job.
+  const connected = await node.isPrinterConnected();
   for (let i = 1; i <= lines; ++i) node.println(`NODE line ${i}`);
   node.cut();
   await node.execute();
@@ -65,6 +67,7 @@ async function main() {
 
   const failures = [];
   if (flatStatus !== 0) failures.push(`the flat client failed (${flatStatus}): ${flat.output()}`);
+  if (connected !== true) failures.push('node-thermal-printer does not see the port connected');
   if (!flat.has('status 24')) failures.push(`the flat client's status is not online: ${flat.output()}`);
   if (!Buffer.isBuffer(reply) || reply.length !== 1 || reply[0] !== 0x00)
     failures.push(`node-thermal-printer's GS r 1 got ${Buffer.isBuffer(reply) ? reply.toString('hex') : reply}, not 00`);
