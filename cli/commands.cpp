@@ -318,7 +318,7 @@ int cmdFeed(const Options& o, Report& report) {
       false);
 }
 
-// A plain cut is GS V 0 where the paper stands; --partial or --feed cut after feeding (GS V 41/42 after ESC d).
+// A plain cut is GS V 0 where the paper stands; --partial or --feed cut after feeding (ESC d n, GS V 65/66 0).
 int cmdCut(const Options& o, Report& report) {
   const bool plain = !o.partial && o.feed < 0;
   return job(
