@@ -1093,6 +1093,9 @@ TEST(Cli, FeedCutAndTextSizeBytes) {
   size_t sizes = 0;
   for (size_t at = 0; (at = bytes.find("\x1D\x21\x21"s, at)) != std::string::npos; ++at) ++sizes;
   EXPECT_EQ(sizes, 3u);
+  std::ofstream(capture, std::ios::trunc).close();
+  ASSERT_EQ(tavropos({"print", target, "--size", "2x2"}, "Total\n").code, 0);
+  EXPECT_EQ(readFile(capture).substr(0, 3), "\x1D\x21\x11"s);
 
   struct Refused {
     std::vector<std::string> args;
