@@ -201,13 +201,13 @@ type
       Align: TTavroPosImageAlignment = TTavroPosImageAlignment.Left;
       Scale: TTavroPosScaling = TTavroPosScaling.ScaleDown; Invert: Boolean = False); overload;
     { Prints what the printer holds and feeds Lines lines (0..255). }
-    procedure Feed(Lines: Integer);
+    procedure Feed(Lines: Integer = 1);
     { Feeds FeedLines lines (0..255), then the paper past the cutter, and cuts: fully, or partially (one point
       left uncut). }
     procedure Cut(Partial: Boolean = False; FeedLines: Integer = 0);
-    { The size of the printer's text from now on, times the normal width and height (1..8 each); the layout
-      counts a line's columns at that width. }
-    procedure TextSize(Width, Height: Integer);
+    { The size of the printer's text from now on, times the normal width and height (1..8 each; 0 the height as
+      the width); the layout counts a line's columns at that width. }
+    procedure TextSize(Width: Integer; Height: Integer = 0);
     { The paper's width in dots that pictures are fitted to and lines laid out in: 576 (80 mm, the default) or 384
       (58 mm), TAVROPOS_PAPER_WIDTH_MIN..TAVROPOS_PAPER_WIDTH_MAX. }
     property PaperWidth: Integer read FPaperWidth write SetPaperWidth;
@@ -215,15 +215,15 @@ type
     { ---- layout ---- }
     { The character columns of a line in Font on this paper at the text size set. }
     function LineColumns(Font: TTavroPosFont = TTavroPosFont.A): Integer;
-    { Prints cells side by side (see TavroPosColumns). }
-    procedure Columns(const Cells: array of string; const Widths: array of Integer;
+    { Prints cells side by side (see TavroPosColumns) and returns the lines. }
+    function Columns(const Cells: array of string; const Widths: array of Integer;
       const Aligns: array of TTavroPosAlignment; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap;
-      Font: TTavroPosFont = TTavroPosFont.A; Bold: Boolean = False);
-    { Prints Left at the line's start and Right at its end. }
-    procedure LeftRight(const Left, Right: string; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap;
-      Font: TTavroPosFont = TTavroPosFont.A; Bold: Boolean = False);
-    { Prints a line of C across the paper. }
-    procedure Rule(const C: string = '-'; Font: TTavroPosFont = TTavroPosFont.A);
+      Font: TTavroPosFont = TTavroPosFont.A; Bold: Boolean = False): TTavroPosLines;
+    { Prints Left at the line's start and Right at its end and returns the lines. }
+    function LeftRight(const Left, Right: string; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap;
+      Font: TTavroPosFont = TTavroPosFont.A; Bold: Boolean = False): TTavroPosLines;
+    { Prints a line of C across the paper and returns it. }
+    function Rule(const C: string = '-'; Font: TTavroPosFont = TTavroPosFont.A): string;
 
     property Target: string read FTarget;
     property Family: Integer read FFamily;
@@ -395,7 +395,7 @@ begin
   inherited Create;
   FTarget := Target;
   FFamily := Family;
-  FPaperWidth := 576; { the library's own default, TAVROPOS_PAPER_WIDTH_DEFAULT (80 mm paper) }
+  FPaperWidth := TAVROPOS_PAPER_WIDTH_DEFAULT;
   FTextWidth := 1;
   if not TavroPosLoaded then
     raise ETavroPosLibrary.CreateReason(TAVROPOS_E_DEVICE, LoadWords, 'load', '');

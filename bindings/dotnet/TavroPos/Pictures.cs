@@ -9,8 +9,7 @@ namespace TavroPos
 {
     public sealed partial class Printer
     {
-        // The library's own default (TAVROPOS_PAPER_WIDTH_DEFAULT, 80 mm paper) until PaperWidth is set.
-        int paperWidth = 576;
+        int paperWidth = Limits.PaperWidthDefault;
         int textWidth = 1;
 
         static int Options(Dithering dithering, ImageAlignment align, Scaling scale, bool invert)
@@ -64,7 +63,7 @@ namespace TavroPos
         }
 
         /// <summary>Prints what the printer holds and feeds `lines` lines (0..255).</summary>
-        public void Feed(int lines)
+        public void Feed(int lines = 1)
         {
             Call("TavroPos_Feed", "lines", h => Native.TavroPos_Feed(h, lines));
         }
@@ -76,11 +75,12 @@ namespace TavroPos
             Call("TavroPos_Cut", "partial feed", h => Native.TavroPos_Cut(h, B(partial), feed));
         }
 
-        /// <summary>Sets the size of the printer's text from now on, times the normal width and height (1..8 each);
-        /// the layout helpers count a line's columns at that width.</summary>
-        public void TextSize(int width, int height)
+        /// <summary>Sets the size of the printer's text from now on, times the normal width and height (1..8 each;
+        /// the height as the width when not given); the layout helpers count a line's columns at that width.</summary>
+        public void TextSize(int width, int? height = null)
         {
-            Call("TavroPos_SetTextSize", "width height", h => Native.TavroPos_SetTextSize(h, width, height));
+            int tall = height ?? width;
+            Call("TavroPos_SetTextSize", "width height", h => Native.TavroPos_SetTextSize(h, width, tall));
             textWidth = width;
         }
 
@@ -100,26 +100,30 @@ namespace TavroPos
         public int LineColumns(Font font = Font.A) { return Layout.LineColumns(paperWidth, font, textWidth); }
 
         /// <summary>Prints cells side by side (see Layout.Columns): `widths` in character columns (null: the line
-        /// shared out), `aligns` each cell's alignment (null: the last right, the others left).</summary>
-        public void Columns(IList<string> cells, IList<int> widths = null, IList<Alignment> aligns = null,
-                            Overflow overflow = Overflow.Wrap, Font font = Font.A, bool bold = false)
+        /// shared out), `aligns` each cell's alignment (null: the last right, the others left). Returns the lines.</summary>
+        public IList<string> Columns(IList<string> cells, IList<int> widths = null, IList<Alignment> aligns = null,
+                                     Overflow overflow = Overflow.Wrap, Font font = Font.A, bool bold = false)
         {
-            Text(string.Join("\n", Layout.Columns(LineColumns(font), cells, widths, aligns, overflow)),
-                 Alignment.Left, font, LineSpacing.Dots32, bold);
+            var lines = Layout.Columns(LineColumns(font), cells, widths, aligns, overflow);
+            Text(string.Join("\n", lines), Alignment.Left, font, LineSpacing.Dots32, bold);
+            return lines;
         }
 
-        /// <summary>Prints `left` at the line's start and `right` at its end.</summary>
-        public void LeftRight(string left, string right, Overflow overflow = Overflow.Wrap, Font font = Font.A,
-                              bool bold = false)
+        /// <summary>Prints `left` at the line's start and `right` at its end. Returns the lines.</summary>
+        public IList<string> LeftRight(string left, string right, Overflow overflow = Overflow.Wrap, Font font = Font.A,
+                                       bool bold = false)
         {
-            Text(string.Join("\n", Layout.LeftRight(LineColumns(font), left, right, overflow)), Alignment.Left, font,
-                 LineSpacing.Dots32, bold);
+            var lines = Layout.LeftRight(LineColumns(font), left, right, overflow);
+            Text(string.Join("\n", lines), Alignment.Left, font, LineSpacing.Dots32, bold);
+            return lines;
         }
 
-        /// <summary>Prints a line of `c` across the paper.</summary>
-        public void Rule(string c = "-", Font font = Font.A)
+        /// <summary>Prints a line of `c` across the paper. Returns it.</summary>
+        public string Rule(string c = "-", Font font = Font.A)
         {
-            Text(Layout.Rule(LineColumns(font), c), Alignment.Left, font);
+            string line = Layout.Rule(LineColumns(font), c);
+            Text(line, Alignment.Left, font);
+            return line;
         }
 
         public Task ImageAsync(string path, Dithering dithering = Dithering.FloydSteinberg,
@@ -137,7 +141,7 @@ namespace TavroPos
             return Task.Run(() => Image(pixels, width, height, stride, format, dithering, align, scale, invert));
         }
 
-        public Task FeedAsync(int lines) { return Task.Run(() => Feed(lines)); }
+        public Task FeedAsync(int lines = 1) { return Task.Run(() => Feed(lines)); }
         public Task CutAsync(bool partial = false, int feed = 0) { return Task.Run(() => Cut(partial, feed)); }
     }
 }
