@@ -3,6 +3,7 @@
 // has printed it. A failed wait throws the library's reason; after a torn link, Printer.LastPrintedJob() on the
 // reopened printer tells which jobs printed.
 using System;
+using System.Runtime.ExceptionServices;
 using System.Threading.Tasks;
 
 namespace TavroPos
@@ -17,7 +18,7 @@ namespace TavroPos
     public sealed class PrintJob : IDisposable
     {
         readonly Printer printer;
-        Exception endFailure;
+        ExceptionDispatchInfo endFailure;
 
         internal PrintJob(Printer printer) { this.printer = printer; }
 
@@ -44,10 +45,10 @@ namespace TavroPos
                 }
                 catch (Exception e)
                 {
-                    endFailure = e;
+                    endFailure = ExceptionDispatchInfo.Capture(e);
                 }
             }
-            if (endFailure != null) throw endFailure;
+            if (endFailure != null) endFailure.Throw();
             return Id;
         }
 

@@ -332,6 +332,14 @@ static class Tests
         ReceiptHolding(Receipts[0], "job two");
         using (var printer = new Printer(Address))
             ExpectEqual(second, printer.LastPrintedJob(), "the last job printed before the reopen");
+        // An end that failed inside Dispose (the printer closed) is thrown by Wait, never lost.
+        var closed = new Printer(Address);
+        var unended = closed.Job();
+        closed.Dispose();
+        unended.Dispose();
+        var lost = Throws<TavroPosArgumentException>(() => unended.Wait(), "the wait of a job whose end failed");
+        if (lost != null) ExpectEqual(Reason.UnknownPrinter, lost.Reason, "the reason of the end that failed");
+        ExpectEqual(0u, unended.Id, "no ID for a job whose end failed");
         using (var printer = new Printer(Address, Family.Kr4d))
         {
             var job = printer.Job();
