@@ -75,6 +75,9 @@ namespace TavroPos
             Call("TavroPos_Cut", "partial feed", h => Native.TavroPos_Cut(h, B(partial), feed));
         }
 
+        // The parameterless form is a method of its own, so a program compiled against an assembly with only it binds.
+        public void Cut() { Cut(false, 0); }
+
         /// <summary>Sets the size of the printer's text from now on, times the normal width and height (1..8 each;
         /// the height as the width when not given); the layout helpers count a line's columns at that width.</summary>
         public void TextSize(int width, int? height = null)
@@ -143,5 +146,6 @@ namespace TavroPos
 
         public Task FeedAsync(int lines = 1) { return Task.Run(() => Feed(lines)); }
         public Task CutAsync(bool partial = false, int feed = 0) { return Task.Run(() => Cut(partial, feed)); }
+        public Task CutAsync() { return CutAsync(false, 0); }
     }
 }
