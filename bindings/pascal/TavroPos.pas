@@ -239,11 +239,13 @@ function TavroPosTextWidth(const S: string): Integer;
 function TavroPosLineColumns(PaperWidth: Integer; Font: TTavroPosFont = TTavroPosFont.A;
   TextWidth: Integer = 1): Integer;
 { The lines of cells side by side in a line of LineColumns: Widths the columns of each cell ([]: the line shared
-  out equally, the first cells taking what does not divide), Aligns each cell's alignment ([]: the last right, the
-  others left). Raises EArgumentException for widths that do not fit the line. }
+  out equally, the last cell taking what does not divide), Aligns each cell's alignment ([]: all left). A cell too
+  long wraps onto more lines, or is cut to one line. Raises EArgumentException for widths that do not fit the
+  line. }
 function TavroPosColumns(LineColumns: Integer; const Cells: array of string; const Widths: array of Integer;
   const Aligns: array of TTavroPosAlignment; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap): TTavroPosLines;
-{ Left at the start of the line and Right at its end, a space at least between; a Left too long is wrapped or cut. }
+{ Left at the start of the line and Right at its end, a space at least between; a Left too long is wrapped or cut.
+  A Right that fills the line alone goes on a line of its own. }
 function TavroPosLeftRight(LineColumns: Integer; const Left, Right: string;
   Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap): TTavroPosLines;
 { A line of C across the paper (a wide character at two columns each). }

@@ -58,8 +58,8 @@ namespace TavroPos
 
         /// <summary>
         /// The lines of cells side by side in a line of `lineColumns`: `widths` the columns of each cell (null: the
-        /// line shared out equally, the first cells taking what does not divide), `aligns` each cell's alignment
-        /// (null: the last right, the others left).
+        /// line shared out equally, the last cell taking what does not divide), `aligns` each cell's alignment
+        /// (null: all left). A cell too long wraps onto more lines, or is cut to one line.
         /// </summary>
         public static IList<string> Columns(int lineColumns, IList<string> cells, IList<int> widths = null,
                                             IList<Alignment> aligns = null, Overflow overflow = Overflow.Wrap)
@@ -68,7 +68,7 @@ namespace TavroPos
             if (cells.Any(c => c == null)) throw new ArgumentNullException("cells", "a cell is null");
             int n = cells.Count;
             if (widths == null)
-                widths = Enumerable.Range(0, n).Select(i => lineColumns / n + (i < lineColumns % n ? 1 : 0)).ToList();
+                widths = Enumerable.Range(0, n).Select(i => lineColumns / n + (i == n - 1 ? lineColumns % n : 0)).ToList();
             if (widths.Count != n)
                 throw new ArgumentException(widths.Count + " widths for " + n + " cells", "widths");
             if (widths.Any(w => w < 1))
@@ -87,7 +87,7 @@ namespace TavroPos
                 var line = new StringBuilder();
                 for (int i = 0; i < n; i++)
                 {
-                    Alignment align = aligns != null ? aligns[i] : (i == n - 1 && n > 1 ? Alignment.Right : Alignment.Left);
+                    Alignment align = aligns != null ? aligns[i] : Alignment.Left;
                     line.Append(Pad(row < pieces[i].Count ? pieces[i][row] : "", widths[i], align));
                 }
                 lines.Add(line.ToString().TrimEnd(' '));
@@ -96,18 +96,21 @@ namespace TavroPos
         }
 
         /// <summary>`left` at the start of the line and `right` at its end, a space at least between them; a
-        /// `left` too long for that is wrapped or cut.</summary>
+        /// `left` too long for that is wrapped or cut. A `right` that fills the line alone goes on a line of its
+        /// own.</summary>
         public static IList<string> LeftRight(int lineColumns, string left, string right,
                                               Overflow overflow = Overflow.Wrap)
         {
             if (left == null) throw new ArgumentNullException("left");
             if (right == null) throw new ArgumentNullException("right");
-            if (lineColumns < 3) throw new ArgumentOutOfRangeException("lineColumns", "a line of " + lineColumns);
-            string r = Fit(right, lineColumns - 2, Overflow.Cut)[0];
-            int wr = TextWidth(r);
-            var lines = Fit(left, lineColumns - wr - 1, overflow);
-            lines[0] += new string(' ', lineColumns - TextWidth(lines[0]) - wr) + r;
-            return lines;
+            int room = TextWidth(right) + 1;
+            if (room >= lineColumns)
+                return Columns(lineColumns, new[] { left }, new[] { lineColumns }, null, overflow)
+                    .Concat(Columns(lineColumns, new[] { right }, new[] { lineColumns }, new[] { Alignment.Right },
+                                    overflow))
+                    .ToList();
+            return Columns(lineColumns, new[] { left, " " + right }, new[] { lineColumns - room, room },
+                           new[] { Alignment.Left, Alignment.Right }, overflow);
         }
 
         /// <summary>A line of `c` across the paper (a wide character fills it at two columns each).</summary>
@@ -148,39 +151,48 @@ namespace TavroPos
             return clusters;
         }
 
-        static int ClusterWidth(string cluster) { return TextWidth(cluster); }
-
-        // The cell as lines of at most `width` columns: its own line breaks kept, each line cut, or wrapped at
-        // the last space that fits (a word longer than the column is broken inside).
+        // The cell as lines of at most `width` columns: cut to one line (its line breaks as spaces), or wrapped at
+        // its line breaks and at the last space that fits (a word longer than the column is broken inside).
         static List<string> Fit(string cell, int width, Overflow overflow)
         {
+            cell = cell.Replace("\r\n", "\n");
+            if (overflow == Overflow.Cut) return new List<string> { Take(Clusters(cell.Replace('\n', ' ')), 0, width) };
             var result = new List<string>();
-            foreach (string paragraph in cell.Replace("\r\n", "\n").Split('\n'))
+            foreach (string paragraph in cell.Split('\n'))
             {
                 var clusters = Clusters(paragraph);
                 int start = 0;
                 do
                 {
-                    int used = 0, end = start, lastSpace = -1;
-                    while (end < clusters.Count && used + ClusterWidth(clusters[end]) <= width)
-                    {
-                        if (clusters[end] == " ") lastSpace = end;
-                        used += ClusterWidth(clusters[end]);
-                        end++;
-                    }
-                    if (overflow == Overflow.Cut)
-                    {
-                        result.Add(string.Concat(clusters.Take(end)));
-                        break;
-                    }
+                    int end = start + Take(clusters, start, width, out int lastSpace);
                     if (end < clusters.Count && lastSpace > start && clusters[end] != " ") end = lastSpace;
-                    if (end == start && end < clusters.Count) end++; // a character wider than the column
+                    if (end == start && end < clusters.Count) end++;  // a character wider than the column, alone
                     result.Add(string.Concat(clusters.Skip(start).Take(end - start)).TrimEnd(' '));
                     start = end;
                     while (start < clusters.Count && clusters[start] == " ") start++;
                 } while (start < clusters.Count);
             }
             return result;
+        }
+
+        // The longest run of clusters from `start` that fits in `width` columns.
+        static string Take(List<string> clusters, int start, int width)
+        {
+            int n = Take(clusters, start, width, out int _);
+            return string.Concat(clusters.Skip(start).Take(n));
+        }
+
+        static int Take(List<string> clusters, int start, int width, out int lastSpace)
+        {
+            int used = 0, end = start;
+            lastSpace = -1;
+            while (end < clusters.Count && used + TextWidth(clusters[end]) <= width)
+            {
+                if (clusters[end] == " ") lastSpace = end;
+                used += TextWidth(clusters[end]);
+                end++;
+            }
+            return end - start;
         }
 
         static string Pad(string s, int width, Alignment align)

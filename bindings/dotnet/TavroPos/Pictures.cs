@@ -103,7 +103,7 @@ namespace TavroPos
         public int LineColumns(Font font = Font.A) { return Layout.LineColumns(paperWidth, font, textWidth); }
 
         /// <summary>Prints cells side by side (see Layout.Columns): `widths` in character columns (null: the line
-        /// shared out), `aligns` each cell's alignment (null: the last right, the others left). Returns the lines.</summary>
+        /// shared out), `aligns` each cell's alignment (null: all left). Returns the lines.</summary>
         public IList<string> Columns(IList<string> cells, IList<int> widths = null, IList<Alignment> aligns = null,
                                      Overflow overflow = Overflow.Wrap, Font font = Font.A, bool bold = false)
         {

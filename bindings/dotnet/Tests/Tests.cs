@@ -487,17 +487,22 @@ static class Tests
         ExpectEqual(48, Layout.LineColumns(576), "font A on 80 mm");
         ExpectEqual(64, Layout.LineColumns(576, Font.B), "font B on 80 mm");
         ExpectEqual(16, Layout.LineColumns(384, Font.A, 2), "font A twice as wide on 58 mm");
+        var money = new[] { Alignment.Left, Alignment.Right };
         var layouts = new[] {
-            Tuple.Create(string.Join("|", Layout.Columns(20, new[] { "a long name of a dish", "9,90" }, new[] { 14, 6 })),
+            Tuple.Create(string.Join("|", Layout.Columns(20, new[] { "a long name of a dish", "9,90" }, new[] { 14, 6 }, money)),
                          "a long name of  9,90|a dish"),
             Tuple.Create(string.Join("|", Layout.Columns(20, new[] { "a long name of a dish", "9,90" }, new[] { 14, 6 },
-                                                         null, Overflow.Cut)),
+                                                         money, Overflow.Cut)),
                          "a long name of  9,90"),
             Tuple.Create(string.Join("|", Layout.Columns(6, new[] { "日本語" }, new[] { 5 }, null, Overflow.Cut)), "日本"),
             Tuple.Create(string.Join("|", Layout.Columns(6, new[] { "日本語" }, new[] { 5 })), "日本|語"),
             Tuple.Create(string.Join("|", Layout.Columns(9, new[] { "ab", "c" }, new[] { 3, 3 },
                                                          new[] { Alignment.Right, Alignment.Center })), " ab c"),
+            Tuple.Create(string.Join("|", Layout.Columns(10, new[] { "a", "b", "c" })), "a  b  c"),
+            Tuple.Create(string.Join("|", Layout.Columns(10, new[] { "ab\ncd ef" }, new[] { 7 }, null, Overflow.Cut)),
+                         "ab cd e"),
             Tuple.Create(string.Join("|", Layout.LeftRight(16, "Total", "12,50")), "Total      12,50"),
+            Tuple.Create(string.Join("|", Layout.LeftRight(6, "ab", "12345")), "ab| 12345"),
             Tuple.Create(string.Join("|", Layout.LeftRight(13, "Cafe\u0301 com leite", "3,00")),
                          "Cafe\u0301 com 3,00|leite"),
             Tuple.Create(string.Join("|", Layout.LeftRight(12, "Cafe\u0301 com leite", "3,00")),
@@ -516,7 +521,7 @@ static class Tests
     {
         using (var printer = new Printer(Address))
         {
-            printer.Columns(new[] { "Cafe\u0301 crème", "日本 12,50" });
+            printer.Columns(new[] { "Cafe\u0301 crème", "日本 12,50" }, null, new[] { Alignment.Left, Alignment.Right });
             printer.LeftRight("Água", "1,00");
             printer.Rule();
             printer.PaperWidth = 384;

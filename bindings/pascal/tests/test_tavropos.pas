@@ -566,9 +566,13 @@ begin
   Expect(TavroPosLineColumns(576, TTavroPosFont.B) = 64, 'font B on 80 mm');
   Expect(TavroPosLineColumns(384, TTavroPosFont.A, 2) = 16, 'font A twice as wide on 58 mm');
   Same('a long name of  9,90|a dish', Joined(TavroPosColumns(20, ['a long name of a dish', '9,90'], [14, 6],
-    [])), 'wrapped');
-  Same('a long name of  9,90', Joined(TavroPosColumns(20, ['a long name of a dish', '9,90'], [14, 6], [],
-    TTavroPosOverflow.Cut)), 'cut');
+    [TTavroPosAlignment.Left, TTavroPosAlignment.Right])), 'wrapped');
+  Same('a long name of  9,90', Joined(TavroPosColumns(20, ['a long name of a dish', '9,90'], [14, 6],
+    [TTavroPosAlignment.Left, TTavroPosAlignment.Right], TTavroPosOverflow.Cut)), 'cut');
+  Same('a  b  c', Joined(TavroPosColumns(10, ['a', 'b', 'c'], [], [])), 'the line shared out, all left');
+  Same('ab cd e', Joined(TavroPosColumns(10, ['ab'#10'cd ef'], [7], [], TTavroPosOverflow.Cut)),
+    'cut to one line');
+  Same('ab| 12345', Joined(TavroPosLeftRight(6, 'ab', '12345')), 'a right part that fills the line');
   Same('日本', Joined(TavroPosColumns(6, ['日本語'], [5], [], TTavroPosOverflow.Cut)), 'a wide character cut');
   Same('日本|語', Joined(TavroPosColumns(6, ['日本語'], [5], [])), 'a wide character wrapped');
   Same(' ab c', Joined(TavroPosColumns(9, ['ab', 'c'], [3, 3], [TTavroPosAlignment.Right,
@@ -599,7 +603,7 @@ var
 begin
   Printer := TTavroPosPrinter.Create(Address);
   try
-    Printer.Columns(['Cafe'#$CC#$81' pascal', '日本 12,50'], [], []);
+    Printer.Columns(['Cafe'#$CC#$81' pascal', '日本 12,50'], [], [TTavroPosAlignment.Left, TTavroPosAlignment.Right]);
     Printer.LeftRight('Água', '1,00');
     Printer.Rule;
     Printer.PaperWidth := 384;
