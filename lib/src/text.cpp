@@ -59,74 +59,78 @@ namespace tavropos::impl {
 
 using namespace cmd;
 
-int32_t _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
+int32_t ImprimeTexto(Connection& connection, const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                     int32_t negrito) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTO_MAX);
   const auto typeface = mapCode(kFont, "fonte", fonte);
   const auto bold = mapCode(kEmphasis, "negrito", negrito);
   if (!text.accepted(typeface, bold)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  LockedConnection locked(connection);
+  Frame<kTextFrameCapacity>& frame = locked->textFrame;
   frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
+  textHeader(frame, *locked, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+  return sendFrame(locked, frame);
 }
 
-int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito,
-                        int32_t avanco) {
+int32_t ImprimeTextoLF(Connection& connection, const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                       int32_t negrito, int32_t avanco) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOLF_MAX);
   const auto typeface = mapCode(kFont, "fonte", fonte);
   const auto bold = mapCode(kEmphasis, "negrito", negrito);
   if (!text.accepted(typeface, bold)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  LockedConnection locked(connection);
+  Frame<kTextFrameCapacity>& frame = locked->textFrame;
   frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
+  textHeader(frame, *locked, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface);
   // Print, then feed `avanco` lines, taken as its low byte.
   frame.append(texto, text.length) << printAndFeed(static_cast<uint8_t>(avanco));
-  return sendFrame(connection, frame);
+  return sendFrame(locked, frame);
 }
 
-int32_t _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco) {
+int32_t ImprimeTextoInvertido(Connection& connection, const char* texto, int32_t posicao, int32_t fonte,
+                              int32_t espaco) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX);
   const auto typeface = mapCode(kFont, "fonte", fonte);
   if (!text.accepted(typeface)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  LockedConnection locked(connection);
+  Frame<kTextFrameCapacity>& frame = locked->textFrame;
   frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
+  textHeader(frame, *locked, *text.alignment, *text.spacing);
   frame << font(*typeface) << whiteOnBlack(1);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+  return sendFrame(locked, frame);
 }
 
-int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
+int32_t ImprimeTexto180(Connection& connection, const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                        int32_t negrito) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTO180_MAX);
   const auto typeface = mapCode(kFont, "fonte", fonte);
   const auto bold = mapCode(kEmphasis, "negrito", negrito);
   if (!text.accepted(typeface, bold)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  LockedConnection locked(connection);
+  Frame<kTextFrameCapacity>& frame = locked->textFrame;
   frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
+  textHeader(frame, *locked, *text.alignment, *text.spacing);
   frame << emphasis(*bold) << font(*typeface) << upsideDown(1);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+  return sendFrame(locked, frame);
 }
 
-int32_t _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco, int32_t formato) {
+int32_t ImprimeTxFormatado(Connection& connection, const char* texto, int32_t posicao, int32_t espaco,
+                           int32_t formato) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETXFORMATADO_MAX);
   const auto mode = mapCode(kPrintMode, "formato", formato);
   if (!text.accepted(mode)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
+  LockedConnection locked(connection);
+  Frame<kTextFrameCapacity>& frame = locked->textFrame;
   frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
+  textHeader(frame, *locked, *text.alignment, *text.spacing);
   frame << printMode(*mode);
   frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+  return sendFrame(locked, frame);
 }
 
 }  // namespace tavropos::impl
