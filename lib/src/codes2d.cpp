@@ -22,14 +22,20 @@ static_assert(reset().size() + align(0).size() + symbolType(Symbol::kQrCode).siz
                   TAVROPOS_CODE2D_M2_MAX ==
               kCode2dFrameCapacity);
 
+// True when the justification and every setting are mapped and the text is there and fits `limit`, its length
+// in `length`; otherwise false, the reason recorded.
+template <typename... Setting>
+bool symbolAccepted(const std::optional<uint8_t>& alignment, const char* texto, size_t limit, size_t& length,
+                    const Setting&... settings) {
+  return allMapped(alignment, settings...) && present(texto, "texto") && fits(texto, "texto", limit, length);
+}
+
 // GS Z T, then ESC Z m n k dL dH and the data.
 int32_t printSymbol(Connection& connection, Symbol type, int32_t posicao, std::optional<uint8_t> m,
                     std::optional<uint8_t> n, std::optional<uint8_t> k, const char* texto) {
   const auto alignment = mapCode(kAlignment, "posicao", posicao);
   size_t length = 0;
-  if (!allMapped(alignment, m, n, k) || !present(texto, "texto") ||
-      !fits(texto, "texto", TAVROPOS_CODE2D_M2_MAX, length))
-    return 0;
+  if (!symbolAccepted(alignment, texto, TAVROPOS_CODE2D_M2_MAX, length, m, n, k)) return 0;
   Frame<kCode2dFrameCapacity> frame;
   frame << reset() << align(*alignment) << symbolType(type);
   cmd::printSymbol(frame, *m, *n, *k, texto, length);
@@ -50,9 +56,7 @@ int32_t ImprimeQRCODE_M1(Connection& connection, int32_t posicao, int32_t modelo
   const auto size = mapCode(kQrModuleSize, "tamanho", tamanho);
   const auto level = mapCode(kQrLevelGsk, "nivel", nivel);
   size_t length = 0;
-  if (!allMapped(alignment, model, size, level) || !present(texto, "texto") ||
-      !fits(texto, "texto", TAVROPOS_QRCODE_M1_MAX, length))
-    return 0;
+  if (!symbolAccepted(alignment, texto, TAVROPOS_QRCODE_M1_MAX, length, model, size, level)) return 0;
   Frame<kCode2dFrameCapacity> frame;
   frame << reset() << align(*alignment) << qrModel(*model) << qrModuleSize(*size) << qrErrorLevel(*level);
   qrStore(frame, texto, length);
