@@ -208,7 +208,7 @@ struct TwinOf<Result(Parameter...)> {
 #define TAVROPOS_IMPL_STRING_(x) #x
 #define TAVROPOS_EXPORT(Result, name, parameters, arguments)                              \
   TAVROPOS_DECLARED(Result, name, parameters)                                             \
-  static_assert(tavropos::sameName(#name + 1, TAVROPOS_IMPL_STRING(TAVROPOS_IMPL(name))), \
+  static_assert(tavropos::sameName(&#name[1], TAVROPOS_IMPL_STRING(TAVROPOS_IMPL(name))), \
                 #name "'s implementation is named as the export without its underscore");
 #define TAVROPOS_PRINTER_EXPORT(Result, name, Text, parameters, arguments)                                   \
   TAVROPOS_EXPORT(Result, name, parameters, arguments)                                                       \
