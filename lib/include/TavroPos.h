@@ -1135,15 +1135,17 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetTextSize(TavroPos_Printer* printe
  * record (a power cycle): whether the old jobs printed cannot be known from
  * the printer; ask the operator, never guess.
  *
- *   uint32_t job;
+ *   uint32_t job = 0;
  *   TavroPos_ImprimeTexto(p, "Total 12,50", 0, 0, 0, 0);
  *   TavroPos_AcionaGuilhotina(p);
  *   if (TavroPos_EndJob(p, &job) && TavroPos_WaitJob(p, job, 30000)) return 1;
  *   TavroPos_Close(p);                        // torn or timed out
  *   p = TavroPos_Open("192.168.0.50", 0);
- *   uint32_t last;
- *   if (TavroPos_LastPrintedJob(p, &last) && last >= job) return 1;
- *   if (TavroPos_LastError(NULL, 0) == TAVROPOS_E_CANNOT_KNOW) return -1;
+ *   uint32_t last = 0;
+ *   if (!TavroPos_LastPrintedJob(p, &last) &&
+ *       TavroPos_LastError(NULL, 0) == TAVROPOS_E_CANNOT_KNOW) return -1;
+ *   if (job != 0 && last >= job) return 1;   // job is 0 when EndJob failed:
+ *                                            // no ID can prove it printed
  *   ... print the receipt again, marked "REPRINT", and wait for it ...
  */
 
