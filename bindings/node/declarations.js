@@ -107,6 +107,7 @@ const TAVROPOS_VERSION_PATCH = 0;
 const TAVROPOS_VERSION_MAJOR = 1;
 const TAVROPOS_VERSION_MINOR = 2;
 const LIMITS = Object.freeze({ TAVROPOS_MODULE_SIZE_MIN, TAVROPOS_PDF417_COLUMNS_MIN, TAVROPOS_PDF417_RATIO_MIN, TAVROPOS_PDF417_RATIO_MAX, TAVROPOS_MODULE_SIZE_MAX, TAVROPOS_PAPER_WIDTH_MIN, TAVROPOS_CODE128C_VALUES, TAVROPOS_PDF417_COLUMNS_MAX, TAVROPOS_MAX_PRINTERS, TAVROPOS_CODE128_AUTO_SET_MAX, TAVROPOS_BARCODE_MAX, TAVROPOS_COMANDOTX_MAX, TAVROPOS_BARCODE_FRAME_CAPACITY, TAVROPOS_COMMAND_FRAME_CAPACITY, TAVROPOS_PAPER_WIDTH_MAX, TAVROPOS_IMAGE_FRAME_CAPACITY, TAVROPOS_QRCODE_M1_MAX, TAVROPOS_QRCODE_MAX, TAVROPOS_CODE2D_M2_MAX, TAVROPOS_CODE2D_FRAME_CAPACITY, TAVROPOS_IMPRIMETEXTO180_MAX, TAVROPOS_TEXT_MAX, TAVROPOS_IMPRIMETEXTOLF_MAX, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX, TAVROPOS_IMPRIMETEXTO_MAX, TAVROPOS_IMPRIMETXFORMATADO_MAX, TAVROPOS_TEXT_FRAME_CAPACITY, TAVROPOS_IMAGE_HEIGHT_MAX, TAVROPOS_WRITE_MAX, TAVROPOS_CONFIRM_TIMEOUT_MAX, TAVROPOS_IMAGE_FILE_PIXELS_MAX, TAVROPOS_VERSION_PATCH, TAVROPOS_VERSION_MAJOR, TAVROPOS_VERSION_MINOR });
+const TAVROPOS_IMAGE_INVERT = 256;
 
 /** Reason codes of TavroPos_LastError(). */
 const Reason = Object.freeze({
@@ -309,6 +310,36 @@ const DataMatrixWidth = Object.freeze({
   Modules11: 4,
 });
 
+/** How a picture's greys become dots. */
+const Dithering = Object.freeze({
+  FloydSteinberg: 0,
+  Atkinson: 1,
+  Ordered: 2,
+  Threshold: 3,
+});
+
+/** Pixel formats of a picture. */
+const PixelFormat = Object.freeze({
+  Grey: 1,
+  Rgb: 2,
+  Rgba: 3,
+  Mono: 4,
+});
+
+/** A picture's place on the paper. */
+const ImageAlignment = Object.freeze({
+  Left: 0,
+  Center: 16,
+  Right: 32,
+});
+
+/** How a picture is fitted to the paper. */
+const Scaling = Object.freeze({
+  ScaleDown: 0,
+  NoScale: 64,
+  ScaleUp: 128,
+});
+
 /** Reason code → the stable `code` of the error it raises, and its category. */
 const REASONS = Object.freeze({
   0: Object.freeze({ code: "TAVROPOS_OK", category: "none" }),
@@ -383,6 +414,7 @@ module.exports = {
   TAVROPOS_VERSION_PATCH,
   TAVROPOS_VERSION_MAJOR,
   TAVROPOS_VERSION_MINOR,
+  TAVROPOS_IMAGE_INVERT,
   Reason,
   Status,
   PaperStatus,
@@ -403,4 +435,8 @@ module.exports = {
   Pdf417Level,
   DataMatrixHeight,
   DataMatrixWidth,
+  Dithering,
+  PixelFormat,
+  ImageAlignment,
+  Scaling,
 };

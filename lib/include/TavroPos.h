@@ -268,10 +268,11 @@ enum {
 #define TAVROPOS_IMAGE_ALIGN_MASK 0x30
 /* Scaling, by area averaging: by default a picture wider than the paper is scaled down to its width (the
  * height in proportion) and a narrower one prints at its own size. */
-#define TAVROPOS_IMAGE_NO_SCALE 0x40 /**< Never scale: a picture wider than the paper is refused. */
-#define TAVROPOS_IMAGE_SCALE_UP 0x80 /**< Scale to the paper's width, also up. */
-#define TAVROPOS_IMAGE_INVERT 0x100  /**< Black for white: dots where the picture is light. */
-#define TAVROPOS_IMAGE_OPTIONS 0x1FF /**< Every option bit; any other is refused. */
+#define TAVROPOS_IMAGE_SCALE_DOWN 0x00 /**< Scale a picture wider than the paper down to its width (the default). */
+#define TAVROPOS_IMAGE_NO_SCALE 0x40   /**< Never scale: a picture wider than the paper is refused. */
+#define TAVROPOS_IMAGE_SCALE_UP 0x80   /**< Scale to the paper's width, also up. */
+#define TAVROPOS_IMAGE_INVERT 0x100    /**< Black for white: dots where the picture is light. */
+#define TAVROPOS_IMAGE_OPTIONS 0x1FF   /**< Every option bit; any other is refused. */
 
 /** Each raster band's frame: ESC @ and ESC a (first band only), GS v 0 and whole rows of the picture. */
 #define TAVROPOS_IMAGE_FRAME_CAPACITY 4096

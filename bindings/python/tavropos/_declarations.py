@@ -110,6 +110,7 @@ TAVROPOS_IMAGE_FILE_PIXELS_MAX = 16777216
 TAVROPOS_VERSION_PATCH = 0
 TAVROPOS_VERSION_MAJOR = 1
 TAVROPOS_VERSION_MINOR = 2
+TAVROPOS_IMAGE_INVERT = 256
 
 
 class Reason(enum.IntEnum):
@@ -333,6 +334,40 @@ class DataMatrixWidth(enum.IntEnum):
     MODULES_11 = 4
 
 
+class Dithering(enum.IntEnum):
+    """How a picture's greys become dots."""
+
+    FLOYD_STEINBERG = 0
+    ATKINSON = 1
+    ORDERED = 2
+    THRESHOLD = 3
+
+
+class PixelFormat(enum.IntEnum):
+    """Pixel formats of a picture."""
+
+    GREY = 1
+    RGB = 2
+    RGBA = 3
+    MONO = 4
+
+
+class ImageAlignment(enum.IntEnum):
+    """A picture's place on the paper."""
+
+    LEFT = 0
+    CENTER = 16
+    RIGHT = 32
+
+
+class Scaling(enum.IntEnum):
+    """How a picture is fitted to the paper."""
+
+    SCALE_DOWN = 0
+    NO_SCALE = 64
+    SCALE_UP = 128
+
+
 # Reason → "connection", "argument" or "none": which exception a failed call raises.
 REASON_CATEGORIES = {
     Reason.OK: 'none',
@@ -407,6 +442,7 @@ __all__ = [
     'TAVROPOS_VERSION_PATCH',
     'TAVROPOS_VERSION_MAJOR',
     'TAVROPOS_VERSION_MINOR',
+    'TAVROPOS_IMAGE_INVERT',
     'Reason',
     'Status',
     'PaperStatus',
@@ -427,4 +463,8 @@ __all__ = [
     'Pdf417Level',
     'DataMatrixHeight',
     'DataMatrixWidth',
+    'Dithering',
+    'PixelFormat',
+    'ImageAlignment',
+    'Scaling',
 ]
