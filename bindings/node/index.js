@@ -478,11 +478,17 @@ class Job {
 Printer.prototype.beginJob = function () { return new Job(this); };
 
 /** Runs `print(job)`, ends the job and resolves to it once the printer has printed it (`timeoutMs` the wait's
- * bound); a `print` that throws ends nothing. */
+ * bound); a `print` that throws ends nothing. The error it rejects with carries the job as `job`, so the program
+ * knows which job to ask lastPrintedJob() about. */
 Printer.prototype.job = async function (print, { timeoutMs = 30000 } = {}) {
   const job = new Job(this);
-  await print(job);
-  await job.wait(timeoutMs);
+  try {
+    await print(job);
+    await job.wait(timeoutMs);
+  } catch (e) {
+    if (e instanceof Error) e.job = job;
+    throw e;
+  }
   return job;
 };
 

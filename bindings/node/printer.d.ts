@@ -36,6 +36,8 @@ export declare class TavroPosError extends Error {
   readonly call: string;
   /** The printer's target as it was given, or null. */
   readonly target: string | null;
+  /** The job of a printer.job() that rejected with this error. */
+  readonly job?: Job;
 }
 
 export type Text = string | Uint8Array;
@@ -139,7 +141,8 @@ export declare class Printer {
   /** Prints a line of `char` across the paper; resolves to it. */
   rule(char?: string, options?: { font?: Font }): Promise<string>;
 
-  /** Runs `print`, ends the job and resolves to it once the printer has printed it. */
+  /** Runs `print`, ends the job and resolves to it once the printer has printed it; the error it rejects with
+   * carries the job as `job`. */
   job(print: (job: Job) => Promise<void> | void, options?: { timeoutMs?: number }): Promise<Job>;
   beginJob(): Job;
   /** Right after a reopen: the latest job the printer printed before this connection. */

@@ -373,12 +373,11 @@ test('a job printed, then waited; a torn link, then only what did not print agai
     assert.strictEqual(first.printed, true);
     await postFault({ fault: 'hang-up', afterBytes: 0 }); // the printer closes this connection at once
     await assert.rejects(printer.state(), { code: 'TAVROPOS_E_HUNG_UP' });
-    second = printer.beginJob();
-    await assert.rejects((async () => {
-      await printer.text('node job second');
-      await printer.cut();
-      await second.wait(5000);
-    })(), (e) => ['TAVROPOS_E_HUNG_UP', 'TAVROPOS_E_LINK_TORN'].includes(e.code) && e.words.length > 0);
+    await assert.rejects(receipt(printer, 'node job second'), (e) => {
+      second = e.job;
+      return ['TAVROPOS_E_HUNG_UP', 'TAVROPOS_E_LINK_TORN'].includes(e.code) && e.words.length > 0;
+    });
+    assert.ok(second instanceof tp.Job);
   } finally {
     await printer.close();
   }
