@@ -164,8 +164,8 @@ constexpr Prefix prefixes[] = {
 const char* group(std::string_view name) {
   if (name.ends_with("_MASK")) return nullptr;  // a part of an or-ed value, not a value
   if (name.ends_with("_MAX") || name.ends_with("_MIN") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
-      name == "TAVROPOS_MAX_PRINTERS")
-    return "limit";
+      name == "TAVROPOS_MAX_PRINTERS" || name.starts_with("TAVROPOS_PAPER_WIDTH_"))
+    return "limit";  // the paper widths' default and 58 mm with their bounds
   for (const Prefix& p : prefixes)
     if (name.starts_with(p.prefix)) return p.group;
   return nullptr;

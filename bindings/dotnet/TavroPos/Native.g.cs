@@ -280,6 +280,8 @@ namespace TavroPos
         public const int ComandotxMax = 97;
         public const int BarcodeFrameCapacity = 100;
         public const int CommandFrameCapacity = 100;
+        public const int PaperWidth58mm = 384;
+        public const int PaperWidthDefault = 576;
         public const int PaperWidthMax = 832;
         public const int ImageFrameCapacity = 4096;
         public const int QrcodeM1Max = 4295;
