@@ -16,8 +16,8 @@ const layout = require('./layout.js');
 
 const {
   DECLARATIONS, Reason, Family, LinkKind, Font, Dithering, ImageAlignment, Scaling, PixelFormat, TAVROPOS_IMAGE_INVERT,
+  TAVROPOS_PAPER_WIDTH_DEFAULT,
 } = declarations;
-const PAPER_WIDTH_DEFAULT = 576; // TAVROPOS_PAPER_WIDTH_DEFAULT: 80 mm paper
 const OPEN_NAMES = ['target', 'family'];
 
 /** Which command set prints a QR code: GS ( k, or GS Z / ESC Z. */
@@ -146,7 +146,7 @@ class Printer {
     this.family = family;
     this._worker = null;
     this._pending = new Map();
-    this._paperWidth = PAPER_WIDTH_DEFAULT;
+    this._paperWidth = TAVROPOS_PAPER_WIDTH_DEFAULT;
     this._textSize = [1, 1];
   }
 

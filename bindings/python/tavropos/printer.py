@@ -8,11 +8,10 @@ from dataclasses import dataclass
 from typing import Any, Iterable, List, Optional, Sequence, Tuple, Type, TypeVar, Union, cast
 
 from . import _native, layout
-from ._declarations import (TAVROPOS_IMAGE_INVERT, Alignment,
-                            BarcodeSystem, BarHeight, DataMatrixHeight, DataMatrixWidth, Digits, Dithering,
-                            DrawerStatus, Family, Font, ImageAlignment, LineSpacing, LinkKind, LogoSize, ModuleWidth,
-                            PaperStatus, Pdf417Level, PixelFormat, QrLevel, QrModel, Reason, Scaling, Status,
-                            TextStyle)
+from ._declarations import (TAVROPOS_IMAGE_INVERT, TAVROPOS_PAPER_WIDTH_DEFAULT, Alignment, BarcodeSystem,
+                            BarHeight, DataMatrixHeight, DataMatrixWidth, Digits, Dithering, DrawerStatus, Family,
+                            Font, ImageAlignment, LineSpacing, LinkKind, LogoSize, ModuleWidth, PaperStatus,
+                            Pdf417Level, PixelFormat, QrLevel, QrModel, Reason, Scaling, Status, TextStyle)
 from ._image import ImageSource, pixels_of
 from .errors import TavroPosArgumentError
 from .job import Job
@@ -39,8 +38,6 @@ class State:
     drawer_open: Optional[bool]
     replies: Tuple[Optional[int], ...]
 
-
-PAPER_WIDTH_DEFAULT = 576  # TAVROPOS_PAPER_WIDTH_DEFAULT: 80 mm paper
 
 # TavroPos_State: size, the five conditions, the four replies; -1 is TAVROPOS_STATE_UNKNOWN.
 _STATE_FIELDS = 10
@@ -76,7 +73,7 @@ class Printer:
         self._handle: Optional[int] = handle
         self._lock = threading.RLock()
         self.family = family
-        self._paper_width = PAPER_WIDTH_DEFAULT
+        self._paper_width = TAVROPOS_PAPER_WIDTH_DEFAULT
         self._text_size = (1, 1)
 
     def close(self) -> None:
