@@ -372,7 +372,8 @@ test('a job printed, then waited; a torn link, then only what did not print agai
     assert.ok(Number.isInteger(first.id) && first.id > 0, String(first.id));
     assert.strictEqual(first.printed, true);
     await postFault({ fault: 'hang-up', afterBytes: 0 }); // the printer closes this connection at once
-    await assert.rejects(printer.state(), { code: 'TAVROPOS_E_HUNG_UP' });
+    // Its request meets the hang-up (or the library saw it first): torn from here on.
+    await assert.rejects(printer.state(), (e) => ['TAVROPOS_E_HUNG_UP', 'TAVROPOS_E_LINK_TORN'].includes(e.code));
     await assert.rejects(receipt(printer, 'node job second'), (e) => {
       second = e.job;
       return ['TAVROPOS_E_HUNG_UP', 'TAVROPOS_E_LINK_TORN'].includes(e.code) && e.words.length > 0;

@@ -410,8 +410,8 @@ class Jobs(unittest.TestCase):
             first = receipt(printer, "torn test first")
             post_fault(WEB2, fault="hang-up", afterBytes=0)  # the printer closes this connection at once
             with self.assertRaises(ConnectionError) as caught:
-                printer.state()  # its request meets the hang-up: the link is torn from here on
-            self.assertEqual(caught.exception.reason, Reason.HUNG_UP)
+                printer.state()  # its request meets the hang-up (or the library saw it first): torn from here on
+            self.assertIn(caught.exception.reason, (Reason.HUNG_UP, Reason.LINK_TORN))
             second = printer.job()
             with self.assertRaises(ConnectionError) as caught:
                 with second:
