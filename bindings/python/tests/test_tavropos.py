@@ -431,6 +431,22 @@ class Jobs(unittest.TestCase):
         self.assertEqual([t.count("torn test second") for t in texts if "torn test second" in t], [1])
         self.assertTrue(any("REPRINT torn test second" in t for t in texts))
 
+    def test_a_job_that_printed_after_its_wait_gave_up_is_not_printed_again(self):
+        with Printer(ADDRESS2) as printer:
+            with printer.job():
+                printer.text("stall test first")
+                printer.cut()
+            post_fault(WEB2, fault="stall", afterBytes=0, ms=1000)  # the printer stops reading for a while
+            with printer.job() as job:
+                printer.text("stall test second")
+                printer.cut()
+            with self.assertRaises(ConnectionError) as caught:
+                job.wait(300)
+            self.assertEqual(caught.exception.reason, Reason.JOB_TIMEOUT)
+        with Printer(ADDRESS2) as printer:  # reopened while the printer still holds the job unread
+            self.assertEqual(printer.last_printed_job(), job.id)  # it printed once it read on: no reprint
+        self.assertEqual(sum(t.count("stall test second") for t in transcripts(RECEIPTS[1])), 1)
+
     def test_family_2_proves_processed_only(self):
         with Printer(ADDRESS, tavropos.Family.KR4D) as printer:
             with printer.job() as job:
