@@ -115,6 +115,10 @@ void RawPorts::stop() {
   }
 }
 
+// Each job starts from the printer's defaults (ESC @), so none prints in the modes another terminal's job left on
+// (bold, size, code page, alignment).
+constexpr std::string_view kJobStart{"\x1B\x40", 2};
+
 void RawPorts::serve(Listener& l) {
   const size_t maxJob = times_.maxJobBytes ? times_.maxJobBytes : kMaxRawBytes;
   const std::string printer = l.config.printer;
@@ -125,6 +129,7 @@ void RawPorts::serve(Listener& l) {
     c.open = false;
     if (c.job.empty()) return;  // only status requests, or nothing
     Refusal why;
+    c.job.insert(0, kJobStart);
     auto document = rawDocument(c.job, kDefaultExpirySeconds, why);
     c.job.clear();
     if (!document || !service_.submit(printer, c.client, "", l.config.priority, std::move(*document), why))
@@ -157,7 +162,7 @@ void RawPorts::serve(Listener& l) {
           c.lastByte = after;
           // A reply is a byte or a few; a client that reads none of them loses them, never stalls the port.
           if (!replies.empty()) ::send(c.fd, replies.data(), replies.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-          if (c.job.size() > maxJob) {
+          if (kJobStart.size() + c.job.size() > maxJob) {
             const std::string words = "the connection sent more than " + std::to_string(maxJob) +
                                       " bytes for one job; refused and closed, nothing of it printed";
             service_.recordFailed(printer, c.client, l.config.priority, words);

@@ -13,6 +13,7 @@ enum class Action {
   Answer,  // a status request: answered here, not forwarded
   Drop,    // a real-time or status-back command that belongs to whoever owns the printer: neither sent nor answered
   Data,    // a command with a block of data, passed whole without looking inside it
+  Discard, // a command with a block of data that belongs to whoever owns the printer: dropped with its data
 };
 
 // How many data bytes follow a header, read from the header.
@@ -39,6 +40,11 @@ const Command kCommands[] = {
     {{"\x1B\x76", 2}, 3, Action::Answer},  // ESC v 1: paper sensor (the family without GS r)
     {{"\x10\x05", 2}, 3, Action::Drop},    // DLE ENQ n: recover or clear buffers
     {{"\x1D\x61", 2}, 3, Action::Drop},    // GS a n: automatic status back
+    // DLE DC4 8 1 3 20 1 6 2 8: clear the buffers, which hold the other terminals' jobs too.
+    {{"\x10\x14\x08", 3}, 10, Action::Drop},
+    // GS ( H fn 48: a process ID request. The printer's reply would reach the service, whose own job IDs prove
+    // what printed; a terminal's ID must never pass for one of them.
+    {{"\x1D\x28\x48", 3}, 5, Action::Discard, [](std::string_view h) { return le16(h, 3); }},
     {{"\x1D\x76\x30", 3},
      8,
      Action::Data,
@@ -113,6 +119,12 @@ void RawStream::feed(std::string_view bytes, const PrinterStatus& status, std::s
   }
   size_t i = 0;
   while (i < bytes.size()) {
+    if (dropping_ > 0) {
+      const size_t n = std::min(dropping_, bytes.size() - i);
+      dropping_ -= n;
+      i += n;
+      continue;
+    }
     if (passing_ > 0) {
       const size_t n = std::min(passing_, bytes.size() - i);
       job.append(bytes.substr(i, n));
@@ -167,6 +179,8 @@ void RawStream::feed(std::string_view bytes, const PrinterStatus& status, std::s
     } else if (found->action == Action::Data) {
       job.append(header);
       passing_ = found->length(header);
+    } else if (found->action == Action::Discard) {
+      dropping_ = found->length(header);
     }
     i += found->headerBytes;
   }
@@ -176,6 +190,7 @@ void RawStream::finish(std::string& job) {
   job += held_;
   held_.clear();
   passing_ = 0;
+  dropping_ = 0;
 }
 
 }  // namespace tavroserve

@@ -19,6 +19,7 @@
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using servetest::Scratch;
 using servetest::waitFor;
 using simtest::SimProcess;
@@ -83,6 +84,11 @@ TEST(RawStream, StatusRequestsAreAnsweredAndTheRestPassesByteForByte) {
       {"requests amid text", "A" + bytes({0x10, 4, 1}) + "B\n" + bytes({0x1D, 0x72, 1}) + "C\n", kReady, "AB\nC\n",
        bytes({0x16, 0x00})},
       {"recovery and status back dropped", bytes({0x10, 5, 2, 0x1D, 0x61, 0xFF}) + "x", kReady, "x", ""},
+      {"clearing the buffers dropped, a drawer pulse passes",
+       bytes({0x10, 0x14, 8, 1, 3, 20, 1, 6, 2, 8, 0x10, 0x14, 1, 0, 1}) + "x", kReady,
+       bytes({0x10, 0x14, 1, 0, 1}) + "x", ""},
+      {"a process ID request dropped with its data",
+       "a" + bytes({0x1D, 0x28, 0x48, 6, 0, 0x30, 0x30, 0x10, 0x04, 0x01, 0x41}) + "b", kReady, "ab", ""},
       {"unknown DLE EOT n dropped unanswered", bytes({0x10, 4, 9}), kReady, "", ""},
       {"ESC v without its 0/1 answers, keeps the byte", bytes({0x1B, 0x76, 0x41}), kReady, "A", bytes({0x00})},
       {"raster data untouched", raster + "z", kReady, raster + "z", ""},
@@ -111,7 +117,7 @@ struct RawShop {
   std::unique_ptr<RawPorts> ports;
 
   explicit RawShop(std::string address, RawPortTimes times = {1000ms, 5000ms, 4, 0}, int priority = 0)
-      : ip(std::move(address)), sim({"--no-serial", "--listen", ip + ":9100"}) {
+      : ip(std::move(address)), sim({"--no-serial", "--raw", "--listen", ip + ":9100"}) {
     EXPECT_TRUE(sim.waitReady()) << sim.log();
     Config config;
     config.journal = dir.path("jobs.db");
@@ -199,6 +205,23 @@ TEST(RawPort, TwoUnmodifiedClientsAtOnceEachReceiptWhole) {
   }
   // Each terminal is a client of the queue by its address, so terminals on one port take turns.
   for (const Job& j : shop.jobs(State::Printed)) EXPECT_EQ(j.client.rfind("port:9101/127.", 0), 0u) << j.client;
+}
+
+// A terminal's job never prints in the modes another's left on: each starts from the printer's defaults.
+TEST(RawPort, EachJobStartsFromThePrintersDefaults) {
+  RawShop shop("127.0.97.8");
+  ASSERT_TRUE(shop.service && shop.ready());
+  for (const std::string& job : {"\x1B\x45\x01\x1D\x21\x11left bold and large\n"s, "plain\n"s}) {
+    const int fd = shop.connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(simtest::sendAll(fd, job + bytes({0x1D, 0x56, 0x00})));
+    ::close(fd);
+  }
+  ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Printed).size() == 2; })) << shop.paper();
+  ASSERT_TRUE(shop.sim.waitReceipt(2));
+  // The receipt's bytes: the service's own status requests, then the job.
+  const std::string second = simtest::readFile(shop.sim.receiptPath(2, "bin"));
+  EXPECT_NE(second.find("\x1B\x40plain\n"), std::string::npos) << second;
 }
 
 TEST(RawPort, StatusRequestsAreAnsweredFromTheKnownStateAndNeverForwarded) {
