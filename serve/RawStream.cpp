@@ -10,10 +10,10 @@ namespace tavroserve {
 namespace {
 
 enum class Action {
-  Answer,  // a status request: answered here, not forwarded
-  Drop,    // a real-time or status-back command that belongs to whoever owns the printer: neither sent nor answered
-  Data,    // a command with a block of data, passed whole without looking inside it
-  Discard, // a command with a block of data that belongs to whoever owns the printer: dropped with its data
+  Answer,   // a status request: answered here, not forwarded
+  Drop,     // a real-time or status-back command that belongs to whoever owns the printer: neither sent nor answered
+  Data,     // a command with a block of data, passed whole without looking inside it
+  Discard,  // a command with a block of data that belongs to whoever owns the printer: dropped with its data
 };
 
 // How many data bytes follow a header, read from the header.

@@ -25,7 +25,7 @@ class RawStream {
   void finish(std::string& job);
 
  private:
-  std::string held_;    // the start of a command not yet whole: at most a header's bytes
+  std::string held_;     // the start of a command not yet whole: at most a header's bytes
   size_t passing_ = 0;   // bytes of a command's data still to pass to the printer unread
   size_t dropping_ = 0;  // bytes of a dropped command's data still to drop
 };
