@@ -31,7 +31,7 @@ void BM_JournalRecordsOfOneJob(benchmark::State& state) {
     Refusal why;
     const auto s = journal->submit({"till", "bench", "", 0, doc}, systemClock(), why);
     const int64_t id = s->job.id;
-    journal->begin(id, systemClock(), error);
+    journal->begin(id, systemClock(), 0, error);
     journal->move(id, State::Sending, State::Awaiting, "", systemClock(), error);
     journal->move(id, State::Awaiting, State::Printed, "", systemClock(), error);
   }
