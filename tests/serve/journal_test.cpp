@@ -360,29 +360,47 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
   }
 }
 
-TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
+// The paper of every receipt in order, without the printer's notes (job IDs reached, a receipt that printing
+// stopped inside), so a job split by a paper-out reads whole.
+std::string allPaper(simtest::SimProcess& printer) {
+  std::string paper;
+  for (int r = 1; r <= printer.receiptCount(); ++r) {
+    const std::string t = servetest::paperOf(printer, r);
+    for (size_t at = 0; at < t.size();) {
+      size_t end = t.find('\n', at);
+      end = end == std::string::npos ? t.size() : end + 1;
+      if (t.compare(at, 12, "[unfinished:") != 0) paper.append(t, at, end - at);
+      at = end;
+    }
+  }
+  return paper;
+}
+
+TEST(Journal, KilledAtRandomPointsWithThePrintersFaultsOnEveryJobIsPrintedOnceOrUnconfirmed) {
   constexpr unsigned kSeed = 2027;
-  constexpr int kJobs = 40, kKills = 8;
+  constexpr int kJobs = 100, kKills = 12;
   std::mt19937 random(kSeed);
   SCOPED_TRACE("seed " + std::to_string(kSeed));
   Scratch dir;
   const std::string file = dir.path("jobs.db");
   auto journal = openJournal(file);
-  auto firstLine = [](int64_t id) { return "job " + std::to_string(id) + " line 1"; };
+  auto line = [](int64_t id, int n) { return "job " + std::to_string(id) + " line " + std::to_string(n); };
   std::vector<int64_t> ids;
   for (int n = 0; n < kJobs; ++n) {
     const int64_t id = static_cast<int64_t>(n) + 1;
     const std::string client = std::string("till-") + static_cast<char>('a' + n % 3);
-    ids.push_back(submit(*journal,
-                         {"till", client, "", 0, receipt({firstLine(id), "job " + std::to_string(id) + " line 2"})},
-                         systemClock()));
+    ids.push_back(submit(*journal, {"till", client, "", 0, receipt({line(id, 1), line(id, 2)})}, systemClock()));
     ASSERT_EQ(ids.back(), id);
   }
-  // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its confirmation.
-  simtest::SimProcess printer(servetest::simArgs("127.0.90.11", {"--quiet", "--speed", "200"}));
+  // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its ID; and the
+  // printer fails again and again on its own: the paper runs out inside a receipt, the link is reset, the power
+  // goes off (which forgets the last job ID).
+  simtest::SimProcess printer(servetest::simArgs(
+      "127.0.90.11", {"--speed", "200", "--fault", "paper-out:afterLines=45,ms=250,repeat", "--fault",
+                      "reset:afterBytes=2500,repeat", "--fault", "power-cycle:afterLines=110,ms=300,repeat"}));
   ASSERT_TRUE(printer.waitReady()) << printer.log();
   // The service is killed again and again, each time at a point of its work chosen at random.
-  std::uniform_int_distribution<int> when(5, 80);
+  std::uniform_int_distribution<int> when(5, 400);
   for (int k = 0; k < kKills; ++k) {
     const pid_t child = spawnService(file, "127.0.90.11:9100");
     ASSERT_GT(child, 0);
@@ -402,25 +420,28 @@ TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
   ::waitpid(child, nullptr, 0);
   ASSERT_TRUE(settled);
   std::this_thread::sleep_for(300ms);
-  std::string paper;
-  for (int r = 1; r <= printer.receiptCount(); ++r) paper += servetest::paperOf(printer, r);
+  for (const char* fault : {"paper-out", "reset", "power-cycle"})
+    EXPECT_NE(printer.log().find(std::string("fault fired: ") + fault), std::string::npos) << fault << " never fired";
+  const std::string paper = allPaper(printer);
   std::map<State, int> count;
+  int twice = 0;
   for (const int64_t id : ids) {
     const auto job = journal->job(id);
     ++count[job->state];
-    const std::string whole = firstLine(id) + "\njob " + std::to_string(id) + " line 2\n[cut full]\n";
+    const std::string whole = line(id, 1) + "\n" + line(id, 2) + "\n[cut full]\n";
     size_t copies = 0;
-    for (size_t at = paper.find(firstLine(id) + "\n"); at != std::string::npos;
-         at = paper.find(firstLine(id) + "\n", at + 1))
+    for (size_t at = paper.find(line(id, 1) + "\n"); at != std::string::npos;
+         at = paper.find(line(id, 1) + "\n", at + 1))
       ++copies;
+    if (copies > 1) ++twice;
     EXPECT_LE(copies, 1u) << "job " << id << " printed twice";
     if (job->state == State::Printed)
       EXPECT_NE(paper.find(whole), std::string::npos) << "job " << id << " is printed, but not whole on the paper";
     else
       EXPECT_EQ(job->state, State::Unconfirmed) << "job " << id << ": " << job->reason;
   }
-  std::cout << kKills << " kills, " << kJobs << " jobs: " << count[State::Printed] << " printed, "
-            << count[State::Unconfirmed] << " unconfirmed\n";
+  std::cout << "| jobs | kills | printed once | unconfirmed | twice |\n| " << kJobs << " | " << kKills << " | "
+            << count[State::Printed] << " | " << count[State::Unconfirmed] << " | " << twice << " |\n";
 }
 
 }  // namespace
