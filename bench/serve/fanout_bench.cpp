@@ -56,8 +56,8 @@ struct Subscriber {
 
 void BM_StatusChangeReachesEightSubscribers(benchmark::State& bench) {
   std::signal(SIGPIPE, SIG_IGN);
-  simtest::SimProcess sim({"--no-serial", "--listen", std::string(kIp) + ":9100", "--web", std::string(kIp) + ":9180",
-                           "--quiet"});
+  simtest::SimProcess sim(
+      {"--no-serial", "--listen", std::string(kIp) + ":9100", "--web", std::string(kIp) + ":9180", "--quiet"});
   if (!sim.waitReady()) {
     bench.SkipWithError("no virtual printer");
     return;

@@ -1023,7 +1023,7 @@ Words completions(const std::string& typed) {
 
 TEST(Cli, ManualPageAndCompletionFollowTheCommandTable) {
   const auto table = commandTable();
-  ASSERT_EQ(table.size(), 10u);
+  ASSERT_EQ(table.size(), 11u);
   const Words common = {"--model", "--confirm", "--timeout", "--json"};
   const auto shown = synopsis();
   ASSERT_TRUE(shown.count("every")) << "tavropos.1's synopsis does not say which options every command takes";
@@ -1036,7 +1036,8 @@ TEST(Cli, ManualPageAndCompletionFollowTheCommandTable) {
     ASSERT_TRUE(shown.count(name)) << "no synopsis of " << name << " in tavropos.1";
     EXPECT_EQ(shown.at(name), own);
     Words offered = own;
-    offered.insert(common.begin(), common.end());
+    // serve reads its own command line: none of the printer options.
+    if (name != "serve") offered.insert(common.begin(), common.end());
     offered.insert("--help");
     EXPECT_EQ(completions("tavropos " + name + " 127.0.0.1 --"), offered);
   }
