@@ -226,6 +226,11 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   Shop shop("127.0.90.1");
   shop.service->start();
+  // A picture: 96 x 48 pixels, its left half black (a left-aligned band leaves the white on its right out).
+  tavrosim::Image picture(96, 48);
+  picture.fill(0, 0, 48, 48, 0);
+  std::string png, error;
+  ASSERT_TRUE(tavrosim::encodePng(picture, png, error)) << error;
   Refusal why;
   const auto doc = parseDocument(Json{{"operations",
                                        {{{"text", "Café com pão"}, {"align", "center"}, {"bold", true}},
@@ -235,6 +240,7 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
                                         {{"barcode", "123456789012"}, {"system", "EAN13"}},
                                         {{"pdf417", "PDF417 data"}, {"columns", 3}},
                                         {{"datamatrix", "DM data"}},
+                                        {{"image", toBase64(png)}, {"align", "left"}},
                                         {{"feed", 2}},
                                         {{"drawer", true}},
                                         {{"raw", toBase64("raw line\n")}},
@@ -250,7 +256,8 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
   const std::string printed =
       "Café com pão\nTotal\na       b\n[QR] https://example.com/r/1\n\n[EAN-13] 1234567890128\n\n[PDF417] PDF417 data\n"
-      "[DataMatrix] DM data\n\n\n[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\nraw line\n[cut full]\n";
+      "[DataMatrix] DM data\n[image 48x48]\n\n\n[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\nraw line\n[cut "
+      "full]\n";
   EXPECT_EQ(servetest::paperOf(sim, 1), printed);
   // The symbols read back from the paper by an independent decoder.
   tavrosim::Image img;
