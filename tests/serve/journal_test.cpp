@@ -439,6 +439,8 @@ TEST(Journal, KilledAtRandomPointsWithThePrintersFaultsOnEveryJobIsPrintedOnceOr
       EXPECT_NE(paper.find(whole), std::string::npos) << "job " << id << " is printed, but not whole on the paper";
     else
       EXPECT_EQ(job->state, State::Unconfirmed) << "job " << id << ": " << job->reason;
+    if (job->state == State::Unconfirmed)
+      std::cout << "job " << id << " unconfirmed, " << copies << " copies begun on the paper: " << job->reason << "\n";
   }
   std::cout << "| jobs | kills | printed once | unconfirmed | twice |\n| " << kJobs << " | " << kKills << " | "
             << count[State::Printed] << " | " << count[State::Unconfirmed] << " | " << twice << " |\n";
