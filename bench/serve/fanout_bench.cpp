@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <random>
 #include <thread>
 
 #include "Api.h"
@@ -93,7 +94,11 @@ void BM_StatusChangeReachesEightSubscribers(benchmark::State& bench) {
   httplib::Client control(kIp, 9180);
   int64_t worstNs = 0;
   bool out = false;
+  // Each change comes at a random moment, not in step with the service's reading of the printer.
+  std::mt19937 random(2027);
+  std::uniform_int_distribution<int> gap(0, 150);
   for (auto _ : bench) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
     out = !out;
     const int want = out ? kOffline : kReady;
     const auto r = control.Put("/api/state", out ? R"({"paper": "out"})" : R"({"paper": "ok"})", "application/json");
