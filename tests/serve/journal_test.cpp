@@ -425,9 +425,13 @@ TEST(Journal, KilledAtRandomPointsWithThePrintersFaultsOnEveryJobIsPrintedOnceOr
   const std::string paper = allPaper(printer);
   std::map<State, int> count;
   int twice = 0;
+  std::set<int64_t> printerJobs;  // the printed jobs' IDs, across the 13 runs: never one twice
   for (const int64_t id : ids) {
     const auto job = journal->job(id);
     ++count[job->state];
+    if (job->state == State::Printed) {
+      EXPECT_TRUE(printerJobs.insert(job->printerJob).second) << "job " << id << "'s ID " << job->printerJob;
+    }
     const std::string whole = line(id, 1) + "\n" + line(id, 2) + "\n[cut full]\n";
     size_t copies = 0;
     for (size_t at = paper.find(line(id, 1) + "\n"); at != std::string::npos;
