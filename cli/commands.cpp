@@ -13,6 +13,9 @@
 #include "options.h"
 #include "printer_state.h"
 #include "report.h"
+#if defined(TAVROPOS_WITH_SERVE)
+#include "Run.h"
+#endif
 
 namespace tavropos::cli {
 
@@ -499,12 +502,30 @@ const Command kCommands[] = {
      "on a new opening) and, for a serial line, at which speed it answers (115200 bit/s with families 1\n"
      "and 2, 9600 bit/s with family 3). A capture file is sent nothing. --model is not used.\n"
      "Exit 0 when the link opened, 3 when it did not.\n"},
+#if defined(TAVROPOS_WITH_SERVE)
+    {"serve", nullptr, "--config FILE [--approve CODE]", 0, 0, "--config --approve", "the print service",
+     "Runs the print service in the foreground until SIGTERM or SIGINT: the printers, the journal, the\n"
+     "HTTP API under /v1 and the raw ports that the JSON configuration FILE names (docs/serve.md).\n"
+     "  --config FILE     the configuration (keys listen, journal, printers, origins, tokens, ports)\n"
+     "  --approve CODE    approve the web origin that was given the pairing CODE, and stop\n"
+     "Exit 0 when it stopped on a signal or approved the code, 2 for a refused command line or\n"
+     "configuration (the field named), 1 when it could not serve. The package ships the systemd unit\n"
+     "tavropos-serve.service, installed and not enabled.\n"},
+#endif
 };
 // clang-format on
 
 }  // namespace
 
 std::span<const Command> commands() { return kCommands; }
+
+OwnCommandLine ownCommandLine(std::string_view name) {
+#if defined(TAVROPOS_WITH_SERVE)
+  if (name == "serve") return tavroserve::runServe;
+#endif
+  (void)name;
+  return nullptr;
+}
 
 const Command* findCommand(std::string_view name) {
   for (const auto& c : kCommands)

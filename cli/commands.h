@@ -24,6 +24,11 @@ struct Command {
 };
 
 std::span<const Command> commands();
+
+// A command that reads its own command line (`tavropos serve`, in the builds that have the service): main hands
+// it argv from the command's name on, before any other parsing. nullptr for the others; their rows' `run`.
+using OwnCommandLine = int (*)(int argc, char** argv);
+OwnCommandLine ownCommandLine(std::string_view name);
 const Command* findCommand(std::string_view name);
 
 // The command's own options, and whether `option` is one of them.

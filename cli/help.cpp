@@ -23,7 +23,18 @@ const char kCommonHelp[] =
     "Exit codes: 0 done, 1 printer not ready, 2 usage or refused argument, 3 no connection,\n"
     "4 confirmation missing.\n";
 
-std::string usageLine(const Command& c) { return std::string(c.name) + " TARGET" + (c.args[0] ? " " : "") + c.args; }
+std::string usageLine(const Command& c) {
+  return std::string(c.name) + (ownCommandLine(c.name) ? "" : " TARGET") + (c.args[0] ? " " : "") + c.args;
+}
+
+#if defined(TAVROPOS_WITH_SERVE)
+constexpr const char* kBuildNote = "";
+#else
+// The service needs SQLite, libmicrohttpd and libsodium, which this build (Windows' tavropos.exe) does not link.
+constexpr const char* kBuildNote =
+    "\ntavropos serve (the print service) is not part of this build: it runs on Linux, from the\n"
+    "tavropos-tools package.\n";
+#endif
 
 }  // namespace
 
@@ -34,10 +45,12 @@ std::string usage() {
     if (line.size() < 32) line.resize(32, ' ');
     out += line + " " + c.summary + "\n";
   }
-  return out + "\n" + kCommonHelp + "\n'tavropos COMMAND --help' tells more about each; man tavropos tells all.\n";
+  return out + "\n" + kCommonHelp + kBuildNote +
+         "\n'tavropos COMMAND --help' tells more about each; man tavropos tells all.\n";
 }
 
 std::string commandHelp(const Command& c) {
+  if (ownCommandLine(c.name)) return "usage: tavropos " + usageLine(c) + "\n\n" + c.help;
   return "usage: tavropos " + usageLine(c) + (c.options[0] ? " [OPTIONS]" : "") + "\n\n" + c.help + "\n" + kCommonHelp;
 }
 

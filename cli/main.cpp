@@ -5,6 +5,7 @@
 // confirmation.
 #include <TavroPos.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -93,6 +94,9 @@ int run(const Options& o, Report& report) {
 
 int main(int argc, char** argv) {
   const auto args = arguments(argc, argv);
+  // A command that reads its own command line gets it whole; its --help is the table's.
+  if (const auto own = args.empty() ? nullptr : ownCommandLine(args[0]))
+    if (std::find(args.begin(), args.end(), "--help") == args.end()) return own(argc - 1, argv + 1);
   Options o;
   for (const auto& a : args)
     if (a == "--json") o.json = true;

@@ -42,6 +42,18 @@ if(TARGET tavropos-sim OR TARGET TavroPosExemplo OR TARGET tavropos)
     install(FILES ${_tavropos_packaging}/icons/tavropos-sim.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT tavropos-tools)
   endif()
+  # tavropos serve's systemd unit, installed and not enabled (no maintainer script starts it).
+  if(TARGET tavropos AND TAVROPOS_BUILD_SERVE)
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_get_variable(_tavropos_unit_dir systemd systemdsystemunitdir)
+    endif()
+    if(NOT _tavropos_unit_dir)
+      set(_tavropos_unit_dir /lib/systemd/system)
+    endif()
+    install(FILES ${_tavropos_packaging}/systemd/tavropos-serve.service DESTINATION ${_tavropos_unit_dir}
+            COMPONENT tavropos-tools)
+  endif()
   if(TARGET TavroPosExemplo)
     install(TARGETS TavroPosExemplo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavropos-tools)
     # In /usr/bin the panel finds the library by the system's own search; no search path of its own.

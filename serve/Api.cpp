@@ -92,6 +92,17 @@ void addCors(Response& r, const std::string& origin) {
   r.headers.push_back({"Vary", "Origin"});
 }
 
+// A route that answers a text of the web client, the same for every page.
+std::function<Response(const Request&)> script(const char* text, const char* type) {
+  return [text, type](const Request&) {
+    Response r;
+    r.type = type;
+    r.body = text;
+    r.headers.push_back({"Access-Control-Allow-Origin", "*"});
+    return r;
+  };
+}
+
 Response unauthorized(const std::string& words, const std::string& corsOrigin) {
   Response r = Response::error(401, words, "Authorization");
   r.headers.push_back({"WWW-Authenticate", "Bearer"});
@@ -182,172 +193,177 @@ class Api::EventStream : public Stream {
   std::chrono::steady_clock::time_point last_{};
 };
 
-tavropos::http::Router Api::routes() {
-  tavropos::http::Router router;
-
-  // Decides who calls: the refusal to answer, or nothing and the caller filled in.
-  auto identify = [this](const Request& req, Caller& caller) -> std::optional<Response> {
-    const Config& config = service_.config();
-    if (const std::string* header = req.header("Origin")) {
-      const std::string origin = lowerCase(*header);
-      const std::string* host = req.header("Host");
-      const bool own = host && origin == "http://" + lowerCase(*host);
-      if (!own) {
-        const auto listed = config.origins.find(origin);
-        if (listed != config.origins.end()) {
-          caller.priority = listed->second.priority;
-        } else if (origin == "null" || !pairing_.approved(origin)) {
-          // The page may read why it was refused, and the code its operator approves; nothing else.
-          const auto code = origin == "null" ? std::nullopt : pairing_.codeFor(origin, clock_());
-          Json body{{"error", "the origin " + origin + " is not allowed" +
-                                  (code ? "; an operator approves it with: tavropos serve --approve " + *code
-                                        : std::string(origin == "null" ? "" : "; too many pairing codes wait now"))},
-                    {"field", "Origin"},
-                    {"pairing", code ? Json(*code) : Json(nullptr)},
-                    {"expiresIn", code ? Json(kPairingLifeMs / 1000) : Json(nullptr)}};
-          Response r = jsonResponse(403, body);
-          addCors(r, *header);
-          return r;
-        }
-        caller.corsOrigin = *header;
-        caller.client = origin;
+// Decides who calls: the refusal to answer, or nothing and the caller filled in.
+std::optional<Response> Api::identify(const Request& req, Caller& caller) {
+  const Config& config = service_.config();
+  if (const std::string* header = req.header("Origin")) {
+    const std::string origin = lowerCase(*header);
+    const std::string* host = req.header("Host");
+    const bool own = host && origin == "http://" + lowerCase(*host);
+    if (!own) {
+      const auto listed = config.origins.find(origin);
+      if (listed != config.origins.end()) {
+        caller.priority = listed->second.priority;
+      } else if (origin == "null" || !pairing_.approved(origin)) {
+        return pairingRefusal(origin, *header);
       }
+      caller.corsOrigin = *header;
+      caller.client = origin;
     }
-    const std::string* authorization = req.header("Authorization");
-    if (authorization) {
-      constexpr std::string_view kBearer = "Bearer ";
-      const bool bearer = authorization->rfind(kBearer, 0) == 0;
-      const std::string given = bearer ? authorization->substr(kBearer.size()) : std::string();
-      std::string terminal;
-      for (const auto& [name, token] : config.tokens)
-        if (sameToken(given, token) && terminal.empty()) terminal = name;
-      if (terminal.empty()) return unauthorized("the token is no terminal's", caller.corsOrigin);
-      caller.client = "terminal:" + terminal;
-    } else if (!config.listenLoopback) {
-      return unauthorized("a terminal's token (Authorization: Bearer) is required", caller.corsOrigin);
-    }
-    if (caller.client.empty()) caller.client = "local";
-    return std::nullopt;
-  };
+  }
+  const std::string* authorization = req.header("Authorization");
+  if (authorization) {
+    constexpr std::string_view kBearer = "Bearer ";
+    const bool bearer = authorization->rfind(kBearer, 0) == 0;
+    const std::string given = bearer ? authorization->substr(kBearer.size()) : std::string();
+    std::string terminal;
+    for (const auto& [name, token] : config.tokens)
+      if (sameToken(given, token) && terminal.empty()) terminal = name;
+    if (terminal.empty()) return unauthorized("the token is no terminal's", caller.corsOrigin);
+    caller.client = "terminal:" + terminal;
+  } else if (!config.listenLoopback) {
+    return unauthorized("a terminal's token (Authorization: Bearer) is required", caller.corsOrigin);
+  }
+  if (caller.client.empty()) caller.client = "local";
+  return std::nullopt;
+}
 
-  using Fn = std::function<Response(const Request&, const Caller&)>;
-  auto guarded = [identify](Fn fn) {
-    return [identify, fn = std::move(fn)](const Request& req) {
-      Caller caller;
-      if (auto refused = identify(req, caller)) return *refused;
-      Response r = fn(req, caller);
-      addCors(r, caller.corsOrigin);
-      return r;
-    };
-  };
+// An origin neither allowed nor approved: the page may read why it was refused, and the code its operator
+// approves; nothing else.
+Response Api::pairingRefusal(const std::string& origin, const std::string& header) {
+  const auto code = origin == "null" ? std::nullopt : pairing_.codeFor(origin, clock_());
+  Json body{{"error", "the origin " + origin + " is not allowed" +
+                          (code ? "; an operator approves it with: tavropos serve --approve " + *code
+                                : std::string(origin == "null" ? "" : "; too many pairing codes wait now"))},
+            {"field", "Origin"},
+            {"pairing", code ? Json(*code) : Json(nullptr)},
+            {"expiresIn", code ? Json(kPairingLifeMs / 1000) : Json(nullptr)}};
+  Response r = jsonResponse(403, body);
+  addCors(r, header);
+  return r;
+}
 
-  // The browsers' preflight, and their local-network one: answered for the origins that may call.
-  auto preflight = [this](const Request& req) {
-    const std::string* origin = req.header("Origin");
-    const Config& config = service_.config();
-    if (!origin || (!config.origins.count(lowerCase(*origin)) && !pairing_.approved(lowerCase(*origin))))
-      return Response::error(403, "no preflight for this origin", "Origin");
-    Response r;
-    r.status = 204;
-    addCors(r, *origin);
-    r.headers.push_back({"Access-Control-Allow-Methods", kAllowMethods});
-    r.headers.push_back({"Access-Control-Allow-Headers", kAllowHeaders});
-    r.headers.push_back({"Access-Control-Max-Age", kPreflightMaxAge});
-    if (const std::string* pna = req.header("Access-Control-Request-Private-Network"); pna && *pna == "true")
-      r.headers.push_back({"Access-Control-Allow-Private-Network", "true"});
-    return r;
-  };
-  // Each path of a caller's route takes the preflight too.
-  std::vector<std::string> paths;
-  auto add = [&](const char* method, const std::string& pattern, std::function<Response(const Request&)> handler) {
-    router.add(method, pattern, std::move(handler));
-    if (std::find(paths.begin(), paths.end(), pattern) != paths.end()) return;
-    paths.push_back(pattern);
-    router.add("OPTIONS", pattern, preflight);
-  };
+Response Api::guarded(const Request& req, Handler handler) {
+  Caller caller;
+  if (auto refused = identify(req, caller)) return *refused;
+  Response r = (this->*handler)(req, caller);
+  addCors(r, caller.corsOrigin);
+  return r;
+}
 
+// The browsers' preflight, and their local-network one: answered for the origins that may call.
+Response Api::preflight(const Request& req) {
+  const std::string* origin = req.header("Origin");
+  const Config& config = service_.config();
+  if (!origin || (!config.origins.count(lowerCase(*origin)) && !pairing_.approved(lowerCase(*origin))))
+    return Response::error(403, "no preflight for this origin", "Origin");
+  Response r;
+  r.status = 204;
+  addCors(r, *origin);
+  r.headers.push_back({"Access-Control-Allow-Methods", kAllowMethods});
+  r.headers.push_back({"Access-Control-Allow-Headers", kAllowHeaders});
+  r.headers.push_back({"Access-Control-Max-Age", kPreflightMaxAge});
+  if (const std::string* pna = req.header("Access-Control-Request-Private-Network"); pna && *pna == "true")
+    r.headers.push_back({"Access-Control-Allow-Private-Network", "true"});
+  return r;
+}
+
+Response Api::pairingRoute(const Request&, const Caller& c) { return jsonResponse(200, Json{{"client", c.client}}); }
+
+Response Api::printersRoute(const Request&, const Caller&) {
+  Json list = Json::array();
+  for (const auto& [name, printer] : service_.config().printers) {
+    Json p = printerJson(name, service_.printerStatus(name).value_or(PrinterStatus{}));
+    p["model"] = printer.model;
+    p["waiting"] = service_.waiting(name);
+    list.push_back(std::move(p));
+  }
+  return jsonResponse(200, Json{{"printers", list}});
+}
+
+Response Api::submitRoute(const Request& req, const Caller& c) {
+  const std::string& printer = req.captures[0];
+  if (!service_.config().printers.count(printer))
+    return Response::error(404, "\"" + printer + "\" is no printer of this service", "printer");
+  Refusal why;
+  const std::string* type = req.header("Content-Type");
+  const bool raw = type && type->rfind("application/octet-stream", 0) == 0;
+  auto document = raw ? rawDocument(req.body, kDefaultExpirySeconds, why) : parseDocument(req.body, why);
+  if (!document) return refusal(400, why);
+  const std::string* key = req.header("Idempotency-Key");
+  const auto submitted = service_.submit(printer, c.client, key ? *key : "", c.priority, std::move(*document), why);
+  if (!submitted) return refusal(400, why);
+  Response r = jsonResponse(submitted->existing ? 200 : 201, jobJson(submitted->job));
+  r.headers.push_back({"Location", "/v1/jobs/" + std::to_string(submitted->job.id)});
+  return r;
+}
+
+Response Api::jobRoute(const Request& req, const Caller&) {
+  const auto job = service_.job(*jobId(req));
+  return job ? jsonResponse(200, jobJson(*job)) : Response::error(404, "no such job", "id");
+}
+
+Response Api::cancelRoute(const Request& req, const Caller&) {
+  const int64_t n = *jobId(req);
+  if (!service_.job(n)) return Response::error(404, "no such job", "id");
+  Refusal why;
+  if (!service_.cancel(n, why)) return refusal(409, why);
+  return jsonResponse(200, jobJson(*service_.job(n)));
+}
+
+Response Api::reprintRoute(const Request& req, const Caller&) {
+  const int64_t n = *jobId(req);
+  if (!service_.job(n)) return Response::error(404, "no such job", "id");
+  Refusal why;
+  const auto job = service_.reprint(n, why);
+  return job ? jsonResponse(201, jobJson(*job)) : refusal(409, why);
+}
+
+Response Api::eventsRoute(const Request& req, const Caller&) {
+  uint64_t from = 0;
+  {
+    std::lock_guard lock(mutex_);
+    from = nextEvent_;
+  }
+  // A stream that reconnects picks up after the last event it saw, while that is kept.
+  if (const std::string* last = req.header("Last-Event-ID"))
+    from = std::min<uint64_t>(from, std::strtoull(last->c_str(), nullptr, 10) + 1);
+  Response r;
+  r.type = "text/event-stream";
+  r.headers.push_back({"X-Accel-Buffering", "no"});
+  r.stream = std::make_shared<EventStream>(*this, from);
+  r.eventStream = true;
+  return r;
+}
+
+tavropos::http::Router Api::routes() {
+  struct Route {
+    const char* method;
+    std::string pattern;
+    Handler handler;
+  };
+  const std::string job = "/v1/jobs/([0-9]{1,18})";
+  const Route table[] = {
+      {"POST", "/v1/pairing", &Api::pairingRoute},
+      {"GET", "/v1/printers", &Api::printersRoute},
+      {"POST", "/v1/printers/([A-Za-z0-9_-]{1,64})/jobs", &Api::submitRoute},
+      {"GET", job, &Api::jobRoute},
+      {"DELETE", job, &Api::cancelRoute},
+      {"POST", job + "/reprint", &Api::reprintRoute},
+      {"GET", "/v1/events", &Api::eventsRoute},
+  };
+  tavropos::http::Router router;
   // The web client: code and types, the same for every page.
-  auto script = [](const char* text, const char* type) {
-    return [text, type](const Request&) {
-      Response r;
-      r.type = type;
-      r.body = text;
-      r.headers.push_back({"Access-Control-Allow-Origin", "*"});
-      return r;
-    };
-  };
   router.add("GET", "/v1/client\\.js", script(kClientScript, "text/javascript; charset=utf-8"));
   router.add("GET", "/v1/client\\.d\\.ts", script(kClientTypes, "application/typescript; charset=utf-8"));
-
-  add("POST", "/v1/pairing", guarded([](const Request&, const Caller& c) {
-        return jsonResponse(200, Json{{"client", c.client}});
-      }));
-
-  add("GET", "/v1/printers", guarded([this](const Request&, const Caller&) {
-        Json list = Json::array();
-        for (const auto& [name, printer] : service_.config().printers) {
-          Json p = printerJson(name, service_.printerStatus(name).value_or(PrinterStatus{}));
-          p["model"] = printer.model;
-          p["waiting"] = service_.waiting(name);
-          list.push_back(std::move(p));
-        }
-        return jsonResponse(200, Json{{"printers", list}});
-      }));
-
-  add("POST", "/v1/printers/([A-Za-z0-9_-]{1,64})/jobs", guarded([this](const Request& req, const Caller& c) {
-        const std::string& printer = req.captures[0];
-        if (!service_.config().printers.count(printer))
-          return Response::error(404, "\"" + printer + "\" is no printer of this service", "printer");
-        Refusal why;
-        const std::string* type = req.header("Content-Type");
-        const bool raw = type && type->rfind("application/octet-stream", 0) == 0;
-        auto document = raw ? rawDocument(req.body, kDefaultExpirySeconds, why) : parseDocument(req.body, why);
-        if (!document) return refusal(400, why);
-        const std::string* key = req.header("Idempotency-Key");
-        const auto submitted =
-            service_.submit(printer, c.client, key ? *key : "", c.priority, std::move(*document), why);
-        if (!submitted) return refusal(400, why);
-        Response r = jsonResponse(submitted->existing ? 200 : 201, jobJson(submitted->job));
-        r.headers.push_back({"Location", "/v1/jobs/" + std::to_string(submitted->job.id)});
-        return r;
-      }));
-
-  const std::string id = "/v1/jobs/([0-9]{1,18})";
-  add("GET", id, guarded([this](const Request& req, const Caller&) {
-        const auto job = service_.job(*jobId(req));
-        return job ? jsonResponse(200, jobJson(*job)) : Response::error(404, "no such job", "id");
-      }));
-  add("DELETE", id, guarded([this](const Request& req, const Caller&) {
-        const int64_t n = *jobId(req);
-        if (!service_.job(n)) return Response::error(404, "no such job", "id");
-        Refusal why;
-        if (!service_.cancel(n, why)) return refusal(409, why);
-        return jsonResponse(200, jobJson(*service_.job(n)));
-      }));
-  add("POST", id + "/reprint", guarded([this](const Request& req, const Caller&) {
-        const int64_t n = *jobId(req);
-        if (!service_.job(n)) return Response::error(404, "no such job", "id");
-        Refusal why;
-        const auto job = service_.reprint(n, why);
-        return job ? jsonResponse(201, jobJson(*job)) : refusal(409, why);
-      }));
-
-  add("GET", "/v1/events", guarded([this](const Request& req, const Caller&) {
-        uint64_t from = 0;
-        {
-          std::lock_guard lock(mutex_);
-          from = nextEvent_;
-        }
-        // A stream that reconnects picks up after the last event it saw, while that is kept.
-        if (const std::string* last = req.header("Last-Event-ID"))
-          from = std::min<uint64_t>(from, std::strtoull(last->c_str(), nullptr, 10) + 1);
-        Response r;
-        r.type = "text/event-stream";
-        r.headers.push_back({"X-Accel-Buffering", "no"});
-        r.stream = std::make_shared<EventStream>(*this, from);
-        r.eventStream = true;
-        return r;
-      }));
+  // Each path of a caller's route takes the preflight too.
+  std::vector<std::string> paths;
+  for (const auto& r : table) {
+    router.add(r.method, r.pattern, [this, h = r.handler](const Request& req) { return guarded(req, h); });
+    if (std::find(paths.begin(), paths.end(), r.pattern) != paths.end()) continue;
+    paths.push_back(r.pattern);
+    router.add("OPTIONS", r.pattern, [this](const Request& req) { return preflight(req); });
+  }
   return router;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Journal.h"
@@ -50,6 +51,20 @@ class Api {
   struct Caller;
   class EventStream;
   void publish(const std::string& name, std::string data);
+
+  // The routes' handlers, each called once identify() let its caller through.
+  using Handler = tavropos::http::Response (Api::*)(const tavropos::http::Request&, const Caller&);
+  std::optional<tavropos::http::Response> identify(const tavropos::http::Request& req, Caller& caller);
+  tavropos::http::Response pairingRefusal(const std::string& origin, const std::string& header);
+  tavropos::http::Response guarded(const tavropos::http::Request& req, Handler handler);
+  tavropos::http::Response preflight(const tavropos::http::Request& req);
+  tavropos::http::Response pairingRoute(const tavropos::http::Request& req, const Caller& caller);
+  tavropos::http::Response printersRoute(const tavropos::http::Request& req, const Caller& caller);
+  tavropos::http::Response submitRoute(const tavropos::http::Request& req, const Caller& caller);
+  tavropos::http::Response jobRoute(const tavropos::http::Request& req, const Caller& caller);
+  tavropos::http::Response cancelRoute(const tavropos::http::Request& req, const Caller& caller);
+  tavropos::http::Response reprintRoute(const tavropos::http::Request& req, const Caller& caller);
+  tavropos::http::Response eventsRoute(const tavropos::http::Request& req, const Caller& caller);
 
   Service& service_;
   Pairing& pairing_;

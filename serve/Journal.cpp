@@ -51,14 +51,16 @@ constexpr const char* kSchema =
     " updated_ms INTEGER NOT NULL,"
     " reprint_of INTEGER NOT NULL,"
     " reprint INTEGER NOT NULL,"
+    " printer_job INTEGER NOT NULL DEFAULT 0,"
     " UNIQUE(client, idempotency_key));"
     "CREATE INDEX IF NOT EXISTS jobs_state ON jobs(state, id);"
-    "PRAGMA user_version = 1;";
-constexpr int kLayout = 1;  // the user_version kSchema writes
+    "CREATE TABLE IF NOT EXISTS job_ids(one INTEGER PRIMARY KEY CHECK(one = 1), last INTEGER NOT NULL);"
+    "PRAGMA user_version = 2;";
+constexpr int kLayout = 2;  // the user_version kSchema writes
 
 constexpr const char* kColumns =
     "id, printer, client, idempotency_key, priority, operations, state, reason, created_ms, expires_ms, updated_ms, "
-    "reprint_of, reprint";
+    "reprint_of, reprint, printer_job";
 
 // Binds, steps and resets one prepared statement; the statement is reset whatever happens.
 class Run {
@@ -127,8 +129,8 @@ bool isFinal(State state) {
 Journal::Journal(sqlite3* db) : db_(db) {}
 
 Journal::~Journal() {
-  for (sqlite3_stmt* s :
-       {insert_, byId_, byKey_, move_, byState_, expire_, due_, reprints_, begin_, commit_, rollback_})
+  for (sqlite3_stmt* s : {insert_, byId_, byKey_, move_, byState_, expire_, due_, reprints_, begin_, commit_, rollback_,
+                          noteId_, lastId_})
     sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -181,7 +183,13 @@ bool Journal::prepare(std::string& error) {
        "expires_ms, updated_ms, reprint_of, reprint) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8, ?10, ?11)"},
       {&byId_, select + "WHERE id = ?1"},
       {&byKey_, select + "WHERE client = ?1 AND idempotency_key = ?2"},
-      {&move_, "UPDATE jobs SET state = ?3, reason = ?4, updated_ms = ?5 WHERE id = ?1 AND state = ?2"},
+      {&move_,
+       "UPDATE jobs SET state = ?3, reason = ?4, updated_ms = ?5, printer_job = COALESCE(?6, printer_job) "
+       "WHERE id = ?1 AND state = ?2"},
+      {&noteId_,
+       "INSERT INTO job_ids(one, last) VALUES(1, ?1) ON CONFLICT(one) DO UPDATE SET last = MAX(last, excluded.last)"},
+      {&lastId_,
+       "SELECT MAX(COALESCE((SELECT MAX(printer_job) FROM jobs), 0), COALESCE((SELECT last FROM job_ids), 0))"},
       {&byState_, select + "WHERE state = ?1 ORDER BY id"},
       {&expire_, "UPDATE jobs SET state = ?2, reason = ?3, updated_ms = ?4 WHERE state = ?1 AND expires_ms <= ?4"},
       {&due_, "SELECT id FROM jobs WHERE state = ?1 AND expires_ms <= ?2 ORDER BY id"},
@@ -213,6 +221,7 @@ Job Journal::rowToJob(sqlite3_stmt* s) const {
   j.updatedMs = sqlite3_column_int64(s, 10);
   j.reprintOf = sqlite3_column_int64(s, 11);
   j.reprint = sqlite3_column_int(s, 12);
+  j.printerJob = sqlite3_column_int64(s, 13);
   return j;
 }
 
@@ -296,13 +305,15 @@ std::optional<Journal::Submitted> Journal::submit(const Submission& submission, 
   return Submitted{std::move(*stored), false};
 }
 
-bool Journal::moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error) {
+bool Journal::moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error,
+                         int64_t printerJob) {
   if (!allowedMove(from, to)) {
     error = "a job cannot move from " + std::string(stateName(from)) + " to " + std::string(stateName(to));
     return false;
   }
   Run run(move_);
   run.integer(1, id).text(2, stateName(from)).text(3, stateName(to)).text(4, reason).integer(5, nowMs);
+  if (printerJob > 0) run.integer(6, printerJob);
   if (run.step() != SQLITE_DONE) {
     error = std::string("the journal refused the move: ") + sqlite3_errmsg(db_);
     return false;
@@ -325,12 +336,28 @@ void Journal::observe(Observer observer) {
   observer_ = std::move(observer);
 }
 
-bool Journal::move(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error) {
+bool Journal::move(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error,
+                   int64_t printerJob) {
   std::lock_guard lock(mutex_);
-  return moveLocked(id, from, to, reason, nowMs, error);
+  return moveLocked(id, from, to, reason, nowMs, error, printerJob);
 }
 
-std::optional<State> Journal::begin(int64_t id, int64_t nowMs, std::string& error) {
+bool Journal::noteJobId(int64_t printerJob, std::string& error) {
+  std::lock_guard lock(mutex_);
+  Run run(noteId_);
+  run.integer(1, printerJob);
+  if (run.step() == SQLITE_DONE) return true;
+  error = std::string("the journal refused the job number: ") + sqlite3_errmsg(db_);
+  return false;
+}
+
+int64_t Journal::lastJobId() {
+  std::lock_guard lock(mutex_);
+  Run run(lastId_);
+  return run.step() == SQLITE_ROW ? sqlite3_column_int64(lastId_, 0) : 0;
+}
+
+std::optional<State> Journal::begin(int64_t id, int64_t nowMs, int64_t printerJob, std::string& error) {
   std::lock_guard lock(mutex_);
   const auto job = jobLocked(id);
   if (!job || job->state != State::Queued) {
@@ -341,7 +368,7 @@ std::optional<State> Journal::begin(int64_t id, int64_t nowMs, std::string& erro
     if (!moveLocked(id, State::Queued, State::Expired, kExpiredWords, nowMs, error)) return std::nullopt;
     return State::Expired;
   }
-  if (!moveLocked(id, State::Queued, State::Sending, "", nowMs, error)) return std::nullopt;
+  if (!moveLocked(id, State::Queued, State::Sending, "", nowMs, error, printerJob)) return std::nullopt;
   return State::Sending;
 }
 
@@ -388,6 +415,7 @@ std::optional<Job> Journal::reprint(int64_t id, int64_t nowMs, Refusal& why) {
   Job job = *original;
   job.reprintOf = original->reprintOf ? original->reprintOf : original->id;
   job.key.clear();
+  job.printerJob = 0;
   job.createdMs = nowMs;
   job.expiresMs = nowMs + (original->expiresMs - original->createdMs);
   if (Run(begin_).step() != SQLITE_DONE) {

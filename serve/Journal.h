@@ -41,6 +41,9 @@ struct Job {
   int64_t createdMs = 0, expiresMs = 0, updatedMs = 0;
   int64_t reprintOf = 0;  // the job this one reprints (0: an original)
   int reprint = 0;        // its "REPRINT n"
+  // The printer's job ID: from its first byte on, a number at or below the ID the library gives it and above
+  // every ID sent to its printer before; the ID itself once the job is ended (0: never sent).
+  int64_t printerJob = 0;
 };
 
 struct Submission {
@@ -69,11 +72,18 @@ class Journal {
 
   // Moves a job from `from` to `to` with its reason; false (and nothing changed) when the move is not allowed,
   // the job is not in `from`, or the file refused the write (the reason in `error`).
-  bool move(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error);
+  // `printerJob` above 0 records the job's printer job ID with the move.
+  bool move(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error,
+            int64_t printerJob = 0);
 
-  // Takes a queued job for sending: it becomes sending, or expired when its time is past. Its new state, or
-  // nothing when it was not queued.
-  std::optional<State> begin(int64_t id, int64_t nowMs, std::string& error);
+  // Takes a queued job for sending: it becomes sending (with `printerJob` recorded), or expired when its time is
+  // past. Its new state, or nothing when it was not queued.
+  std::optional<State> begin(int64_t id, int64_t nowMs, int64_t printerJob, std::string& error);
+
+  // Printer job IDs the library issued that no job records (a connection's first request); the highest of them
+  // and of the jobs' is where the next run's numbering starts above.
+  bool noteJobId(int64_t printerJob, std::string& error);
+  int64_t lastJobId();
 
   // Every queued job whose time is past becomes expired; how many.
   int expireDue(int64_t nowMs, std::string& error);
@@ -95,7 +105,8 @@ class Journal {
   Job rowToJob(sqlite3_stmt* s) const;
   std::optional<Job> jobLocked(int64_t id);
   std::optional<Job> insertLocked(const Job& job, Refusal& why);
-  bool moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error);
+  bool moveLocked(int64_t id, State from, State to, std::string_view reason, int64_t nowMs, std::string& error,
+                  int64_t printerJob = 0);
   void tellLocked(int64_t id);
 
   sqlite3* db_;
@@ -111,6 +122,8 @@ class Journal {
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* noteId_ = nullptr;
+  sqlite3_stmt* lastId_ = nullptr;
   Observer observer_;
 };
 

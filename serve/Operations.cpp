@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -178,6 +179,27 @@ Printed printRaw(TavroPos_Printer* p, const Json& op) {
   return result(TavroPos_Write(p, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())));
 }
 
+// The picture decoded to grey (checkImage bounded its size) and printed as the library's raster bands.
+Printed printImage(TavroPos_Printer* p, const Json& op) {
+  std::string png;
+  fromBase64(valueOf(op, "image"), kMaxImageBytes, png);
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &width, &height,
+                            &channels, 1),
+      stbi_image_free);
+  if (!pixels) {
+    Printed refused;
+    refused.done = false;
+    refused.reason = TAVROPOS_E_BAD_IMAGE;
+    refused.words = std::string("the picture cannot be decoded: ") + stbi_failure_reason();
+    return refused;
+  }
+  constexpr int32_t kAlignOptions[] = {TAVROPOS_IMAGE_LEFT, TAVROPOS_IMAGE_CENTER, TAVROPOS_IMAGE_RIGHT};
+  const int32_t align = kAlignOptions[code(op, std::span<const Option>(kImageOptions), "align")];
+  return result(TavroPos_PrintImage(p, pixels.get(), width, height, width, TAVROPOS_IMAGE_GREY, align));
+}
+
 bool refuse(Refusal& why, std::string field, std::string message) {
   why = {std::move(field), std::move(message)};
   return false;
@@ -207,6 +229,10 @@ bool checkImage(const Json& op, const std::string& path, Refusal& why) {
       !stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &width,
                              &height, &channels))
     return refuse(why, member(path, "image"), "is no PNG picture");
+  if (int64_t{width} * height > TAVROPOS_IMAGE_FILE_PIXELS_MAX)
+    return refuse(why, member(path, "image"),
+                  "has " + std::to_string(int64_t{width} * height) + " pixels, more than " +
+                      std::to_string(TAVROPOS_IMAGE_FILE_PIXELS_MAX));
   return true;
 }
 
@@ -216,7 +242,7 @@ constexpr Operation kOperations[] = {
     {"barcode", Value::Data, TAVROPOS_BARCODE_MAX, kBarcodeOptions, {}, checkBarcode, printBarcode},
     {"pdf417", Value::Data, TAVROPOS_CODE2D_M2_MAX, kPdf417Options, {}, nullptr, printPdf417},
     {"datamatrix", Value::Data, TAVROPOS_CODE2D_M2_MAX, kDataMatrixOptions, {}, nullptr, printDataMatrix},
-    {"image", Value::Base64, kMaxImageBytes, kImageOptions, {}, checkImage, nullptr},
+    {"image", Value::Base64, kMaxImageBytes, kImageOptions, {}, checkImage, printImage},
     {"feed", Value::Count, 255, {}, {}, nullptr, printFeed},
     {"cut", Value::True, 0, {}, {}, nullptr, printCut},
     {"drawer", Value::True, 0, {}, {}, nullptr, printDrawer},

@@ -24,11 +24,6 @@ Reason lastReason() {
   return {code, words.data()};
 }
 
-// How long a worker waits for its queue before it looks at its stop flag again.
-constexpr std::chrono::milliseconds kIdleWait{200};
-// A printer last found ready longer ago than this is asked again before the next job is taken.
-constexpr int64_t kReadyForMs = 1000;
-
 }  // namespace
 
 int64_t systemClock() {
@@ -36,20 +31,25 @@ int64_t systemClock() {
       .count();
 }
 
-PrinterWorker::PrinterWorker(std::string name, PrinterConfig printer, Journal& journal, Queue& queue, Clock clock,
-                             WorkerTimes times)
+PrinterWorker::PrinterWorker(std::string name, PrinterConfig printer, Journal& journal, Queue& queue, JobIds& ids,
+                             Clock clock, WorkerTimes times)
     : name_(std::move(name)),
       config_(std::move(printer)),
       journal_(journal),
       queue_(queue),
+      ids_(ids),
       clock_(std::move(clock)),
       times_(times) {}
 
 PrinterWorker::~PrinterWorker() { stop(); }
 
 void PrinterWorker::start() {
-  settle();
   thread_ = std::thread([this] { run(); });
+}
+
+bool PrinterWorker::stopping() {
+  std::lock_guard lock(mutex_);
+  return stopping_;
 }
 
 void PrinterWorker::stop() {
@@ -92,10 +92,40 @@ void PrinterWorker::settle() {
   for (const State s : {State::Sending, State::Awaiting})
     for (const Job& job : journal_.inState(s)) {
       if (job.printer != name_) continue;
-      const Confirmation c = settleJob(nullptr, job);
+      const Confirmation c = settleJob(printer_, job);
       std::string error;
       journal_.move(job.id, job.state, c.printed ? State::Printed : State::Unconfirmed, c.words, clock_(), error);
     }
+}
+
+bool PrinterWorker::connect() {
+  const Confirmation c = endJob(printer_, firstJob_);
+  if (!c.printed && !c.processed) {
+    setStatus(PrinterStatus::Link::Offline, c.reason, c.words);
+    closePrinter();
+    return false;
+  }
+  // An ID no job records: the journal keeps it so that the next run numbers above it.
+  std::string error;
+  ids_.note(firstJob_);
+  journal_.noteJobId(firstJob_, error);
+  settled_ = false;
+  return settleOnce();
+}
+
+bool PrinterWorker::settleOnce() {
+  // The first request prints once what the printer holds has printed: then its answer names the last job.
+  const Confirmation c = confirmJob(printer_, firstJob_, times_.readyTimeoutMs);
+  if (!c.printed && !c.processed) {
+    setStatus(PrinterStatus::Link::Offline, c.reason, c.words);
+    if (!c.held) closePrinter();
+    return false;
+  }
+  settle();
+  settled_ = true;
+  ready_ = true;
+  setStatus(PrinterStatus::Link::Ready, TAVROPOS_OK, "");
+  return true;
 }
 
 bool PrinterWorker::reach() {
@@ -106,26 +136,38 @@ bool PrinterWorker::reach() {
       setStatus(PrinterStatus::Link::Offline, r.code, r.words);
       return false;
     }
+    return connect();
   }
-  if (!ready_) {
-    const Confirmation c = confirmJob(printer_, times_.readyTimeoutMs);
-    if (!c.printed) {
-      setStatus(PrinterStatus::Link::Offline, c.reason, c.words);
-      // A printer that answered it is not ready keeps its link; a link that failed is opened again.
-      if (c.reason != TAVROPOS_E_PAPER_OUT && c.reason != TAVROPOS_E_COVER_OPEN && c.reason != TAVROPOS_E_OFFLINE)
-        closePrinter();
-      return false;
-    }
-    ready_ = true;
-    readyAtMs_ = clock_();
+  if (!settled_) return settleOnce();
+  if (!ready_) watch();
+  return ready_;
+}
+
+void PrinterWorker::watch() {
+  const Confirmation c = readiness(printer_);
+  ready_ = c.ready;
+  if (c.ready) {
     setStatus(PrinterStatus::Link::Ready, TAVROPOS_OK, "");
+    return;
   }
-  return true;
+  setStatus(PrinterStatus::Link::Offline, c.reason, c.words);
+  // A printer that answered it is not ready keeps its link; a link that failed is opened again.
+  if (!c.held) closePrinter();
+}
+
+bool PrinterWorker::untilReady() {
+  for (;;) {
+    pause(kWatchEvery);
+    if (stopping()) return false;
+    watch();
+    if (ready_) return true;
+    if (!printer_) return false;
+  }
 }
 
 void PrinterWorker::printJob(int64_t id) {
   std::string error;
-  const auto began = journal_.begin(id, clock_(), error);
+  const auto began = journal_.begin(id, clock_(), ids_.next(), error);
   if (began != State::Sending) return;  // expired, cancelled meanwhile, or the journal refused
   const auto job = journal_.job(id);
   const auto operations = job ? operationsFromText(job->operations) : std::nullopt;
@@ -144,32 +186,52 @@ void PrinterWorker::printJob(int64_t id) {
     }
     return;
   }
-  journal_.move(id, State::Sending, State::Awaiting, "", clock_(), error);
-  const Confirmation c = confirmJob(printer_, times_.confirmTimeoutMs);
-  journal_.move(id, State::Awaiting, c.printed ? State::Printed : State::Unconfirmed, c.words, clock_(), error);
-  if (c.printed) {
-    readyAtMs_ = clock_();
-  } else {
-    ready_ = false;
+  uint32_t printerJob = 0;
+  const Confirmation ended = endJob(printer_, printerJob);
+  if (!ended.printed && !ended.processed) {
+    // Every byte went, its ID request did not: the printer can never name it.
+    journal_.move(id, State::Sending, State::Unconfirmed, "the job could not be ended: " + ended.words, clock_(),
+                  error);
+    setStatus(PrinterStatus::Link::Offline, ended.reason, ended.words);
+    closePrinter();
+    return;
+  }
+  ids_.note(printerJob);
+  journal_.move(id, State::Sending, State::Awaiting, "", clock_(), error, printerJob);
+  awaitJob(id, printerJob);
+}
+
+void PrinterWorker::awaitJob(int64_t id, uint32_t printerJob) {
+  std::string error;
+  for (;;) {
+    const Confirmation c = confirmJob(printer_, printerJob, times_.confirmTimeoutMs);
+    if (c.printed || c.processed) {
+      journal_.move(id, State::Awaiting, c.printed ? State::Printed : State::Unconfirmed, c.words, clock_(), error);
+      return;
+    }
     setStatus(PrinterStatus::Link::Offline, c.reason, c.words);
+    // The printer holds the job while it is not ready and prints it once it is: wait for it again, never resend.
+    if (c.held && untilReady()) continue;
+    // The link ended or the time ran out: the job stays awaiting until a new connection settles it.
+    if (!c.held) closePrinter();
+    return;
   }
 }
 
 void PrinterWorker::run() {
   for (;;) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-    }
-    if (ready_ && clock_() - readyAtMs_ > kReadyForMs) ready_ = false;
+    if (stopping()) return;
     if (!reach()) {
       // The queue holds; what runs out of time meanwhile is marked expired now, and skipped when it comes up.
       std::string error;
       journal_.expireDue(clock_(), error);
-      pause(times_.retry);
+      pause(printer_ ? kWatchEvery : times_.retry);
       continue;
     }
-    if (const auto id = queue_.next(name_, kIdleWait)) printJob(*id);
+    if (const auto id = queue_.next(name_, kWatchEvery))
+      printJob(*id);
+    else
+      watch();
   }
 }
 

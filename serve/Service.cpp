@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Service.h"
 
+#include "TavroPos.h"
+
 namespace tavroserve {
 
 Service::Service(Config config, std::unique_ptr<Journal> journal, Clock clock, WorkerTimes times)
     : config_(std::move(config)), journal_(std::move(journal)), clock_(std::move(clock)) {
   for (const auto& [name, printer] : config_.printers)
-    workers_.emplace(name, std::make_unique<PrinterWorker>(name, printer, *journal_, queue_, clock_, times));
+    workers_.emplace(name, std::make_unique<PrinterWorker>(name, printer, *journal_, queue_, ids_, clock_, times));
 }
 
 Service::~Service() { stop(); }
@@ -23,6 +25,14 @@ void Service::observe(Journal::Observer jobs, const PrinterObserver& printers) {
 }
 
 void Service::start() {
+  // This run numbers its printer jobs above every number the journal knows, and above the few a killed run may
+  // have issued without recording them (each printer's job in flight and its link's first request). The library
+  // refuses a number at or below one it issued already (another service in this process): then further up, so
+  // that every number issued before is below `first`.
+  int64_t first = journal_->lastJobId() + kUnrecordedJobIds + 1;
+  for (int64_t step = kUnrecordedJobIds; first < UINT32_MAX; step *= 2, first += step)
+    if (TavroPos_SetFirstJobId(static_cast<uint32_t>(first)) == 1) break;
+  ids_.note(first - 1);
   for (const Job& job : journal_->inState(State::Queued))
     if (workers_.count(job.printer)) queue_.push(job);
   for (auto& [name, worker] : workers_) worker->start();

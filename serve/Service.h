@@ -17,6 +17,10 @@ namespace tavroserve {
 
 class Service {
  public:
+  // Bound on the printer job IDs a run issues beyond those its journal records: at most two a printer (the job
+  // in flight, a link's first request), for any shop's count of printers.
+  static constexpr int64_t kUnrecordedJobIds = 1024;
+
   // Opens the journal the configuration names; nothing, with the reason in `error`, when it cannot.
   static std::unique_ptr<Service> open(const Config& config, std::string& error, Clock clock = systemClock,
                                        WorkerTimes times = {});
@@ -54,6 +58,7 @@ class Service {
   const Config config_;
   std::unique_ptr<Journal> journal_;
   Queue queue_;
+  JobIds ids_;
   const Clock clock_;
   std::map<std::string, std::unique_ptr<PrinterWorker>> workers_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The service's cost per job: the journal's records of one job (each commit synced), and a receipt through the
-// service (journal, queue, worker, confirmation) against the same receipt through the library directly, on a
+// service (journal, queue, worker, confirmation by job ID) against the same receipt through the library directly
+// (confirmed in order, and by job ID as the service does), on a
 // virtual printer at its instant speed (127.0.92.x). The difference is what the service adds to a job; the
 // service's time per job gives its jobs a minute on one printer.
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ void BM_JournalRecordsOfOneJob(benchmark::State& state) {
     Refusal why;
     const auto s = journal->submit({"till", "bench", "", 0, doc}, systemClock(), why);
     const int64_t id = s->job.id;
-    journal->begin(id, systemClock(), error);
+    journal->begin(id, systemClock(), 0, error);
     journal->move(id, State::Sending, State::Awaiting, "", systemClock(), error);
     journal->move(id, State::Awaiting, State::Printed, "", systemClock(), error);
   }
@@ -53,6 +54,25 @@ void BM_ReceiptThroughTheLibrary(benchmark::State& state) {
   TavroPos_Close(p);
 }
 BENCHMARK(BM_ReceiptThroughTheLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same receipt proven printed by its job ID, as the service proves its jobs: the direct call the service's
+// time per job is measured against.
+void BM_ReceiptThroughTheLibraryByJobId(benchmark::State& state) {
+  simtest::SimProcess sim(servetest::simArgs("127.0.92.13", {"--quiet"}));
+  TavroPos_Printer* p = sim.waitReady() ? TavroPos_Open("127.0.92.13", 1) : nullptr;
+  if (!p) {
+    state.SkipWithError("no virtual printer");
+    return;
+  }
+  for (auto _ : state) {
+    for (const auto& l : kLines) TavroPos_ImprimeTexto(p, l.c_str(), 0, 0, 0, 0);
+    TavroPos_AcionaGuilhotina(p);
+    uint32_t job = 0;
+    if (TavroPos_EndJob(p, &job) != 1 || TavroPos_WaitJob(p, job, 10000) != 1) state.SkipWithError("not printed");
+  }
+  TavroPos_Close(p);
+}
+BENCHMARK(BM_ReceiptThroughTheLibraryByJobId)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReceiptThroughTheService(benchmark::State& state) {
   simtest::SimProcess sim(servetest::simArgs("127.0.92.2", {"--quiet"}));

@@ -1320,7 +1320,8 @@ TEST(Cli, ManualPageAndCompletionFollowTheCommandTable) {
     ASSERT_TRUE(shown.count(name)) << "no synopsis of " << name << " in tavropos.1";
     EXPECT_EQ(shown.at(name), own);
     Words offered = own;
-    offered.insert(common.begin(), common.end());
+    // serve reads its own command line: none of the printer options.
+    if (name != "serve") offered.insert(common.begin(), common.end());
     offered.insert("--help");
     EXPECT_EQ(completions("tavropos " + name + " 127.0.0.1 --"), offered);
   }

@@ -21,7 +21,8 @@ expect() {  # expect "WORDS TYPED" "expected replies, space-separated"
   fi
 }
 expect "tavropos ba" "barcode"
-expect "tavropos s" "status selftest"
+expect "tavropos s" "status selftest serve"
+expect "tavropos serve --a" "--approve"
 expect "tavropos barcode 127.0.0.1 EA" "EAN13 EAN8"
 expect "tavropos barcode 127.0.0.1 EAN13 " ""
 expect "tavropos print 127.0.0.1 --al" "--align"

@@ -19,7 +19,7 @@ namespace servetest {
 class ServeProcess {
  public:
   explicit ServeProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), TAVROPOS_SERVE_DRIVER);
+    args.insert(args.begin(), {TAVROPOS_SERVE_DRIVER, "serve"});
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return;
     pid_ = ::fork();

@@ -64,6 +64,24 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
   return done();
 }
 
+// A receipt's transcript without the printer's notes of the job IDs it reached: what is on the paper.
+inline std::string paper(const std::string& transcript) {
+  std::string out;
+  for (size_t at = 0; at < transcript.size();) {
+    size_t end = transcript.find('\n', at);
+    end = end == std::string::npos ? transcript.size() : end + 1;
+    if (transcript.compare(at, 13, "[process-id] ") != 0) out.append(transcript, at, end - at);
+    at = end;
+  }
+  return out;
+}
+
+// The paper of a virtual printer's receipt.
+template <class Sim>
+std::string paperOf(Sim& sim, int receipt) {
+  return paper(sim.transcript(receipt));
+}
+
 inline bool waitState(tavroserve::Journal& journal, int64_t id, tavroserve::State state,
                       std::chrono::milliseconds timeout = 10s) {
   return waitFor(

@@ -124,7 +124,7 @@ TEST(Api, JobsPrintAndAnswerTheirStates) {
   EXPECT_EQ(posted->get_header_value("Location"), "/v1/jobs/" + std::to_string(id));
   ASSERT_TRUE(shop.waitState(id, "printed")) << shop.job(id).dump();
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
-  EXPECT_EQ(sim.transcript(1), kPrinted);
+  EXPECT_EQ(servetest::paperOf(sim, 1), kPrinted);
 
   const Json printers = body(http.Get("/v1/printers"));
   ASSERT_EQ(printers["printers"].size(), 1u) << printers.dump();
@@ -141,7 +141,7 @@ TEST(Api, JobsPrintAndAnswerTheirStates) {
   EXPECT_EQ(body(again)["reprintOf"], id);
   ASSERT_TRUE(shop.waitState(reprint, "printed"));
   ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
-  EXPECT_EQ(sim.transcript(2), "REPRINT 1\n" + kPrinted);
+  EXPECT_EQ(servetest::paperOf(sim, 2), "REPRINT 1\n" + kPrinted);
   auto cancel = http.Delete("/v1/jobs/" + std::to_string(id));
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->status, 409) << cancel->body;

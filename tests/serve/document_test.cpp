@@ -17,6 +17,14 @@ namespace {
 // A 1 x 1 PNG.
 const char kPng[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
+// kPng with a header that says 5000 x 5000 pixels.
+std::string hugePng() {
+  std::string png;
+  tavroserve::fromBase64(kPng, 1024, png);
+  for (const size_t at : {16u, 20u}) png.replace(at, 4, std::string("\x00\x00\x13\x88", 4));
+  return tavroserve::toBase64(png);
+}
+
 std::string doc(const Json& ops) { return Json{{"operations", ops}}.dump(); }
 std::string one(const Json& op) { return doc(Json::array({op})); }
 
@@ -125,7 +133,8 @@ TEST(Document, ABadOneNamesItsField) {
       {"raw empty", one({{"raw", ""}}), "operations[0].raw", "no bytes"},
       {"raw past its bound", one({{"raw", tavroserve::toBase64(big)}}), "operations[0].raw", "at most"},
       {"image not a PNG", one({{"image", tavroserve::toBase64("GIF89a, not a PNG")}}), "operations[0].image", "no PNG"},
-      {"image, not printed yet", one({{"image", kPng}}), "operations[0].image", "not printed by this version"},
+      {"image past the pixels a picture may have", one({{"image", hugePng()}}), "operations[0].image",
+       "pixels, more than"},
   };
   for (const auto& c : cases) {
     Refusal why;

@@ -200,9 +200,9 @@ TEST(Journal, AJobPastItsTimeIsNeverSent) {
   const int64_t usual = submit(*j, submission("c", "", receipt({"usual"})), t0);
   std::string error;
   // One second later the first has run out: taking it expires it; the second is still in time.
-  EXPECT_EQ(j->begin(soon, t0 + 1000, error), State::Expired);
-  EXPECT_EQ(j->begin(later, t0 + 1999, error), State::Sending);
-  EXPECT_FALSE(j->begin(soon, t0 + 1000, error));  // once expired, never taken
+  EXPECT_EQ(j->begin(soon, t0 + 1000, 0, error), State::Expired);
+  EXPECT_EQ(j->begin(later, t0 + 1999, 0, error), State::Sending);
+  EXPECT_FALSE(j->begin(soon, t0 + 1000, 0, error));  // once expired, never taken
   // The default is ten minutes.
   EXPECT_EQ(j->expireDue(t0 + 599'999, error), 0);
   EXPECT_EQ(j->expireDue(t0 + 600'000, error), 1);
@@ -260,38 +260,63 @@ std::string receiptText(const std::vector<std::string>& lines) {
 
 struct Crash {
   const char* name;
-  std::string fault;  // how the first printer holds the job in flight
-  std::string ip, afterIp;
+  std::vector<std::string> printer;  // the first printer's options: how it holds the job in flight
+  State caught;                      // the job's state when the service is killed
+  bool samePrinter;                  // the service starts again on that printer, else on a new one
+  State settled;
+  const char* because;
 };
 
-TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSentAgain) {
+TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSentAgain) {
   const Crash crashes[] = {
-      // It stops reading in the middle of a large job: killed while sending.
-      {"sending", "stall:afterBytes=2000,ms=60000", "127.0.90.5", "127.0.90.6"},
-      // It prints the job but holds its confirmation back: killed while awaiting.
-      {"awaiting", "late-status:ms=20000,afterBytes=20,repeat", "127.0.90.7", "127.0.90.8"},
+      // It stops reading in the middle of a large job: killed while sending; no printer can name the job.
+      {"sending",
+       {"--fault", "stall:afterBytes=2000,ms=60000"},
+       State::Sending,
+       false,
+       State::Unconfirmed,
+       "while the job was sending"},
+      // It prints slowly: killed while the job prints; the printer goes on and names it as the last it printed.
+      {"awaiting, the printer asked",
+       {"--speed", "15"},
+       State::Awaiting,
+       true,
+       State::Printed,
+       "the printer's last printed job is"},
+      // The same, but the service comes back to a printer that knows of no job (as after a power cycle).
+      {"awaiting, the printer cannot say",
+       {"--speed", "15"},
+       State::Awaiting,
+       false,
+       State::Unconfirmed,
+       "cannot say whether it printed"},
   };
+  int n = 0;
   for (const auto& c : crashes) {
     SCOPED_TRACE(c.name);
+    constexpr const char* kAddresses[][2] = {
+        {"127.0.90.5", "127.0.90.6"}, {"127.0.90.7", "127.0.90.8"}, {"127.0.90.12", "127.0.90.13"}};
+    const std::string ip = kAddresses[n][0], afterIp = kAddresses[n][1];
+    ++n;
     Scratch dir;
     const std::string file = dir.path("jobs.db");
     auto journal = openJournal(file);
     Json big = Json::array({Json{{"raw", toBase64(std::string(kMaxRawBytes, '\n'))}}, Json{{"cut", true}}});
     Refusal why;
     const Document inFlight =
-        c.name == std::string("sending") ? *parseDocument(Json{{"operations", big}}.dump(), why) : receipt({"first"});
+        c.caught == State::Sending ? *parseDocument(Json{{"operations", big}}.dump(), why) : receipt({"first"});
     const int64_t now = systemClock();
     const int64_t first = submit(*journal, {"till", "a", "", 0, inFlight}, now);
     const int64_t second = submit(*journal, {"till", "a", "", 0, receipt({"second", "job"})}, now);
     const int64_t third = submit(*journal, {"till", "b", "", 0, receipt({"third"})}, now);
 
-    simtest::SimProcess held(servetest::simArgs(c.ip, {"--fault", c.fault}));
-    ASSERT_TRUE(held.waitReady()) << held.log();
-    const pid_t child = spawnService(file, c.ip + ":9100");
+    auto held = std::make_unique<simtest::SimProcess>(servetest::simArgs(ip, c.printer));
+    ASSERT_TRUE(held->waitReady()) << held->log();
+    const pid_t child = spawnService(file, ip + ":9100");
     ASSERT_GT(child, 0);
     const bool caught = servetest::waitFor([&] {
       const auto j = journal->job(first);
-      return j && j->state == (c.name == std::string("sending") ? State::Sending : State::Awaiting);
+      return j && j->state == c.caught;
     });
     // Killed mid-job, with no chance to write another word.
     ::kill(child, SIGKILL);
@@ -299,57 +324,83 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSent
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(caught) << "job " << first << " is " << stateName(journal->job(first)->state);
     EXPECT_EQ(journal->job(second)->state, State::Queued);
-    held.stop();
+    EXPECT_GT(journal->job(first)->printerJob, 0) << "no printer job ID recorded before its bytes";
+    std::unique_ptr<simtest::SimProcess> fresh;
+    if (!c.samePrinter) {
+      held->stop();
+      fresh = std::make_unique<simtest::SimProcess>(servetest::simArgs(afterIp));
+      ASSERT_TRUE(fresh->waitReady()) << fresh->log();
+    }
+    simtest::SimProcess& printer = c.samePrinter ? *held : *fresh;
 
-    // The service starts again, now on a printer that prints whatever it gets.
-    simtest::SimProcess printer(servetest::simArgs(c.afterIp));
-    ASSERT_TRUE(printer.waitReady()) << printer.log();
+    // The service starts again.
     Config config;
     config.journal = file;
-    config.printers["till"] = {c.afterIp + ":9100", 1};
+    config.printers["till"] = {(c.samePrinter ? ip : afterIp) + ":9100", 1};
     std::string error;
     auto service = Service::open(config, error);
     ASSERT_TRUE(service) << error;
     service->start();
-    EXPECT_TRUE(servetest::waitState(service->journal(), third, State::Printed));
+    EXPECT_TRUE(servetest::waitState(service->journal(), third, State::Printed, 20s));
     EXPECT_TRUE(servetest::waitState(service->journal(), second, State::Printed));
     const auto settled = service->journal().job(first);
-    EXPECT_EQ(settled->state, State::Unconfirmed);
-    EXPECT_NE(settled->reason.find("stopped while the job was " + std::string(c.name)), std::string::npos)
-        << settled->reason;
+    EXPECT_EQ(settled->state, c.settled) << settled->reason;
+    EXPECT_NE(settled->reason.find(c.because), std::string::npos) << settled->reason;
     service->stop();
-    // The printer got the two queued jobs, whole, and nothing of the one in flight.
-    ASSERT_TRUE(printer.waitReceipt(2)) << printer.log();
+    // The printer got the two queued jobs, whole, and the one in flight at most once, from before the kill.
+    const int before = c.samePrinter ? 1 : 0;
+    ASSERT_TRUE(printer.waitReceipt(before + 2)) << printer.log();
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(printer.receiptCount(), 2) << printer.log();
-    EXPECT_EQ(printer.transcript(1), receiptText({"second", "job"}));
-    EXPECT_EQ(printer.transcript(2), receiptText({"third"}));
+    EXPECT_EQ(printer.receiptCount(), before + 2) << printer.log();
+    if (before) {
+      EXPECT_EQ(servetest::paperOf(printer, 1), receiptText({"first"}));
+    }
+    EXPECT_EQ(servetest::paperOf(printer, before + 1), receiptText({"second", "job"}));
+    EXPECT_EQ(servetest::paperOf(printer, before + 2), receiptText({"third"}));
   }
 }
 
-TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
+// The paper of every receipt in order, without the printer's notes (job IDs reached, a receipt that printing
+// stopped inside), so a job split by a paper-out reads whole.
+std::string allPaper(simtest::SimProcess& printer) {
+  std::string paper;
+  for (int r = 1; r <= printer.receiptCount(); ++r) {
+    const std::string t = servetest::paperOf(printer, r);
+    for (size_t at = 0; at < t.size();) {
+      size_t end = t.find('\n', at);
+      end = end == std::string::npos ? t.size() : end + 1;
+      if (t.compare(at, 12, "[unfinished:") != 0) paper.append(t, at, end - at);
+      at = end;
+    }
+  }
+  return paper;
+}
+
+TEST(Journal, KilledAtRandomPointsWithThePrintersFaultsOnEveryJobIsPrintedOnceOrUnconfirmed) {
   constexpr unsigned kSeed = 2027;
-  constexpr int kJobs = 40, kKills = 8;
+  constexpr int kJobs = 100, kKills = 12;
   std::mt19937 random(kSeed);
   SCOPED_TRACE("seed " + std::to_string(kSeed));
   Scratch dir;
   const std::string file = dir.path("jobs.db");
   auto journal = openJournal(file);
-  auto firstLine = [](int64_t id) { return "job " + std::to_string(id) + " line 1"; };
+  auto line = [](int64_t id, int n) { return "job " + std::to_string(id) + " line " + std::to_string(n); };
   std::vector<int64_t> ids;
   for (int n = 0; n < kJobs; ++n) {
     const int64_t id = static_cast<int64_t>(n) + 1;
     const std::string client = std::string("till-") + static_cast<char>('a' + n % 3);
-    ids.push_back(submit(*journal,
-                         {"till", client, "", 0, receipt({firstLine(id), "job " + std::to_string(id) + " line 2"})},
-                         systemClock()));
+    ids.push_back(submit(*journal, {"till", client, "", 0, receipt({line(id, 1), line(id, 2)})}, systemClock()));
     ASSERT_EQ(ids.back(), id);
   }
-  // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its confirmation.
-  simtest::SimProcess printer(servetest::simArgs("127.0.90.11", {"--quiet", "--speed", "200"}));
+  // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its ID; and the
+  // printer fails again and again on its own: the paper runs out inside a receipt, the link is reset, the power
+  // goes off (which forgets the last job ID).
+  simtest::SimProcess printer(servetest::simArgs(
+      "127.0.90.11", {"--speed", "200", "--fault", "paper-out:afterLines=45,ms=250,repeat", "--fault",
+                      "reset:afterBytes=2500,repeat", "--fault", "power-cycle:afterLines=110,ms=300,repeat"}));
   ASSERT_TRUE(printer.waitReady()) << printer.log();
   // The service is killed again and again, each time at a point of its work chosen at random.
-  std::uniform_int_distribution<int> when(5, 80);
+  std::uniform_int_distribution<int> when(5, 400);
   for (int k = 0; k < kKills; ++k) {
     const pid_t child = spawnService(file, "127.0.90.11:9100");
     ASSERT_GT(child, 0);
@@ -369,25 +420,34 @@ TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
   ::waitpid(child, nullptr, 0);
   ASSERT_TRUE(settled);
   std::this_thread::sleep_for(300ms);
-  std::string paper;
-  for (int r = 1; r <= printer.receiptCount(); ++r) paper += printer.transcript(r);
+  for (const char* fault : {"paper-out", "reset", "power-cycle"})
+    EXPECT_NE(printer.log().find(std::string("fault fired: ") + fault), std::string::npos) << fault << " never fired";
+  const std::string paper = allPaper(printer);
   std::map<State, int> count;
+  int twice = 0;
+  std::set<int64_t> printerJobs;  // the printed jobs' IDs, across the 13 runs: never one twice
   for (const int64_t id : ids) {
     const auto job = journal->job(id);
     ++count[job->state];
-    const std::string whole = firstLine(id) + "\njob " + std::to_string(id) + " line 2\n[cut full]\n";
+    if (job->state == State::Printed) {
+      EXPECT_TRUE(printerJobs.insert(job->printerJob).second) << "job " << id << "'s ID " << job->printerJob;
+    }
+    const std::string whole = line(id, 1) + "\n" + line(id, 2) + "\n[cut full]\n";
     size_t copies = 0;
-    for (size_t at = paper.find(firstLine(id) + "\n"); at != std::string::npos;
-         at = paper.find(firstLine(id) + "\n", at + 1))
+    for (size_t at = paper.find(line(id, 1) + "\n"); at != std::string::npos;
+         at = paper.find(line(id, 1) + "\n", at + 1))
       ++copies;
+    if (copies > 1) ++twice;
     EXPECT_LE(copies, 1u) << "job " << id << " printed twice";
     if (job->state == State::Printed)
       EXPECT_NE(paper.find(whole), std::string::npos) << "job " << id << " is printed, but not whole on the paper";
     else
       EXPECT_EQ(job->state, State::Unconfirmed) << "job " << id << ": " << job->reason;
+    if (job->state == State::Unconfirmed)
+      std::cout << "job " << id << " unconfirmed, " << copies << " copies begun on the paper: " << job->reason << "\n";
   }
-  std::cout << kKills << " kills, " << kJobs << " jobs: " << count[State::Printed] << " printed, "
-            << count[State::Unconfirmed] << " unconfirmed\n";
+  std::cout << "| jobs | kills | printed once | unconfirmed | twice |\n| " << kJobs << " | " << kKills << " | "
+            << count[State::Printed] << " | " << count[State::Unconfirmed] << " | " << twice << " |\n";
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(Queue, QueuedJobsPrintInTurnAndWhole) {
       {"port-9101", 1}, {"port-9101", 2}, {"till-a", 1}, {"till-b", 1}, {"till-a", 2}, {"till-b", 2}, {"till-a", 3}};
   ASSERT_TRUE(sim.waitReceipt(static_cast<int>(expected.size()))) << sim.log();
   for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(sim.transcript(static_cast<int>(i + 1)), receiptOf(expected[i].first, expected[i].second))
+    EXPECT_EQ(servetest::paperOf(sim, static_cast<int>(i + 1)), receiptOf(expected[i].first, expected[i].second))
         << "receipt " << i + 1;
   for (int64_t id = 1; id <= 7; ++id) EXPECT_TRUE(waitState(shop.service->journal(), id, State::Printed));
 }
@@ -136,7 +136,7 @@ TEST(Queue, JobsFromClientsAtOnceNeverInterleave) {
   // Each receipt is one job whole; each client's jobs come in the order it sent them.
   std::map<std::string, int> last;
   for (int r = 1; r <= kClients * kJobs; ++r) {
-    const std::string t = sim.transcript(r);
+    const std::string t = servetest::paperOf(sim, r);
     const std::string client = t.substr(0, t.find(' '));
     const int job = std::stoi(t.substr(t.find("job ") + 4));
     EXPECT_EQ(t, receiptOf(client, job)) << "receipt " << r;
@@ -185,7 +185,7 @@ TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhyWhileJobsExpireOrAreCa
   EXPECT_TRUE(waitState(shop.service->journal(), fresh, State::Printed));
   EXPECT_EQ(shop.service->printerStatus("till")->link, PrinterStatus::Link::Ready);
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
-  EXPECT_EQ(sim.transcript(1), "fresh\n[cut full]\n");
+  EXPECT_EQ(servetest::paperOf(sim, 1), "fresh\n[cut full]\n");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(sim.receiptCount(), 1);
   EXPECT_EQ(shop.service->job(stale)->state, State::Expired);
@@ -214,7 +214,7 @@ TEST(Queue, AJobTornOnTheWayIsUnconfirmedAndNotSentAgain) {
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
   std::this_thread::sleep_for(300ms);
   std::string paper;
-  for (int r = 1; r <= sim.receiptCount(); ++r) paper += sim.transcript(r);
+  for (int r = 1; r <= sim.receiptCount(); ++r) paper += servetest::paperOf(sim, r);
   EXPECT_NE(paper.find(receiptOf("till-a", 2)), std::string::npos) << paper;
   EXPECT_EQ(paper.find(lineOf("till-a", 1, 20)), std::string::npos) << paper;
   const std::string firstLine = lineOf("till-a", 1, 1);
@@ -226,6 +226,11 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   Shop shop("127.0.90.1");
   shop.service->start();
+  // A picture: 96 x 48 pixels, its left half black (a left-aligned band leaves the white on its right out).
+  tavrosim::Image picture(96, 48);
+  picture.fill(0, 0, 48, 48, 0);
+  std::string png, error;
+  ASSERT_TRUE(tavrosim::encodePng(picture, png, error)) << error;
   Refusal why;
   const auto doc = parseDocument(Json{{"operations",
                                        {{{"text", "Café com pão"}, {"align", "center"}, {"bold", true}},
@@ -235,6 +240,7 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
                                         {{"barcode", "123456789012"}, {"system", "EAN13"}},
                                         {{"pdf417", "PDF417 data"}, {"columns", 3}},
                                         {{"datamatrix", "DM data"}},
+                                        {{"image", toBase64(png)}, {"align", "left"}},
                                         {{"feed", 2}},
                                         {{"drawer", true}},
                                         {{"raw", toBase64("raw line\n")}},
@@ -250,8 +256,9 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
   const std::string printed =
       "Café com pão\nTotal\na       b\n[QR] https://example.com/r/1\n\n[EAN-13] 1234567890128\n\n[PDF417] PDF417 data\n"
-      "[DataMatrix] DM data\n\n\n[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\nraw line\n[cut full]\n";
-  EXPECT_EQ(sim.transcript(1), printed);
+      "[DataMatrix] DM data\n[image 48x48]\n\n\n[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\nraw line\n[cut "
+      "full]\n";
+  EXPECT_EQ(servetest::paperOf(sim, 1), printed);
   // The symbols read back from the paper by an independent decoder.
   tavrosim::Image img;
   std::string err;
@@ -265,7 +272,7 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
   ASSERT_TRUE(again) << why.text();
   ASSERT_TRUE(waitState(shop.service->journal(), again->id, State::Printed));
   ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
-  EXPECT_EQ(sim.transcript(2), "REPRINT 1\n" + printed);
+  EXPECT_EQ(servetest::paperOf(sim, 2), "REPRINT 1\n" + printed);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(sim.receiptCount(), 2);
 }

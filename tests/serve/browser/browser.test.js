@@ -91,7 +91,7 @@ async function main() {
   const pages = [];
   try {
     await until('the virtual printer', () => printer.has('tavropos-sim: ready'));
-    serve = start(process.env.TAVROPOS_SERVE, ['--config', config]);
+    serve = start(process.env.TAVROPOS_SERVE, ['serve', '--config', config]);
     await until('the service', () => serve.has('listening on'));
     pages.push(await servePage(allowedHost, 'Mesa 4: 2 x cha'), await servePage(refusedHost, 'Not from here'));
     browser = await puppeteer.launch({
@@ -112,7 +112,9 @@ async function main() {
     assert.equal(result.ok, true, `the allowed page's print was refused: ${JSON.stringify(result)}`);
     assert.equal(result.job.state, 'printed');
     assert.equal(files.length, 1, 'the promise resolved before the virtual printer printed');
-    assert.equal(fs.readFileSync(path.join(receipts, files[0]), 'utf8'), 'Mesa 4: 2 x cha\n[cut full]\n');
+    // The paper, without the printer's notes of the job IDs it reached.
+    const paper = fs.readFileSync(path.join(receipts, files[0]), 'utf8').replace(/^\[process-id\] .*\n/gm, '');
+    assert.equal(paper, 'Mesa 4: 2 x cha\n[cut full]\n');
     assert.deepEqual(errors, []);
     console.log(`figure: page to printed receipt through client.js: ${Date.now() - began} ms`);
 
