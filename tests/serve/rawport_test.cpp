@@ -148,7 +148,7 @@ struct RawShop {
   }
   std::string paper() {
     std::string all;
-    for (int r = 1; r <= sim.receiptCount(); ++r) all += sim.transcript(r);
+    for (int r = 1; r <= sim.receiptCount(); ++r) all += servetest::paperOf(sim, r);
     return all;
   }
 };
@@ -198,7 +198,7 @@ TEST(RawPort, TwoUnmodifiedClientsAtOnceEachReceiptWhole) {
     want[0] += "FLAT line " + std::to_string(i) + "\n";
     want[1] += "SOCK line " + std::to_string(i) + "\n";
   }
-  const std::string a = shop.sim.transcript(1), b = shop.sim.transcript(2);
+  const std::string a = servetest::paperOf(shop.sim, 1), b = servetest::paperOf(shop.sim, 2);
   for (const std::string& w : want) {
     const std::string receipt = w + "[cut full]\n";
     EXPECT_TRUE(a == receipt || b == receipt) << "not whole on one receipt:\n" << receipt << "paper:\n" << a << b;

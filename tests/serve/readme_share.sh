@@ -33,7 +33,7 @@ sed -i -e "s/127\.0\.0\.1/$address/g" -e "s|\"journal\": \"jobs.db\",|\"listen\"
 sed -i "s|^tavropos-sim \(.*\)$|tavropos-sim \1 --listen $address:9100 --no-web --no-serial|" "$work/block1.sh"
 
 cat >"$work/commands.sh" <<SH
-tavropos() { if [[ \$1 == serve ]]; then shift; "$TAVROPOS_SERVE" "\$@"; else "$TAVROPOS_CLI" "\$@"; fi; }
+tavropos() { if [[ \$1 == serve ]]; then "$TAVROPOS_SERVE" "\$@"; else "$TAVROPOS_CLI" "\$@"; fi; }
 tavropos-sim() { "$TAVROPOS_SIM" "\$@"; }
 SH
 cd "$work" || exit 1
@@ -52,7 +52,8 @@ for _ in $(seq 100); do [[ -f receipts/receipt-0002.txt ]] && break; sleep 0.1; 
 paper="$(cat receipts/receipt-*.txt 2>/dev/null)"
 for receipt in $'Till 1: 2 x coffee\n[cut full]' $'Till 2: 1 x tea\n[cut full]'; do
   found=0
-  for f in receipts/receipt-*.txt; do [[ "$(cat "$f")" == "$receipt" ]] && found=1; done
+  # The paper of each receipt: its transcript without the printer's notes of the job IDs it reached.
+  for f in receipts/receipt-*.txt; do [[ "$(grep -v '^\[process-id\] ' "$f")" == "$receipt" ]] && found=1; done
   ((found)) || fail "no receipt reads exactly:"$'\n'"$receipt"$'\n'"paper:"$'\n'"$paper"
 done
 echo "ok: the README's raw-port section printed each till's receipt whole"

@@ -36,7 +36,9 @@ async function until(what, test, ms = 10000) {
 function receiptTexts() {
   if (!fs.existsSync(receipts)) return [];
   return fs.readdirSync(receipts).filter((f) => /^receipt-\d+\.txt$/.test(f)).sort()
-    .map((f) => fs.readFileSync(path.join(receipts, f), 'utf8'));
+    .map((f) => fs.readFileSync(path.join(receipts, f), 'utf8'))
+    // The paper: each transcript without the printer's notes of the job IDs it reached.
+    .map((t) => t.split('\n').filter((line) => !line.startsWith('[process-id] ')).join('\n'));
 }
 
 async function main() {
@@ -48,7 +50,7 @@ async function main() {
     listen: `${address}:9190`, journal: path.join(work, 'jobs.db'),
     printers: { counter: { target: `${address}:9100`, model: 1 } }, ports: { 9101: 'counter' },
   }));
-  const serve = start(process.env.TAVROPOS_SERVE, ['--config', config]);
+  const serve = start(process.env.TAVROPOS_SERVE, ['serve', '--config', config]);
   await until('the service', () => serve.has(`raw port ${address}:9101 for counter`));
 
   const lines = 12;
