@@ -27,15 +27,15 @@
 #include <thread>
 #include <vector>
 
-#include "peers.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 #include "vectors.h"
 
 namespace fs = std::filesystem;
 using namespace std::literals;
 using nlohmann::json;
-using simtest::readFile;
-using simtest::SimProcess;
+using tavrotest::readFile;
+using tavrotest::SimProcess;
 
 namespace {
 
@@ -160,7 +160,7 @@ class SilentPrinter {
     thread_ = std::thread([this] {
       if (!listener_->accept(20000)) return;
       for (bool ended = false; !ended && !stop_;) {
-        const peers::Bytes piece = listener_->readToEnd(ended, 100);
+        const tavrotest::Bytes piece = listener_->readToEnd(ended, 100);
         std::lock_guard lock(mutex_);
         bytes_.append(piece.begin(), piece.end());
       }
@@ -177,7 +177,7 @@ class SilentPrinter {
   }
 
  private:
-  std::optional<peers::Listener> listener_;
+  std::optional<tavrotest::Listener> listener_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;
@@ -814,7 +814,7 @@ class CountingPrinter {
   }
 
  private:
-  peers::Listener listener_;
+  tavrotest::Listener listener_;
   std::thread thread_;
   size_t count_ = 0;
 };

@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "Operations.h"
-#include "ServeSupport.h"
 #include "Service.h"
+#include "support/ServeSupport.h"
 
 using namespace tavroserve;
-using servetest::receipt;
-using servetest::Scratch;
+using tavrotest::receipt;
+using tavrotest::Scratch;
 using namespace std::chrono_literals;
 
 extern char** environ;
@@ -108,7 +108,7 @@ TEST(Journal, AFileThatIsNoJournalOfThisLayoutIsLeftAsItIs) {
   std::string error;
   EXPECT_FALSE(Journal::open(text, error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(simtest::readFile(text).rfind("not a database", 0), 0u) << "the file was written to";
+  EXPECT_EQ(tavrotest::readFile(text).rfind("not a database", 0), 0u) << "the file was written to";
   const std::string newer = dir.path("newer.db");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
@@ -285,11 +285,11 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSent
     const int64_t second = submit(*journal, {"till", "a", "", 0, receipt({"second", "job"})}, now);
     const int64_t third = submit(*journal, {"till", "b", "", 0, receipt({"third"})}, now);
 
-    simtest::SimProcess held(servetest::simArgs(c.ip, {"--fault", c.fault}));
+    tavrotest::SimProcess held(tavrotest::simArgs(c.ip, {"--fault", c.fault}));
     ASSERT_TRUE(held.waitReady()) << held.log();
     const pid_t child = spawnService(file, c.ip + ":9100");
     ASSERT_GT(child, 0);
-    const bool caught = servetest::waitFor([&] {
+    const bool caught = tavrotest::waitFor([&] {
       const auto j = journal->job(first);
       return j && j->state == (c.name == std::string("sending") ? State::Sending : State::Awaiting);
     });
@@ -302,7 +302,7 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSent
     held.stop();
 
     // The service starts again, now on a printer that prints whatever it gets.
-    simtest::SimProcess printer(servetest::simArgs(c.afterIp));
+    tavrotest::SimProcess printer(tavrotest::simArgs(c.afterIp));
     ASSERT_TRUE(printer.waitReady()) << printer.log();
     Config config;
     config.journal = file;
@@ -311,8 +311,8 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledComeBackUnconfirmedAndAreNotSent
     auto service = Service::open(config, error);
     ASSERT_TRUE(service) << error;
     service->start();
-    EXPECT_TRUE(servetest::waitState(service->journal(), third, State::Printed));
-    EXPECT_TRUE(servetest::waitState(service->journal(), second, State::Printed));
+    EXPECT_TRUE(tavrotest::waitState(service->journal(), third, State::Printed));
+    EXPECT_TRUE(tavrotest::waitState(service->journal(), second, State::Printed));
     const auto settled = service->journal().job(first);
     EXPECT_EQ(settled->state, State::Unconfirmed);
     EXPECT_NE(settled->reason.find("stopped while the job was " + std::string(c.name)), std::string::npos)
@@ -346,7 +346,7 @@ TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
     ASSERT_EQ(ids.back(), id);
   }
   // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its confirmation.
-  simtest::SimProcess printer(servetest::simArgs("127.0.90.11", {"--quiet", "--speed", "200"}));
+  tavrotest::SimProcess printer(tavrotest::simArgs("127.0.90.11", {"--quiet", "--speed", "200"}));
   ASSERT_TRUE(printer.waitReady()) << printer.log();
   // The service is killed again and again, each time at a point of its work chosen at random.
   std::uniform_int_distribution<int> when(5, 80);
@@ -359,7 +359,7 @@ TEST(Journal, KilledAtRandomPointsEveryJobIsPrintedOnceOrUnconfirmed) {
   }
   // Then it runs until every job is settled.
   const pid_t child = spawnService(file, "127.0.90.11:9100");
-  const bool settled = servetest::waitFor(
+  const bool settled = tavrotest::waitFor(
       [&] {
         return journal->inState(State::Queued).empty() && journal->inState(State::Sending).empty() &&
                journal->inState(State::Awaiting).empty();

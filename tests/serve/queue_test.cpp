@@ -11,20 +11,20 @@
 #include <thread>
 
 #include "Operations.h"
-#include "ServeSupport.h"
 #include "Service.h"
 #include "TavroPos.h"
 #include "render/Image.h"
 #include "support/Decoders.h"
+#include "support/ServeSupport.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
-using servetest::receipt;
-using servetest::Scratch;
-using servetest::simArgs;
-using servetest::waitFor;
-using servetest::waitState;
-using simtest::SimProcess;
+using tavrotest::receipt;
+using tavrotest::Scratch;
+using tavrotest::simArgs;
+using tavrotest::SimProcess;
+using tavrotest::waitFor;
+using tavrotest::waitState;
 
 namespace {
 
@@ -256,9 +256,10 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
   tavrosim::Image img;
   std::string err;
   ASSERT_TRUE(tavrosim::readPng(sim.receiptPath(1, "png"), img, err)) << err;
-  const auto symbols = simtest::zxingAll(img);
-  for (const simtest::Read& want : {simtest::Read{"QRCode", "https://example.com/r/1"},
-                                    simtest::Read{"EAN-13", "1234567890128"}, simtest::Read{"PDF417", "PDF417 data"}})
+  const auto symbols = tavrotest::zxingAll(img);
+  for (const tavrotest::Read& want :
+       {tavrotest::Read{"QRCode", "https://example.com/r/1"}, tavrotest::Read{"EAN-13", "1234567890128"},
+        tavrotest::Read{"PDF417", "PDF417 data"}})
     EXPECT_NE(std::find(symbols.begin(), symbols.end(), want), symbols.end()) << want.format << ": " << want.text;
   // Printed again only on request, stamped.
   const auto again = shop.service->reprint(id, why);
