@@ -65,7 +65,7 @@ std::optional<Job> Service::recordFailed(const std::string& printer, const std::
   // Never in the queue: it moves through sending, the journal's one way to failed, at once.
   const int64_t id = submitted->job.id;
   std::string error;
-  if (journal_->begin(id, clock_(), error) == State::Sending)
+  if (journal_->begin(id, clock_(), 0, error) == State::Sending)
     journal_->move(id, State::Sending, State::Failed, words, clock_(), error);
   return journal_->job(id);
 }

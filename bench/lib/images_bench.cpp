@@ -123,6 +123,9 @@ void BM_PngAgainstNodeThermalPrinter(benchmark::State& state) {
   TavroPos_Close(p);
   const double ms = total / static_cast<double>(calls);
   state.counters["library_pixels_ms"] = pixelsMs;
+  // The rest of the file's time is the decoder's (the PNG's own deflate and row filters set most of it).
+  state.counters["library_decode_ms"] = ms - pixelsMs;
+  state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(peer.png));
   state.counters["times_faster_pixels"] = peer.ms / pixelsMs;
   state.counters["library_ms"] = ms;
   state.counters["peer_ms"] = peer.ms;
@@ -130,10 +133,10 @@ void BM_PngAgainstNodeThermalPrinter(benchmark::State& state) {
   state.counters["library_bytes"] = bytes;
   state.counters["peer_bytes"] = peer.bytes;
   std::fprintf(stderr,
-               "PNG 576 x 1000: library %.2f ms (the same picture from memory %.2f ms), %.0f bytes; "
-               "node-thermal-printer %.2f ms, "
-               "%.0f bytes\n",
-               ms, pixelsMs, bytes, peer.ms, peer.bytes);
+               "PNG 576 x 1000 (%.0f bytes): library %.2f ms (the same picture from memory %.2f ms, so %.2f ms "
+               "decoding), %.0f bytes; node-thermal-printer %.2f ms, %.0f bytes\n",
+               static_cast<double>(std::filesystem::file_size(peer.png)), ms, pixelsMs, ms - pixelsMs, bytes, peer.ms,
+               peer.bytes);
   state.counters["goal_times_faster"] = 10;
   if (peer.ms / ms < 10 || bytes > peer.bytes)
     std::fprintf(stderr, "goal missed: at least 10 times faster and no more bytes than node-thermal-printer\n");

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "Api.h"
-#include "ServeSupport.h"
 #include "Service.h"
+#include "support/ServeSupport.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
@@ -57,13 +57,13 @@ struct Subscriber {
 
 void BM_StatusChangeReachesEightSubscribers(benchmark::State& bench) {
   std::signal(SIGPIPE, SIG_IGN);
-  simtest::SimProcess sim(
+  tavrotest::SimProcess sim(
       {"--no-serial", "--listen", std::string(kIp) + ":9100", "--web", std::string(kIp) + ":9180", "--quiet"});
   if (!sim.waitReady()) {
     bench.SkipWithError("no virtual printer");
     return;
   }
-  servetest::Scratch dir;
+  tavrotest::Scratch dir;
   Config config;
   config.journal = dir.path("jobs.db");
   config.listenAddress = kIp;
@@ -89,7 +89,7 @@ void BM_StatusChangeReachesEightSubscribers(benchmark::State& bench) {
   auto all = [&](int s) {
     return std::all_of(subscribers.begin(), subscribers.end(), [&](const auto& sub) { return sub->state == s; });
   };
-  if (!servetest::waitFor([&] { return all(kReady); })) bench.SkipWithError("the streams never told ready");
+  if (!tavrotest::waitFor([&] { return all(kReady); })) bench.SkipWithError("the streams never told ready");
 
   httplib::Client control(kIp, 9180);
   int64_t worstNs = 0;
@@ -107,7 +107,7 @@ void BM_StatusChangeReachesEightSubscribers(benchmark::State& bench) {
       bench.SkipWithError("the printer refused the state");
       break;
     }
-    if (!servetest::waitFor([&] { return all(want); }, 5s)) {
+    if (!tavrotest::waitFor([&] { return all(want); }, 5s)) {
       bench.SkipWithError("a stream never told the change");
       break;
     }

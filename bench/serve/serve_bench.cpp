@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "ServeSupport.h"
 #include "Service.h"
 #include "TavroPos.h"
+#include "support/ServeSupport.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
@@ -20,14 +20,14 @@ namespace {
 const std::vector<std::string> kLines = {"TAVRO MERCADO", "1 x Cafe 3,20", "TOTAL 3,20"};
 
 void BM_JournalRecordsOfOneJob(benchmark::State& state) {
-  servetest::Scratch dir;
+  tavrotest::Scratch dir;
   std::string error;
   auto journal = Journal::open(dir.path("jobs.db"), error);
   if (!journal) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const Document doc = servetest::receipt(kLines);
+  const Document doc = tavrotest::receipt(kLines);
   for (auto _ : state) {
     Refusal why;
     const auto s = journal->submit({"till", "bench", "", 0, doc}, systemClock(), why);
@@ -40,7 +40,7 @@ void BM_JournalRecordsOfOneJob(benchmark::State& state) {
 BENCHMARK(BM_JournalRecordsOfOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReceiptThroughTheLibrary(benchmark::State& state) {
-  simtest::SimProcess sim(servetest::simArgs("127.0.92.1", {"--quiet"}));
+  tavrotest::SimProcess sim(tavrotest::simArgs("127.0.92.1", {"--quiet"}));
   TavroPos_Printer* p = sim.waitReady() ? TavroPos_Open("127.0.92.1", 1) : nullptr;
   if (!p) {
     state.SkipWithError("no virtual printer");
@@ -58,7 +58,7 @@ BENCHMARK(BM_ReceiptThroughTheLibrary)->Unit(benchmark::kMillisecond)->UseRealTi
 // The same receipt proven printed by its job ID, as the service proves its jobs: the direct call the service's
 // time per job is measured against.
 void BM_ReceiptThroughTheLibraryByJobId(benchmark::State& state) {
-  simtest::SimProcess sim(servetest::simArgs("127.0.92.13", {"--quiet"}));
+  tavrotest::SimProcess sim(tavrotest::simArgs("127.0.92.13", {"--quiet"}));
   TavroPos_Printer* p = sim.waitReady() ? TavroPos_Open("127.0.92.13", 1) : nullptr;
   if (!p) {
     state.SkipWithError("no virtual printer");
@@ -75,19 +75,19 @@ void BM_ReceiptThroughTheLibraryByJobId(benchmark::State& state) {
 BENCHMARK(BM_ReceiptThroughTheLibraryByJobId)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReceiptThroughTheService(benchmark::State& state) {
-  simtest::SimProcess sim(servetest::simArgs("127.0.92.2", {"--quiet"}));
+  tavrotest::SimProcess sim(tavrotest::simArgs("127.0.92.2", {"--quiet"}));
   if (!sim.waitReady()) {
     state.SkipWithError("no virtual printer");
     return;
   }
-  servetest::Scratch dir;
+  tavrotest::Scratch dir;
   Config config;
   config.journal = dir.path("jobs.db");
   config.printers["till"] = {"127.0.92.2:9100", 1};
   std::string error;
   auto service = Service::open(config, error);
   service->start();
-  const Document doc = servetest::receipt(kLines);
+  const Document doc = tavrotest::receipt(kLines);
   for (auto _ : state) {
     Refusal why;
     const auto s = service->submit("till", "bench", "", 0, doc, why);

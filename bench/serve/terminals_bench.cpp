@@ -31,9 +31,9 @@
 #include "Api.h"
 #include "Pairing.h"
 #include "RawPort.h"
-#include "ServeSupport.h"
 #include "Service.h"
 #include "http/Server.h"
+#include "support/ServeSupport.h"
 #include "support/Sockets.h"
 
 using namespace tavroserve;
@@ -60,7 +60,7 @@ bool sendRaw(const std::string& source, const std::string& bytes) {
   ::inet_pton(AF_INET, kIp.c_str(), &to.sin_addr);
   to.sin_port = htons(kRawPort);
   bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 && simtest::sendAll(fd, bytes);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 && tavrotest::sendAll(fd, bytes);
   // The job ends with the close; the port's close after it says the connection was taken whole.
   if (ok) {
     ::shutdown(fd, SHUT_WR);
@@ -148,7 +148,7 @@ struct Paper {
   int receipts = 0, interleaved = 0, missing = 0, twice = 0;
 };
 
-Paper readPaper(simtest::SimProcess& sim) {
+Paper readPaper(tavrotest::SimProcess& sim) {
   const std::regex receipt(R"(([RH]\d) J(\d{3}) L1\n\1 J\2 L2\n\1 J\2 L3\n\1 J\2 L4\n\[cut full\]\n)");
   Paper paper;
   paper.receipts = sim.receiptCount();
@@ -228,12 +228,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> simArgs = {"--no-serial", "--no-web", "--quiet", "--listen", kIp + ":9100"};
   const std::string speed = argc > 1 ? argv[1] : "";
   if (!speed.empty()) simArgs.insert(simArgs.end(), {"--speed", speed});
-  simtest::SimProcess sim(simArgs);
+  tavrotest::SimProcess sim(simArgs);
   if (!sim.waitReady()) {
     std::fprintf(stderr, "FAIL: no virtual printer\n%s", sim.log().c_str());
     return 1;
   }
-  servetest::Scratch dir;
+  tavrotest::Scratch dir;
   Config config;
   config.journal = dir.path("jobs.db");
   config.listenAddress = kIp;
@@ -267,10 +267,10 @@ int main(int argc, char** argv) {
   const int64_t submittedMs = systemClock();
   const double submitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   constexpr int kAll = (kRawTerminals + kHttpTerminals) * kJobs;
-  const bool allPrinted = servetest::waitFor(
+  const bool allPrinted = tavrotest::waitFor(
       [&] { return service->journal().inState(State::Printed).size() >= static_cast<size_t>(kAll); }, 180s);
   const double allSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  servetest::waitFor([&] { return sim.receiptCount() >= kAll; }, 20s);
+  tavrotest::waitFor([&] { return sim.receiptCount() >= kAll; }, 20s);
   std::this_thread::sleep_for(300ms);
   reading = false;
   api.serveOn(nullptr);

@@ -24,7 +24,7 @@ namespace {
 
 std::string fixture() { return samplereceipt::wire(); }
 
-using simtest::openSerial;
+using tavrotest::openSerial;
 
 Receipt sampleReceipt() {
   PrinterState state;
@@ -115,7 +115,7 @@ BENCHMARK(BM_RenderSampleReceiptOnly)->Unit(benchmark::kMillisecond)->Repetition
 
 // From the first library call to the receipt's files in the output folder.
 void BM_LibraryTcpSimPng(benchmark::State& st) {
-  simtest::SimProcess sim({"--listen", "127.0.23.1:9100", "--no-serial"});
+  tavrotest::SimProcess sim({"--listen", "127.0.23.1:9100", "--no-serial"});
   if (!sim.waitReady()) {
     st.SkipWithError("tavropos-sim did not start");
     return;
@@ -126,7 +126,7 @@ void BM_LibraryTcpSimPng(benchmark::State& st) {
       st.SkipWithError("no connection");
       break;
     }
-    simtest::printSampleReceipt();
+    tavrotest::printSampleReceipt();
     ++n;
     char line[64];
     std::snprintf(line, sizeof line, "receipt %04d written", n);
@@ -149,16 +149,16 @@ BENCHMARK(BM_LibraryTcpSimPng)
 // small image), sent in one go over TCP, until the last receipt's files are written.
 void BM_ClientJob200Receipts(benchmark::State& st) {
   constexpr int kReceipts = 200;
-  const std::string job = simtest::clientJob(kReceipts);
-  simtest::SimProcess sim({"--listen", "127.0.23.2:9100", "--no-serial", "--quiet"});
+  const std::string job = tavrotest::clientJob(kReceipts);
+  tavrotest::SimProcess sim({"--listen", "127.0.23.2:9100", "--no-serial", "--quiet"});
   if (!sim.waitReady()) {
     st.SkipWithError("tavropos-sim did not start");
     return;
   }
   int written = 0;
   for (auto _ : st) {
-    const int fd = simtest::connectTo("127.0.23.2");
-    if (fd < 0 || !simtest::sendAll(fd, job)) {
+    const int fd = tavrotest::connectTo("127.0.23.2");
+    if (fd < 0 || !tavrotest::sendAll(fd, job)) {
       st.SkipWithError("no connection");
       break;
     }
@@ -181,20 +181,20 @@ BENCHMARK(BM_ClientJob200Receipts)->Unit(benchmark::kMillisecond)->Iterations(5)
 // reply, while the receipts are still being written.
 void BM_StatusBehindA1000ReceiptJob(benchmark::State& st) {
   using namespace std::string_literals;
-  const std::string job = simtest::clientJob(1000);
+  const std::string job = tavrotest::clientJob(1000);
   for (auto _ : st) {
     st.PauseTiming();
-    simtest::SimProcess sim({"--listen", "127.0.23.4:9100", "--no-serial", "--quiet"});
+    tavrotest::SimProcess sim({"--listen", "127.0.23.4:9100", "--no-serial", "--quiet"});
     if (!sim.waitReady()) {
       st.SkipWithError("tavropos-sim did not start");
       return;
     }
-    const int fd = simtest::connectTo("127.0.23.4");
-    std::thread sender([&] { simtest::sendAll(fd, job); });
+    const int fd = tavrotest::connectTo("127.0.23.4");
+    std::thread sender([&] { tavrotest::sendAll(fd, job); });
     sender.join();
     st.ResumeTiming();
-    simtest::sendAll(fd, "\x10\x04\x01"s);
-    if (simtest::replies(fd, 1, 30000).size() != 1) st.SkipWithError("no reply");
+    tavrotest::sendAll(fd, "\x10\x04\x01"s);
+    if (tavrotest::replies(fd, 1, 30000).size() != 1) st.SkipWithError("no reply");
     st.PauseTiming();
     st.counters["receipts written at the reply"] = sim.receiptCount();
     ::close(fd);
@@ -224,24 +224,24 @@ void BM_StreamPeakMemory(benchmark::State& st) {
   }
   long peakKb = 0;
   for (auto _ : st) {
-    simtest::SimProcess sim({"--listen", "127.0.23.3:9100", "--no-serial", "--quiet"});
+    tavrotest::SimProcess sim({"--listen", "127.0.23.3:9100", "--no-serial", "--quiet"});
     if (!sim.waitReady()) {
       st.SkipWithError("tavropos-sim did not start");
       return;
     }
-    const int fd = simtest::connectTo("127.0.23.3");
+    const int fd = tavrotest::connectTo("127.0.23.3");
     for (size_t n = 0; n < bytes && fd >= 0; n += unit.size())
-      if (!simtest::sendAll(fd, unit)) break;
+      if (!tavrotest::sendAll(fd, unit)) break;
     ::close(fd);
-    const int next = simtest::connectTo("127.0.23.3");
-    simtest::sendAll(next, "next\n\x1d\x56\x00"s);
+    const int next = tavrotest::connectTo("127.0.23.3");
+    tavrotest::sendAll(next, "next\n\x1d\x56\x00"s);
     ::close(next);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     bool served = false;
     while (!served && std::chrono::steady_clock::now() < until) {
       for (const auto& l : sim.lines())
         if (l.find("receipt ") != std::string::npos && l.find(" written") != std::string::npos &&
-            simtest::readFile(sim.outDir() + "/" + l.substr(l.find("receipt-"), 12) + ".txt") == "next\n[cut full]\n")
+            tavrotest::readFile(sim.outDir() + "/" + l.substr(l.find("receipt-"), 12) + ".txt") == "next\n[cut full]\n")
           served = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -275,16 +275,16 @@ void BM_TwoEndpointPeakMemory(benchmark::State& st) {
   for (int64_t i = 0; i < std::min<int64_t>(st.range(1), 1024); ++i) block += kib;
   long peakKb = 0;
   for (auto _ : st) {
-    simtest::SimProcess sim({"--listen", "127.0.23.5:9100", "--quiet", "--max-receipts", "100"});
+    tavrotest::SimProcess sim({"--listen", "127.0.23.5:9100", "--quiet", "--max-receipts", "100"});
     if (!sim.waitReady()) {
       st.SkipWithError("tavropos-sim did not start");
       return;
     }
-    const int tcp = simtest::connectTo("127.0.23.5");
+    const int tcp = tavrotest::connectTo("127.0.23.5");
     const int serial = openSerial(sim.serialLink());
     auto flood = [&](int fd) {
       for (int64_t i = 0; i < std::max<int64_t>(st.range(1) / 1024, 1) && fd >= 0; ++i)
-        if (!simtest::sendAll(fd, block)) break;
+        if (!tavrotest::sendAll(fd, block)) break;
     };
     std::thread serialSender([&] { flood(serial); });
     flood(tcp);
@@ -319,15 +319,15 @@ void BM_StopDuringAFlood(benchmark::State& st) {
   for (int i = 0; i < (1 << 20); ++i) flood += "\x12\x54";
   for (auto _ : st) {
     st.PauseTiming();
-    simtest::SimProcess sim({"--listen", "127.0.23.6:9100", "--quiet"});
+    tavrotest::SimProcess sim({"--listen", "127.0.23.6:9100", "--quiet"});
     if (!sim.waitReady()) {
       st.SkipWithError("tavropos-sim did not start");
       return;
     }
-    const int tcp = simtest::connectTo("127.0.23.6");
+    const int tcp = tavrotest::connectTo("127.0.23.6");
     const int serial = openSerial(sim.serialLink());
-    std::thread tcpSender([&] { simtest::sendAll(tcp, flood); });
-    std::thread serialSender([&] { simtest::sendAll(serial, flood); });
+    std::thread tcpSender([&] { tavrotest::sendAll(tcp, flood); });
+    std::thread serialSender([&] { tavrotest::sendAll(serial, flood); });
     if (!sim.waitForLine("receipt 0100 written", std::chrono::seconds(30))) st.SkipWithError("nothing printed");
     st.ResumeTiming();
     const int status = sim.stop(std::chrono::seconds(30));

@@ -31,7 +31,7 @@ void report(benchmark::State& st, std::vector<double>& calls) {
 
 // GET /api/state and PUT /api/state in turn, on one kept-alive connection as a test's HTTP client has it.
 void BM_ControlApiCall(benchmark::State& st) {
-  simtest::SimProcess sim({"--listen", "127.0.164.1:9100", "--no-serial", "--quiet"});
+  tavrotest::SimProcess sim({"--listen", "127.0.164.1:9100", "--no-serial", "--quiet"});
   if (!sim.waitReady()) return st.SkipWithError("the virtual printer did not start");
   httplib::Client api("127.0.164.1", 9180);
   api.set_keep_alive(true);
@@ -52,12 +52,12 @@ BENCHMARK(BM_ControlApiCall)->Arg(0)->Arg(1)->ArgName("put")->Iterations(2000)->
 
 // PUT a change, then at once DLE EOT 1 on a held TCP connection: the answer must already be the new state.
 void BM_StateChangeSeenByTheNextDleEot(benchmark::State& st) {
-  simtest::SimProcess sim({"--listen", "127.0.164.2:9100", "--no-serial", "--quiet"});
+  tavrotest::SimProcess sim({"--listen", "127.0.164.2:9100", "--no-serial", "--quiet"});
   if (!sim.waitReady()) return st.SkipWithError("the virtual printer did not start");
   httplib::Client api("127.0.164.2", 9180);
   api.set_keep_alive(true);
   api.set_tcp_nodelay(true);  // as curl and browsers have it
-  const int fd = simtest::connectTo("127.0.164.2");
+  const int fd = tavrotest::connectTo("127.0.164.2");
   std::vector<double> calls;
   bool out = false;
   int64_t stale = 0;
@@ -66,8 +66,8 @@ void BM_StateChangeSeenByTheNextDleEot(benchmark::State& st) {
     const auto t0 = Clock::now();
     auto r = api.Put("/api/state", out ? R"({"paper":"out"})" : R"({"paper":"ok"})", "application/json");
     if (!r || r->status != 200) return st.SkipWithError("a call failed");
-    simtest::sendAll(fd, std::string("\x10\x04\x01", 3));
-    const std::string reply = simtest::replies(fd, 1, 2000);
+    tavrotest::sendAll(fd, std::string("\x10\x04\x01", 3));
+    const std::string reply = tavrotest::replies(fd, 1, 2000);
     calls.push_back(ms(Clock::now() - t0));
     if (reply.size() != 1 || ((reply[0] & 0x08) != 0) != out) ++stale;
   }
@@ -81,11 +81,11 @@ BENCHMARK(BM_StateChangeSeenByTheNextDleEot)->Iterations(1000)->UseRealTime();
 class Drips {
  public:
   Drips(const std::string& ip, int count, std::chrono::milliseconds every) {
-    for (int i = 0; i < count; ++i) fds_.push_back(simtest::connectTo(ip, 9180));
+    for (int i = 0; i < count; ++i) fds_.push_back(tavrotest::connectTo(ip, 9180));
     thread_ = std::thread([this, ip, every] {
       const std::string line = "PUT /api/state HTTP/1.1\r\nHost: " + ip + ":9180\r\nX-Slow: ";
       for (size_t k = 0; !done_; ++k) {
-        for (int fd : fds_) simtest::sendAll(fd, std::string(1, k < line.size() ? line[k] : 'a'));
+        for (int fd : fds_) tavrotest::sendAll(fd, std::string(1, k < line.size() ? line[k] : 'a'));
         for (auto t = Clock::now(); !done_ && Clock::now() - t < every;)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -107,7 +107,7 @@ class Drips {
 void BM_StopWith40DrippingClients(benchmark::State& st) {
   std::vector<double> stops;
   for (auto _ : st) {
-    simtest::SimProcess sim({"--listen", "127.0.164.3:9100", "--no-serial", "--quiet"});
+    tavrotest::SimProcess sim({"--listen", "127.0.164.3:9100", "--no-serial", "--quiet"});
     if (!sim.waitReady()) return st.SkipWithError("the virtual printer did not start");
     Drips drips("127.0.164.3", 40, std::chrono::milliseconds(2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -122,7 +122,7 @@ BENCHMARK(BM_StopWith40DrippingClients)->Iterations(5)->UseRealTime()->Unit(benc
 // Eight 200 MB chunked PUTs, then eight 22 MB header floods, at once: the peak resident memory above idle.
 void BM_PeakMemoryUnderFloods(benchmark::State& st) {
   for (auto _ : st) {
-    simtest::SimProcess sim({"--listen", "127.0.164.4:9100", "--no-serial", "--quiet"});
+    tavrotest::SimProcess sim({"--listen", "127.0.164.4:9100", "--no-serial", "--quiet"});
     if (!sim.waitReady()) return st.SkipWithError("the virtual printer did not start");
     const long idle = sim.procStatusKb("VmHWM");
     const std::string host = "Host: 127.0.164.4:9180\r\n";
@@ -135,10 +135,10 @@ void BM_PeakMemoryUnderFloods(benchmark::State& st) {
       std::vector<std::thread> floods;
       for (int i = 0; i < 8; ++i)
         floods.emplace_back([&, head = head, piece = piece, total = total] {
-          const int fd = simtest::connectTo("127.0.164.4", 9180);
-          bool open = simtest::sendAll(fd, head);
+          const int fd = tavrotest::connectTo("127.0.164.4", 9180);
+          bool open = tavrotest::sendAll(fd, head);
           for (size_t sent = 0; open && sent < static_cast<size_t>(total); sent += piece.size())
-            open = simtest::sendAll(fd, piece);
+            open = tavrotest::sendAll(fd, piece);
           ::close(fd);
         });
       for (auto& t : floods) t.join();
@@ -151,7 +151,7 @@ BENCHMARK(BM_PeakMemoryUnderFloods)->Iterations(1)->UseRealTime()->Unit(benchmar
 
 // GET /api/state, a connection each (as a page's fetches come), while 40 clients drip partial requests.
 void BM_ApiWith40SlowClients(benchmark::State& st) {
-  simtest::SimProcess sim({"--listen", "127.0.164.5:9100", "--no-serial", "--quiet"});
+  tavrotest::SimProcess sim({"--listen", "127.0.164.5:9100", "--no-serial", "--quiet"});
   if (!sim.waitReady()) return st.SkipWithError("the virtual printer did not start");
   Drips drips("127.0.164.5", 40, std::chrono::milliseconds(500));
   std::vector<double> calls;

@@ -28,16 +28,16 @@
 #include <thread>
 #include <vector>
 
-#include "peers.h"
 #include "render/Image.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 #include "vectors.h"
 
 namespace fs = std::filesystem;
 using namespace std::literals;
 using nlohmann::json;
-using simtest::readFile;
-using simtest::SimProcess;
+using tavrotest::readFile;
+using tavrotest::SimProcess;
 
 namespace {
 
@@ -162,7 +162,7 @@ class SilentPrinter {
     thread_ = std::thread([this] {
       if (!listener_->accept(20000)) return;
       for (bool ended = false; !ended && !stop_;) {
-        const peers::Bytes piece = listener_->readToEnd(ended, 100);
+        const tavrotest::Bytes piece = listener_->readToEnd(ended, 100);
         std::lock_guard lock(mutex_);
         bytes_.append(piece.begin(), piece.end());
       }
@@ -179,7 +179,7 @@ class SilentPrinter {
   }
 
  private:
-  std::optional<peers::Listener> listener_;
+  std::optional<tavrotest::Listener> listener_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;
@@ -820,7 +820,7 @@ class CountingPrinter {
   }
 
  private:
-  peers::Listener listener_;
+  tavrotest::Listener listener_;
   std::thread thread_;
   size_t count_ = 0;
 };

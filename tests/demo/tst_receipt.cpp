@@ -3,8 +3,8 @@
 // them (Windows-1252), their line counts and the 64-column lines.
 #include <QtTest>
 
-#include "../vectors/sample_receipt.h"
 #include "PanelHarness.h"
+#include "sample_receipt.h"
 
 using namespace tavropos::demo;
 using namespace tavropos::demo::test;

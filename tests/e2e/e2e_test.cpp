@@ -15,8 +15,8 @@
 #include "support/SampleReceipt.h"
 #include "support/SimProcess.h"
 
-using simtest::Read;
-using simtest::SimProcess;
+using tavrotest::Read;
+using tavrotest::SimProcess;
 
 namespace {
 
@@ -54,7 +54,7 @@ std::vector<Read> symbolsOf(const std::string& png) {
   tavrosim::Image img;
   std::string err;
   EXPECT_TRUE(tavrosim::readPng(png, img, err)) << err;
-  return simtest::zxingAll(img);
+  return tavrotest::zxingAll(img);
 }
 
 struct PrintCase {
@@ -205,7 +205,7 @@ TEST_P(PrintExport, ReachesThePaperAsPrinted) {
   EXPECT_EQ(printer.sim.transcript(1), c.transcript + "[cut full]\n");
   const std::string png = printer.sim.receiptPath(1, "png");
   EXPECT_EQ(symbolsOf(png), c.zxing);
-  EXPECT_EQ(sorted(simtest::zbarAll(png)), sorted(c.zbar));
+  EXPECT_EQ(sorted(tavrotest::zbarAll(png)), sorted(c.zbar));
   EXPECT_EQ(printer.sim.receiptCount(), 1);
 }
 
@@ -324,14 +324,14 @@ TEST(SampleReceipt, ThroughTheLibraryOnBothTransports) {
   int n = 0;
   for (Via via : {Via::Tcp, Via::Serial}) {
     ASSERT_TRUE(printer.open(via, 0));
-    ASSERT_TRUE(simtest::printSampleReceipt());
+    ASSERT_TRUE(tavrotest::printSampleReceipt());
     printer.close(via);
     ++n;
     ASSERT_TRUE(printer.sim.waitReceipt(n)) << printer.sim.log();
     EXPECT_EQ(printer.sim.transcript(n), expected) << name(via);
     const std::string png = printer.sim.receiptPath(n, "png");
     EXPECT_EQ(symbolsOf(png), (std::vector<Read>{{"Code128", kKey}, {"QRCode", kQr}})) << name(via);
-    EXPECT_EQ(sorted(simtest::zbarAll(png)), sorted({"QR-Code:" + kQr, "CODE-128:" + kKey})) << name(via);
+    EXPECT_EQ(sorted(tavrotest::zbarAll(png)), sorted({"QR-Code:" + kQr, "CODE-128:" + kKey})) << name(via);
   }
   EXPECT_EQ(printer.sim.receiptCount(), 2);
 }

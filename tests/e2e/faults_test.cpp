@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "TavroPos.h"
-#include "peers.h"
 #include "support/ApiPrinter.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 
-using peers::millisecondsSince;
-using simtest::readFile;
+using tavrotest::millisecondsSince;
+using tavrotest::readFile;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Printer : simtest::ApiPrinter {
+struct Printer : tavrotest::ApiPrinter {
   using ApiPrinter::ApiPrinter;
   ~Printer() { _FechaSocket(); }
   bool open() { return sim.waitReady() && _AbreSocket(ip.c_str(), 0) == 1; }

@@ -12,15 +12,15 @@
 #include "TavroPos.h"
 #include "capture_files.h"
 #include "last_error.h"
-#include "peers.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 
 struct SimPrinter {
-  simtest::SimProcess sim;
+  tavrotest::SimProcess sim;
   TavroPos_Printer* printer = nullptr;
   SimPrinter(const std::string& address, std::vector<std::string> state, int32_t family = 0)
       : sim([&] {
@@ -73,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(States, ConfirmWithVirtualPrinter, ::testing::ValuesIn(
 
 // A printer that never answers: the bound holds within 50 ms, and its late reply is not taken for a later one.
 TEST(Confirm, PrinterThatNeverAnswers) {
-  peers::Listener printer("127.0.142.1");
+  tavrotest::Listener printer("127.0.142.1");
   TavroPos_Printer* p = TavroPos_Open("127.0.142.1", 0);
   ASSERT_TRUE(printer.accept());
   for (int timeout : {0, 30, 300}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(TavroPos_Confirm(p, timeout), 0);
-    const int64_t took = peers::millisecondsSince(start);
+    const int64_t took = tavrotest::millisecondsSince(start);
     EXPECT_GE(took, timeout);
     EXPECT_LT(took, timeout + 50);
     std::string words;
@@ -119,7 +119,7 @@ TEST(Confirm, LateRepliesAreTheirRequestsOwn) {
     SCOPED_TRACE(i);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(TavroPos_Confirm(p.printer, 1000), 0) << "took a late reply for its own";
-    EXPECT_GE(peers::millisecondsSince(start), 1000);
+    EXPECT_GE(tavrotest::millisecondsSince(start), 1000);
     EXPECT_EQ(lastError(), TAVROPOS_E_CONFIRM_TIMEOUT);
   }
   // The status request waits behind the late replies; whatever it returns is its own reply or none.
@@ -133,7 +133,7 @@ TEST(Confirm, LateRepliesAreTheirRequestsOwn) {
 // The same against a peer that answers every request 1500 ms late, in order: the second confirmation does not
 // take the first one's replies, and the status request after them reads its own.
 TEST(Confirm, PeerAnsweringLateIsNeverConfirmedByAnEarlierReply) {
-  peers::Listener printer("127.0.142.3");
+  tavrotest::Listener printer("127.0.142.3");
   TavroPos_Printer* p = TavroPos_Open("127.0.142.3", 0);
   ASSERT_TRUE(printer.accept());
   std::thread late([&] {
@@ -154,7 +154,7 @@ TEST(Confirm, PeerAnsweringLateIsNeverConfirmedByAnEarlierReply) {
 // Bytes that are no reply to the requests are refused, never taken for a confirmation: fixed bits that fit no
 // reply, an echo of the request, an in-order reply with a second one nobody asked for behind it.
 TEST(Confirm, ByteThatIsNoReplyIsRefused) {
-  peers::Listener printer("127.0.142.4");
+  tavrotest::Listener printer("127.0.142.4");
   struct Case {
     int32_t family;
     Bytes replies;
@@ -169,7 +169,7 @@ TEST(Confirm, ByteThatIsNoReplyIsRefused) {
       {0, {0xFF}, "reply byte FF decodes to nothing"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(peers::hex(c.replies));
+    SCOPED_TRACE(tavrotest::hex(c.replies));
     TavroPos_Printer* p = TavroPos_Open("127.0.142.4", c.family);
     ASSERT_TRUE(printer.accept());
     std::thread answer([&] {
@@ -198,7 +198,7 @@ TEST(Confirm, DeviceThatCannotAnswer) {
   ASSERT_NE(p, nullptr);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TavroPos_Confirm(p, 1000), 0);
-  EXPECT_LT(peers::millisecondsSince(start), 500) << "waited for a reply that cannot come";
+  EXPECT_LT(tavrotest::millisecondsSince(start), 500) << "waited for a reply that cannot come";
   std::string words;
   EXPECT_EQ(lastError(&words), TAVROPOS_E_NO_REPLY);
   EXPECT_EQ(words, "no status reply: a capture file does not answer");
@@ -207,7 +207,7 @@ TEST(Confirm, DeviceThatCannotAnswer) {
 
 // Replies in one segment or apart, in order; the real-time one first.
 TEST(Confirm, RepliesAsTheyCome) {
-  peers::Listener printer("127.0.142.2");
+  tavrotest::Listener printer("127.0.142.2");
   TavroPos_Printer* p = TavroPos_Open("127.0.142.2", 1);
   ASSERT_TRUE(printer.accept());
   struct Case {
@@ -223,7 +223,7 @@ TEST(Confirm, RepliesAsTheyCome) {
                         {{0x16, 0x00}, 0, TAVROPOS_E_COVER_OPEN},
                         {{0x00}, 1, TAVROPOS_OK}};  // no real-time answer at all
   for (const auto& c : cases) {
-    SCOPED_TRACE(peers::hex(c.replies));
+    SCOPED_TRACE(tavrotest::hex(c.replies));
     std::thread answer([&] {
       if (printer.read(6).size() == 6) printer.write(c.replies);
     });
@@ -235,7 +235,7 @@ TEST(Confirm, RepliesAsTheyCome) {
 }
 
 TEST(Confirm, TornLinkAndClosedPrinter) {
-  peers::Listener printer("127.0.142.3");
+  tavrotest::Listener printer("127.0.142.3");
   TavroPos_Printer* p = TavroPos_Open("127.0.142.3", 0);
   ASSERT_TRUE(printer.accept());
   printer.closeClient();

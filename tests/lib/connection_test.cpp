@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "TavroPos.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 
 const Bytes kCut{0x1D, 0x56, 0x00};
 const Bytes kDrawerPulse{0x1B, 0x70, 0x00, 0x3C, 0x78};
@@ -36,7 +36,7 @@ struct LineCase {
 class LineSettings : public Connection, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineSettings, RawEightNoneOneWithoutFlowControl) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), GetParam().familyCode), 1);
   const termios t = pty.settings();
   EXPECT_EQ(cfgetospeed(&t), GetParam().speed);
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(FamilyCodes, LineSettings,
                                            LineCase{3, B9600}, LineCase{7, B115200}, LineCase{-1, B115200}));
 
 TEST_F(Connection, SerialOpenAndCloseRules) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   EXPECT_EQ(_AbrePortaSerial("/dev/tavropos-no-such-port", 1), 0);
   EXPECT_EQ(_AcionaGuilhotina(), 0) << "no port: nothing can be delivered";
   EXPECT_EQ(_FechaPortaSerial(), 0);
@@ -80,7 +80,7 @@ TEST_F(Connection, SerialOpenAndCloseRules) {
 }
 
 TEST_F(Connection, SerialPortIsHeldExclusively) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
   // Another user of the port (root included) cannot take it while the library holds it.
   const int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -94,13 +94,13 @@ TEST_F(Connection, SerialPortIsHeldExclusively) {
 }
 
 TEST_F(Connection, SocketOpenAndCloseRules) {
-  peers::Listener printer("127.0.2.1");
+  tavrotest::Listener printer("127.0.2.1");
   EXPECT_EQ(_FechaSocket(), 0);
   ASSERT_EQ(_AbreSocket("127.0.2.1", 0), 1);
   ASSERT_TRUE(printer.accept());
   // Already connected: refused, the link is kept, but the family code follows the latest call.
   EXPECT_EQ(_AbreSocket("127.0.2.1", 2), 0);
-  EXPECT_FALSE(peers::waitReadable(printer.listenFd(), 200)) << "a second connection was made";
+  EXPECT_FALSE(tavrotest::waitReadable(printer.listenFd(), 200)) << "a second connection was made";
   std::thread reply([&] {
     EXPECT_EQ(printer.read(3), (Bytes{0x1B, 0x76, 0x01})) << "family code 2 asks with ESC v 1";
     printer.write({0x00});
@@ -113,8 +113,8 @@ TEST_F(Connection, SocketOpenAndCloseRules) {
 }
 
 TEST_F(Connection, FramesFollowTheActiveTransport) {
-  peers::Pty pty;
-  peers::Listener printer("127.0.2.2");
+  tavrotest::Pty pty;
+  tavrotest::Listener printer("127.0.2.2");
   ASSERT_EQ(_AbreSocket("127.0.2.2", 1), 1);
   ASSERT_TRUE(printer.accept());
   // Serial opened while TCP is active: the port is opened, but frames keep going to the socket.
@@ -130,7 +130,7 @@ TEST_F(Connection, FramesFollowTheActiveTransport) {
 }
 
 TEST_F(Connection, AddressesThatAreNotDottedIPv4AreRefusedWithoutConnecting) {
-  peers::Listener printer("127.0.2.3");
+  tavrotest::Listener printer("127.0.2.3");
   for (const char* ip : {"", "127.0.2", "127.0.2.3.4", "127.0.2.256", "127.0.2.-3", " 127.0.2.3", "127.0.2.3 ",
                          "localhost", "127.0.2.0003", "127..2.3", "0x7f.0.2.3"}) {
     SCOPED_TRACE(ip);
@@ -138,12 +138,12 @@ TEST_F(Connection, AddressesThatAreNotDottedIPv4AreRefusedWithoutConnecting) {
   }
   EXPECT_EQ(_AbreSocket(nullptr, 0), 0);
   EXPECT_EQ(_AbrePortaSerial(nullptr, 0), 0);
-  EXPECT_FALSE(peers::waitReadable(printer.listenFd(), 100)) << "a connection was attempted";
+  EXPECT_FALSE(tavrotest::waitReadable(printer.listenFd(), 100)) << "a connection was attempted";
   EXPECT_EQ(_FechaSocket(), 0);
 }
 
 TEST_F(Connection, MissingTextsAreRefusedNotRead) {
-  peers::Listener printer("127.0.2.7");
+  tavrotest::Listener printer("127.0.2.7");
   ASSERT_EQ(_AbreSocket("127.0.2.7", 0), 1);
   ASSERT_TRUE(printer.accept());
   const int32_t results[] = {
@@ -190,7 +190,7 @@ TEST_F(Connection, ConnectThatNeverCompletesGivesUp) {
   }
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(_AbreSocket("127.0.2.5", 0), 0);
-  EXPECT_LT(peers::millisecondsSince(start), 10000) << "the connect was not bounded";
+  EXPECT_LT(tavrotest::millisecondsSince(start), 10000) << "the connect was not bounded";
   EXPECT_EQ(_FechaSocket(), 0);
   for (int c : fillers) ::close(c);
   ::close(fd);
@@ -198,7 +198,7 @@ TEST_F(Connection, ConnectThatNeverCompletesGivesUp) {
 
 TEST_F(Connection, PrinterThatWentAwayFailsSendsWithoutSignallingTheHost) {
   ASSERT_NE(::signal(SIGPIPE, SIG_DFL), SIG_ERR);  // a SIGPIPE would end this test process
-  peers::Listener printer("127.0.2.6");
+  tavrotest::Listener printer("127.0.2.6");
   ASSERT_EQ(_AbreSocket("127.0.2.6", 0), 1);
   ASSERT_TRUE(printer.accept());
   printer.closeClient();
@@ -215,7 +215,7 @@ TEST_F(Connection, PrinterThatWentAwayFailsSendsWithoutSignallingTheHost) {
 }
 
 TEST_F(Connection, SerialWriteThatCannotCompleteGivesUp) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
   pty.fillOutput();
   // The line takes nothing more: the write must give up after its bound and say so, not hang or claim success.

@@ -17,12 +17,12 @@
 #include "TavroPos.h"
 #include "capture_files.h"
 #include "last_error.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
-using peers::textFrame;
+using tavrotest::Bytes;
+using tavrotest::textFrame;
 
 TEST(Handles, RefusedHandlesAreNeverUsed) {
   CaptureFiles files(1, "tavropos-handles");
@@ -79,8 +79,8 @@ TEST(Handles, SixtyFifthOpenIsRefused) {
 }
 
 TEST(Handles, Targets) {
-  peers::Listener printer("127.0.140.1", 9101);
-  peers::Pty pty;
+  tavrotest::Listener printer("127.0.140.1", 9101);
+  tavrotest::Pty pty;
   const CaptureFiles capture(1);
   struct Case {
     std::string target;
@@ -150,8 +150,8 @@ std::string line(int thread, int receipt) {
 
 // Two printers, two threads each: every receipt reaches its own printer whole, none the other.
 TEST(Handles, TwoPrintersFromTwoThreadsEach) {
-  peers::Listener first("127.0.140.2");
-  peers::Listener second("127.0.140.3");
+  tavrotest::Listener first("127.0.140.2");
+  tavrotest::Listener second("127.0.140.3");
   TavroPos_Printer* a = TavroPos_Open("127.0.140.2", 0);
   ASSERT_TRUE(first.accept());
   TavroPos_Printer* b = TavroPos_Open("127.0.140.3", 0);
@@ -162,7 +162,7 @@ TEST(Handles, TwoPrintersFromTwoThreadsEach) {
   Bytes gotA;
   Bytes gotB;
   std::atomic<bool> done{false};
-  auto reader = [&done](const peers::Listener& l, Bytes& into) {
+  auto reader = [&done](const tavrotest::Listener& l, Bytes& into) {
     while (!done) {
       const Bytes piece = l.drain(50);
       into.insert(into.end(), piece.begin(), piece.end());
@@ -215,9 +215,9 @@ TEST(Handles, TwoPrintersFromTwoThreadsEach) {
 // A printer that stops reading mid-frame holds up its own handle only: the other prints on, at full speed,
 // and the flat exports' connection too.
 TEST(Handles, StalledPrinterHoldsUpOnlyItsOwnHandle) {
-  peers::Listener stalled("127.0.140.4", 9100, 4096);
-  peers::Listener running("127.0.140.5");
-  peers::Listener flat("127.0.140.6");
+  tavrotest::Listener stalled("127.0.140.4", 9100, 4096);
+  tavrotest::Listener running("127.0.140.5");
+  tavrotest::Listener flat("127.0.140.6");
   TavroPos_Printer* s = TavroPos_Open("127.0.140.4", 0);
   ASSERT_TRUE(stalled.accept());
   TavroPos_Printer* r = TavroPos_Open("127.0.140.5", 0);
@@ -232,12 +232,12 @@ TEST(Handles, StalledPrinterHoldsUpOnlyItsOwnHandle) {
   std::thread stallSender([&] {
     int32_t result = 1;
     for (int i = 0; i < 4000 && result == 1; ++i) {
-      callStartedMs = peers::millisecondsSince(origin);
+      callStartedMs = tavrotest::millisecondsSince(origin);
       result = TavroPos_ImprimeTexto(s, text.c_str(), 0, 0, 0, 0);
     }
     stalledResult = result;
   });
-  while (stalledResult == -1 && peers::millisecondsSince(origin) - callStartedMs < 300)
+  while (stalledResult == -1 && tavrotest::millisecondsSince(origin) - callStartedMs < 300)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(stalledResult, -1) << "the printer never stalled";
   const auto start = std::chrono::steady_clock::now();
@@ -248,7 +248,7 @@ TEST(Handles, StalledPrinterHoldsUpOnlyItsOwnHandle) {
     ASSERT_EQ(flat.read(textFrame(line(8, i)).size()), textFrame(line(8, i)));
   }
   // 100 round trips on loopback, well within what is left of the stalled write's bound.
-  EXPECT_LT(peers::millisecondsSince(start), 1000);
+  EXPECT_LT(tavrotest::millisecondsSince(start), 1000);
   EXPECT_EQ(stalledResult, -1) << "the stalled sender should still be waiting";
   stallSender.join();
   EXPECT_EQ(stalledResult, 0);
@@ -259,7 +259,7 @@ TEST(Handles, StalledPrinterHoldsUpOnlyItsOwnHandle) {
 
 // A close while another thread is in a call on the same handle waits for that call, and later calls are refused.
 TEST(Handles, CloseDuringACallOnTheSameHandle) {
-  peers::Listener stalled("127.0.140.7", 9100, 4096);
+  tavrotest::Listener stalled("127.0.140.7", 9100, 4096);
   TavroPos_Printer* p = TavroPos_Open("127.0.140.7", 0);
   ASSERT_TRUE(stalled.accept());
   const std::string text(1000, 'C');
@@ -280,8 +280,8 @@ TEST(Handles, CloseDuringACallOnTheSameHandle) {
 // "closed while in progress", the close returns at once (the bounds here are a minute and ten minutes), and the
 // calls that race it get that reason or "unknown printer", never "no connection".
 TEST(Handles, CloseEndsTheCallInProgress) {
-  peers::Listener silent("127.0.140.8");
-  peers::Pty unread;
+  tavrotest::Listener silent("127.0.140.8");
+  tavrotest::Pty unread;
   unread.fillOutput();
   struct Case {
     const char* name;
@@ -314,7 +314,7 @@ TEST(Handles, CloseEndsTheCallInProgress) {
     ASSERT_EQ(result, -1) << "the call did not wait";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(TavroPos_Close(p), 1);
-    const int64_t closeTook = peers::millisecondsSince(start);
+    const int64_t closeTook = tavrotest::millisecondsSince(start);
     call.join();
     EXPECT_LT(closeTook, 500) << "the close waited for the call's bound";
     EXPECT_EQ(result, 0);

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "TavroPos.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
-using peers::textFrame;
+using tavrotest::Bytes;
+using tavrotest::textFrame;
 
 const Bytes kCut{0x1D, 0x56, 0x00};
 const Bytes kRealTime{0x10, 0x04, 0x01};
@@ -45,7 +45,7 @@ template <typename F>
 int64_t timed(F&& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
-  return peers::millisecondsSince(start);
+  return tavrotest::millisecondsSince(start);
 }
 
 // A call that fails "at once" is far below the shortest bound it could otherwise wait (a write of 1000 ms).
@@ -95,11 +95,11 @@ void expectWholeThenPart(const Bytes& arrived, const Stall& s) {
   const Bytes rest(arrived.begin() + static_cast<long>(s.whole.size()), arrived.end());
   EXPECT_FALSE(rest.empty()) << "the failed frame did not go out in part (no tear)";
   EXPECT_LT(rest.size(), s.torn.size());
-  EXPECT_TRUE(startsWith(s.torn, rest)) << "bytes after the torn frame's part: " << peers::hex(rest, 40);
+  EXPECT_TRUE(startsWith(s.torn, rest)) << "bytes after the torn frame's part: " << tavrotest::hex(rest, 40);
 }
 
 TEST_F(Hostile, TcpPrinterThatStopsReadingMidFrameGetsNothingMoreAndTheConnectionShut) {
-  peers::Listener printer("127.0.12.1", 9100, 4096);
+  tavrotest::Listener printer("127.0.12.1", 9100, 4096);
   ASSERT_EQ(_AbreSocket("127.0.12.1", 1), 1);
   ASSERT_TRUE(printer.accept());
 
@@ -123,7 +123,7 @@ TEST_F(Hostile, TcpPrinterThatStopsReadingMidFrameGetsNothingMoreAndTheConnectio
 }
 
 TEST_F(Hostile, ThreadsQueuedBehindAStalledPrinterDoNotEachWaitTheirBound) {
-  peers::Listener printer("127.0.12.2", 9100, 4096);
+  tavrotest::Listener printer("127.0.12.2", 9100, 4096);
   ASSERT_EQ(_AbreSocket("127.0.12.2", 1), 1);
   ASSERT_TRUE(printer.accept());
   // Fill the printer until a frame stalls; while it waits out its bound, three more threads queue behind it.
@@ -132,13 +132,13 @@ TEST_F(Hostile, ThreadsQueuedBehindAStalledPrinterDoNotEachWaitTheirBound) {
   const auto origin = std::chrono::steady_clock::now();
   std::thread filler([&] {
     for (int i = 0; i < 4000; ++i) {
-      callStartedMs = peers::millisecondsSince(origin);
+      callStartedMs = tavrotest::millisecondsSince(origin);
       if (_ImprimeTexto(numberedText(i, 1000).c_str(), 0, 0, 0, 0) == 0) break;
     }
     stalled = true;
   });
   // A call that has run for 300 ms is waiting on the stalled printer.
-  while (!stalled && peers::millisecondsSince(origin) - callStartedMs < 300)
+  while (!stalled && tavrotest::millisecondsSince(origin) - callStartedMs < 300)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const auto queued = std::chrono::steady_clock::now();
   std::vector<int32_t> results(4, -1);
@@ -148,7 +148,7 @@ TEST_F(Hostile, ThreadsQueuedBehindAStalledPrinterDoNotEachWaitTheirBound) {
   waiting.emplace_back([&] { results[2] = _Le_Status(); });
   waiting.emplace_back([&] { results[3] = _ImprimeQRCODE_M1(0, 2, 4, 0, std::string(4000, '7').c_str()); });
   for (auto& t : waiting) t.join();
-  const int64_t took = peers::millisecondsSince(queued);
+  const int64_t took = tavrotest::millisecondsSince(queued);
   filler.join();
   EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 1, 0}));
   // The stalled call's bound is 2018 ms; each of the four waiting out its own would add at least 1000 ms more.
@@ -163,7 +163,7 @@ struct HangUp {
 class HangUpBeforeAFrame : public Hostile, public ::testing::WithParamInterface<HangUp> {};
 
 TEST_P(HangUpBeforeAFrame, IsSeenAndNothingIsSent) {
-  peers::Listener printer("127.0.12.3");
+  tavrotest::Listener printer("127.0.12.3");
   ASSERT_EQ(_AbreSocket("127.0.12.3", 1), 1);
   ASSERT_TRUE(printer.accept());
   if (GetParam().reset)
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, HangUpBeforeAFrame, ::testing::Values(HangUp{"clo
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Hostile, TcpPrinterThatResetsMidSend) {
-  peers::Listener printer("127.0.12.4", 9100, 4096);
+  tavrotest::Listener printer("127.0.12.4", 9100, 4096);
   ASSERT_EQ(_AbreSocket("127.0.12.4", 1), 1);
   ASSERT_TRUE(printer.accept());
   std::atomic<int32_t> result{1};
@@ -207,7 +207,7 @@ TEST_F(Hostile, TcpPrinterThatResetsMidSend) {
 }
 
 TEST_F(Hostile, SerialPrinterThatStopsReadingMidFrameGetsNothingMore) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
   // The line is full; the printer takes a little, then stops again: the frames fill what it took, and one of them
   // fits only in part (on a pseudo-terminal the first, some 3.5 KB of its 5018 bytes).
@@ -234,7 +234,7 @@ TEST_F(Hostile, SerialPrinterThatStopsReadingMidFrameGetsNothingMore) {
 }
 
 TEST_F(Hostile, SerialLineThatRefusesItsSettingsIsNotKept) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   // The line's hardware flow control is locked on (as an administrator can do): the settings cannot be applied.
   termios flow{};
   ASSERT_EQ(::tcgetattr(pty.slave(), &flow), 0);
@@ -345,7 +345,7 @@ TEST_F(Hostile, CaptureFileKeepsEveryFrameAfterWhatItHeld) {
   want.insert(want.end(), kCut.begin(), kCut.end());
   want.insert(want.end(), kRealTime.begin(), kRealTime.end());  // the status request is a frame like any other
   for (uint8_t b : {0x1B, 0x70, 0x00, 0x3C, 0x78}) want.push_back(b);
-  EXPECT_EQ(peers::hex(fileBytes(capture)), peers::hex(want));
+  EXPECT_EQ(tavrotest::hex(fileBytes(capture)), tavrotest::hex(want));
 }
 
 TEST_F(Hostile, OtherKindsOfFileAreRefused) {
@@ -361,9 +361,9 @@ TEST_F(Hostile, OtherKindsOfFileAreRefused) {
 // ---- Addresses with a port ---------------------------------------------------------------------------------
 
 TEST_F(Hostile, AddressMayNameItsPort) {
-  peers::Listener standard("127.0.12.5");
-  peers::Listener other("127.0.12.5", 9101);
-  peers::Listener highest("127.0.12.5", 65535);
+  tavrotest::Listener standard("127.0.12.5");
+  tavrotest::Listener other("127.0.12.5", 9101);
+  tavrotest::Listener highest("127.0.12.5", 65535);
   for (auto [address, listener] : {std::pair{"127.0.12.5:9101", &other},
                                    {"127.0.12.5:65535", &highest},
                                    {"127.0.12.5:9100", &standard},
@@ -385,7 +385,7 @@ TEST_F(Hostile, AddressMayNameItsPort) {
     EXPECT_EQ(_FechaSocket(), 0);
   }
   for (auto* listener : {&standard, &other, &highest})
-    EXPECT_FALSE(peers::waitReadable(listener->listenFd(), 100)) << "a refused address was connected";
+    EXPECT_FALSE(tavrotest::waitReadable(listener->listenFd(), 100)) << "a refused address was connected";
 }
 
 }  // namespace

@@ -16,13 +16,13 @@
 
 #include "TavroPos.h"
 #include "last_error.h"
-#include "peers.h"
 #include "render/Image.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 
 // A picture of dots, 1 black.
 struct Dots {
@@ -120,7 +120,7 @@ size_t wireSize(int width, int height) {
 
 // A handle on a loopback peer that reads what each call sends.
 struct WirePrinter {
-  peers::Listener peer;
+  tavrotest::Listener peer;
   TavroPos_Printer* printer = nullptr;
   explicit WirePrinter(const std::string& address, int32_t family = 0, int receiveBuffer = 0)
       : peer(address, 9100, receiveBuffer) {
@@ -147,7 +147,7 @@ struct WirePrinter {
 // ---- Every band through the virtual printer -------------------------------------------------------------------
 
 struct SimPrinter {
-  simtest::SimProcess sim;
+  tavrotest::SimProcess sim;
   TavroPos_Printer* printer = nullptr;
   explicit SimPrinter(const std::string& address) : sim({"--listen", address + ":9100", "--no-serial", "--no-web"}) {
     if (sim.waitReady()) printer = TavroPos_Open(address.c_str(), 0);
@@ -282,7 +282,7 @@ TEST(Formats, WhiteLeftOutOnlyWhereItKeepsThePlace) {
   ASSERT_EQ(TavroPos_PrintImage(w.printer, pixels.data(), 64, 120, stride, TAVROPOS_IMAGE_GREY, 0), 1);
   // One band of 120 rows of one byte each (64 dots: 508 rows to a band).
   const Bytes left = w.peer.drain();
-  EXPECT_EQ(peers::hex(Bytes(left.begin(), left.begin() + 13)), "1B 40 1B 61 00 1D 76 30 00 01 00 78 00");
+  EXPECT_EQ(tavrotest::hex(Bytes(left.begin(), left.begin() + 13)), "1B 40 1B 61 00 1D 76 30 00 01 00 78 00");
   EXPECT_EQ(left.size(), 13u + 120u);
   EXPECT_TRUE(parse(left, 64).dots == d);
   ASSERT_EQ(TavroPos_PrintImage(w.printer, pixels.data(), 64, 120, stride, TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_CENTER),
@@ -293,7 +293,7 @@ TEST(Formats, WhiteLeftOutOnlyWhereItKeepsThePlace) {
   // A white picture is paper feed alone.
   const std::vector<uint8_t> white(64 * 300, 255);
   ASSERT_EQ(TavroPos_PrintImage(w.printer, white.data(), 64, 300, 64, TAVROPOS_IMAGE_GREY, 0), 1);
-  EXPECT_EQ(peers::hex(w.peer.drain()), "1B 40 1B 61 00 1B 4A FF 1B 4A 2D");
+  EXPECT_EQ(tavrotest::hex(w.peer.drain()), "1B 40 1B 61 00 1B 4A FF 1B 4A 2D");
 }
 
 struct FitCase {
@@ -350,18 +350,18 @@ TEST(PaperWidth, PicturesFitTheirPaper) {
 TEST(TextSize, TheTwinsTextKeepsIt) {
   WirePrinter w("127.0.125.33");
   ASSERT_NE(w.printer, nullptr);
-  const std::string header(peers::kTextHeader.substr(0, 11));
-  const std::string style(peers::kTextHeader.substr(11));
+  const std::string header(tavrotest::kTextHeader.substr(0, 11));
+  const std::string style(tavrotest::kTextHeader.substr(11));
   const auto asBytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   ASSERT_EQ(TavroPos_SetTextSize(w.printer, 2, 3), 1);
   ASSERT_EQ(TavroPos_ImprimeTexto(w.printer, "AB", 0, 0, 0, 0), 1);
-  EXPECT_EQ(peers::hex(w.peer.drain()),
-            peers::hex(asBytes(std::string("\x1D\x21\x12", 3) + header + "\x1D\x21\x12" + style + "AB\n")));
+  EXPECT_EQ(tavrotest::hex(w.peer.drain()),
+            tavrotest::hex(asBytes(std::string("\x1D\x21\x12", 3) + header + "\x1D\x21\x12" + style + "AB\n")));
   // Back to the normal size: the text frames are the flat exports' again.
   ASSERT_EQ(TavroPos_SetTextSize(w.printer, 1, 1), 1);
   ASSERT_EQ(TavroPos_ImprimeTexto(w.printer, "AB", 0, 0, 0, 0), 1);
-  EXPECT_EQ(peers::hex(w.peer.drain()),
-            peers::hex(asBytes(std::string("\x1D\x21\x00", 3) + peers::kTextHeader + "AB\n")));
+  EXPECT_EQ(tavrotest::hex(w.peer.drain()),
+            tavrotest::hex(asBytes(std::string("\x1D\x21\x00", 3) + tavrotest::kTextHeader + "AB\n")));
   // The longest text still fits while no size is set; with one, its 3 bytes are the text's.
   const std::string longest(TAVROPOS_IMPRIMETEXTO_MAX, 'a');
   ASSERT_EQ(TavroPos_SetTextSize(w.printer, 1, 2), 1);
@@ -423,7 +423,7 @@ Dots pillowDots(const std::vector<uint8_t>& grey) {
                           ".save(sys.argv[2])' " +
                           in + " " + out;
   if (std::system(cmd.c_str()) != 0) return {};
-  const std::string pbm = simtest::readFile(out);
+  const std::string pbm = tavrotest::readFile(out);
   // P4, width, height, one white-space byte, then rows of whole bytes with 1 black.
   size_t at = 0;
   for (int fields = 0; fields < 3; ++fields) {

@@ -11,15 +11,15 @@
 
 #include "TavroPos.h"
 #include "last_error.h"
-#include "peers.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 struct Sim {
-  simtest::SimProcess sim;
+  tavrotest::SimProcess sim;
   std::string target;
   // `address` empty: the serial link.
   Sim(const std::string& address, std::vector<std::string> options)
@@ -49,7 +49,7 @@ TEST(JobsWithVirtualPrinter, PrintedOnceItsPaperCameOut) {
   const uint32_t id = job(p, "recibo", 4);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TavroPos_WaitJob(p, id, 10000), 1) << lastError();
-  EXPECT_GE(peers::millisecondsSince(start), 300) << "reported printed before its paper could come out";
+  EXPECT_GE(tavrotest::millisecondsSince(start), 300) << "reported printed before its paper could come out";
   ASSERT_TRUE(s.sim.waitReceipt(1));
   EXPECT_NE(s.sim.transcript(1).find("recibo linha 3"), std::string::npos);
   TavroPos_Close(p);
@@ -66,7 +66,7 @@ TEST_P(PaperOutMidJob, ToldBeforeTheTimeOutAndPrintedOnceThePaperIsBack) {
   std::string words;
   EXPECT_EQ(TavroPos_WaitJob(p, id, 20000), 0);
   EXPECT_EQ(lastError(&words), TAVROPOS_E_PAPER_OUT) << words;
-  EXPECT_LT(peers::millisecondsSince(start), 1500) << "told only when the paper came back";
+  EXPECT_LT(tavrotest::millisecondsSince(start), 1500) << "told only when the paper came back";
   // Still out: told again at once.
   EXPECT_EQ(TavroPos_WaitJob(p, id, 20000), 0);
   EXPECT_EQ(lastError(), TAVROPOS_E_PAPER_OUT);

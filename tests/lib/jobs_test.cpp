@@ -14,11 +14,11 @@
 #include "TavroPos.h"
 #include "job_ids.h"
 #include "last_error.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 
 // GS a 0F, then GS ( H fn 48 and the four ID characters.
 const Bytes kStatusBack = {0x1D, 0x61, 0x0F};
@@ -63,21 +63,21 @@ class TcpPrinter : public Printer {
 
  private:
   std::string address_;
-  peers::Listener listener_;
+  tavrotest::Listener listener_;
 };
 
 class PtyPrinter : public Printer {
  public:
-  PtyPrinter() : pty_(std::make_unique<peers::Pty>()) {}
+  PtyPrinter() : pty_(std::make_unique<tavrotest::Pty>()) {}
   TavroPos_Printer* open(int32_t family) override { return TavroPos_Open(pty_->path().c_str(), family); }
   Bytes read(size_t n) override { return pty_->read(n); }
   Bytes drain() override { return pty_->drain(); }
   void write(const Bytes& b) override { pty_->write(b); }
   // The cable is pulled: the line hangs up; the next open finds a new one.
-  void tear() override { pty_ = std::make_unique<peers::Pty>(); }
+  void tear() override { pty_ = std::make_unique<tavrotest::Pty>(); }
 
  private:
-  std::unique_ptr<peers::Pty> pty_;
+  std::unique_ptr<tavrotest::Pty> pty_;
 };
 
 struct LinkCase {
@@ -105,7 +105,7 @@ class Jobs : public ::testing::TestWithParam<LinkCase> {
     uint32_t job = 0;
     EXPECT_EQ(TavroPos_EndJob(p_, &job), 1);
     EXPECT_NE(job, 0u);
-    const Bytes text = Bytes(peers::kTextHeader.begin(), peers::kTextHeader.end()) +
+    const Bytes text = Bytes(tavrotest::kTextHeader.begin(), tavrotest::kTextHeader.end()) +
                        Bytes(line, line + std::strlen(line)) + Bytes{0x0A};
     const Bytes expected = text + (firstOnLink ? kStatusBack : Bytes{}) + idRequest(job);
     EXPECT_EQ(printer_->read(expected.size()), expected);
@@ -124,7 +124,7 @@ TEST_P(Jobs, PrintedWhenItsIdComesBack) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TavroPos_WaitJob(p_, first, 150), 0);
   EXPECT_EQ(lastError(), TAVROPOS_E_JOB_TIMEOUT);
-  EXPECT_LT(peers::millisecondsSince(start), 1000);
+  EXPECT_LT(tavrotest::millisecondsSince(start), 1000);
   // A printer reports its latest ID only: the second one's proves the first printed too.
   printer_->write(idReply(second));
   EXPECT_EQ(TavroPos_WaitJob(p_, first, 2000), 1);
@@ -147,7 +147,7 @@ TEST_P(Jobs, PaperOutMidJobIsToldBeforeTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   std::string words;
   EXPECT_EQ(TavroPos_WaitJob(p_, job, 10000), 0);
-  const int64_t took = peers::millisecondsSince(start);
+  const int64_t took = tavrotest::millisecondsSince(start);
   paperEnds.join();
   EXPECT_EQ(lastError(&words), TAVROPOS_E_PAPER_OUT);
   EXPECT_NE(words.find("the paper is out"), std::string::npos) << words;
@@ -173,7 +173,7 @@ TEST_P(Jobs, TornLinkThenTheReopenAsksWhatPrinted) {
   const auto start = std::chrono::steady_clock::now();
   std::string words;
   EXPECT_EQ(TavroPos_WaitJob(p_, lost, 10000), 0);
-  EXPECT_LT(peers::millisecondsSince(start), 2000);
+  EXPECT_LT(tavrotest::millisecondsSince(start), 2000);
   EXPECT_EQ(lastError(&words), TAVROPOS_E_HUNG_UP);
   EXPECT_NE(words.find("TavroPos_LastPrintedJob"), std::string::npos) << words;
 
@@ -274,7 +274,7 @@ TEST_P(Jobs, PrinterWithoutStatusBlocksIsAskedForTheCause) {
   EXPECT_EQ(TavroPos_WaitJob(p_, job, 10000), 0);
   printerSide.join();
   EXPECT_EQ(lastError(), TAVROPOS_E_PAPER_OUT);
-  EXPECT_LT(peers::millisecondsSince(start), 2000);
+  EXPECT_LT(tavrotest::millisecondsSince(start), 2000);
 }
 
 // A close on another thread wakes a wait in progress: the wait says why, the close returns at once.
@@ -290,7 +290,7 @@ TEST_P(Jobs, CloseWakesTheWait) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TavroPos_Close(p_), 1);
-  EXPECT_LT(peers::millisecondsSince(start), 500);
+  EXPECT_LT(tavrotest::millisecondsSince(start), 500);
   waiting.join();
   p_ = nullptr;
   EXPECT_EQ(waited, 0);
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Links, Jobs, ::testing::Values(LinkCase{"tcp", 1}, Link
 
 // The family without job IDs: nothing is sent at the job's end; the wait proves it processed, and says so.
 TEST(JobsFamily2, ProcessedNotProvenPrinted) {
-  peers::Listener printer("127.0.146.2");
+  tavrotest::Listener printer("127.0.146.2");
   TavroPos_Printer* p = TavroPos_Open("127.0.146.2", TAVROPOS_FAMILY_KR4D);
   ASSERT_TRUE(printer.accept());
   uint32_t job = 0;
@@ -328,7 +328,7 @@ TEST(JobsArguments, RefusedWithTheirReasons) {
   uint32_t job = 7;
   EXPECT_EQ(TavroPos_EndJob(nullptr, &job), 0);
   EXPECT_EQ(lastError(), TAVROPOS_E_UNKNOWN_PRINTER);
-  peers::Listener printer("127.0.146.3");
+  tavrotest::Listener printer("127.0.146.3");
   TavroPos_Printer* p = TavroPos_Open("127.0.146.3", 0);
   ASSERT_TRUE(printer.accept());
   EXPECT_EQ(TavroPos_EndJob(p, nullptr), 0);

@@ -26,11 +26,11 @@
 #include "TavroPos.h"
 #include "capture_files.h"
 #include "last_error.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 
 constexpr const char* kAddress = "127.0.150.1";
 constexpr const char* kNobody = "127.0.150.9";  // nobody listens there
@@ -40,13 +40,13 @@ enum Forms { kFlat = 1, kTwin = 2, kEither = 3 };
 
 // The printer end of one run's link.
 struct Peer {
-  std::unique_ptr<peers::Listener> tcp;
-  std::unique_ptr<peers::Pty> pty;
+  std::unique_ptr<tavrotest::Listener> tcp;
+  std::unique_ptr<tavrotest::Pty> pty;
 
   // Answers `reply` once `count` bytes of request have arrived.
   std::thread answer(size_t count, Bytes reply) {
     return std::thread([this, count, reply] {
-      if (tcp && tcp->read(count).size() == count) peers::writeAll(tcp->client(), reply);
+      if (tcp && tcp->read(count).size() == count) tavrotest::writeAll(tcp->client(), reply);
       if (pty && pty->read(count).size() == count) pty->write(reply);
     });
   }
@@ -287,7 +287,7 @@ const Row kRows[] = {
          Bytes reply{0x37, 0x22};
          reply.insert(reply.end(), asked.begin() + 10, asked.end());
          reply.push_back(0x00);
-         r.peer.tcp ? peers::writeAll(r.peer.tcp->client(), reply) : r.peer.pty->write(reply);
+         r.peer.tcp ? tavrotest::writeAll(r.peer.tcp->client(), reply) : r.peer.pty->write(reply);
        });
        uint32_t job = 0;
        const int32_t result = TavroPos_LastPrintedJob(r.printer, &job);
@@ -390,9 +390,9 @@ std::string lastTraceLine(const char* by = nullptr) {
 bool opens(Attempt& r, int32_t family) {
   if (r.link == kNone) return true;
   if (r.link == kTcp) {
-    r.peer.tcp = std::make_unique<peers::Listener>(kAddress, 9100, 4096);
+    r.peer.tcp = std::make_unique<tavrotest::Listener>(kAddress, 9100, 4096);
   } else {
-    r.peer.pty = std::make_unique<peers::Pty>();
+    r.peer.pty = std::make_unique<tavrotest::Pty>();
   }
   const std::string target = r.link == kTcp ? kAddress : r.peer.pty->path();
   if (r.twin) {

@@ -12,12 +12,12 @@
 #include "TavroPos.h"
 #include "capture_files.h"
 #include "last_error.h"
-#include "peers.h"
 #include "support/SimProcess.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 constexpr int32_t U = TAVROPOS_STATE_UNKNOWN;
 
 struct Expected {
@@ -76,7 +76,7 @@ void expectState(const TavroPos_State& s, const Expected& e) {
 }
 
 // The whole table over one link of one running virtual printer.
-void readEveryState(simtest::SimProcess& sim, httplib::Client& api, const std::string& target) {
+void readEveryState(tavrotest::SimProcess& sim, httplib::Client& api, const std::string& target) {
   for (const StateCase& c : kStateCases) {
     SCOPED_TRACE(std::string(c.state) + " family " + std::to_string(c.family));
     auto put = api.Put("/api/state", c.state, "application/json");
@@ -98,7 +98,7 @@ void readEveryState(simtest::SimProcess& sim, httplib::Client& api, const std::s
 }
 
 TEST(ReadState, EveryStateOfTheVirtualPrinterOverTcpAndSerial) {
-  simtest::SimProcess sim({"--listen", "127.0.95.1:9100"});
+  tavrotest::SimProcess sim({"--listen", "127.0.95.1:9100"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
   httplib::Client api("127.0.95.1", 9180);
   {
@@ -113,7 +113,7 @@ TEST(ReadState, EveryStateOfTheVirtualPrinterOverTcpAndSerial) {
 
 // A peer that answers DLE EOT 1 as told; the rest of the reading as a ready printer.
 struct ScriptedPeer {
-  peers::Listener printer{"127.0.95.2"};
+  tavrotest::Listener printer{"127.0.95.2"};
   TavroPos_Printer* p = nullptr;
   explicit ScriptedPeer(int32_t family) {
     p = TavroPos_Open("127.0.95.2", family);
@@ -141,7 +141,7 @@ TEST(ReadState, ReplyWithWrongFixedBitsIsRefused) {
       {2, 0x01, "reply byte 01 decodes to nothing"},  // in order, but no ESC v 1 reply
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(peers::hex({c.reply}));
+    SCOPED_TRACE(tavrotest::hex({c.reply}));
     ScriptedPeer peer(c.family);
     ASSERT_NE(peer.p, nullptr);
     std::thread answer([&] {
@@ -166,7 +166,7 @@ TEST(ReadState, LateReplyIsNeverTakenForTheNextReading) {
   TavroPos_State s = blank();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TavroPos_ReadState(peer.p, &s), 0);
-  const int64_t took = peers::millisecondsSince(start);
+  const int64_t took = tavrotest::millisecondsSince(start);
   EXPECT_GE(took, 2000);
   EXPECT_LT(took, 2300) << "the reading stops at the first request without a reply";
   EXPECT_EQ(lastError(), TAVROPOS_E_NO_REPLY);
@@ -216,7 +216,7 @@ TEST(ReadState, RefusalsAndDevicesThatCannotAnswer) {
   TavroPos_State s = blank();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TavroPos_ReadState(p, &s), 0);
-  EXPECT_LT(peers::millisecondsSince(start), 500) << "waited for a reply that cannot come";
+  EXPECT_LT(tavrotest::millisecondsSince(start), 500) << "waited for a reply that cannot come";
   std::string words;
   EXPECT_EQ(lastError(&words), TAVROPOS_E_NO_REPLY);
   EXPECT_EQ(words, "no status reply: a capture file does not answer");

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "TavroPos.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 
 const Bytes kRealTime{0x10, 0x04, 0x01};
 const Bytes kPaperSensor{0x1B, 0x76, 0x01};
@@ -41,7 +41,7 @@ class SerialPrinter : public Printer {
   Bytes drain() override { return pty_.drain(); }
 
  private:
-  peers::Pty pty_;
+  tavrotest::Pty pty_;
 };
 
 class TcpPrinter : public Printer {
@@ -56,7 +56,7 @@ class TcpPrinter : public Printer {
   void hangUp() { listener_.closeClient(); }
 
  private:
-  peers::Listener listener_;
+  tavrotest::Listener listener_;
 };
 
 enum class Transport { kSerial, kTcp };
@@ -71,7 +71,7 @@ std::unique_ptr<Printer> connect(Transport t, int32_t familyCode) {
 int32_t answer(Printer& printer, const Bytes& expectedRequest, const Bytes& reply,
                const std::function<int32_t()>& query) {
   std::thread side([&] {
-    EXPECT_EQ(peers::hex(printer.read(expectedRequest.size())), peers::hex(expectedRequest));
+    EXPECT_EQ(tavrotest::hex(printer.read(expectedRequest.size())), tavrotest::hex(expectedRequest));
     if (!reply.empty()) printer.write(reply);
   });
   const int32_t result = query();
@@ -96,7 +96,7 @@ TEST_P(Status, NoReplyWithinTheTimeOut) {
   auto printer = connect(GetParam(), 1);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(answer(*printer, kRealTime, {}, _Le_Status), 1);
-  EXPECT_GE(peers::millisecondsSince(start), 1900) << "gave up before the printer's time to answer";
+  EXPECT_GE(tavrotest::millisecondsSince(start), 1900) << "gave up before the printer's time to answer";
   EXPECT_EQ(answer(*printer, kDrawer, {}, _Le_Status_Gaveta), 0);
 }
 
@@ -157,7 +157,7 @@ TEST(StatusTcp, PeerClosingIsNoReply) {
 }
 
 TEST(StatusTcp, AfterTheSocketClosesQueriesUseTheSerialLine) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
   {
     TcpPrinter printer("127.0.3.3", 2);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TavroPos.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ constexpr int kQueryingThreads = 2;
 constexpr int kCallsPerThread = 40;
 
 // Header and style block of _ImprimeTexto(text, 0, 0, 0, 0); the real-time status request.
-const peers::Bytes kTextStart{0x1B, 0x40, 0x1B, 0x61, 0x00, 0x1B, 0x33, 0x20, 0x1B,
-                              0x74, 0x10, 0x1B, 0x45, 0x00, 0x1B, 0x4D, 0x00};
-const peers::Bytes kStatusRequest{0x10, 0x04, 0x01};
+const tavrotest::Bytes kTextStart{0x1B, 0x40, 0x1B, 0x61, 0x00, 0x1B, 0x33, 0x20, 0x1B,
+                                  0x74, 0x10, 0x1B, 0x45, 0x00, 0x1B, 0x4D, 0x00};
+const tavrotest::Bytes kStatusRequest{0x10, 0x04, 0x01};
 
 std::string textOf(int thread, int frame) {
   // Long enough that unserialised writes could interleave; unique so every frame can be told apart.
@@ -28,13 +28,13 @@ std::string textOf(int thread, int frame) {
          std::string(1500 + 37 * thread, static_cast<char>('a' + thread));
 }
 
-bool startsWith(const peers::Bytes& stream, size_t at, const peers::Bytes& prefix) {
+bool startsWith(const tavrotest::Bytes& stream, size_t at, const tavrotest::Bytes& prefix) {
   return stream.size() - at >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), stream.begin() + static_cast<long>(at));
 }
 
 TEST(Threads, ConcurrentCallsKeepFramesWholeAndRepliesPaired) {
-  peers::Listener printer("127.0.4.1");
+  tavrotest::Listener printer("127.0.4.1");
   ASSERT_EQ(_AbreSocket("127.0.4.1", 1), 1);
   ASSERT_TRUE(printer.accept());
 
@@ -43,7 +43,7 @@ TEST(Threads, ConcurrentCallsKeepFramesWholeAndRepliesPaired) {
   int requests = 0;
   std::string broken;
   std::thread side([&] {
-    peers::Bytes stream;
+    tavrotest::Bytes stream;
     size_t at = 0;
     const int expectedRequests = kQueryingThreads * kCallsPerThread;
     auto done = [&] {
@@ -51,7 +51,7 @@ TEST(Threads, ConcurrentCallsKeepFramesWholeAndRepliesPaired) {
              std::all_of(nextFrame.begin(), nextFrame.end(), [](int n) { return n == kCallsPerThread; });
     };
     while (!done() && broken.empty()) {
-      const peers::Bytes chunk = printer.receiveOnce(5000);
+      const tavrotest::Bytes chunk = printer.receiveOnce(5000);
       if (chunk.empty()) {
         broken = "the stream stopped";
         break;

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int finish(pid_t pid, int boundMs = 10000) {
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (peers::millisecondsSince(start) > boundMs) {
+    if (tavrotest::millisecondsSince(start) > boundMs) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       return -1;
@@ -56,7 +56,7 @@ int inChild(const std::string& where, const std::function<int()>& body) { return
 
 // Everything that comes until the pipe stays quiet for 200 ms.
 std::string readAll(int fd) {
-  const peers::Bytes bytes = peers::drain(fd, 200);
+  const tavrotest::Bytes bytes = tavrotest::drain(fd, 200);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -106,7 +106,7 @@ TEST(TraceSink, FifoWhoseReaderStopsReading) {
     return reinterpret_cast<Cut>(::dlsym(library(), "_AcionaGuilhotina"))() == 0 ? 0 : 14;
   });
   // The 2000 calls end while nobody reads.
-  EXPECT_TRUE(peers::waitReadable(filled[0], 10000)) << "the calls waited for the reader";
+  EXPECT_TRUE(tavrotest::waitReadable(filled[0], 10000)) << "the calls waited for the reader";
   const std::string before = readAll(reader);
   ASSERT_EQ(::write(go[1], "g", 1), 1);
   EXPECT_EQ(finish(child), 0);
@@ -134,7 +134,7 @@ TEST(TraceSink, StandardErrorNobodyReads) {
 
 // Standard error closed when the library loads: no trace, and above all none on the socket that takes number 2.
 TEST(TraceSink, StandardErrorClosedAtLoad) {
-  peers::Listener printer("127.0.143.1");
+  tavrotest::Listener printer("127.0.143.1");
   EXPECT_EQ(inChild("stderr",
                     [] {
                       ::close(STDERR_FILENO);
@@ -149,7 +149,7 @@ TEST(TraceSink, StandardErrorClosedAtLoad) {
             0);
   ASSERT_TRUE(printer.accept());
   bool ended = false;
-  const peers::Bytes got = printer.readToEnd(ended);
+  const tavrotest::Bytes got = printer.readToEnd(ended);
   const std::string text(got.begin(), got.end());
   EXPECT_EQ(text.find("_ImprimeTexto"), std::string::npos) << text;
   EXPECT_NE(text.find("only this\n"), std::string::npos);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TavroPos.h"
-#include "peers.h"
+#include "support/peers.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(Trace, EachArgumentUnderItsName) {
 }
 
 TEST_F(Trace, TornFrameShowsHowFarItGotAndItsBytes) {
-  peers::Listener printer("127.0.13.1", 9100, 4096);
+  tavrotest::Listener printer("127.0.13.1", 9100, 4096);
   ASSERT_EQ(_AbreSocket("127.0.13.1:9100", 1), 1);
   ASSERT_TRUE(printer.accept());
   int32_t result = 1;
@@ -113,7 +113,7 @@ TEST_F(Trace, TornFrameShowsHowFarItGotAndItsBytes) {
 }
 
 TEST_F(Trace, ResetMidSendNamesTheSystemsError) {
-  peers::Listener printer("127.0.13.3", 9100, 4096);
+  tavrotest::Listener printer("127.0.13.3", 9100, 4096);
   ASSERT_EQ(_AbreSocket("127.0.13.3", 1), 1);
   ASSERT_TRUE(printer.accept());
   std::thread sending([] {
@@ -128,7 +128,7 @@ TEST_F(Trace, ResetMidSendNamesTheSystemsError) {
 }
 
 TEST_F(Trace, StatusWithoutAnAnswerableReply) {
-  peers::Listener printer("127.0.13.2");
+  tavrotest::Listener printer("127.0.13.2");
   ASSERT_EQ(_AbreSocket("127.0.13.2", 1), 1);
   ASSERT_TRUE(printer.accept());
   EXPECT_EQ(_Le_Status(), 1);

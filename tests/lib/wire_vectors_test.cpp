@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "TavroPos.h"
-#include "peers.h"
+#include "support/peers.h"
 #include "vectors.h"
 
 // Every write and send the process makes while a vector runs, by size: the library must hand each frame over in
@@ -39,7 +39,7 @@ extern "C" ssize_t send(int fd, const void* bytes, size_t n, int flags) {
 
 namespace {
 
-using peers::Bytes;
+using tavrotest::Bytes;
 using wirevectors::Vector;
 
 // The exports as linked in, so that a static build runs the same vectors.
@@ -93,18 +93,18 @@ void runAll(Peer& peer, TavroPos_Printer* printer = nullptr) {
     ASSERT_EQ(printer == nullptr ? _AcionaGuilhotina() : TavroPos_AcionaGuilhotina(printer), 1);
     const Bytes want = concat({concat(v.frames), kSentinel});
     Bytes got;
-    if constexpr (std::is_same_v<Peer, peers::Listener>) {
+    if constexpr (std::is_same_v<Peer, tavrotest::Listener>) {
       // One send of a whole frame arrives as one piece on loopback.
       got = peer.receiveOnce();
       if (v.frames.size() == 1) {
-        ASSERT_GE(got.size(), v.frames[0].size()) << peers::hex(got);
+        ASSERT_GE(got.size(), v.frames[0].size()) << tavrotest::hex(got);
       }
     }
     if (got.size() < want.size()) {
       const Bytes rest = peer.read(want.size() - got.size());
       got.insert(got.end(), rest.begin(), rest.end());
     }
-    ASSERT_EQ(peers::hex(got, 100000), peers::hex(want, 100000));
+    ASSERT_EQ(tavrotest::hex(got, 100000), tavrotest::hex(want, 100000));
   }
   // The twins take all but the frame routines and the version (no twin) and texts Windows-1252 leaves undefined.
   const auto forFlat = [](const Vector& v) { return wirevectors::handleFunction(v) == nullptr; };
@@ -115,14 +115,14 @@ void runAll(Peer& peer, TavroPos_Printer* printer = nullptr) {
 }
 
 TEST(WireVectors, OverSerialLine) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   ASSERT_EQ(_AbrePortaSerial(pty.path().c_str(), 1), 1);
   runAll(pty);
   EXPECT_EQ(_FechaPortaSerial(), 1);
 }
 
 TEST(WireVectors, OverTcp) {
-  peers::Listener printer("127.0.1.1");
+  tavrotest::Listener printer("127.0.1.1");
   ASSERT_EQ(_AbreSocket("127.0.1.1", 0), 1);
   ASSERT_TRUE(printer.accept());
   runAll(printer);
@@ -130,7 +130,7 @@ TEST(WireVectors, OverTcp) {
 }
 
 TEST(WireVectors, TwinsOverSerialLine) {
-  peers::Pty pty;
+  tavrotest::Pty pty;
   TavroPos_Printer* printer = TavroPos_Open(pty.path().c_str(), 1);
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(TavroPos_LinkKind(printer), TAVROPOS_LINK_SERIAL);
@@ -140,8 +140,8 @@ TEST(WireVectors, TwinsOverSerialLine) {
 
 // A handle's link is its own: the flat exports' TCP link stays open to another printer meanwhile, untouched.
 TEST(WireVectors, TwinsOverTcp) {
-  peers::Listener printer("127.0.1.2");
-  peers::Listener other("127.0.1.3");
+  tavrotest::Listener printer("127.0.1.2");
+  tavrotest::Listener other("127.0.1.3");
   ASSERT_EQ(_AbreSocket("127.0.1.3", 0), 1);
   ASSERT_TRUE(other.accept());
   TavroPos_Printer* handle = TavroPos_Open("127.0.1.2", 0);

@@ -13,18 +13,18 @@
 #include <set>
 #include <thread>
 
-#include "ServeProcess.h"
-#include "ServeSupport.h"
 #include "Service.h"
+#include "support/ServeProcess.h"
+#include "support/ServeSupport.h"
 #include "support/Sockets.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
-using servetest::Scratch;
-using servetest::ServeProcess;
-using servetest::simArgs;
-using servetest::waitFor;
-using simtest::SimProcess;
+using tavrotest::Scratch;
+using tavrotest::ServeProcess;
+using tavrotest::simArgs;
+using tavrotest::SimProcess;
+using tavrotest::waitFor;
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(Api, JobsPrintAndAnswerTheirStates) {
   EXPECT_EQ(posted->get_header_value("Location"), "/v1/jobs/" + std::to_string(id));
   ASSERT_TRUE(shop.waitState(id, "printed")) << shop.job(id).dump();
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
-  EXPECT_EQ(servetest::paperOf(sim, 1), kPrinted);
+  EXPECT_EQ(tavrotest::paperOf(sim, 1), kPrinted);
 
   const Json printers = body(http.Get("/v1/printers"));
   ASSERT_EQ(printers["printers"].size(), 1u) << printers.dump();
@@ -141,7 +141,7 @@ TEST(Api, JobsPrintAndAnswerTheirStates) {
   EXPECT_EQ(body(again)["reprintOf"], id);
   ASSERT_TRUE(shop.waitState(reprint, "printed"));
   ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
-  EXPECT_EQ(servetest::paperOf(sim, 2), "REPRINT 1\n" + kPrinted);
+  EXPECT_EQ(tavrotest::paperOf(sim, 2), "REPRINT 1\n" + kPrinted);
   auto cancel = http.Delete("/v1/jobs/" + std::to_string(id));
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->status, 409) << cancel->body;
@@ -261,12 +261,12 @@ TEST(Api, RefusedAndOversizedBodies) {
     }
   }
   // A body declared larger than a document is answered before it is sent.
-  const int fd = simtest::connectTo(shop.ip, kPort);
+  const int fd = tavrotest::connectTo(shop.ip, kPort);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(simtest::sendAll(fd, "POST /v1/printers/counter/jobs HTTP/1.1\r\nHost: " + shop.ip +
-                                       ":9190\r\nContent-Type: application/json\r\nContent-Length: " +
-                                       std::to_string(kMaxDocumentBytes + 1) + "\r\n\r\n{"));
-  const std::string answer = simtest::replies(fd, 12, 3000);
+  ASSERT_TRUE(tavrotest::sendAll(fd, "POST /v1/printers/counter/jobs HTTP/1.1\r\nHost: " + shop.ip +
+                                         ":9190\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(kMaxDocumentBytes + 1) + "\r\n\r\n{"));
+  const std::string answer = tavrotest::replies(fd, 12, 3000);
   ::close(fd);
   EXPECT_EQ(answer, "HTTP/1.1 413");
   // Nothing refused entered the journal.

@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "Operations.h"
-#include "ServeSupport.h"
 #include "Service.h"
+#include "support/ServeSupport.h"
 
 using namespace tavroserve;
-using servetest::receipt;
-using servetest::Scratch;
+using tavrotest::receipt;
+using tavrotest::Scratch;
 using namespace std::chrono_literals;
 
 extern char** environ;
@@ -108,7 +108,7 @@ TEST(Journal, AFileThatIsNoJournalOfThisLayoutIsLeftAsItIs) {
   std::string error;
   EXPECT_FALSE(Journal::open(text, error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(simtest::readFile(text).rfind("not a database", 0), 0u) << "the file was written to";
+  EXPECT_EQ(tavrotest::readFile(text).rfind("not a database", 0), 0u) << "the file was written to";
   const std::string newer = dir.path("newer.db");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
@@ -310,11 +310,11 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
     const int64_t second = submit(*journal, {"till", "a", "", 0, receipt({"second", "job"})}, now);
     const int64_t third = submit(*journal, {"till", "b", "", 0, receipt({"third"})}, now);
 
-    auto held = std::make_unique<simtest::SimProcess>(servetest::simArgs(ip, c.printer));
+    auto held = std::make_unique<tavrotest::SimProcess>(tavrotest::simArgs(ip, c.printer));
     ASSERT_TRUE(held->waitReady()) << held->log();
     const pid_t child = spawnService(file, ip + ":9100");
     ASSERT_GT(child, 0);
-    const bool caught = servetest::waitFor([&] {
+    const bool caught = tavrotest::waitFor([&] {
       const auto j = journal->job(first);
       return j && j->state == c.caught;
     });
@@ -325,13 +325,13 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
     ASSERT_TRUE(caught) << "job " << first << " is " << stateName(journal->job(first)->state);
     EXPECT_EQ(journal->job(second)->state, State::Queued);
     EXPECT_GT(journal->job(first)->printerJob, 0) << "no printer job ID recorded before its bytes";
-    std::unique_ptr<simtest::SimProcess> fresh;
+    std::unique_ptr<tavrotest::SimProcess> fresh;
     if (!c.samePrinter) {
       held->stop();
-      fresh = std::make_unique<simtest::SimProcess>(servetest::simArgs(afterIp));
+      fresh = std::make_unique<tavrotest::SimProcess>(tavrotest::simArgs(afterIp));
       ASSERT_TRUE(fresh->waitReady()) << fresh->log();
     }
-    simtest::SimProcess& printer = c.samePrinter ? *held : *fresh;
+    tavrotest::SimProcess& printer = c.samePrinter ? *held : *fresh;
 
     // The service starts again.
     Config config;
@@ -341,8 +341,8 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
     auto service = Service::open(config, error);
     ASSERT_TRUE(service) << error;
     service->start();
-    EXPECT_TRUE(servetest::waitState(service->journal(), third, State::Printed, 20s));
-    EXPECT_TRUE(servetest::waitState(service->journal(), second, State::Printed));
+    EXPECT_TRUE(tavrotest::waitState(service->journal(), third, State::Printed, 20s));
+    EXPECT_TRUE(tavrotest::waitState(service->journal(), second, State::Printed));
     const auto settled = service->journal().job(first);
     EXPECT_EQ(settled->state, c.settled) << settled->reason;
     EXPECT_NE(settled->reason.find(c.because), std::string::npos) << settled->reason;
@@ -353,19 +353,19 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(printer.receiptCount(), before + 2) << printer.log();
     if (before) {
-      EXPECT_EQ(servetest::paperOf(printer, 1), receiptText({"first"}));
+      EXPECT_EQ(tavrotest::paperOf(printer, 1), receiptText({"first"}));
     }
-    EXPECT_EQ(servetest::paperOf(printer, before + 1), receiptText({"second", "job"}));
-    EXPECT_EQ(servetest::paperOf(printer, before + 2), receiptText({"third"}));
+    EXPECT_EQ(tavrotest::paperOf(printer, before + 1), receiptText({"second", "job"}));
+    EXPECT_EQ(tavrotest::paperOf(printer, before + 2), receiptText({"third"}));
   }
 }
 
 // The paper of every receipt in order, without the printer's notes (job IDs reached, a receipt that printing
 // stopped inside), so a job split by a paper-out reads whole.
-std::string allPaper(simtest::SimProcess& printer) {
+std::string allPaper(tavrotest::SimProcess& printer) {
   std::string paper;
   for (int r = 1; r <= printer.receiptCount(); ++r) {
-    const std::string t = servetest::paperOf(printer, r);
+    const std::string t = tavrotest::paperOf(printer, r);
     for (size_t at = 0; at < t.size();) {
       size_t end = t.find('\n', at);
       end = end == std::string::npos ? t.size() : end + 1;
@@ -395,7 +395,7 @@ TEST(Journal, KilledAtRandomPointsWithThePrintersFaultsOnEveryJobIsPrintedOnceOr
   // Printing takes time (200 mm/s), so a kill may find a job on its way, printing, or awaiting its ID; and the
   // printer fails again and again on its own: the paper runs out inside a receipt, the link is reset, the power
   // goes off (which forgets the last job ID).
-  simtest::SimProcess printer(servetest::simArgs(
+  tavrotest::SimProcess printer(tavrotest::simArgs(
       "127.0.90.11", {"--speed", "200", "--fault", "paper-out:afterLines=45,ms=250,repeat", "--fault",
                       "reset:afterBytes=2500,repeat", "--fault", "power-cycle:afterLines=110,ms=300,repeat"}));
   ASSERT_TRUE(printer.waitReady()) << printer.log();
@@ -410,7 +410,7 @@ TEST(Journal, KilledAtRandomPointsWithThePrintersFaultsOnEveryJobIsPrintedOnceOr
   }
   // Then it runs until every job is settled.
   const pid_t child = spawnService(file, "127.0.90.11:9100");
-  const bool settled = servetest::waitFor(
+  const bool settled = tavrotest::waitFor(
       [&] {
         return journal->inState(State::Queued).empty() && journal->inState(State::Sending).empty() &&
                journal->inState(State::Awaiting).empty();

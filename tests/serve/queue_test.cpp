@@ -11,20 +11,20 @@
 #include <thread>
 
 #include "Operations.h"
-#include "ServeSupport.h"
 #include "Service.h"
 #include "TavroPos.h"
 #include "render/Image.h"
 #include "support/Decoders.h"
+#include "support/ServeSupport.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
-using servetest::receipt;
-using servetest::Scratch;
-using servetest::simArgs;
-using servetest::waitFor;
-using servetest::waitState;
-using simtest::SimProcess;
+using tavrotest::receipt;
+using tavrotest::Scratch;
+using tavrotest::simArgs;
+using tavrotest::SimProcess;
+using tavrotest::waitFor;
+using tavrotest::waitState;
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST(Queue, QueuedJobsPrintInTurnAndWhole) {
       {"port-9101", 1}, {"port-9101", 2}, {"till-a", 1}, {"till-b", 1}, {"till-a", 2}, {"till-b", 2}, {"till-a", 3}};
   ASSERT_TRUE(sim.waitReceipt(static_cast<int>(expected.size()))) << sim.log();
   for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(servetest::paperOf(sim, static_cast<int>(i + 1)), receiptOf(expected[i].first, expected[i].second))
+    EXPECT_EQ(tavrotest::paperOf(sim, static_cast<int>(i + 1)), receiptOf(expected[i].first, expected[i].second))
         << "receipt " << i + 1;
   for (int64_t id = 1; id <= 7; ++id) EXPECT_TRUE(waitState(shop.service->journal(), id, State::Printed));
 }
@@ -136,7 +136,7 @@ TEST(Queue, JobsFromClientsAtOnceNeverInterleave) {
   // Each receipt is one job whole; each client's jobs come in the order it sent them.
   std::map<std::string, int> last;
   for (int r = 1; r <= kClients * kJobs; ++r) {
-    const std::string t = servetest::paperOf(sim, r);
+    const std::string t = tavrotest::paperOf(sim, r);
     const std::string client = t.substr(0, t.find(' '));
     const int job = std::stoi(t.substr(t.find("job ") + 4));
     EXPECT_EQ(t, receiptOf(client, job)) << "receipt " << r;
@@ -185,7 +185,7 @@ TEST(Queue, APrinterThatCannotPrintHoldsItsQueueAndSaysWhyWhileJobsExpireOrAreCa
   EXPECT_TRUE(waitState(shop.service->journal(), fresh, State::Printed));
   EXPECT_EQ(shop.service->printerStatus("till")->link, PrinterStatus::Link::Ready);
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
-  EXPECT_EQ(servetest::paperOf(sim, 1), "fresh\n[cut full]\n");
+  EXPECT_EQ(tavrotest::paperOf(sim, 1), "fresh\n[cut full]\n");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(sim.receiptCount(), 1);
   EXPECT_EQ(shop.service->job(stale)->state, State::Expired);
@@ -214,7 +214,7 @@ TEST(Queue, AJobTornOnTheWayIsUnconfirmedAndNotSentAgain) {
   ASSERT_TRUE(sim.waitReceipt(1)) << sim.log();
   std::this_thread::sleep_for(300ms);
   std::string paper;
-  for (int r = 1; r <= sim.receiptCount(); ++r) paper += servetest::paperOf(sim, r);
+  for (int r = 1; r <= sim.receiptCount(); ++r) paper += tavrotest::paperOf(sim, r);
   EXPECT_NE(paper.find(receiptOf("till-a", 2)), std::string::npos) << paper;
   EXPECT_EQ(paper.find(lineOf("till-a", 1, 20)), std::string::npos) << paper;
   const std::string firstLine = lineOf("till-a", 1, 1);
@@ -258,21 +258,22 @@ TEST(Queue, EachOperationPrintsAsTheDocumentSaysARetryPrintsNothingAndAReprintIs
       "Café com pão\nTotal\na       b\n[QR] https://example.com/r/1\n\n[EAN-13] 1234567890128\n\n[PDF417] PDF417 data\n"
       "[DataMatrix] DM data\n[image 48x48]\n\n\n[drawer] drawer pulse pin 2: on 120 ms, off 240 ms\nraw line\n[cut "
       "full]\n";
-  EXPECT_EQ(servetest::paperOf(sim, 1), printed);
+  EXPECT_EQ(tavrotest::paperOf(sim, 1), printed);
   // The symbols read back from the paper by an independent decoder.
   tavrosim::Image img;
   std::string err;
   ASSERT_TRUE(tavrosim::readPng(sim.receiptPath(1, "png"), img, err)) << err;
-  const auto symbols = simtest::zxingAll(img);
-  for (const simtest::Read& want : {simtest::Read{"QRCode", "https://example.com/r/1"},
-                                    simtest::Read{"EAN-13", "1234567890128"}, simtest::Read{"PDF417", "PDF417 data"}})
+  const auto symbols = tavrotest::zxingAll(img);
+  for (const tavrotest::Read& want :
+       {tavrotest::Read{"QRCode", "https://example.com/r/1"}, tavrotest::Read{"EAN-13", "1234567890128"},
+        tavrotest::Read{"PDF417", "PDF417 data"}})
     EXPECT_NE(std::find(symbols.begin(), symbols.end(), want), symbols.end()) << want.format << ": " << want.text;
   // Printed again only on request, stamped.
   const auto again = shop.service->reprint(id, why);
   ASSERT_TRUE(again) << why.text();
   ASSERT_TRUE(waitState(shop.service->journal(), again->id, State::Printed));
   ASSERT_TRUE(sim.waitReceipt(2)) << sim.log();
-  EXPECT_EQ(servetest::paperOf(sim, 2), "REPRINT 1\n" + printed);
+  EXPECT_EQ(tavrotest::paperOf(sim, 2), "REPRINT 1\n" + printed);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(sim.receiptCount(), 2);
 }

@@ -12,17 +12,17 @@
 #include <thread>
 
 #include "RawStream.h"
-#include "ServeSupport.h"
 #include "Service.h"
 #include "TavroPos.h"
+#include "support/ServeSupport.h"
 #include "support/Sockets.h"
 
 using namespace tavroserve;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using servetest::Scratch;
-using servetest::waitFor;
-using simtest::SimProcess;
+using tavrotest::Scratch;
+using tavrotest::SimProcess;
+using tavrotest::waitFor;
 
 namespace {
 
@@ -136,7 +136,7 @@ struct RawShop {
     if (ports) ports->stop();
     if (service) service->stop();
   }
-  int connect() const { return simtest::connectTo(ip, kRawPort); }
+  int connect() const { return tavrotest::connectTo(ip, kRawPort); }
   std::vector<Job> jobs(State state) { return service->journal().inState(state); }
   bool ready() {
     return waitFor([&] { return service->printerStatus("counter")->link == PrinterStatus::Link::Ready; });
@@ -148,7 +148,7 @@ struct RawShop {
   }
   std::string paper() {
     std::string all;
-    for (int r = 1; r <= sim.receiptCount(); ++r) all += servetest::paperOf(sim, r);
+    for (int r = 1; r <= sim.receiptCount(); ++r) all += tavrotest::paperOf(sim, r);
     return all;
   }
 };
@@ -182,10 +182,10 @@ TEST(RawPort, TwoUnmodifiedClientsAtOnceEachReceiptWhole) {
     const int fd = shop.connect();
     if (fd < 0) return;
     for (int i = 1; i <= kLines; ++i) {
-      simtest::sendAll(fd, "SOCK line " + std::to_string(i) + "\n");
+      tavrotest::sendAll(fd, "SOCK line " + std::to_string(i) + "\n");
       std::this_thread::sleep_for(15ms);
     }
-    simtest::sendAll(fd, bytes({0x1D, 0x56, 0x00}));
+    tavrotest::sendAll(fd, bytes({0x1D, 0x56, 0x00}));
     ::close(fd);
   });
   flat.join();
@@ -198,7 +198,7 @@ TEST(RawPort, TwoUnmodifiedClientsAtOnceEachReceiptWhole) {
     want[0] += "FLAT line " + std::to_string(i) + "\n";
     want[1] += "SOCK line " + std::to_string(i) + "\n";
   }
-  const std::string a = servetest::paperOf(shop.sim, 1), b = servetest::paperOf(shop.sim, 2);
+  const std::string a = tavrotest::paperOf(shop.sim, 1), b = tavrotest::paperOf(shop.sim, 2);
   for (const std::string& w : want) {
     const std::string receipt = w + "[cut full]\n";
     EXPECT_TRUE(a == receipt || b == receipt) << "not whole on one receipt:\n" << receipt << "paper:\n" << a << b;
@@ -214,13 +214,13 @@ TEST(RawPort, EachJobStartsFromThePrintersDefaults) {
   for (const std::string& job : {"\x1B\x45\x01\x1D\x21\x11left bold and large\n"s, "plain\n"s}) {
     const int fd = shop.connect();
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(simtest::sendAll(fd, job + bytes({0x1D, 0x56, 0x00})));
+    ASSERT_TRUE(tavrotest::sendAll(fd, job + bytes({0x1D, 0x56, 0x00})));
     ::close(fd);
   }
   ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Printed).size() == 2; })) << shop.paper();
   ASSERT_TRUE(shop.sim.waitReceipt(2));
   // The receipt's bytes: the service's own status requests, then the job.
-  const std::string second = simtest::readFile(shop.sim.receiptPath(2, "bin"));
+  const std::string second = tavrotest::readFile(shop.sim.receiptPath(2, "bin"));
   EXPECT_NE(second.find("\x1B\x40plain\n"), std::string::npos) << second;
 }
 
@@ -233,8 +233,8 @@ TEST(RawPort, StatusRequestsAreAnsweredFromTheKnownStateAndNeverForwarded) {
   const int fd = shop.connect();
   ASSERT_GE(fd, 0);
   const auto asked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(simtest::sendAll(fd, bytes({0x10, 4, 1, 0x10, 4, 4, 0x1D, 0x72, 1})));
-  const std::string got = simtest::replies(fd, 3, 1000);
+  ASSERT_TRUE(tavrotest::sendAll(fd, bytes({0x10, 4, 1, 0x10, 4, 4, 0x1D, 0x72, 1})));
+  const std::string got = tavrotest::replies(fd, 3, 1000);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "answered at once, not after the printer";
   EXPECT_EQ(got, bytes({0x1E, 0x72, 0x0C})) << "offline, paper end, paper sensor";
   ::close(fd);
@@ -256,8 +256,8 @@ TEST(RawPort, StatusRequestsAreAnsweredFromTheKnownStateAndNeverForwarded) {
   ASSERT_TRUE(shop.setState(R"({"paper": "ok"})"));
   ASSERT_TRUE(shop.ready());
   const int again = shop.connect();
-  ASSERT_TRUE(simtest::sendAll(again, bytes({0x10, 4, 4})));
-  EXPECT_EQ(simtest::replies(again, 1, 1000), bytes({0x12}));
+  ASSERT_TRUE(tavrotest::sendAll(again, bytes({0x10, 4, 4})));
+  EXPECT_EQ(tavrotest::replies(again, 1, 1000), bytes({0x12}));
   ::close(again);
   EXPECT_EQ(shop.sim.receiptCount(), 0) << shop.paper();
 }
@@ -268,7 +268,7 @@ TEST(RawPort, AnOversizedJobIsRefusedClosedAndRecordedFailed) {
   const int fd = shop.connect();
   ASSERT_GE(fd, 0);
   // Past the bound the port closes the connection under the client's writes.
-  simtest::sendAll(fd, std::string((64 << 10) + 4096, 'x'));
+  tavrotest::sendAll(fd, std::string((64 << 10) + 4096, 'x'));
   EXPECT_TRUE(closedByPeer(fd));
   ::close(fd);
   ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Failed).size() == 1; }));
@@ -278,7 +278,7 @@ TEST(RawPort, AnOversizedJobIsRefusedClosedAndRecordedFailed) {
 
   // The port serves on, and a job within the bound prints.
   const int next = shop.connect();
-  ASSERT_TRUE(simtest::sendAll(next, "after\n" + bytes({0x1D, 0x56, 0x00})));
+  ASSERT_TRUE(tavrotest::sendAll(next, "after\n" + bytes({0x1D, 0x56, 0x00})));
   ::close(next);
   ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Printed).size() == 1; }));
   ASSERT_TRUE(shop.sim.waitReceipt(1));
@@ -291,9 +291,9 @@ TEST(RawPort, TheIdleGapEndsAJobAndTheBoundsHold) {
   // A client that never closes: its job ends at the gap, and the next one after it is a job of its own.
   const int open = shop.connect();
   ASSERT_GE(open, 0);
-  ASSERT_TRUE(simtest::sendAll(open, "first\n" + bytes({0x1D, 0x56, 0x00})));
+  ASSERT_TRUE(tavrotest::sendAll(open, "first\n" + bytes({0x1D, 0x56, 0x00})));
   ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Printed).size() == 1; }, 3s)) << "the gap did not end the job";
-  ASSERT_TRUE(simtest::sendAll(open, "second\n" + bytes({0x1D, 0x56, 0x00})));
+  ASSERT_TRUE(tavrotest::sendAll(open, "second\n" + bytes({0x1D, 0x56, 0x00})));
   ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Printed).size() == 2; }, 3s));
 
   // Two connections at once at most: the third is closed as it comes, the first two stay.
@@ -315,7 +315,7 @@ TEST(RawPort, StopEndsAtOnceWithClientsConnectedAndDropsUnendedJobs) {
   RawShop shop("127.0.97.5", {10s, 60s, 4, 0});
   ASSERT_TRUE(shop.service && shop.ready());
   const int a = shop.connect(), b = shop.connect();
-  ASSERT_TRUE(simtest::sendAll(a, "half a receipt\n"));
+  ASSERT_TRUE(tavrotest::sendAll(a, "half a receipt\n"));
   std::this_thread::sleep_for(200ms);
   const auto began = std::chrono::steady_clock::now();
   shop.ports->stop();
@@ -325,7 +325,7 @@ TEST(RawPort, StopEndsAtOnceWithClientsConnectedAndDropsUnendedJobs) {
   ::close(a);
   ::close(b);
   EXPECT_EQ(shop.jobs(State::Queued).size() + shop.jobs(State::Printed).size(), 0u) << "never printed in part";
-  EXPECT_LT(simtest::connectTo(shop.ip, kRawPort), 0) << "the port is closed";
+  EXPECT_LT(tavrotest::connectTo(shop.ip, kRawPort), 0) << "the port is closed";
 }
 
 TEST(RawPort, APortTakenIsRefusedWithItsAddress) {

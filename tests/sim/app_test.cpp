@@ -8,22 +8,22 @@
 
 #include <filesystem>
 
-#include "../vectors/sample_receipt.h"
 #include "render/Image.h"
+#include "sample_receipt.h"
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
-using simtest::refusalAtStart;
-using simtest::SimProcess;
+using tavrotest::refusalAtStart;
+using tavrotest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 namespace {
 
-using simtest::connectTo;
-using simtest::replies;
+using tavrotest::connectTo;
+using tavrotest::replies;
 
-void send(int fd, const std::string& s) { ASSERT_TRUE(simtest::sendAll(fd, s)); }
+void send(int fd, const std::string& s) { ASSERT_TRUE(tavrotest::sendAll(fd, s)); }
 
 const std::string kStatus = "\x10\x04\x01";
 
@@ -267,7 +267,7 @@ TEST(App, RawKeepsTheBytesOfEachReceiptAndOffsetsCountPerJob) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(sim.stop(), 0);
   const std::string expected[] = {"one\n\x1dV\x00"s, "two\n\x1dV\x01"s, "tail\n"s, "ab\x1b\x99"s + "cd\n\x1dV\x00"s};
-  for (int n = 1; n <= 4; ++n) EXPECT_EQ(simtest::readFile(sim.receiptPath(n, "bin")), expected[n - 1]) << n;
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(tavrotest::readFile(sim.receiptPath(n, "bin")), expected[n - 1]) << n;
   EXPECT_NE(sim.transcript(4).find("at byte 2: "), std::string::npos) << sim.transcript(4);
   // The LF CR after the last cut printed nothing: no fifth receipt, and no bytes left behind.
   EXPECT_EQ(sim.receiptCount(), 4);

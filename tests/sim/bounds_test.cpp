@@ -14,10 +14,10 @@
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
-using simtest::connectTo;
-using simtest::refusalAtStart;
-using simtest::sendAll;
-using simtest::SimProcess;
+using tavrotest::connectTo;
+using tavrotest::refusalAtStart;
+using tavrotest::sendAll;
+using tavrotest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ namespace {
 
 const std::string kSelfTest = "\x12\x54";  // DC2 T: a self-test page of about 5 KB on disk
 
-using simtest::openSerial;
+using tavrotest::openSerial;
 
 struct Folder {
   int receipts = 0;  // receipt-NNNN.txt files
@@ -79,7 +79,7 @@ TEST(Bounds, ASmallDiskBudgetIsHeld) {
     ::close(fd);
     ASSERT_TRUE(sim.waitForLine("receipt 0021 written", 30s)) << sim.log();
     EXPECT_EQ(sim.stop(), 0);
-    EXPECT_EQ(simtest::readFile(out + "/receipt-0001.txt"), "earlier\n[cut full]\n");
+    EXPECT_EQ(tavrotest::readFile(out + "/receipt-0001.txt"), "earlier\n[cut full]\n");
     fs::remove(out + "/receipt-0001.txt");
     const Folder f = look(out);
     if (c.receipts > 0) {

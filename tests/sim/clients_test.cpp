@@ -25,9 +25,9 @@
 #include "support/SimProcess.h"
 #include "vectors.h"
 
-using simtest::Box;
-using simtest::inkBox;
-using simtest::SimProcess;
+using tavrotest::Box;
+using tavrotest::inkBox;
+using tavrotest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -237,9 +237,9 @@ TEST(Clients, GraphicsStoredInThePrintBufferArePrinted) {
   const Box two = inkBox(run.pictures[1]);
   EXPECT_EQ(two.right - two.left + 1, 192);
   EXPECT_EQ(two.bottom - two.top + 1, 96);
-  const auto reads = simtest::zxingAll(run.pictures[2]);
+  const auto reads = tavrotest::zxingAll(run.pictures[2]);
   ASSERT_EQ(reads.size(), 1u);
-  EXPECT_EQ(reads[0], (simtest::Read{"QRCode", url}));
+  EXPECT_EQ(reads[0], (tavrotest::Read{"QRCode", url}));
   EXPECT_EQ(run.receipts[3], "after\n[cut full]\n");
 }
 
@@ -544,7 +544,7 @@ TEST(Clients, QrBySymbolSelectionWithTheLevelAsALetter) {
       "127.0.30.18", "\x1b@"s + H("1D 5A 02 1B 5A 02 4D 06") + le16(static_cast<int>(url.size())) + url + "\n" + kCut);
   ASSERT_EQ(run.receipts.size(), 1u);
   EXPECT_FALSE(hasDiagnostic(run.receipts[0])) << run.receipts[0];
-  EXPECT_EQ(simtest::zxingAll(run.pictures[0]), (std::vector<simtest::Read>{{"QRCode", url}}));
+  EXPECT_EQ(tavrotest::zxingAll(run.pictures[0]), (std::vector<tavrotest::Read>{{"QRCode", url}}));
 }
 
 // One symbol of one format read from the whole picture (the band reader would cut a MaxiCode's rows apart).
@@ -572,11 +572,11 @@ TEST(Clients, DataBarMaxiCodeAndTruncatedPdf417) {
   ASSERT_EQ(run.receipts.size(), 5u);
   for (const auto& t : run.receipts) EXPECT_FALSE(hasDiagnostic(t)) << t;
   EXPECT_NE(run.receipts[0].find("0123456789012"), std::string::npos) << run.receipts[0];
-  const auto bar = simtest::zxingAll(run.pictures[0]);
+  const auto bar = tavrotest::zxingAll(run.pictures[0]);
   ASSERT_EQ(bar.size(), 1u);
   EXPECT_EQ(bar[0].format, "DataBar");
   EXPECT_NE(bar[0].text.find("01234567890128"), std::string::npos) << bar[0].text;  // with its check digit
-  EXPECT_EQ(simtest::zxingAll(run.pictures[1]), bar) << run.receipts[1];            // the same symbol
+  EXPECT_EQ(tavrotest::zxingAll(run.pictures[1]), bar) << run.receipts[1];          // the same symbol
   EXPECT_NE(run.receipts[2].find("] MaxiCode 123"), std::string::npos) << run.receipts[2];
   EXPECT_EQ(readOne(run.pictures[2], ZXing::BarcodeFormat::MaxiCode), "MaxiCode 123");
   for (int i : {3, 4}) {

@@ -15,7 +15,7 @@
 #include "render/Image.h"
 #include "support/SimProcess.h"
 
-using simtest::readFile;
+using tavrotest::readFile;
 namespace fs = std::filesystem;
 
 namespace {

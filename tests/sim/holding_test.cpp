@@ -10,6 +10,7 @@
 #include "support/Bytes.h"
 
 using namespace tavrosim;
+using tavrotest::B;
 using namespace std::string_literals;
 
 namespace {

@@ -6,13 +6,14 @@
 
 #include <random>
 
-#include "../vectors/sample_receipt.h"
 #include "core/CodeTables.h"
 #include "core/Realtime.h"
+#include "sample_receipt.h"
 #include "support/Bytes.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
+using tavrotest::B;
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "support/SimProcess.h"
 #include "support/Sockets.h"
 
-using simtest::connectTo;
-using simtest::replies;
-using simtest::sendAll;
-using simtest::SimProcess;
+using tavrotest::connectTo;
+using tavrotest::replies;
+using tavrotest::sendAll;
+using tavrotest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -27,7 +27,7 @@ namespace {
 
 const std::string kStatus = "\x10\x04\x01";
 
-using simtest::openSerial;
+using tavrotest::openSerial;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -58,7 +58,7 @@ TEST(Io, RealTimeRequestsAreAnsweredOnArrivalWhileJobsAreQueued) {
   // on the wire, ahead of GS r's, is what shows it was not kept in order; the wait only has to outlast
   // reading the job, which a sanitizer build on a busy machine takes seconds for.
   constexpr int kReceipts = kSanitized || kThreadSanitized ? 100 : 400;
-  ASSERT_TRUE(sendAll(tcp, simtest::clientJob(kReceipts) + "\x1d\x72\x31" + kStatus));
+  ASSERT_TRUE(sendAll(tcp, tavrotest::clientJob(kReceipts) + "\x1d\x72\x31" + kStatus));
   EXPECT_EQ(replies(tcp, 1, 30000), "\x16");
   const int writtenAtReply = sim.receiptCount();
   ASSERT_TRUE(sendAll(serial, "\x10\x04\x04"s));
@@ -85,7 +85,7 @@ TEST(Io, RequestBytesInsideCommandDataAreData) {
   const int fd = connectTo("127.0.24.2");
   ASSERT_GE(fd, 0);
   // 10 04 01 as QR data, as raster dots, and split over two writes inside a CODE128's data.
-  ASSERT_TRUE(sendAll(fd, simtest::gsParenK('1', 'P', "0\x10\x04\x01") +
+  ASSERT_TRUE(sendAll(fd, tavrotest::gsParenK('1', 'P', "0\x10\x04\x01") +
                               "\x1d\x76\x30\x00\x03\x00\x01\x00\x10\x04\x01"s + "\x1d\x6b\x49\x06{B\x10"s));
   std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(sendAll(fd, "\x04\x01Z"s + kStatus));

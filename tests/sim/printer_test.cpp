@@ -16,15 +16,15 @@
 #include "support/Sockets.h"
 
 using nlohmann::json;
-using simtest::connectTo;
-using simtest::replies;
-using simtest::sendAll;
+using tavrotest::connectTo;
+using tavrotest::replies;
+using tavrotest::sendAll;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 namespace {
 
-struct Printer : simtest::ApiPrinter {
+struct Printer : tavrotest::ApiPrinter {
   explicit Printer(const std::string& address, std::vector<std::string> extra = {})
       : ApiPrinter(address, std::move(extra)) {
     api.set_connection_timeout(2);
@@ -357,7 +357,7 @@ TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
 TEST(ProcessId, ReachedIdsBlocksAndClearsAreEvents) {
   Printer p("127.0.171.11");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
-  simtest::EventStream events(p.ip);
+  tavrotest::EventStream events(p.ip);
   const auto seen = [&](const std::string& part) { return events.seen(part); };
   ASSERT_TRUE(seen("event: state")) << events.text();
   const int fd = connectTo(p.ip);
@@ -379,9 +379,9 @@ TEST(ProcessId, ReachedIdsBlocksAndClearsAreEvents) {
 // The serial line holds alike: what comes while the paper is out waits, status is answered on arrival, and it
 // prints once the paper is back.
 TEST(ReceiveBuffer, TheSerialLineHoldsToo) {
-  simtest::SimProcess sim({"--listen", "127.0.171.12:9100", "--paper-out"});
+  tavrotest::SimProcess sim({"--listen", "127.0.171.12:9100", "--paper-out"});
   ASSERT_TRUE(sim.waitReady()) << sim.log();
-  const int fd = simtest::openSerial(sim.serialLink());
+  const int fd = tavrotest::openSerial(sim.serialLink());
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(sendAll(fd, "over the line\n\x1dV\x00"s + kEot4));
   EXPECT_EQ(replies(fd, 1, 2000), "\x7e"s);

@@ -11,6 +11,7 @@
 #include "support/Bytes.h"
 
 using namespace tavrosim;
+using tavrotest::B;
 
 namespace {
 

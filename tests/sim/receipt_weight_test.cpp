@@ -8,6 +8,7 @@
 #include "support/Bytes.h"
 
 using namespace tavrosim;
+using tavrotest::B;
 
 TEST(ReceiptWeight, CountedAsItGrowsIsTheWholeCount) {
   PrinterState state;

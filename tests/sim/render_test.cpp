@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../vectors/sample_receipt.h"
 #include "core/Interpreter.h"
 #include "render/Renderer.h"
+#include "sample_receipt.h"
 #include "support/Bytes.h"
 #include "support/Decoders.h"
 #include "support/Ink.h"
 #include "support/SimProcess.h"
 
 using namespace tavrosim;
-using simtest::Box;
-using simtest::inkBox;
+using tavrotest::B;
+using tavrotest::Box;
+using tavrotest::inkBox;
 
 namespace {
 
@@ -83,11 +84,11 @@ TEST(Render, SampleReceiptDecodesToTheAccessKeyAndTheConsultationAddress) {
   const Rendering r = render(p.receipts[0]);
   EXPECT_TRUE(r.notes.empty());
   EXPECT_EQ(r.image.width, 576 + 2 * Renderer::kSideMargin);
-  const auto reads = simtest::zxingAll(r.image);
+  const auto reads = tavrotest::zxingAll(r.image);
   ASSERT_EQ(reads.size(), 2u);
-  EXPECT_EQ(reads[0], (simtest::Read{"Code128", kKey}));
-  EXPECT_EQ(reads[1], (simtest::Read{"QRCode", kQr}));
-  auto zbar = simtest::zbarAll(tempPng(r.image, "sample"));
+  EXPECT_EQ(reads[0], (tavrotest::Read{"Code128", kKey}));
+  EXPECT_EQ(reads[1], (tavrotest::Read{"QRCode", kQr}));
+  auto zbar = tavrotest::zbarAll(tempPng(r.image, "sample"));
   std::sort(zbar.begin(), zbar.end());  // zbar's order is its own
   EXPECT_EQ(zbar, (std::vector<std::string>{"CODE-128:" + kKey, "QR-Code:" + kQr}));
 }
@@ -156,12 +157,12 @@ TEST(Render, EverySymbologyDecodes) {
     EXPECT_TRUE(r.notes.empty()) << c.name << ": " << (r.notes.empty() ? "" : r.notes[0]);
     ASSERT_EQ(r.symbols.size(), 1u) << c.name;
     if (c.zxingFormat) {  // nullptr: zxing-cpp 1.4 does not read it (zbar does)
-      const auto reads = simtest::zxingAll(r.image);
+      const auto reads = tavrotest::zxingAll(r.image);
       ASSERT_EQ(reads.size(), 1u) << c.name;
-      EXPECT_EQ(reads[0], (simtest::Read{c.zxingFormat, c.text})) << c.name << " read " << reads[0].text;
+      EXPECT_EQ(reads[0], (tavrotest::Read{c.zxingFormat, c.text})) << c.name << " read " << reads[0].text;
     }
     if (c.zbar) {
-      EXPECT_EQ(simtest::zbarAll(tempPng(r.image, c.name)), std::vector<std::string>{c.zbar}) << c.name;
+      EXPECT_EQ(tavrotest::zbarAll(tempPng(r.image, c.name)), std::vector<std::string>{c.zbar}) << c.name;
     }
   }
 }

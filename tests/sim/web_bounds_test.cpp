@@ -17,9 +17,9 @@
 #include "support/Sockets.h"
 
 using nlohmann::json;
-using simtest::connectTo;
-using simtest::replies;
-using simtest::sendAll;
+using tavrotest::connectTo;
+using tavrotest::replies;
+using tavrotest::sendAll;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -27,7 +27,7 @@ namespace {
 
 constexpr long kMiB = 1024;  // in the kB of /proc/PID/status
 
-struct Printer : simtest::ApiPrinter {
+struct Printer : tavrotest::ApiPrinter {
   explicit Printer(const std::string& address, std::vector<std::string> extra = {})
       : ApiPrinter(address, std::move(extra)) {
     api.set_connection_timeout(2);
@@ -286,7 +286,7 @@ TEST(WebBounds, MethodsHostsAndOriginsAndIpv6) {
   EXPECT_EQ(json::parse(p.api.Get("/api/state")->body)["paper"], "ok");
   EXPECT_EQ(p.sim.stop(), 0);
 
-  simtest::SimProcess six({"--no-serial", "--listen", "127.0.165.7:9100", "--web", "[::1]:9180"});
+  tavrotest::SimProcess six({"--no-serial", "--listen", "127.0.165.7:9100", "--web", "[::1]:9180"});
   ASSERT_TRUE(six.waitReady()) << six.log();
   EXPECT_NE(six.log().find("page and control API on http://[::1]:9180/"), std::string::npos) << six.log();
   httplib::Client api("::1", 9180);

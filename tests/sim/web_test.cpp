@@ -18,12 +18,12 @@
 #include "support/Sockets.h"
 
 using nlohmann::json;
-using simtest::connectTo;
-using simtest::readFile;
-using simtest::refusalAtStart;
-using simtest::replies;
-using simtest::sendAll;
-using simtest::SimProcess;
+using tavrotest::connectTo;
+using tavrotest::readFile;
+using tavrotest::refusalAtStart;
+using tavrotest::replies;
+using tavrotest::sendAll;
+using tavrotest::SimProcess;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -32,7 +32,7 @@ namespace {
 const std::string kStatus1 = "\x10\x04\x01"s, kStatus4 = "\x10\x04\x04"s;
 
 // One virtual printer on its own address, its API on port 9180 there.
-struct Printer : simtest::ApiPrinter {
+struct Printer : tavrotest::ApiPrinter {
   Printer(const std::string& address, std::vector<std::string> extra = {}) : ApiPrinter(address, std::move(extra)) {
     api.set_connection_timeout(2);
     api.set_tcp_nodelay(true);
@@ -324,7 +324,7 @@ TEST(WebApi, ReceiptsRemovedFromTheFolderLeaveTheList) {
 TEST(WebApi, TheEventStreamReportsWhatHappens) {
   Printer p("127.0.161.6");
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
-  simtest::EventStream events(p.ip);
+  tavrotest::EventStream events(p.ip);
   auto seen = [&](const std::string& part) { return events.seen(part); };
   ASSERT_TRUE(seen("event: state\ndata: {")) << "the stream starts with the state";
   ASSERT_EQ(p.send("PUT", "/api/state", R"({"paper":"near-end"})")->status, 200);
@@ -689,7 +689,7 @@ TEST(WebCi, RefusedJobsAreEventsKeptForANewPageAndTheStopIsTold) {
   ASSERT_TRUE(sendAll(fd, "Refused\n\x1dV\x00"s));
   ::close(fd);
   ASSERT_TRUE(p.sim.waitForLine("printer not ready", 5s)) << p.sim.log();
-  simtest::EventStream events(p.ip);
+  tavrotest::EventStream events(p.ip);
   auto seen = [&](const std::string& part) { return events.seen(part); };
   EXPECT_TRUE(seen("event: history\ndata: {\"events\":[{\"endpoint\":\"tcp\",\"kind\":\"refused\""));
   EXPECT_TRUE(seen("\"text\":\"printer not ready (")) << events.text();

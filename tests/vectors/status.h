@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "vector_file.h"
+
 namespace statusvectors {
 
 struct Case {
@@ -44,16 +46,8 @@ inline std::vector<uint8_t> hexBytes(const std::string& text) {
 }
 
 inline std::vector<Case> load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
   std::vector<Case> out;
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
+  vectorfile::forEachCase(path, [&](const std::string& line, int lineNo) {
     const size_t c1 = line.find(':');
     const size_t c2 = line.find(':', c1 + 1);
     const size_t arrow = line.find("=>", c2);
@@ -76,7 +70,7 @@ inline std::vector<Case> load(const std::string& path) {
       c.familyCode = static_cast<int32_t>(std::strtol(code.c_str(), nullptr, 10));
       out.push_back(c);
     }
-  }
+  });
   return out;
 }
 

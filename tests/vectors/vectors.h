@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "TavroPos.h"
+#include "vector_file.h"
 
 namespace wirevectors {
 
@@ -178,18 +179,8 @@ inline Vector parseLine(const std::string& line, int lineNo) {
 }
 
 inline std::vector<Vector> load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
   std::vector<Vector> out;
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    out.push_back(parseLine(line, lineNo));
-  }
+  vectorfile::forEachCase(path, [&](const std::string& line, int lineNo) { out.push_back(parseLine(line, lineNo)); });
   return out;
 }
 

@@ -32,16 +32,16 @@
 
 #include "TavroPos.h"
 #include "job_ids.h"
-#include "peers_win32.h"
 #include "status.h"
+#include "support/peers.h"
 #include "vectors.h"
 
 namespace {
 
-using peers::Bytes;
-using peers::expect;
-using peers::expectEq;
-using peers::hex;
+using tavrotest::Bytes;
+using tavrotest::expect;
+using tavrotest::expectEq;
+using tavrotest::hex;
 
 // ---- The library, bound at run time -------------------------------------------------------------------------
 
@@ -168,16 +168,16 @@ std::string describe(const StatusCase& c) {
 int32_t readStatus(bool drawer) {
   TAVROPOS_BIND(_Le_Status);
   TAVROPOS_BIND(_Le_Status_Gaveta);
-  const int64_t start = peers::nowMs();
+  const int64_t start = tavrotest::nowMs();
   const int32_t result = drawer ? _Le_Status_Gaveta() : _Le_Status();
-  const int64_t took = peers::nowMs() - start;
+  const int64_t took = tavrotest::nowMs() - start;
   expect(took < 4500, "a status call took " + std::to_string(took) + " ms");
   return result;
 }
 
 // The printer side of one TCP status exchange, on its own thread while the library waits for the reply.
 struct TcpAnswer {
-  peers::Listener* printer;
+  tavrotest::Listener* printer;
   size_t requestLength;
   Bytes reply;
   bool hangUp;  // close the connection instead of answering
@@ -281,8 +281,7 @@ int tcpVectorsCase(const std::string& address) {
   TAVROPOS_BIND(_AbreSocket);
   TAVROPOS_BIND(_FechaSocket);
   noConnectionMeansNoSuccess();
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
   if (!expectEq(_AbreSocket(address.c_str(), 0), 1, "_AbreSocket")) return 1;
   if (!expect(printer.accept(), "the library connected")) return 1;
   runVectors([&](size_t n) { return printer.read(n); }, [&] { return printer.receiveOnce(); });
@@ -291,7 +290,7 @@ int tcpVectorsCase(const std::string& address) {
   return 0;
 }
 
-int serialVectorsCase(peers::Harness& line, const std::string& port) {
+int serialVectorsCase(tavrotest::Harness& line, const std::string& port) {
   TAVROPOS_BIND(_AbrePortaSerial);
   TAVROPOS_BIND(_FechaPortaSerial);
   if (!expectEq(_AbrePortaSerial(port.c_str(), 1), 1, "_AbrePortaSerial " + port)) return 1;
@@ -304,8 +303,7 @@ int serialVectorsCase(peers::Harness& line, const std::string& port) {
 int tcpStatusCase(const std::string& address) {
   TAVROPOS_BIND(_AbreSocket);
   TAVROPOS_BIND(_FechaSocket);
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
   auto connect = [&](int32_t family) {
     _FechaSocket();
     return expectEq(_AbreSocket(address.c_str(), family), 1, "_AbreSocket family " + std::to_string(family)) &&
@@ -359,7 +357,7 @@ int tcpStatusCase(const std::string& address) {
   return 0;
 }
 
-int serialStatusCase(peers::Harness& line, const std::string& port) {
+int serialStatusCase(tavrotest::Harness& line, const std::string& port) {
   TAVROPOS_BIND(_AbrePortaSerial);
   TAVROPOS_BIND(_FechaPortaSerial);
   for (const auto& c : statusCases()) {
@@ -383,7 +381,7 @@ int serialStatusCase(peers::Harness& line, const std::string& port) {
 }
 
 // Line settings per family code, and where frames go as transports open and close.
-int serialRulesCase(peers::Harness& line, const std::string& port, const std::string& address) {
+int serialRulesCase(tavrotest::Harness& line, const std::string& port, const std::string& address) {
   TAVROPOS_BIND(_AbrePortaSerial);
   TAVROPOS_BIND(_FechaPortaSerial);
   TAVROPOS_BIND(_AbreSocket);
@@ -422,17 +420,16 @@ int serialRulesCase(peers::Harness& line, const std::string& port, const std::st
 
   // A printer that stopped reading: the write gives up within its bound and the frame is reported as not sent.
   expect(line.fill(), "line filled");
-  const int64_t start = peers::nowMs();
+  const int64_t start = tavrotest::nowMs();
   expectEq(_AcionaGuilhotina(), 0, "_AcionaGuilhotina to a printer that stopped reading");
-  const int64_t took = peers::nowMs() - start;
+  const int64_t took = tavrotest::nowMs() - start;
   expect(took < 4000, "the blocked write gave up after " + std::to_string(took) + " ms");
   line.drain();
   expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina once the printer reads again");
   expectEq(hex(line.read(3)), hex(cut), "the cut after the blocked write");
 
   // TCP opened while the port is open: frames go to the socket until it is closed, then to the port again.
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
   if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected")) return 1;
   expectEq(_AcionaGuilhotina(), 1, "_AcionaGuilhotina over TCP");
   expectEq(hex(printer.read(3)), hex(cut), "the cut on the socket");
@@ -452,13 +449,12 @@ int serialRulesCase(peers::Harness& line, const std::string& port, const std::st
 // Connect and close rules, refused addresses, the bounded connect, a printer that went away, and the socket
 // library's start-up count: each successful _AbreSocket starts it once and _FechaSocket cleans up once, a failed
 // connect leaves no start-up behind, so the host's own use of Winsock is never torn down under it.
-int tcpRulesCase(peers::SocketLibrary& ownStartUp, const std::string& address, const std::string& unused,
+int tcpRulesCase(tavrotest::SocketLibrary& ownStartUp, const std::string& address, const std::string& unused,
                  const std::string& crowded) {
   TAVROPOS_BIND(_AbreSocket);
   TAVROPOS_BIND(_FechaSocket);
   TAVROPOS_BIND(_AcionaGuilhotina);
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
 
   expectEq(_FechaSocket(), 0, "_FechaSocket with nothing open");
   for (int round = 0; round < 3; ++round) {
@@ -478,20 +474,20 @@ int tcpRulesCase(peers::SocketLibrary& ownStartUp, const std::string& address, c
 
   // A printer that takes no more connections: the connect gives up within its bound.
   {
-    peers::Listener full(crowded, 0);
+    tavrotest::Listener full(crowded, 9100, 0, 0);
     std::vector<SOCKET> fillers;
     for (int i = 0; i < 3; ++i) {
       SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
       u_long nonBlocking = 1;
       ::ioctlsocket(s, FIONBIO, &nonBlocking);
-      const sockaddr_in a = peers::addressOf(crowded, 9100);
+      const sockaddr_in a = tavrotest::addressOf(crowded, 9100);
       ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
       fillers.push_back(s);
     }
     Sleep(200);
-    const int64_t start = peers::nowMs();
+    const int64_t start = tavrotest::nowMs();
     expectEq(_AbreSocket(crowded.c_str(), 1), 0, "_AbreSocket to a printer that does not accept");
-    const int64_t took = peers::nowMs() - start;
+    const int64_t took = tavrotest::nowMs() - start;
     expect(took < 6000, "the connect gave up after " + std::to_string(took) + " ms");
     for (SOCKET s : fillers) ::closesocket(s);
   }
@@ -508,7 +504,7 @@ int tcpRulesCase(peers::SocketLibrary& ownStartUp, const std::string& address, c
 
   // The start-up count is back where this program left it: its own sockets still work ...
   SOCKET probe = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  const sockaddr_in a = peers::addressOf(address, 9100);
+  const sockaddr_in a = tavrotest::addressOf(address, 9100);
   expect(probe != INVALID_SOCKET && ::connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
              printer.accept(),
          "the program's own Winsock use survived the library's clean-ups");
@@ -536,15 +532,14 @@ int tcpHostileCase(const std::string& address) {
   const Bytes cut{0x1D, 0x56, 0x00};
   const std::string header("\x1B\x40\x1B\x61\x00\x1B\x33\x20\x1B\x74\x10\x1B\x45\x00\x1B\x4D\x00", 17);
   auto atOnce = [](const std::function<void()>& call, const std::string& what) {
-    const int64_t start = peers::nowMs();
+    const int64_t start = tavrotest::nowMs();
     call();
-    const int64_t took = peers::nowMs() - start;
+    const int64_t took = tavrotest::nowMs() - start;
     expect(took < 500, what + " took " + std::to_string(took) + " ms instead of failing at once");
   };
 
   {
-    peers::Listener printer(address, 4, 2048);
-    if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+    tavrotest::Listener printer(address, 9100, 2048);
     if (!expectEq(_AbreSocket(address.c_str(), 1), 1, "_AbreSocket") || !expect(printer.accept(), "connected"))
       return 1;
     // The printer reads nothing: numbered frames until one fails.
@@ -592,9 +587,8 @@ int tcpHostileCase(const std::string& address) {
   }
 
   // An address may name its port; anything else after the address is refused.
-  peers::Listener other(address, 4, 0, 9101);
-  peers::Listener standard(address);
-  if (!expect(other.listening() && standard.listening(), "listening on ports 9100 and 9101")) return 1;
+  tavrotest::Listener other(address, 9101);
+  tavrotest::Listener standard(address);
   expectEq(_AbreSocket((address + ":9101").c_str(), 1), 1, "_AbreSocket with :9101");
   expect(other.accept(), "connected on port 9101");
   expectEq(_AcionaGuilhotina(), 1, "a frame on port 9101");
@@ -639,9 +633,9 @@ int devicesCase() {
   }
   expectEq(_AbrePortaSerial(capture.c_str(), 1), 1, "_AbrePortaSerial of a capture file");
   expectEq(_AcionaGuilhotina(), 1, "a frame to the capture file");
-  const int64_t start = peers::nowMs();
+  const int64_t start = tavrotest::nowMs();
   expectEq(readStatus(false), 1, "status of a capture file");
-  expect(peers::nowMs() - start < 500, "a capture file's status came at once");
+  expect(tavrotest::nowMs() - start < 500, "a capture file's status came at once");
   expectEq(_FechaPortaSerial(), 1, "_FechaPortaSerial of the capture file");
   const std::string captured = fileText(capture);
   expectEq(hex(Bytes(captured.begin(), captured.end())), hex({'k', 'e', 'p', 't', 0x1D, 0x56, 0x00, 0x10, 0x04, 0x01}),
@@ -662,8 +656,7 @@ int traceCase(const std::string& address, const std::string& path) {
   TAVROPOS_BIND(_Le_Status);
   expectEq(_AbreSocket((address + ":0").c_str(), 1), 0, "_AbreSocket with port 0");
   expectEq(_AbreSocket(address.c_str(), 1), 0, "_AbreSocket with nobody listening");
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
   expectEq(_AbreSocket(address.c_str(), 2), 1, "_AbreSocket");
   expect(printer.accept(), "connected");
   expectEq(_Le_Status(), 1, "_Le_Status without a reply");
@@ -701,8 +694,7 @@ struct Printer {
 int tcpThreadsCase(const std::string& address) {
   TAVROPOS_BIND(_AbreSocket);
   TAVROPOS_BIND(_FechaSocket);
-  peers::Listener printer(address, 4, 2048);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address, 9100, 2048);
   if (!expectEq(_AbreSocket(address.c_str(), 0), 1, "_AbreSocket") || !expect(printer.accept(), "connected")) return 1;
 
   constexpr int kThreads = 8;
@@ -746,9 +738,9 @@ int tcpThreadsCase(const std::string& address) {
   TAVROPOS_BIND(_AcionaGuilhotina);
   int32_t status = 0;
   int32_t cutResult = 0;
-  peers::Thread asking([&] { status = _Le_Status(); });
+  tavrotest::Thread asking([&] { status = _Le_Status(); });
   expectEq(hex(printer.read(3, 3000)), hex(kRealTime), "the status request");
-  peers::Thread cutting([&] { cutResult = _AcionaGuilhotina(); });
+  tavrotest::Thread cutting([&] { cutResult = _AcionaGuilhotina(); });
   expectEq(hex(printer.drain(500)), std::string(), "a frame went out in the middle of a status exchange");
   printer.write({0x16});
   asking.join();
@@ -809,7 +801,7 @@ Bytes tinyPng() {
 }
 
 // A picture file whose name is not ASCII, given as UTF-8: decoded as on Linux, its bands on the wire.
-void printsPictureFile(TavroPos_Printer* printer, peers::Listener& peer) {
+void printsPictureFile(TavroPos_Printer* printer, tavrotest::Listener& peer) {
   TAVROPOS_BIND(TavroPos_PrintImageFile);
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
@@ -837,9 +829,8 @@ int handlesCase(const std::string& first, const std::string& second, const std::
   TAVROPOS_BIND(TavroPos_FromUtf8);
   TAVROPOS_BIND(_AbreSocket);
   TAVROPOS_BIND(_ImprimeTexto);
-  peers::Listener one(first);
-  peers::Listener two(second);
-  if (!expect(one.listening() && two.listening(), "listening on " + first + " and " + second)) return 1;
+  tavrotest::Listener one(first);
+  tavrotest::Listener two(second);
   TavroPos_Printer* a = TavroPos_Open(first.c_str(), 0);
   if (!expect(a != nullptr && one.accept(), "TavroPos_Open " + first)) return 1;
   TavroPos_Printer* b = TavroPos_Open(("tcp:" + second + ":9100").c_str(), 0);
@@ -874,15 +865,15 @@ int handlesCase(const std::string& first, const std::string& second, const std::
                                 std::string(3000, 'd')};
   int failed[4] = {};
   TavroPos_Printer* const printerOf[4] = {a, a, b, b};
-  std::vector<std::unique_ptr<peers::Thread>> threads;
+  std::vector<std::unique_ptr<tavrotest::Thread>> threads;
   for (int t = 0; t < 4; ++t)
-    threads.push_back(std::make_unique<peers::Thread>([&, t] {
+    threads.push_back(std::make_unique<tavrotest::Thread>([&, t] {
       for (int i = 0; i < kCalls; ++i)
         if (TavroPos_ImprimeTexto(printerOf[t], texts[t].c_str(), 1, 0, 0, 1) != 1) ++failed[t];
     }));
   const size_t frameSize = textFrame(texts[0]).size();
   Bytes got[2];
-  peers::Thread readTwo([&] { got[1] = two.read(frameSize * 2 * kCalls, 10000); });
+  tavrotest::Thread readTwo([&] { got[1] = two.read(frameSize * 2 * kCalls, 10000); });
   got[0] = one.read(frameSize * 2 * kCalls, 10000);
   readTwo.join();
   for (auto& t : threads) t->join();
@@ -939,7 +930,7 @@ int handlesCase(const std::string& first, const std::string& second, const std::
   expectEq(TavroPos_ImprimeTexto(a, "x", 7, 0, 0, 0), 0, "posicao 7");
   expectReason(TAVROPOS_E_ARGUMENT, "refused: posicao 7 is outside ", "posicao 7");
   int32_t otherCode = -1;
-  peers::Thread other([&] {
+  tavrotest::Thread other([&] {
     TavroPos_AcionaGuilhotina(a);
     std::string words;
     otherCode = lastError(words);
@@ -973,7 +964,7 @@ int handlesCase(const std::string& first, const std::string& second, const std::
 
 // A printer handle on a COM port: its frames, its confirmation (replies from the harness) and the reason of a
 // port that does not exist.
-int serialHandlesCase(peers::Harness& line, const std::string& port) {
+int serialHandlesCase(tavrotest::Harness& line, const std::string& port) {
   TAVROPOS_BIND(TavroPos_Open);
   TAVROPOS_BIND(TavroPos_Close);
   TAVROPOS_BIND(TavroPos_Confirm);
@@ -999,7 +990,7 @@ int serialHandlesCase(peers::Harness& line, const std::string& port) {
   std::atomic<int32_t> result{-1};
   std::atomic<int32_t> code{-1};
   {
-    peers::Thread writing([&] {
+    tavrotest::Thread writing([&] {
       TAVROPOS_BIND(TavroPos_Write);
       const std::vector<uint8_t> job(20000, 'J');
       result = TavroPos_Write(p, job.data(), static_cast<int32_t>(job.size()));
@@ -1008,9 +999,9 @@ int serialHandlesCase(peers::Harness& line, const std::string& port) {
     });
     Sleep(200);
     expectEq(result.load(), -1, "the write waits for the line");
-    const int64_t start = peers::nowMs();
+    const int64_t start = tavrotest::nowMs();
     expectEq(TavroPos_Close(p), 1, "TavroPos_Close during a write");
-    const int64_t took = peers::nowMs() - start;
+    const int64_t took = tavrotest::nowMs() - start;
     writing.join();
     std::printf("close during a serial write: %lld ms\n", static_cast<long long>(took));
     expect(took < 500, "the close ended the write after " + std::to_string(took) + " ms");
@@ -1028,13 +1019,12 @@ int stateCase(const std::string& address) {
   TAVROPOS_BIND(TavroPos_Open);
   TAVROPOS_BIND(TavroPos_Close);
   TAVROPOS_BIND(TavroPos_ReadState);
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
   TavroPos_Printer* p = TavroPos_Open(address.c_str(), 0);
   if (!expect(p != nullptr && printer.accept(), "TavroPos_Open " + address)) return 1;
   Bytes requests;
   {
-    peers::Thread answer([&] {
+    tavrotest::Thread answer([&] {
       for (const uint8_t reply : {0x1A, 0x32, 0x12, 0x7E}) {
         const Bytes request = printer.read(3, 3000);
         requests.insert(requests.end(), request.begin(), request.end());
@@ -1054,7 +1044,7 @@ int stateCase(const std::string& address) {
     expectEq(state.replies[3], 0x7E, "the DLE EOT 4 reply");
   }
   {
-    peers::Thread answer([&] {
+    tavrotest::Thread answer([&] {
       if (printer.read(3, 3000).size() == 3) printer.write({0x96});
     });
     TavroPos_State state{};
@@ -1078,14 +1068,13 @@ int faultsCase(const std::string& address) {
   TAVROPOS_BIND(TavroPos_Le_Status);
   TAVROPOS_BIND(TavroPos_ImprimeTexto);
   TAVROPOS_BIND(TavroPos_AcionaGuilhotina);
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address + ":9100")) return 1;
+  tavrotest::Listener printer(address);
 
   // Every request answered 1500 ms late, in order.
   TavroPos_Printer* p = TavroPos_Open(address.c_str(), 0);
   if (!expect(p != nullptr && printer.accept(), "TavroPos_Open " + address)) return 1;
   {
-    peers::Thread late([&] {
+    tavrotest::Thread late([&] {
       for (int i = 0; i < 2; ++i) {
         if (printer.read(6, 3000).size() != 6) return;
         Sleep(1500);
@@ -1099,7 +1088,7 @@ int faultsCase(const std::string& address) {
   }
   // An echo of the request is no reply.
   {
-    peers::Thread echo([&] {
+    tavrotest::Thread echo([&] {
       const Bytes request = printer.read(6, 3000);
       printer.write(request);
     });
@@ -1115,17 +1104,17 @@ int faultsCase(const std::string& address) {
   int32_t result = -1;
   int32_t code = -1;
   {
-    peers::Thread waiting([&] {
+    tavrotest::Thread waiting([&] {
       TAVROPOS_BIND(TavroPos_Confirm);
       result = TavroPos_Confirm(p, TAVROPOS_CONFIRM_TIMEOUT_MAX);
       std::string words;
       code = lastError(words);
     });
     Sleep(300);
-    const int64_t start = peers::nowMs();
+    const int64_t start = tavrotest::nowMs();
     expectEq(TavroPos_Close(p), 1, "TavroPos_Close during a confirmation");
     waiting.join();
-    expect(peers::nowMs() - start < 1000, "the close ended the confirmation at once");
+    expect(tavrotest::nowMs() - start < 1000, "the close ended the confirmation at once");
   }
   expectEq(result, 0, "the confirmation a close ended");
   expectEq(code, TAVROPOS_E_CLOSED, "its reason");
@@ -1181,9 +1170,9 @@ int jobsCase(const std::string& target, JobPeer& peer) {
   expectEq(TavroPos_WaitJob(p, job, 100), 0, "TavroPos_WaitJob before the ID came");
   expectReason(TAVROPOS_E_JOB_TIMEOUT, "job ", "TavroPos_WaitJob before the ID came");
   peer.write(paperOut);
-  const int64_t start = peers::nowMs();
+  const int64_t start = tavrotest::nowMs();
   expectEq(TavroPos_WaitJob(p, job, 10000), 0, "TavroPos_WaitJob while the paper is out");
-  expect(peers::nowMs() - start < 2000, "the paper out ends the wait at once");
+  expect(tavrotest::nowMs() - start < 2000, "the paper out ends the wait at once");
   expectReason(TAVROPOS_E_PAPER_OUT, "job ", "TavroPos_WaitJob while the paper is out");
   peer.write(concat({ready, idReply(job)}));
   expectEq(TavroPos_WaitJob(p, job, 2000), 1, "TavroPos_WaitJob once printed");
@@ -1213,9 +1202,8 @@ int jobsCase(const std::string& target, JobPeer& peer) {
 }
 
 int tcpJobsCase(const std::string& address) {
-  peers::Listener printer(address);
-  if (!expect(printer.listening(), "listening on " + address)) return 1;
-  std::unique_ptr<peers::Thread> answering;
+  tavrotest::Listener printer(address);
+  std::unique_ptr<tavrotest::Thread> answering;
   Bytes seen;
   JobPeer peer;
   peer.read = [&](size_t n) {
@@ -1224,7 +1212,7 @@ int tcpJobsCase(const std::string& address) {
   };
   peer.write = [&](const Bytes& b) { return printer.write(b); };
   peer.answer = [&](size_t n, const Bytes& reply) {
-    answering = std::make_unique<peers::Thread>([&, n, reply] {
+    answering = std::make_unique<tavrotest::Thread>([&, n, reply] {
       if (!printer.accept()) return;
       seen = printer.read(n);
       if (seen.size() == n) printer.write(reply);
@@ -1239,7 +1227,7 @@ int tcpJobsCase(const std::string& address) {
   return jobsCase(address, peer);
 }
 
-int serialJobsCase(peers::Harness& line, const std::string& port) {
+int serialJobsCase(tavrotest::Harness& line, const std::string& port) {
   JobPeer peer;
   peer.read = [&](size_t n) { return line.read(n); };
   peer.write = [&](const Bytes& b) { return line.write(b); };
@@ -1264,9 +1252,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  peers::SocketLibrary ownStartUp;
+  tavrotest::SocketLibrary ownStartUp;
   if (!expect(ownStartUp.ok, "WSAStartup")) return 1;
-  peers::Harness harness;
+  tavrotest::Harness harness;
   const bool serial = mode.rfind("serial-", 0) == 0;
   if (serial && !expect(harness.connected(), "connected to the pty harness (run under wine_harness)")) return 1;
 
@@ -1294,7 +1282,7 @@ int main(int argc, char** argv) {
   }
   // The load entry also says yes to the unload.
   expect(FreeLibrary(library) != FALSE, "FreeLibrary(TavroPos.dll)");
-  const int failed = peers::failures();
+  const int failed = tavrotest::failures();
   std::printf("%s: %s\n", mode.c_str(), failed == 0 && status == 0 ? "passed" : "FAILED");
   return failed == 0 && status == 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <string>
 
-#include "../../vectors/sample_receipt.h"
+#include "sample_receipt.h"
 
 namespace tavropos::demo::test {
 

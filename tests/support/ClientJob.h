@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace simtest {
+namespace tavrotest {
 
 inline std::string gsParenK(char cn, char fn, const std::string& params) {
   const size_t len = params.size() + 2;
@@ -49,4 +49,4 @@ inline std::string clientJob(int receipts) {
   return s;
 }
 
-}  // namespace simtest
+}  // namespace tavrotest

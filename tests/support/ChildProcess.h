@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: MIT */
-// `tavropos serve` as a process of its own (through the test driver): its output lines, and its end.
+// A program the test starts as a child of its own: its standard output and error gathered as they come, waiting
+// for a part of it, and its end within a bound.
 #pragma once
 
 #include <fcntl.h>
@@ -9,30 +10,38 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-namespace servetest {
+namespace tavrotest {
 
-class ServeProcess {
+class ChildProcess {
  public:
-  explicit ServeProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), {TAVROPOS_SERVE_DRIVER, "serve"});
+  // argv[0] is the program's path; `environment` is set in the child only.
+  explicit ChildProcess(std::vector<std::string> argv,
+                        std::vector<std::pair<std::string, std::string>> environment = {}) {
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) return;
+    if (argv.empty() || ::pipe2(p, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(p[1], 1);
       ::dup2(p[1], 2);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
       ::_exit(127);
     }
     ::close(p[1]);
+    if (pid_ < 0) {
+      ::close(p[0]);
+      return;
+    }
     reader_ = std::thread([this, fd = p[0]] {
       char buf[4096];
       for (;;) {
@@ -48,8 +57,13 @@ class ServeProcess {
       cv_.notify_all();
     });
   }
-  ~ServeProcess() { stop(); }
+  ~ChildProcess() { stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
+  pid_t pid() const { return pid_; }
+
+  // Waits until the output holds `part`; false when the program's output ended or `timeout` passed first.
   bool waitFor(const std::string& part, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, timeout, [&] { return ended_ || output_.find(part) != std::string::npos; }) &&
@@ -58,6 +72,14 @@ class ServeProcess {
   std::string output() {
     std::lock_guard lock(mutex_);
     return output_;
+  }
+  // The output's whole lines so far.
+  std::vector<std::string> lines() {
+    const std::string all = output();
+    std::vector<std::string> out;
+    for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1)
+      out.push_back(all.substr(at, nl - at));
+    return out;
   }
 
   // Sends `signal` (none: waits for the end), then the exit status within `ceiling` (128 + 9 after SIGKILL).
@@ -90,4 +112,4 @@ class ServeProcess {
   bool ended_ = false;
 };
 
-}  // namespace servetest
+}  // namespace tavrotest

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace simtest {
+namespace tavrotest {
 
 class EventStream {
  public:
@@ -57,4 +57,4 @@ class EventStream {
   std::thread thread_;  // last: it uses the members above
 };
 
-}  // namespace simtest
+}  // namespace tavrotest

@@ -16,7 +16,7 @@
 #include "Journal.h"
 #include "support/SimProcess.h"
 
-namespace servetest {
+namespace tavrotest {
 
 using namespace std::chrono_literals;
 
@@ -92,4 +92,4 @@ inline bool waitState(tavroserve::Journal& journal, int64_t id, tavroserve::Stat
       timeout);
 }
 
-}  // namespace servetest
+}  // namespace tavrotest

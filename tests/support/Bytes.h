@@ -5,8 +5,12 @@
 #include <initializer_list>
 #include <string>
 
+namespace tavrotest {
+
 inline std::string B(std::initializer_list<int> v) {
   std::string s;
   for (int b : v) s += static_cast<char>(b);
   return s;
 }
+
+}  // namespace tavrotest

@@ -1,30 +1,18 @@
 /* SPDX-License-Identifier: MIT */
-// The far ends of TavroPos.dll's transports, seen from a Windows test program running under wine: a TCP listener
-// on a loopback address, port 9100 (wine uses the host's sockets), and the control line to the native harness that
-// holds the pseudo-terminal behind the COM port. Also the small checking kit the test program reports with.
+// The Windows test program's side of the test peers, under wine: its start-up of the socket library, a Win32
+// thread, the control line to the native harness that holds the pseudo-terminal behind the COM port, and the small
+// checking kit the program reports with (it has no test framework). Included through peers.h.
 #pragma once
 
-// Winsock 2 comes before windows.h, which would otherwise bring in the old winsock.h.
-// clang-format off
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-// clang-format on
-
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
-#include <vector>
 
-#include "vectors.h"
+#include "support/peers.h"
 
-namespace peers {
-
-using Bytes = std::vector<uint8_t>;
+namespace tavrotest {
 
 // ---- Checks -------------------------------------------------------------------------------------------------
 
@@ -55,8 +43,6 @@ bool expectEq(const A& got, const B& want, const std::string& what) {
   if (got == want) return true;
   return expect(false, what + "\n    got:  " + show(got) + "\n    want: " + show(want));
 }
-
-using wirevectors::hex;
 
 inline std::string packedHex(const Bytes& bytes) {
   std::string spaced = hex(bytes);
@@ -111,125 +97,6 @@ struct SocketLibrary {
   bool ok = false;
 };
 
-inline sockaddr_in addressOf(const std::string& dotted, uint16_t port) {
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = inet_addr(dotted.c_str());
-  return a;
-}
-
-inline bool waitReadable(SOCKET s, int timeoutMs) {
-  fd_set ready;
-  FD_ZERO(&ready);
-  FD_SET(s, &ready);
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  return ::select(0, &ready, nullptr, nullptr, &tv) > 0;
-}
-
-inline Bytes readBytes(SOCKET s, size_t count, int timeoutMs) {
-  Bytes out;
-  char buffer[16384];
-  while (out.size() < count && waitReadable(s, timeoutMs)) {
-    const size_t want = count - out.size() < sizeof buffer ? count - out.size() : sizeof buffer;
-    const int r = ::recv(s, buffer, static_cast<int>(want), 0);
-    if (r <= 0) break;
-    out.insert(out.end(), buffer, buffer + r);
-  }
-  return out;
-}
-
-inline bool sendAll(SOCKET s, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const int w = ::send(s, p, static_cast<int>(n), 0);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// A printer's raw port: listens on address:9100 and serves one client at a time.
-class Listener {
- public:
-  // receiveBuffer: a small receive window (0 keeps the system's), so that senders have to wait for the reader.
-  explicit Listener(const std::string& address, int backlog = 4, int receiveBuffer = 0, uint16_t port = 9100)
-      : address_(address) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    BOOL on = TRUE;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-    if (receiveBuffer > 0)
-      ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
-    const sockaddr_in a = addressOf(address, port);
-    listening_ =
-        ::bind(listen_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && ::listen(listen_, backlog) == 0;
-  }
-  ~Listener() {
-    closeClient();
-    ::closesocket(listen_);
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
-  bool listening() const { return listening_; }
-  SOCKET listenSocket() const { return listen_; }
-
-  // Takes the pending connection; false when none came within the time-out.
-  bool accept(int timeoutMs = 2000) {
-    closeClient();
-    if (!waitReadable(listen_, timeoutMs)) return false;
-    client_ = ::accept(listen_, nullptr, nullptr);
-    return client_ != INVALID_SOCKET;
-  }
-  bool hasPendingConnection(int timeoutMs) const { return waitReadable(listen_, timeoutMs); }
-  void closeClient() {
-    if (client_ != INVALID_SOCKET) ::closesocket(client_);
-    client_ = INVALID_SOCKET;
-  }
-  // Hangs up with a reset instead of an orderly close.
-  void resetClient() {
-    if (client_ == INVALID_SOCKET) return;
-    const linger abort{1, 0};
-    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
-    closeClient();
-  }
-  // Everything until the library's end of the connection; `ended` tells whether that end came within the time.
-  Bytes readToEnd(bool& ended, int quietMs = 3000) const {
-    Bytes out;
-    char buffer[16384];
-    ended = false;
-    while (waitReadable(client_, quietMs)) {
-      const int r = ::recv(client_, buffer, sizeof buffer, 0);
-      if (r == 0) {
-        ended = true;
-        break;
-      }
-      if (r < 0) break;
-      out.insert(out.end(), buffer, buffer + r);
-    }
-    return out;
-  }
-  Bytes read(size_t count, int timeoutMs = 2000) const { return readBytes(client_, count, timeoutMs); }
-  Bytes drain(int quietMs = 150) const { return readBytes(client_, static_cast<size_t>(-1), quietMs); }
-  bool write(const Bytes& bytes) const { return sendAll(client_, bytes.data(), bytes.size()); }
-  // One receive call: what a single arrival holds.
-  Bytes receiveOnce(int timeoutMs = 2000) const {
-    Bytes out(65536);
-    if (!waitReadable(client_, timeoutMs)) return {};
-    const int r = ::recv(client_, reinterpret_cast<char*>(out.data()), static_cast<int>(out.size()), 0);
-    out.resize(r > 0 ? static_cast<size_t>(r) : 0);
-    return out;
-  }
-
- private:
-  std::string address_;
-  SOCKET listen_ = INVALID_SOCKET;
-  SOCKET client_ = INVALID_SOCKET;
-  bool listening_ = false;
-};
-
 // ---- The native harness behind the COM port ----------------------------------------------------------------
 
 // One command line out, one line back (see wine_harness.cpp for the commands).
@@ -243,7 +110,7 @@ class Harness {
     if (colon == std::string::npos) return;
     const sockaddr_in a =
         addressOf(text.substr(0, colon), static_cast<uint16_t>(std::strtol(text.c_str() + colon + 1, nullptr, 10)));
-    line_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    line_ = tcpSocket();
     if (::connect(line_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
       ::closesocket(line_);
       line_ = INVALID_SOCKET;
@@ -303,4 +170,4 @@ class Harness {
   std::string pending_;
 };
 
-}  // namespace peers
+}  // namespace tavrotest

@@ -11,7 +11,7 @@
 
 #include "render/Image.h"
 
-namespace simtest {
+namespace tavrotest {
 
 struct Read {
   std::string format;
@@ -84,4 +84,4 @@ inline std::vector<std::string> zbarAll(const std::string& png) {
   return out;
 }
 
-}  // namespace simtest
+}  // namespace tavrotest

@@ -6,10 +6,10 @@
 #include <string>
 #include <variant>
 
-#include "../../vectors/sample_receipt.h"
 #include "TavroPos.h"
+#include "sample_receipt.h"
 
-namespace simtest {
+namespace tavrotest {
 
 // Makes the seven calls; false when one of them is not a call this receipt makes.
 inline bool printSampleReceipt() {
@@ -33,4 +33,4 @@ inline bool printSampleReceipt() {
   return true;
 }
 
-}  // namespace simtest
+}  // namespace tavrotest

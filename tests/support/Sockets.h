@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <string>
 
-namespace simtest {
+namespace tavrotest {
 
 // The client's side of the serial cable (the printer's pseudo-terminal), raw; -1 when it cannot be opened.
 inline int openSerial(const std::string& path) {
@@ -68,4 +68,4 @@ inline std::string replies(int fd, size_t want, int ms = 2000) {
   return out;
 }
 
-}  // namespace simtest
+}  // namespace tavrotest

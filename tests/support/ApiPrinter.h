@@ -10,7 +10,7 @@
 
 #include "SimProcess.h"
 
-namespace simtest {
+namespace tavrotest {
 
 struct ApiPrinter {
   std::string ip;
@@ -25,4 +25,4 @@ struct ApiPrinter {
         api(address, 9180) {}
 };
 
-}  // namespace simtest
+}  // namespace tavrotest

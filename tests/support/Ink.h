@@ -6,7 +6,7 @@
 
 #include "render/Image.h"
 
-namespace simtest {
+namespace tavrotest {
 
 struct Box {
   int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; left -1: no ink
@@ -28,4 +28,4 @@ inline Box inkBox(const tavrosim::Image& img, int paperWidth = 576) {
   return b;
 }
 
-}  // namespace simtest
+}  // namespace tavrotest
