@@ -83,8 +83,11 @@ bool Logos::load(int number, const std::string& path, std::string& error) {
     error = "logo number must be 1-255";
     return false;
   }
+  // The largest logo a printer's NV store takes (FS q: 1023 × 8 dots wide, 288 × 8 dots high); a larger file is
+  // refused from its header, before its pixels are read.
+  constexpr PngBounds kLogoBounds{1023 * 8, 288 * 8};
   Image img;
-  if (!readPng(path, img, error)) return false;
+  if (!readPng(path, img, error, kLogoBounds)) return false;
   if (img.width > paperWidth_) {
     // Scale down to the paper's width (nearest dot), as the logo tool of a real printer would.
     Image scaled(paperWidth_, std::max(1, img.height * paperWidth_ / img.width));

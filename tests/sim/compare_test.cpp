@@ -6,13 +6,13 @@
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "render/Image.h"
+#include "support/DeclaredPng.h"
 #include "support/SimProcess.h"
 
 using tavrotest::readFile;
@@ -246,31 +246,6 @@ TEST_F(Compare, UpdateCopiesTheActualReceiptsOverTheExpectedOnes) {
   EXPECT_EQ(compare({one, actual + "/receipt-0003.txt"}).status, 0);
 }
 
-namespace {
-
-// A PNG that declares `width` × `height` dots and holds almost nothing: the header of a hostile picture.
-void declaredPng(const std::string& path, uint32_t width, uint32_t height) {
-  auto be32 = [](std::string& s, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
-  };
-  auto chunk = [&](std::string& out, const char* type, const std::string& data) {
-    be32(out, static_cast<uint32_t>(data.size()));
-    const std::string body = type + data;
-    out += body;
-    be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-  };
-  std::string png = "\x89PNG\r\n\x1a\n", ihdr;
-  be32(ihdr, width);
-  be32(ihdr, height);
-  ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-  chunk(png, "IEND", "");
-  std::ofstream(path, std::ios::binary) << png;
-}
-
-}  // namespace
-
 // A picture no receipt can be (wider than the widest roll, longer than the longest receipt) is refused from its
 // header, named, before anything is allocated for it; two receipts of different widths differ by their sizes,
 // with no diff picture.
@@ -280,7 +255,7 @@ TEST_F(Compare, PicturesAreBoundedBeforeTheyAreRead) {
     SCOPED_TRACE(std::to_string(h.width) + "x" + std::to_string(h.height));
     receipt(expected, 1, "x\n");
     receipt(actual, 1, "x\n");
-    declaredPng(actual + "/receipt-0001.png", h.width, h.height);
+    tavrotest::declaredPng(actual + "/receipt-0001.png", h.width, h.height);
     const Outcome r = compare({expected, actual});
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find(actual + "/receipt-0001.png: " + std::to_string(h.width) + "x" + std::to_string(h.height) +

@@ -9,6 +9,7 @@
 #include "render/Renderer.h"
 #include "sample_receipt.h"
 #include "support/Bytes.h"
+#include "support/DeclaredPng.h"
 #include "support/Decoders.h"
 #include "support/Ink.h"
 #include "support/SimProcess.h"
@@ -254,6 +255,12 @@ TEST(Render, LogosBuiltInAndLoaded) {
   ASSERT_TRUE(readPng(path, back, err)) << err;
   EXPECT_EQ(back.pixels, mark.pixels);
   EXPECT_FALSE(store.load(8, "/nonexistent.png", err));
+  // Larger than a printer's logo store: refused from the header, named.
+  const std::string huge = tempPng(mark, "huge");
+  tavrotest::declaredPng(huge, 100000, 100000);
+  EXPECT_FALSE(store.load(9, huge, err));
+  EXPECT_NE(err.find("100000x100000 is larger than 8184x2304"), std::string::npos) << err;
+  EXPECT_FALSE(store.numbers().test(9));
 }
 
 TEST(Render, RasterImagesAreDrawnDotForDot) {
