@@ -447,6 +447,11 @@ void Server::serveTcp() {
   Session& s = *tcpSession_;
   for (;;) {
     short revents = 0;
+    if (poweredOff()) {
+      // The listener refuses clients until the power is back.
+      if (!waitReadable(-1, 20, revents)) break;
+      continue;
+    }
     if (!waitReadable(tcp_->fd(), -1, revents)) {
       // Stopping: the clients already waiting in line still get what they sent printed.
       pollfd p{tcp_->fd(), POLLIN, 0};
@@ -526,6 +531,7 @@ void Server::powerCycle(uint32_t ms, const std::string& why) {
   if (callbacks_.log) callbacks_.log("power off for " + std::to_string(ms) + " ms (power-cycle " + why + ")");
   powerBackAt_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
   state_.poweredOff = true;
+  if (tcp_) tcp_->pause();
   {
     std::lock_guard lock(processIdMutex_);
     lastProcessId_.reset();  // the printer's memory of it goes with the power
@@ -554,6 +560,7 @@ void Server::powerCycle(uint32_t ms, const std::string& why) {
 
 void Server::powerBackOn() {
   powerBackAt_ = 0;
+  if (tcp_) tcp_->resume();  // before the flag: a client the listener takes then is served
   state_.poweredOff = false;
   if (callbacks_.log) callbacks_.log("power on: answering again");
 }

@@ -318,29 +318,33 @@ TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
 }
 
 // A power cycle at a line: what printed is an unfinished receipt, the rest and the buffer are lost, the
-// connection is reset, a connection while the power is off is reset at once, and after `ms` the printer
-// answers again.
+// connection is reset and so is a client waiting in line with its whole receipt sent; while the power is off
+// nothing answers (a connection is refused, as by a printer without power, so a host cannot take a send into
+// the kernel's buffers for a print); after `ms` the printer answers again.
 TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
-  Printer p("127.0.171.10", {"--fault", "power-cycle:afterLines=2,ms=400"});
+  Printer p("127.0.171.10", {"--fault", "power-cycle:afterLines=2,ms=1500"});
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   int fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
+  const int waiting = connectTo(p.ip);  // in line behind the first
+  ASSERT_GE(waiting, 0);
+  ASSERT_TRUE(sendAll(waiting, "waiting\n\x1dV\x00"s));
   ASSERT_TRUE(sendAll(fd, "one\ntwo\nthree\n\x1dV\x00"s));
   ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(1), "one\ntwo\n[unfinished: printing stopped: power off]\n");
   char c = 0;
-  pollfd pf{fd, POLLIN, 0};
-  ASSERT_EQ(::poll(&pf, 1, 2000), 1);
-  EXPECT_LT(::recv(fd, &c, 1, 0), 0);  // reset
-  EXPECT_EQ(errno, ECONNRESET);
-  ::close(fd);
-  fd = connectTo(p.ip);
-  if (fd >= 0) {  // accepted and reset while off
-    pf = {fd, POLLIN, 0};
-    EXPECT_EQ(::poll(&pf, 1, 2000), 1);
-    EXPECT_LE(::recv(fd, &c, 1, 0), 0);
-    ::close(fd);
+  for (const int reset : {fd, waiting}) {
+    pollfd pf{reset, POLLIN, 0};
+    ASSERT_EQ(::poll(&pf, 1, 2000), 1);
+    EXPECT_LT(::recv(reset, &c, 1, 0), 0);
+    EXPECT_EQ(errno, ECONNRESET);
+    ::close(reset);
   }
+  errno = 0;
+  fd = connectTo(p.ip);
+  EXPECT_LT(fd, 0) << "accepted while the power is off";
+  EXPECT_EQ(errno, ECONNREFUSED);
+  if (fd >= 0) ::close(fd);
   ASSERT_TRUE(p.sim.waitForLine("power on: answering again", 3s)) << p.sim.log();
   fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
@@ -349,7 +353,7 @@ TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
   ::close(fd);
   ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(2), "after\n[cut full]\n");
-  EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" never printed
+  EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" and "waiting" never printed
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
