@@ -516,8 +516,6 @@ void Server::serveSerial() {
   std::erase(links_, link);
 }
 
-// While the printer holds, its receive buffer is what the print thread has fed and holds: the queue takes one
-// read more, so that reading stops once the buffer is full.
 void Server::sendBlock(Link& link, const std::array<uint8_t, 4>& block) {
   writeAll(link.fd, block.data(), block.size());
   std::string hex;
@@ -525,7 +523,15 @@ void Server::sendBlock(Link& link, const std::array<uint8_t, 4>& block) {
   notice(link.ownsFd ? "tcp" : "serial", Note::Kind::AutomaticStatus, "status block " + hex);
 }
 
-size_t Server::queueLimit() const { return holdingNow() ? kChunkOverhead : config_.readAhead; }
+// While the printer holds, its receive buffer is what the print thread has fed and holds and what waits in the
+// queue: the queue takes what room is left, and one read more, so that reading stops once the buffer is full and
+// goes on (real-time requests answered) while it is not, even while the print thread waits for the printer at
+// the end of an earlier connection's job.
+size_t Server::queueLimit(const Session& s) const {
+  if (!holdingNow()) return config_.readAhead;
+  const uint64_t held = std::min<uint64_t>(s.heldBytes, config_.receiveBuffer);
+  return kChunkOverhead + static_cast<size_t>(config_.receiveBuffer - held);
+}
 
 void Server::powerCycle(uint32_t ms, const std::string& why) {
   if (callbacks_.log) callbacks_.log("power off for " + std::to_string(ms) + " ms (power-cycle " + why + ")");

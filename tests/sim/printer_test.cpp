@@ -146,6 +146,49 @@ TEST(ReceiveBuffer, HoldsWhatComesWhileNotReadyAndPrintsItWhenReady) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// A connection after one whose held job waits for paper is read on and answered while the buffer has room:
+// its automatic status block, then DLE EOT 2 sent later (paper out: 32), on each of two connections after the
+// first; and every job prints, in order, with its process ID told, once the paper is back.
+TEST(ReceiveBuffer, ALaterConnectionIsAnsweredWhileAnEarlierJobIsHeld) {
+  Printer p("127.0.171.13", {"--paper-out"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const auto job = [](const std::string& text, const std::string& id) {
+    return "\x1b@"s + text + "\n\x1dV\x00"s + "\x1d\x61\x0f"s + "\x1d(H\x06\x00\x30\x30"s + id;
+  };
+  int first = connectTo(p.ip);
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(sendAll(first, job("one", "   !")));
+  EXPECT_EQ(replies(first, 4, 2000), "\x1c\x00\x0f\x00"s);  // the block: paper out
+  ::close(first);
+  int later[2] = {-1, -1};
+  const char* ids[2] = {"   \"", "   #"};
+  for (int i = 0; i < 2; ++i) {
+    later[i] = connectTo(p.ip);
+    ASSERT_GE(later[i], 0);
+    ASSERT_TRUE(sendAll(later[i], job(i == 0 ? "two" : "three", ids[i])));
+    std::this_thread::sleep_for(300ms);
+    if (i == 1) break;  // the second waits in line behind the first, which is still open
+    EXPECT_EQ(replies(later[i], 4, 2000), "\x1c\x00\x0f\x00"s) << p.sim.log();
+    ASSERT_TRUE(sendAll(later[i], "\x10\x04\x02"s));
+    EXPECT_EQ(replies(later[i], 1, 1000), "\x32"s) << "DLE EOT 2 unanswered\n" << p.sim.log();
+    ::close(later[i]);
+  }
+  ASSERT_TRUE(sendAll(later[1], "\x10\x04\x02"s));
+  EXPECT_EQ(replies(later[1], 5, 2000), "\x1c\x00\x0f\x00\x32"s) << p.sim.log();
+  EXPECT_EQ(p.sim.receiptCount(), 0);
+  ready(p);
+  ASSERT_TRUE(p.sim.waitReceipt(3)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(1), "one\n[cut full]\n");
+  EXPECT_EQ(p.sim.transcript(2), "two\n[cut full]\n");
+  EXPECT_EQ(p.sim.transcript(3), "three\n[cut full]\n");
+  // The open connection is told the last ID printed before it, then its own (after the blocks of the change).
+  const std::string told = replies(later[1], 64, 1000);
+  EXPECT_NE(told.find("\x37\x22   \"\x00"s), std::string::npos) << told;
+  EXPECT_NE(told.find("\x37\x22   #\x00"s), std::string::npos) << told;
+  ::close(later[1]);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 // The paper runs out at a line inside a receipt: the part printed is a receipt marked unfinished, the rest
 // waits and prints, from the next line, once the paper is back.
 TEST(ReceiveBuffer, PaperOutAtALineResumesFromTheNextLine) {
