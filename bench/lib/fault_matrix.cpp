@@ -18,8 +18,8 @@
 // client reported. The table's command, from the build folder (seed 2027), once the peers are installed:
 //   bench/lib/fault_matrix --install-peers      (outside the namespace: npm ci from peer/package-lock.json)
 //   unshare -n bash -c 'ip link set lo up && bench/lib/fault_matrix sim/tavropos-sim 1000 2027'
-// FAULT_MATRIX_KEEP=1 keeps each printer's receipts and log in /tmp. Without the peers installed their rows
-// are left out.
+// FAULT_MATRIX_KEEP=1 keeps each printer's receipts, log and the clients' reports in /tmp; FAULT_MATRIX_PEERS=0
+// leaves the peers out (so does their not being installed). It exits 1 when the jobs row lost or duplicated one.
 // Usage: fault_matrix TAVROPOS-SIM [receipts [seed]]   (default 1000 receipts, seed 2027)
 //        fault_matrix --install-peers
 #include <arpa/inet.h>
@@ -351,6 +351,19 @@ Report reportOf(const std::string& answer) {
   return Report::kNone;
 }
 
+// The receipt number of a "FIM" line whose tag printed whole (its four digits, then the line's end or REPRINT),
+// or -1: a line cut short by a fault ("FIM R00") names no receipt.
+int wholeTag(const std::string& text, size_t at) {
+  if (text.size() < at + 4) return -1;
+  for (size_t i = at; i < at + 4; ++i)
+    if (text[i] < '0' || text[i] > '9') return -1;
+  const size_t end = text.find('\n', at + 4);
+  std::string rest = text.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+  while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+  if (end == std::string::npos || (!rest.empty() && rest != " REPRINT")) return -1;
+  return std::atoi(text.substr(at, 4).c_str());
+}
+
 // Whole prints of each receipt in the virtual printer's transcripts (an unfinished one has no "FIM" line), read
 // as they come: each transcript once.
 struct Prints {
@@ -367,7 +380,7 @@ struct Prints {
       s << in.rdbuf();
       const std::string text = s.str();
       for (size_t at = text.find("FIM R"); at != std::string::npos; at = text.find("FIM R", at + 1))
-        ++count[std::atoi(text.c_str() + at + 5)];
+        if (const int n = wholeTag(text, at + 5); n >= 0) ++count[n];
     }
   }
   // Until receipt `n` printed, for `bound` at most.
@@ -439,6 +452,8 @@ Counts run(const char* binary, const Client& client, const std::vector<Fault>& f
   }
   ::kill(printer, SIGTERM);
   ::waitpid(printer, nullptr, 0);
+  printed = Prints{};  // read afresh: one read while the printer wrote may have found a transcript unfinished
+  printed.dir = dir;
   printed.update();
   Counts c;
   std::ofstream kept;
@@ -518,7 +533,10 @@ int main(int argc, char** argv) {
   std::vector<Client> clients = {
       {"TavroPos jobs + reprint rule", "127.0.9.30", {self, "--host", "jobs", "127.0.9.30", "{record}"}},
       {"TavroPos flat exports only", "127.0.9.31", {self, "--host", "flat", "127.0.9.31", "{record}"}}};
-  if (peersInstalled()) {
+  const char* withPeers = std::getenv("FAULT_MATRIX_PEERS");
+  if (withPeers && std::string(withPeers) == "0") {
+    // The smoke run: this library's rows only.
+  } else if (peersInstalled()) {
     clients.push_back(
         {"node-thermal-printer 4.6.1", "127.0.9.32", {"node", peer, "node-thermal-printer", "127.0.9.32"}});
     clients.push_back({"escpos 3.0.0-alpha.6 + escpos-network", "127.0.9.33", {"node", peer, "escpos", "127.0.9.33"}});
@@ -552,5 +570,5 @@ int main(int argc, char** argv) {
       std::printf(" %d / %d |", counts[i].lostBy[k], counts[i].duplicatedBy[k]);
     std::printf("\n");
   }
-  return 0;
+  return counts[0].lost + counts[0].duplicated == 0 ? 0 : 1;  // the goal of the jobs row
 }
