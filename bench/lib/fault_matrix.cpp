@@ -40,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -132,14 +133,15 @@ std::string tag(int receipt) {
 
 enum class Report { kPrinted, kFailed, kUnconfirmed, kNone };
 
-// The receipt's lines and cut on handle p; false when a call failed.
-bool sendReceipt(TavroPos_Printer* p, int receipt, bool reprint) {
+// The receipt's lines and cut on handle p; false when a call failed. `beforeLast` runs before its last line.
+bool sendReceipt(TavroPos_Printer* p, int receipt, bool reprint, const std::function<void()>& beforeLast = {}) {
   bool ok = true;
   const std::string t = tag(receipt) + (reprint ? " REPRINT" : "");
   for (int i = 0; i < kLines; ++i)
     ok =
         TavroPos_ImprimeTexto(p, (t + " linha " + std::to_string(i) + " ............ 9,99").c_str(), 0, 0, 0, 0) == 1 &&
         ok;
+  if (beforeLast) beforeLast();
   ok = TavroPos_ImprimeTexto(p, ("FIM " + t).c_str(), 0, 0, 0, 0) == 1 && ok;
   return TavroPos_AcionaGuilhotina(p) == 1 && ok;
 }
@@ -152,19 +154,22 @@ TavroPos_Printer* openWhenAnswering(const std::string& ip) {
   return nullptr;
 }
 
-// The jobs host's durable record: the receipt in flight and the ID its job gets, written before the job.
+// The jobs host's durable record: the receipt in flight, the ID its job gets and how far it went, written before
+// the job, before its last line and once its ID request is out.
 struct Record {
+  enum Stage : int { kSending, kMaybeWhole, kEnded };
   std::string path;
   int receipt = -1;
   uint32_t job = 0;
+  int stage = kSending;
 
   void load() {
     std::ifstream in(path);
-    in >> receipt >> job;
+    in >> receipt >> job >> stage;
   }
   void save() const {
     const std::string next = path + ".new";
-    std::ofstream(next) << receipt << ' ' << job << '\n';
+    std::ofstream(next) << receipt << ' ' << job << ' ' << stage << '\n';
     fs::rename(next, path);  // whole or not at all
   }
   // The run's next job gets the first number above every one the host may have issued, this run or the last.
@@ -182,11 +187,17 @@ Report jobsClient(const std::string& ip, Record& record, int receipt, bool repri
     if (!p) return Report::kFailed;
     record.receipt = receipt;
     record.job = record.nextJob();
+    record.stage = Record::kSending;
     record.save();
     uint32_t job = 0;
-    const bool sent = sendReceipt(p, receipt, reprint || attempt > 0) && TavroPos_EndJob(p, &job) == 1;
-    if (sent && job != record.job) {
+    const bool whole = sendReceipt(p, receipt, reprint || attempt > 0, [&] {
+      record.stage = Record::kMaybeWhole;
+      record.save();
+    });
+    const bool sent = whole && TavroPos_EndJob(p, &job) == 1;
+    if (sent) {
       record.job = job;
+      record.stage = Record::kEnded;
       record.save();
     }
     int32_t waited = 0;
@@ -212,6 +223,7 @@ Report jobsClient(const std::string& ip, Record& record, int receipt, bool repri
     TavroPos_Close(p);
     if (known != 1) return Report::kUnconfirmed;  // cannot know: never a guess
     if (job != 0 && last >= job) return Report::kPrinted;
+    if (job == 0 && whole) return Report::kUnconfirmed;  // all of it went out, but no ID was asked for
   }
   return Report::kFailed;
 }
@@ -228,6 +240,8 @@ Report jobsRecover(const std::string& ip, Record& record, int receipt) {
   TavroPos_Close(p);
   if (known != 1) return Report::kUnconfirmed;
   if (last >= inFlight) return Report::kPrinted;
+  // Killed once its last line may have gone out but before its ID request did: it may have printed unproven.
+  if (record.stage == Record::kMaybeWhole) return Report::kUnconfirmed;
   return jobsClient(ip, record, receipt, true);
 }
 
