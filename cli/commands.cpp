@@ -84,6 +84,29 @@ bool readyForJob(const Options& o, TavroPos_Printer* p, int32_t link, Report& re
   return true;
 }
 
+// Ends the job and waits until the printer says it printed it (its job ID came back). A family without job IDs
+// says only that it processed the job: confirmed, not proven printed, and the reason says so.
+int confirm(const Options& o, TavroPos_Printer* p, Report& report) {
+  Report::Json& j = report.fields();
+  uint32_t id = 0;
+  const bool ended = TavroPos_EndJob(p, &id) == 1;
+  if (ended) j["job"] = id;
+  if (ended && TavroPos_WaitJob(p, id, o.timeoutMs) == 1) {
+    const Reason r = lastReason();
+    j["confirmed"] = true;
+    j["printed"] = r.code != TAVROPOS_E_PROCESSED_NOT_PRINTED;
+    if (r.code == TAVROPOS_E_PROCESSED_NOT_PRINTED) Report::warn(r.words);
+    return kDone;
+  }
+  const Reason r = lastReason();
+  j["confirmed"] = false;
+  j["printed"] = false;
+  // A printer that answered it is not ready names the job already; a confirmation failure never exits 0 or 2.
+  const int c = exitFor(r.code);
+  return report.fail(c == kDone || c == kUsage ? kNoConfirmation : c,
+                     (c == kNotReady ? "" : "no confirmation: ") + r.words, r);
+}
+
 // Feeds, cuts and waits for the confirmation after a job, as asked.
 int endJob(const Options& o, TavroPos_Printer* p, bool feedAndCut, Report& report) {
   // The feed goes out as a text frame with no text: ESC d after the line settings.
@@ -97,19 +120,7 @@ int endJob(const Options& o, TavroPos_Printer* p, bool feedAndCut, Report& repor
     const Reason r = lastReason();
     return report.fail(exitFor(r.code), "cut not sent: " + r.words, r);
   }
-  if (o.confirm) {
-    if (!TavroPos_Confirm(p, o.timeoutMs)) {
-      const Reason r = lastReason();
-      report.fields()["confirmed"] = false;
-      // The words of a time-out and of a printer that answered it is not ready name the confirmation already.
-      const bool named = r.code == TAVROPOS_E_CONFIRM_TIMEOUT || exitFor(r.code) == kNotReady;
-      const int c = exitFor(r.code);
-      return report.fail(c == kDone || c == kUsage ? kNoConfirmation : c, (named ? "" : "no confirmation: ") + r.words,
-                         r);
-    }
-    report.fields()["confirmed"] = true;
-  }
-  return kDone;
+  return o.confirm ? confirm(o, p, report) : kDone;
 }
 
 // One job: unless it goes as it is, a check first that the printer is not offline; then `send` (false when a call
@@ -158,7 +169,21 @@ int refuseText(Report& report, const UsageError& problem, size_t sent) {
   return report.fail(kUsage, problem.message + "; " + after, {problem.code, problem.message});
 }
 
+// --size WxH of print: times the normal width and height, each 1..8.
+struct TextSize {
+  int32_t width = 1, height = 1;
+};
+TextSize textSize(const std::string& given) {
+  TextSize t;
+  const size_t x = given.find_first_of("xX");
+  if (x == std::string::npos || !parseInt(given.substr(0, x), 1, 8, t.width) ||
+      !parseInt(given.substr(x + 1), 1, 8, t.height))
+    throw UsageError{"--size takes WxH, each 1..8 (2x2 for double width and height), not \"" + given + "\""};
+  return t;
+}
+
 int cmdPrint(const Options& o, Report& report) {
+  const TextSize size = o.size.empty() ? TextSize{} : textSize(o.size);
   Input input(o.positional.empty() ? "-" : o.positional[0]);
   TextLines lines(input, "tavropos raw " + *o.target + " " + input.name());
   std::string line;
@@ -177,6 +202,11 @@ int cmdPrint(const Options& o, Report& report) {
   const int32_t align = o.align.value_or(TAVROPOS_ALIGN_LEFT);
   return job(o, report, [&](TavroPos_Printer* p, Report& r, Reason& warning) {
     size_t sent = 0;
+    // The handle keeps the size for every line after it.
+    if (!o.size.empty() && !TavroPos_SetTextSize(p, size.width, size.height)) {
+      r.fields()["lines"] = sent;
+      return false;
+    }
     for (; next == Next::kLine; next = lines.next(line, problem)) {
       if (!TavroPos_ImprimeTexto(p, line.c_str(), align, o.font, TAVROPOS_SPACING_DOTS_32, o.bold ? 1 : 0)) {
         r.fields()["lines"] = sent;
@@ -230,13 +260,16 @@ int cmdQr(const Options& o, Report& report) {
 }
 
 int cmdBarcode(const Options& o, Report& report) {
+  static constexpr Choice kWidths[] = {
+      {"1", TAVROPOS_MODULE_WIDTH_NARROW}, {"2", TAVROPOS_MODULE_WIDTH_MEDIUM}, {"3", TAVROPOS_MODULE_WIDTH_WIDE}};
+  const int32_t width = o.width.empty() ? TAVROPOS_MODULE_WIDTH_MEDIUM : pick("--width", o.width, kWidths);
   const BarcodeSystem& system = findSystem(o.positional[0]);
   const std::string& data = o.positional[1];
   if (const std::string wrong = barcodeProblem(system, data); !wrong.empty()) throw UsageError{wrong};
   const int32_t align = o.align.value_or(TAVROPOS_ALIGN_CENTER);
   return job(o, report, [&](TavroPos_Printer* p, Report& r, Reason&) {
     r.fields()["system"] = system.name;
-    return TavroPos_ImprimeCodigoBarras(p, align, system.code, o.height, o.width, o.hri, data.c_str()) == 1;
+    return TavroPos_ImprimeCodigoBarras(p, align, system.code, o.height, width, o.hri, data.c_str()) == 1;
   });
 }
 
@@ -251,6 +284,49 @@ int cmdLogo(const Options& o, Report& report) {
   const int32_t align = o.align.value_or(TAVROPOS_ALIGN_CENTER);
   return job(o, report,
              [&](TavroPos_Printer* p, Report&, Reason&) { return TavroPos_ImprimeLogoNV(p, n, align, size) == 1; });
+}
+
+int cmdImage(const Options& o, Report& report) {
+  const std::string& file = o.positional[0];
+  // The picture file is read by the library; one that cannot be read is refused here, before the printer opens.
+  if (file == "-") throw UsageError{"tavropos image reads a picture FILE, not standard input"};
+  { Input readable(file); }
+  int32_t dots = TAVROPOS_PAPER_WIDTH_DEFAULT;
+  if (!o.width.empty() && !parseInt(o.width, TAVROPOS_PAPER_WIDTH_MIN, TAVROPOS_PAPER_WIDTH_MAX, dots))
+    throw UsageError{"--width takes the paper's width in dots, " + std::to_string(TAVROPOS_PAPER_WIDTH_MIN) + ".." +
+                     std::to_string(TAVROPOS_PAPER_WIDTH_MAX) + " (576 for 80 mm, 384 for 58 mm), not \"" + o.width +
+                     "\""};
+  static constexpr int32_t kAlignments[] = {TAVROPOS_IMAGE_LEFT, TAVROPOS_IMAGE_CENTER, TAVROPOS_IMAGE_RIGHT};
+  const int32_t options =
+      o.dither | kAlignments[o.align.value_or(TAVROPOS_ALIGN_CENTER)] | (o.invert ? TAVROPOS_IMAGE_INVERT : 0);
+  return job(o, report, [&](TavroPos_Printer* p, Report& r, Reason&) {
+    r.fields()["paper_width"] = dots;
+    return TavroPos_SetPaperWidth(p, dots) == 1 && TavroPos_PrintImageFile(p, file.c_str(), options) == 1;
+  });
+}
+
+int cmdFeed(const Options& o, Report& report) {
+  int32_t lines = 1;
+  if (!o.positional.empty() && !parseInt(o.positional[0], 0, 255, lines))
+    throw UsageError{"feed LINES is 0..255, not \"" + o.positional[0] + "\""};
+  return job(
+      o, report,
+      [&](TavroPos_Printer* p, Report& r, Reason&) {
+        r.fields()["lines"] = lines;
+        return TavroPos_Feed(p, lines) == 1;
+      },
+      false);
+}
+
+// A plain cut is GS V 0 where the paper stands; --partial or --feed cut after feeding (ESC d n, GS V 65/66 0).
+int cmdCut(const Options& o, Report& report) {
+  const bool plain = !o.partial && o.feed < 0;
+  return job(
+      o, report,
+      [&](TavroPos_Printer* p, Report&, Reason&) {
+        return (plain ? TavroPos_AcionaGuilhotina(p) : TavroPos_Cut(p, o.partial ? 1 : 0, std::max(o.feed, 0))) == 1;
+      },
+      false);
 }
 
 template <int32_t (*action)(TavroPos_Printer*)>
@@ -356,11 +432,12 @@ const Command kCommands[] = {
      "confirmation request, why it is not ready (paper out, cover open, offline). With --model 2 the\n"
      "printer answers ESC v instead: paper present, or paper near its end or out.\n"
      "Exit 0 when the printer is ready, 1 when it is not (the state on standard error too).\n"},
-    {"print", cmdPrint, "[FILE|-]", 0, 1, "--align --bold --font --cut --feed", "UTF-8 text, line by line",
+    {"print", cmdPrint, "[FILE|-]", 0, 1, "--align --bold --font --size --cut --feed", "UTF-8 text, line by line",
      "Prints UTF-8 text (FILE, or standard input when FILE is - or missing), one line per frame.\n"
      "  --align left|center|right   justification (left)\n"
      "  --bold                      bold\n"
      "  --font a|b                  font A (12x24) or B (9x17) (a)\n"
+     "  --size WxH                  characters W times as wide, H times as tall, each 1..8 (1x1)\n"
      "  --feed N                    feed N lines after the text (0..255)\n"
      "  --cut                       cut the paper after the text\n"
      "Input that is not UTF-8 text (NUL or other control bytes, ESC/POS commands) is refused: send it\n"
@@ -385,7 +462,13 @@ const Command kCommands[] = {
      "digit where the system has one (EAN13 12 digits or 13 with it, EAN8 7 or 8, UPC-A 11 or 12, UPC-E\n"
      "6 to 8 or its UPC-A number; ITF an even number of digits; CODABAR A-D around its digits). DATA of\n"
      "more than 81 bytes (79 for CODE128 without its own {A, {B or {C) is refused.\n"},
-    {"cut", cmdAction<TavroPos_AcionaGuilhotina>, "", 0, 0, "", "cut the paper", "Cuts the paper (GS V 0).\n"},
+    {"cut", cmdCut, "", 0, 0, "--partial --feed", "cut the paper",
+     "Cuts the paper where it stands (GS V 0).\n"
+     "  --partial                   a partial cut, one point left uncut\n"
+     "  --feed N                    feed N lines (0..255), then the paper to the cutter, and cut\n"
+     "With --partial or --feed it goes out as ESC d N and GS V m 0 (m 65 full, 66 partial).\n"},
+    {"feed", cmdFeed, "[LINES]", 0, 1, "", "feed the paper",
+     "Prints what the printer holds and feeds LINES lines (0..255, 1 when not given; ESC d).\n"},
     {"drawer", cmdAction<TavroPos_Abre_Gaveta>, "", 0, 0, "", "open the cash drawer",
      "Pulses the cash drawer (ESC p, pin 2, 120 ms on, 240 ms off).\n"},
     {"selftest", cmdAction<TavroPos_ImprimeAutoTeste>, "", 0, 0, "", "print the self-test page",
@@ -395,6 +478,17 @@ const Command kCommands[] = {
      "  --size normal|wide|tall|double   normal, double width, double height, both (normal)\n"
      "  --align left|center|right        justification (center)\n"
      "  --feed N, --cut                  feed lines, cut the paper after it\n"},
+    {"image", cmdImage, "FILE", 1, 0, "--dither --width --align --invert --cut --feed", "a picture from a file",
+     "Prints a PNG, JPEG, BMP or GIF picture (its first frame) as raster bands (GS v 0), dithered into\n"
+     "black dots and scaled down to the paper's width when it is wider.\n"
+     "  --dither floyd-steinberg|atkinson|ordered|threshold\n"
+     "                              how grey becomes dots (floyd-steinberg; threshold for line art)\n"
+     "  --width DOTS                the paper's width in dots, 8..832 (576 for 80 mm; 384 for 58 mm)\n"
+     "  --align left|center|right   where the picture stands (center)\n"
+     "  --invert                    dots where the picture is light\n"
+     "  --feed N, --cut             feed lines, cut the paper after it\n"
+     "A file that is no picture, damaged, truncated or larger than 16777216 pixels is refused with\n"
+     "exit 2 and nothing printed; model 2 prints no raster pictures (exit 2).\n"},
     {"raw", cmdRaw, "[FILE|-]", 0, 1, "", "bytes as they are",
      "Sends the bytes of FILE (or standard input) as they are, in writes of 4096 bytes: an ESC/POS job\n"
      "made elsewhere. Nothing else goes out on the link (no status request in front: check with\n"

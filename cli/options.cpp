@@ -62,12 +62,14 @@ constexpr Choice kLevels[] = {
     {"L", TAVROPOS_QR_LEVEL_L}, {"M", TAVROPOS_QR_LEVEL_M}, {"Q", TAVROPOS_QR_LEVEL_Q}, {"H", TAVROPOS_QR_LEVEL_H}};
 constexpr Choice kHeights[] = {
     {"0", TAVROPOS_BAR_HEIGHT_DOTS_32}, {"1", TAVROPOS_BAR_HEIGHT_DOTS_50}, {"2", TAVROPOS_BAR_HEIGHT_DOTS_80}};
-constexpr Choice kWidths[] = {
-    {"1", TAVROPOS_MODULE_WIDTH_NARROW}, {"2", TAVROPOS_MODULE_WIDTH_MEDIUM}, {"3", TAVROPOS_MODULE_WIDTH_WIDE}};
 constexpr Choice kDigits[] = {{"none", TAVROPOS_DIGITS_NONE},
                               {"above", TAVROPOS_DIGITS_ABOVE},
                               {"below", TAVROPOS_DIGITS_BELOW},
                               {"both", TAVROPOS_DIGITS_BOTH}};
+constexpr Choice kDithers[] = {{"floyd-steinberg", TAVROPOS_DITHER_FLOYD_STEINBERG},
+                               {"atkinson", TAVROPOS_DITHER_ATKINSON},
+                               {"ordered", TAVROPOS_DITHER_ORDERED},
+                               {"threshold", TAVROPOS_DITHER_THRESHOLD}};
 
 // One option: its name, what its value is (nullptr for a flag), whether every command takes it, and its setter.
 struct OptionRow {
@@ -99,9 +101,13 @@ constexpr OptionRow kOptions[] = {
    [](Options& o, const std::string& v) { o.level = pick("--level", v, kLevels); }},
   {"--height", "0, 1 or 2", false,
    [](Options& o, const std::string& v) { o.height = pick("--height", v, kHeights); }},
-  {"--width", "1, 2 or 3", false, [](Options& o, const std::string& v) { o.width = pick("--width", v, kWidths); }},
+  {"--width", "a width", false, [](Options& o, const std::string& v) { o.width = v; }},
   {"--hri", "none, above, below or both", false,
    [](Options& o, const std::string& v) { o.hri = pick("--hri", v, kDigits); }},
+  {"--dither", "floyd-steinberg, atkinson, ordered or threshold", false,
+   [](Options& o, const std::string& v) { o.dither = pick("--dither", v, kDithers); }},
+  {"--invert", nullptr, false, [](Options& o, const std::string&) { o.invert = true; }},
+  {"--partial", nullptr, false, [](Options& o, const std::string&) { o.partial = true; }},
 };
 // clang-format on
 
@@ -111,8 +117,12 @@ const OptionRow* findOption(std::string_view name) {
   return nullptr;
 }
 
-bool isRegularFileOrStdin(const std::string& s) {
+// Whether `s` is a command's optional argument rather than a target: a FILE (a regular file or -) or a number of
+// LINES (no target is a bare number).
+bool isOptionalArgument(const std::string& s) {
   if (s == "-") return true;
+  int32_t number = 0;
+  if (parseInt(s, 0, INT32_MAX, number)) return true;
   std::error_code ec;
   return std::filesystem::is_regular_file(s, ec);
 }
@@ -130,7 +140,8 @@ void checkTarget(const Command& command, const std::string& target) {
 }
 
 // The command's TARGET and arguments. TARGET comes first; with TAVROPOS_PRINTER set it may be left out. For print
-// and raw, one argument is then the FILE when it is "-" or a regular file, and the target otherwise.
+// and raw, one argument is then the FILE when it is "-" or a regular file, for feed the LINES when it is a number,
+// and the target otherwise.
 void placeArguments(std::vector<std::string> pos, const Environment& env, Options& o) {
   const Command& c = *o.command;
   const bool haveEnv = env.printer && !env.printer->empty();
@@ -141,7 +152,7 @@ void placeArguments(std::vector<std::string> pos, const Environment& env, Option
   else if (!haveEnv)
     targetGiven = n >= 1;
   else if (c.optional > 0 && n == c.required + 1)
-    targetGiven = !isRegularFileOrStdin(pos.back());
+    targetGiven = !isOptionalArgument(pos.back());
   else
     targetGiven = n > c.required + c.optional;
   if (targetGiven) {

@@ -38,11 +38,14 @@ struct Options {
   int32_t font = TAVROPOS_FONT_A;
   bool cut = false;
   int32_t feed = -1;
-  std::string size;
+  std::string size;   // its meaning is the command's: a QR module, a logo's size, text's WxH
+  std::string width;  // the command's too: a barcode's module width, a picture's paper width in dots
   int32_t level = TAVROPOS_QR_LEVEL_M;
   int32_t height = TAVROPOS_BAR_HEIGHT_DOTS_50;
-  int32_t width = TAVROPOS_MODULE_WIDTH_MEDIUM;
   int32_t hri = TAVROPOS_DIGITS_BELOW;
+  int32_t dither = TAVROPOS_DITHER_FLOYD_STEINBERG;
+  bool invert = false;
+  bool partial = false;
 };
 
 // Fills `o` from `args` and `env` as far as it gets (so that a refusal can still name the command, the target and

@@ -56,14 +56,17 @@ else()
   set(_tavropos_pc_dest "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endif()
 set(_tavropos_pc_template "${CMAKE_CURRENT_BINARY_DIR}/TavroPos.pc.install")
-# Made for each install, beside the build tree's file and never in its place.
-set(_tavropos_pc_out "${CMAKE_CURRENT_BINARY_DIR}/pc-install/TavroPos.pc")
+# Made for each install, beside the build tree's file and never in its place; in a folder of its own per
+# destination, so installs of one build tree to several places at once (the tests do) never share the file.
+set(_tavropos_pc_dir "${CMAKE_CURRENT_BINARY_DIR}/pc-install")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/TavroPosPcInstall.cmake CONTENT [==[
 cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE TAVROPOS_PC_PREFIX)
 if(TAVROPOS_PC_PREFIX MATCHES "^(.+)/$")
   set(TAVROPOS_PC_PREFIX "${CMAKE_MATCH_1}")
 endif()
-configure_file("@_tavropos_pc_template@" "@_tavropos_pc_out@" @ONLY)
-file(INSTALL "@_tavropos_pc_out@" DESTINATION "@_tavropos_pc_dest@")
+string(SHA1 _tavropos_pc_key "$ENV{DESTDIR}|${TAVROPOS_PC_PREFIX}")
+set(_tavropos_pc_out "@_tavropos_pc_dir@/${_tavropos_pc_key}/TavroPos.pc")
+configure_file("@_tavropos_pc_template@" "${_tavropos_pc_out}" @ONLY)
+file(INSTALL "${_tavropos_pc_out}" DESTINATION "@_tavropos_pc_dest@")
 ]==] @ONLY)
 install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/TavroPosPcInstall.cmake COMPONENT libtavropos-dev)

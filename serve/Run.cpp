@@ -11,6 +11,7 @@
 #include "Api.h"
 #include "Config.h"
 #include "Pairing.h"
+#include "RawPort.h"
 #include "Service.h"
 #include "http/Server.h"
 
@@ -51,9 +52,17 @@ int serve(const Config& config, const sigset_t& stopSignals) {
     std::fprintf(stderr, "tavropos serve: %s\n", error.c_str());
     return 1;
   }
+  RawPorts ports(*service);
+  if (!ports.start(error)) {
+    std::fprintf(stderr, "tavropos serve: %s\n", error.c_str());
+    server.stop();
+    return 1;
+  }
   api.serveOn(&server);
   service->start();
   std::printf("tavropos serve: listening on %sv1/ with %zu printer(s)\n", server.url().c_str(), config.printers.size());
+  for (const auto& [port, raw] : config.ports)
+    std::printf("tavropos serve: raw port %s:%u for %s\n", config.listenAddress.c_str(), port, raw.printer.c_str());
   std::fflush(stdout);
   int signal = 0;
   while (sigwait(&stopSignals, &signal) != 0) {
@@ -63,6 +72,7 @@ int serve(const Config& config, const sigset_t& stopSignals) {
   // The connections end first, so no job is taken while the printers' workers finish the one in hand.
   api.serveOn(nullptr);
   server.stop();
+  ports.stop();
   service->stop();
   return 0;
 }

@@ -45,6 +45,21 @@ std::optional<Journal::Submitted> Service::submit(const std::string& printer, co
   return submitted;
 }
 
+std::optional<Job> Service::recordFailed(const std::string& printer, const std::string& client, int priority,
+                                         const std::string& words) {
+  Document nothing;
+  nothing.operations = Json::array();
+  Refusal why;
+  const auto submitted = journal_->submit({printer, client, "", priority, std::move(nothing)}, clock_(), why);
+  if (!submitted) return std::nullopt;
+  // Never in the queue: it moves through sending, the journal's one way to failed, at once.
+  const int64_t id = submitted->job.id;
+  std::string error;
+  if (journal_->begin(id, clock_(), error) == State::Sending)
+    journal_->move(id, State::Sending, State::Failed, words, clock_(), error);
+  return journal_->job(id);
+}
+
 bool Service::cancel(int64_t id, Refusal& why) {
   std::string error;
   if (!journal_->move(id, State::Queued, State::Cancelled, "cancelled on request", clock_(), error)) {

@@ -29,6 +29,10 @@ class Service {
   // Records a job for `printer` from `client` (`key`: its Idempotency-Key, "" for none).
   std::optional<Journal::Submitted> submit(const std::string& printer, const std::string& client,
                                            const std::string& key, int priority, Document document, Refusal& why);
+  // Records a job that was refused before it could be queued (a raw port's job past its bound) as failed, with
+  // the reason in words; none of it is kept or printed.
+  std::optional<Job> recordFailed(const std::string& printer, const std::string& client, int priority,
+                                  const std::string& words);
   // Cancels a job that is still queued.
   bool cancel(int64_t id, Refusal& why);
   // Queues a finished job again, stamped "REPRINT n".

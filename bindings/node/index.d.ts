@@ -19,6 +19,8 @@ export const TAVROPOS_BARCODE_MAX: 81;
 export const TAVROPOS_COMANDOTX_MAX: 97;
 export const TAVROPOS_BARCODE_FRAME_CAPACITY: 100;
 export const TAVROPOS_COMMAND_FRAME_CAPACITY: 100;
+export const TAVROPOS_PAPER_WIDTH_58MM: 384;
+export const TAVROPOS_PAPER_WIDTH_DEFAULT: 576;
 export const TAVROPOS_PAPER_WIDTH_MAX: 832;
 export const TAVROPOS_IMAGE_FRAME_CAPACITY: 4096;
 export const TAVROPOS_QRCODE_M1_MAX: 4295;
@@ -39,6 +41,7 @@ export const TAVROPOS_IMAGE_FILE_PIXELS_MAX: 16777216;
 export const TAVROPOS_VERSION_PATCH: 0;
 export const TAVROPOS_VERSION_MAJOR: 1;
 export const TAVROPOS_VERSION_MINOR: 2;
+export const TAVROPOS_IMAGE_INVERT: 256;
 
 /** Reason codes of TavroPos_LastError(). */
 export declare const Reason: {
@@ -261,6 +264,40 @@ export declare const DataMatrixWidth: {
 };
 export type DataMatrixWidth = (typeof DataMatrixWidth)[keyof typeof DataMatrixWidth];
 
+/** How a picture's greys become dots. */
+export declare const Dithering: {
+  readonly FloydSteinberg: 0;
+  readonly Atkinson: 1;
+  readonly Ordered: 2;
+  readonly Threshold: 3;
+};
+export type Dithering = (typeof Dithering)[keyof typeof Dithering];
+
+/** Pixel formats of a picture. */
+export declare const PixelFormat: {
+  readonly Grey: 1;
+  readonly Rgb: 2;
+  readonly Rgba: 3;
+  readonly Mono: 4;
+};
+export type PixelFormat = (typeof PixelFormat)[keyof typeof PixelFormat];
+
+/** A picture's place on the paper. */
+export declare const ImageAlignment: {
+  readonly Left: 0;
+  readonly Center: 16;
+  readonly Right: 32;
+};
+export type ImageAlignment = (typeof ImageAlignment)[keyof typeof ImageAlignment];
+
+/** How a picture is fitted to the paper. */
+export declare const Scaling: {
+  readonly ScaleDown: 0;
+  readonly NoScale: 64;
+  readonly ScaleUp: 128;
+};
+export type Scaling = (typeof Scaling)[keyof typeof Scaling];
+
 /** The C function names of the library. */
 export type CFunctionName = "_AbrePortaSerial" | "_FechaPortaSerial" | "_AbreSocket" | "_FechaSocket" | "_concat" | "_strlen1" | "_separa" | "_ComandoTx" | "_ImprimeTexto" | "_ImprimeTextoLF" | "_ImprimeTextoInvertido" | "_ImprimeTexto180" | "_ImprimeTxFormatado" | "_Le_Status" | "_Le_Status_Gaveta" | "_AcionaGuilhotina" | "_Abre_Gaveta" | "_ImprimeAutoTeste" | "_ImprimeLogoNV" | "_Le_VersaoDLL" | "_ImprimeCodigoBarras" | "_ImprimeCodigoBarras_C" | "_ImprimeCode128C" | "_ImprimeCode128_C" | "_ImprimeQRCODE_M1" | "_ImprimeQRCODE_M2" | "_ImprimePDF417_M2" | "_ImprimeDataMatrix_M2" | "TavroPos_Open" | "TavroPos_Close" | "TavroPos_LastError" | "TavroPos_Confirm" | "TavroPos_Write" | "TavroPos_LinkKind" | "TavroPos_FromUtf8" | "TavroPos_PrintImage" | "TavroPos_PrintImageFile" | "TavroPos_SetPaperWidth" | "TavroPos_Feed" | "TavroPos_Cut" | "TavroPos_SetTextSize" | "TavroPos_ReadState" | "TavroPos_EndJob" | "TavroPos_WaitJob" | "TavroPos_LastPrintedJob" | "TavroPos_SetFirstJobId" | "TavroPos_ComandoTx" | "TavroPos_ImprimeTexto" | "TavroPos_ImprimeTextoLF" | "TavroPos_ImprimeTextoInvertido" | "TavroPos_ImprimeTexto180" | "TavroPos_ImprimeTxFormatado" | "TavroPos_Le_Status" | "TavroPos_Le_Status_Gaveta" | "TavroPos_AcionaGuilhotina" | "TavroPos_Abre_Gaveta" | "TavroPos_ImprimeAutoTeste" | "TavroPos_ImprimeLogoNV" | "TavroPos_ImprimeCodigoBarras" | "TavroPos_ImprimeCodigoBarras_C" | "TavroPos_ImprimeCode128C" | "TavroPos_ImprimeCode128_C" | "TavroPos_ImprimeQRCODE_M1" | "TavroPos_ImprimeQRCODE_M2" | "TavroPos_ImprimePDF417_M2" | "TavroPos_ImprimeDataMatrix_M2";
 /** What a binding passes: int32, uint32, text, chars, bytes, buffer, int32_array, uint32_array, printer. */
@@ -286,6 +323,8 @@ export declare const LIMITS: {
   readonly TAVROPOS_COMANDOTX_MAX: 97;
   readonly TAVROPOS_BARCODE_FRAME_CAPACITY: 100;
   readonly TAVROPOS_COMMAND_FRAME_CAPACITY: 100;
+  readonly TAVROPOS_PAPER_WIDTH_58MM: 384;
+  readonly TAVROPOS_PAPER_WIDTH_DEFAULT: 576;
   readonly TAVROPOS_PAPER_WIDTH_MAX: 832;
   readonly TAVROPOS_IMAGE_FRAME_CAPACITY: 4096;
   readonly TAVROPOS_QRCODE_M1_MAX: 4295;

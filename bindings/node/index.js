@@ -4,14 +4,20 @@
 // (`await printer.text(...)`) and a synchronous one (`printer.textSync(...)`); errors carry the library's reason.
 // `native` holds every C function by its own name, arguments checked.
 
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { Worker } = require('worker_threads');
 const declarations = require('./declarations.js');
 const {
   TavroPosError, refuse, checkInt, checkText, library, errorOfLastCall, english, convert, lastError,
 } = require('./native.js');
+const layout = require('./layout.js');
 
-const { DECLARATIONS, Reason, Family, LinkKind } = declarations;
+const {
+  DECLARATIONS, Reason, Family, LinkKind, Font, Dithering, ImageAlignment, Scaling, PixelFormat, TAVROPOS_IMAGE_INVERT,
+  TAVROPOS_PAPER_WIDTH_DEFAULT,
+} = declarations;
 const OPEN_NAMES = ['target', 'family'];
 
 /** Which command set prints a QR code: GS ( k, or GS Z / ESC Z. */
@@ -106,7 +112,13 @@ const METHODS = {
     return ['TavroPos_ImprimeLogoNV', 'number align size', number, align, size];
   },
   command: (values) => ['TavroPos_ComandoTx', 'values', decimalList(values, 'TavroPos_ComandoTx')],
-  cut: () => ['TavroPos_AcionaGuilhotina', ''],
+  cut(o) {
+    const { partial = false, feed = 0 } = options(o, ['partial', 'feed'], 'cut');
+    return ['TavroPos_Cut', 'partial feed', flag(partial, 'partial'), feed];
+  },
+  feed: (lines = 1) => ['TavroPos_Feed', 'lines', lines],
+  textSize: (width = 1, height = width) => ['TavroPos_SetTextSize', 'width height', width, height],
+  setPaperWidth: (dots) => ['TavroPos_SetPaperWidth', 'dots', dots],
   openDrawer: () => ['TavroPos_Abre_Gaveta', ''],
   selfTest: () => ['TavroPos_ImprimeAutoTeste', ''],
   confirm: (timeoutMs = 5000) => ['TavroPos_Confirm', 'timeoutMs', timeoutMs],
@@ -114,6 +126,11 @@ const METHODS = {
   drawerStatus: () => ['TavroPos_Le_Status_Gaveta', ''],
 };
 const ANSWERS = new Set(['status', 'drawerStatus']); // a result, not 1 or 0
+// What a method keeps on the printer once the library took it: the layout helpers count their columns from it.
+const KEEPS = {
+  textSize(printer, width = 1, height = width) { printer._textSize = [width, height]; },
+  setPaperWidth(printer, dots) { printer._paperWidth = dots; },
+};
 
 let nextId = 1;
 
@@ -129,7 +146,15 @@ class Printer {
     this.family = family;
     this._worker = null;
     this._pending = new Map();
+    this._paperWidth = TAVROPOS_PAPER_WIDTH_DEFAULT;
+    this._textSize = [1, 1];
   }
+
+  /** The paper's printable width in dots: 576 (80 mm) until setPaperWidth(), 384 for 58 mm. */
+  get paperWidth() { return this._paperWidth; }
+
+  /** Characters across the paper in `font` at the text size set. */
+  lineColumns(font = Font.A) { return layout.lineColumns(this._paperWidth, font, this._textSize[0]); }
 
   static openSync(target, { family = Family.Kr5 } = {}) {
     const [t, f] = openArgs(target, family);
@@ -238,12 +263,17 @@ for (const method of Object.keys(METHODS)) {
   Printer.prototype[method] = async function (...args) {
     const [fn, names, values] = this._prepare(method, args);
     const { result, reason, words } = await this._post(fn, [this._handle, ...values]);
-    return this._outcome(method, result, () => new TavroPosError(reason, english(words, fn, names), fn, this.target));
+    const outcome = this._outcome(method, result,
+      () => new TavroPosError(reason, english(words, fn, names), fn, this.target));
+    if (KEEPS[method]) KEEPS[method](this, ...args);
+    return outcome;
   };
   Printer.prototype[`${method}Sync`] = function (...args) {
     const [fn, names, values] = this._prepare(method, args);
     const result = library()[fn](this._handle, ...values);
-    return this._outcome(method, result, () => errorOfLastCall(fn, this.target, names));
+    const outcome = this._outcome(method, result, () => errorOfLastCall(fn, this.target, names));
+    if (KEEPS[method]) KEEPS[method](this, ...args);
+    return outcome;
   };
 }
 
@@ -303,6 +333,178 @@ Printer.prototype.stateSync = function () {
   return stateOf(fields);
 };
 
+// ---- Pictures ---------------------------------------------------------------------------------------------------
+const CHANNELS = { [PixelFormat.Grey]: 1, [PixelFormat.Rgb]: 3, [PixelFormat.Rgba]: 4 };
+
+function member(value, table, name) {
+  if (!Object.values(table).includes(value)) throw refuse('TavroPos_PrintImage', `${name} is ${value}, not one of its table`);
+  return value;
+}
+
+function imageOptions(o) {
+  const { dithering = Dithering.FloydSteinberg, align = ImageAlignment.Left, scale = Scaling.ScaleDown, invert = false } =
+    options(o, ['dithering', 'align', 'scale', 'invert'], 'image');
+  return member(dithering, Dithering, 'dithering') | member(align, ImageAlignment, 'align') |
+    member(scale, Scaling, 'scale') | (flag(invert, 'invert') ? TAVROPOS_IMAGE_INVERT : 0);
+}
+
+// Pixels in memory, { width, height, data, format?, stride? } (an ImageData too): the C call's arguments after the
+// handle. Without a format, it is told by the bytes a pixel: 1 grey, 3 RGB, 4 RGBA.
+function pixelArguments(source, opts) {
+  const { width, height, data, stride } = source;
+  const call = 'TavroPos_PrintImage';
+  if (!Number.isInteger(width) || !Number.isInteger(height)) throw refuse(call, 'the pixels need width and height');
+  if (!ArrayBuffer.isView(data)) throw refuse(call, 'data is no Uint8Array, Uint8ClampedArray or Buffer');
+  const bytes = Buffer.from(data.buffer, data.byteOffset, data.byteLength);
+  const perPixel = width > 0 && height > 0 ? bytes.length / (width * height) : 0;
+  const format = source.format ?? { 1: PixelFormat.Grey, 3: PixelFormat.Rgb, 4: PixelFormat.Rgba }[perPixel];
+  if (format === undefined) throw refuse(call, `${bytes.length} bytes of pixels are no ${width} x ${height} picture`);
+  member(format, PixelFormat, 'format');
+  const rowBytes = format === PixelFormat.Mono ? (width + 7) >> 3 : width * CHANNELS[format];
+  const row = stride ?? rowBytes;
+  if (width > 0 && height > 0 && bytes.length < row * (height - 1) + rowBytes) {
+    throw refuse(call, `${bytes.length} bytes of pixels do not hold ${height} rows of ${width} pixels ${row} bytes apart`);
+  }
+  return ['TavroPos_PrintImage', 'pixels width height stride format options', [bytes, width, height, row, format, opts]];
+}
+
+// What image() takes, as [C function, names, arguments after the handle, clean-up]: a file's path, a file's bytes
+// (held in a temporary file while the library decodes it: one decoder for every binding), or pixels.
+function imageCall(source, o) {
+  const opts = imageOptions(o);
+  if (typeof source === 'string') return ['TavroPos_PrintImageFile', 'path options', [source, opts], () => {}];
+  if (source instanceof Uint8Array) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavropos-'));
+    const file = path.join(dir, 'picture');
+    fs.writeFileSync(file, source);
+    return ['TavroPos_PrintImageFile', 'path options', [file, opts], () => fs.rmSync(dir, { recursive: true, force: true })];
+  }
+  if (source && typeof source === 'object') return [...pixelArguments(source, opts), () => {}];
+  throw refuse('TavroPos_PrintImage', 'the picture is no path, Buffer or { width, height, data }');
+}
+
+Printer.prototype.image = async function (source, o) {
+  this._open('TavroPos_PrintImage');
+  const [fn, words, args, done] = imageCall(source, o);
+  try {
+    const names = words.split(' ');
+    const values = convert(fn, args, this.target, true, names);
+    const { result, reason, words: why } = await this._post(fn, [this._handle, ...values]);
+    if (result !== 1) throw new TavroPosError(reason, english(why, fn, names), fn, this.target);
+  } finally {
+    done();
+  }
+};
+Printer.prototype.imageSync = function (source, o) {
+  this._open('TavroPos_PrintImage');
+  const [fn, words, args, done] = imageCall(source, o);
+  try {
+    const names = words.split(' ');
+    if (library()[fn](this._handle, ...convert(fn, args, this.target, true, names)) !== 1) {
+      throw errorOfLastCall(fn, this.target, names);
+    }
+  } finally {
+    done();
+  }
+};
+
+// ---- Layout ----------------------------------------------------------------------------------------------------
+function layoutOptions(o, method) {
+  return options(o, ['widths', 'aligns', 'overflow', 'font', 'bold'], method);
+}
+
+Printer.prototype.columns = async function (cells, o) {
+  const { widths, aligns, overflow = 'wrap', font = Font.A, bold = false } = layoutOptions(o, 'columns');
+  const lines = layout.columns(cells, widths, aligns, this.lineColumns(font), overflow);
+  for (const line of lines) await this.text(line, { font, bold });
+  return lines;
+};
+Printer.prototype.leftRight = async function (left, right, o) {
+  const { overflow = 'wrap', font = Font.A, bold = false } = layoutOptions(o, 'leftRight');
+  const lines = layout.leftRight(left, right, this.lineColumns(font), overflow);
+  for (const line of lines) await this.text(line, { font, bold });
+  return lines;
+};
+Printer.prototype.rule = async function (char = '-', o) {
+  const { font = Font.A } = layoutOptions(o, 'rule');
+  const line = layout.rule(this.lineColumns(font), char);
+  await this.text(line, { font });
+  return line;
+};
+
+// ---- Jobs ------------------------------------------------------------------------------------------------------
+/**
+ * What a printer prints between printer.beginJob() and end(). `id` is its number once ended; `printed` is true
+ * once wait() proved it printed, false when the family proves only that it processed it (family 2).
+ */
+class Job {
+  constructor(printer) {
+    this.printer = printer;
+    this.id = null;
+    this.printed = null;
+    this._proven = true;
+  }
+
+  /** Ends the job (its ID goes after everything sent before); resolves to the ID. Ending twice does nothing. */
+  async end() {
+    if (this.id !== null) return this.id;
+    const p = this.printer;
+    p._open('TavroPos_EndJob');
+    const id = new Uint32Array(new SharedArrayBuffer(4));
+    const { result, reason, words } = await p._post('TavroPos_EndJob', [p._handle, id]);
+    if (result !== 1) throw new TavroPosError(reason, english(words, 'TavroPos_EndJob', ['job']), 'TavroPos_EndJob', p.target);
+    this.id = id[0];
+    this._proven = reason !== Reason.ProcessedNotPrinted;
+    return this.id;
+  }
+
+  /** Resolves once the printer has printed the job (ending it first); rejects with the reason otherwise, as soon
+   * as it is known: for the printer's state (paper out...) the printer holds the job, wait again once it is fixed;
+   * for a torn link or a time-out reopen and ask lastPrintedJob() before printing it again. */
+  async wait(timeoutMs = 30000) {
+    const id = await this.end();
+    const p = this.printer;
+    p._open('TavroPos_WaitJob');
+    const args = convert('TavroPos_WaitJob', [id, timeoutMs], p.target, true, ['job', 'timeoutMs']);
+    const { result, reason, words } = await p._post('TavroPos_WaitJob', [p._handle, ...args]);
+    if (result !== 1) {
+      throw new TavroPosError(reason, english(words, 'TavroPos_WaitJob', ['job', 'timeoutMs']), 'TavroPos_WaitJob',
+        p.target);
+    }
+    this.printed = this._proven;
+  }
+}
+
+Printer.prototype.beginJob = function () { return new Job(this); };
+
+/** Runs `print(job)`, ends the job and resolves to it once the printer has printed it (`timeoutMs` the wait's
+ * bound); a `print` that throws ends nothing. The error it rejects with carries the job as `job`, so the program
+ * knows which job to ask lastPrintedJob() about. */
+Printer.prototype.job = async function (print, { timeoutMs = 30000 } = {}) {
+  const job = new Job(this);
+  try {
+    await print(job);
+    await job.wait(timeoutMs);
+  } catch (e) {
+    if (e instanceof Error) e.job = job;
+    throw e;
+  }
+  return job;
+};
+
+/** Right after a reopen: the latest job the printer printed before this connection (every later job of the old
+ * connection did not print); rejects with TAVROPOS_E_CANNOT_KNOW when the printer lost the record. */
+Printer.prototype.lastPrintedJob = async function () {
+  this._open('TavroPos_LastPrintedJob');
+  const id = new Uint32Array(new SharedArrayBuffer(4));
+  const { result, reason, words } = await this._post('TavroPos_LastPrintedJob', [this._handle, id]);
+  if (result !== 1) {
+    throw new TavroPosError(reason, english(words, 'TavroPos_LastPrintedJob', ['job']), 'TavroPos_LastPrintedJob',
+      this.target);
+  }
+  return id[0];
+};
+
 // `await using printer = await Printer.open(...)` closes it where the engine has explicit resource management.
 if (typeof Symbol.asyncDispose === 'symbol') Printer.prototype[Symbol.asyncDispose] = Printer.prototype.close;
 if (typeof Symbol.dispose === 'symbol') Printer.prototype[Symbol.dispose] = Printer.prototype.closeSync;
@@ -314,5 +516,6 @@ function version() { return native._Le_VersaoDLL(); }
 // detection then offers each one as a named ES import, `import { Printer } from 'tavropos'`.
 module.exports = {
   ...require('./declarations.js'),
-  Printer, TavroPosError, native, lastError, QrCommands, version,
+  Printer, Job, TavroPosError, native, lastError, QrCommands, version, layout,
+  textWidth: layout.textWidth,
 };

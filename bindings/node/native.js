@@ -141,11 +141,7 @@ function english(words, call, names) {
 }
 
 function errorOfLastCall(call, target, names) {
-  let { reason, words } = lastError();
-  if (reason === Reason.Ok) {
-    reason = Reason.Device;
-    words = 'the call failed without a reason';
-  }
+  const { reason, words } = lastError();
   return new TavroPosError(reason, english(words, call, names), call, target);
 }
 

@@ -78,11 +78,44 @@ type
     Replies: array[0..3] of Integer;
   end;
 
+  { What a cell longer than its column does: goes on over more lines (broken at spaces where it can), or is cut at
+    the column's edge. }
+  TTavroPosOverflow = (Wrap, Cut);
+  { Lines of a layout, UTF-8. }
+  TTavroPosLines = array of string;
+
+  TTavroPosPrinter = class;
+
+  { A job on one printer: what is sent on it from TTavroPosPrinter.Job until its end, which MarkEnd (or Wait)
+    marks. Wait returns once the printer printed it and raises the reason when it did not. }
+  TTavroPosJob = class
+  private
+    FPrinter: TTavroPosPrinter;
+    FId: Cardinal;
+    FEnded, FPrinted: Boolean;
+  public
+    constructor Create(APrinter: TTavroPosPrinter);
+    { Marks the end and returns the job's ID; again, the same ID. }
+    function MarkEnd: Cardinal;
+    { Marks the end if not yet, then waits until the printer printed the job; raises ETavroPosConnection with
+      TAVROPOS_E_PAPER_OUT, _COVER_OPEN, _OFFLINE (the printer holds the job: Wait again once it is ready),
+      _HUNG_UP or _LINK_TORN (reopen and ask LastPrintedJob), _JOB_TIMEOUT. }
+    procedure Wait(TimeoutMs: Integer = 30000);
+    { 0 until the end is marked (IDs start at 1). }
+    property Id: Cardinal read FId;
+    property Ended: Boolean read FEnded;
+    { True once Wait proved it printed; False for family 2, whose jobs are proven processed only. }
+    property Printed: Boolean read FPrinted;
+  end;
+
   TTavroPosPrinter = class
   private
     FHandle: PTavroPosPrinter;
     FTarget: string;
     FFamily: Integer;
+    FPaperWidth: Integer;
+    FTextWidth: Integer;
+    procedure SetPaperWidth(Dots: Integer);
     function Live(const Call: string): PTavroPosPrinter;
     procedure Check(Result: Integer; const Call, Names: string);
     function Utf8(const S: string; const Call: string): RawByteString;
@@ -132,7 +165,6 @@ type
     procedure Command(const Values: array of Integer);
     { The bytes as they are, in one write. }
     procedure Write(const Bytes: TBytes);
-    procedure Cut;
     procedure OpenDrawer;
     procedure SelfTest;
     { Returns once the printer has processed everything sent before and is ready; raises otherwise. }
@@ -145,9 +177,79 @@ type
     function ReadState: TTavroPosState;
     function LinkKind: Integer;
 
+    { ---- jobs ---- }
+    { Starts a job (free it when done). }
+    function Job: TTavroPosJob;
+    { Marks the end of what was sent so far as a job and returns its ID (TTavroPosJob does this). }
+    function EndJob: Cardinal;
+    { Waits until the printer printed the job Id of this connection: True printed, False proven processed only
+      (family 2); raises the reason otherwise. }
+    function WaitJob(Id: Cardinal; TimeoutMs: Integer = 30000): Boolean;
+    { Right after a reopen: the latest job the printer printed before this connection; every job of the torn
+      connection after it did not print. Raises TAVROPOS_E_CANNOT_KNOW when the printer lost its record (a power
+      cycle): ask the operator, never guess. }
+    function LastPrintedJob: Cardinal;
+
+    { ---- pictures, paper, text size ---- }
+    { A PNG, JPEG, BMP or GIF file, dithered into black dots and fitted to the paper. }
+    procedure Image(const Path: string; Dithering: TTavroPosDithering = TTavroPosDithering.FloydSteinberg;
+      Align: TTavroPosImageAlignment = TTavroPosImageAlignment.Left;
+      Scale: TTavroPosScaling = TTavroPosScaling.ScaleDown; Invert: Boolean = False); overload;
+    { Pixels: Height rows Stride bytes apart, top row first, in Format. }
+    procedure Image(const Pixels: TBytes; Width, Height, Stride: Integer; Format: TTavroPosPixelFormat;
+      Dithering: TTavroPosDithering = TTavroPosDithering.FloydSteinberg;
+      Align: TTavroPosImageAlignment = TTavroPosImageAlignment.Left;
+      Scale: TTavroPosScaling = TTavroPosScaling.ScaleDown; Invert: Boolean = False); overload;
+    { Prints what the printer holds and feeds Lines lines (0..255). }
+    procedure Feed(Lines: Integer = 1);
+    { Feeds FeedLines lines (0..255), then the paper past the cutter, and cuts: fully, or partially (one point
+      left uncut). }
+    procedure Cut(Partial: Boolean = False; FeedLines: Integer = 0);
+    { The size of the printer's text from now on, times the normal width and height (1..8 each; 0 the height as
+      the width); the layout counts a line's columns at that width. }
+    procedure TextSize(Width: Integer; Height: Integer = 0);
+    { The paper's width in dots that pictures are fitted to and lines laid out in: 576 (80 mm, the default) or 384
+      (58 mm), TAVROPOS_PAPER_WIDTH_MIN..TAVROPOS_PAPER_WIDTH_MAX. }
+    property PaperWidth: Integer read FPaperWidth write SetPaperWidth;
+
+    { ---- layout ---- }
+    { The character columns of a line in Font on this paper at the text size set. }
+    function LineColumns(Font: TTavroPosFont = TTavroPosFont.A): Integer;
+    { Prints cells side by side (see TavroPosColumns) and returns the lines. }
+    function Columns(const Cells: array of string; const Widths: array of Integer;
+      const Aligns: array of TTavroPosAlignment; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap;
+      Font: TTavroPosFont = TTavroPosFont.A; Bold: Boolean = False): TTavroPosLines;
+    { Prints Left at the line's start and Right at its end and returns the lines. }
+    function LeftRight(const Left, Right: string; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap;
+      Font: TTavroPosFont = TTavroPosFont.A; Bold: Boolean = False): TTavroPosLines;
+    { Prints a line of C across the paper and returns it. }
+    function Rule(const C: string = '-'; Font: TTavroPosFont = TTavroPosFont.A): string;
+
     property Target: string read FTarget;
     property Family: Integer read FFamily;
   end;
+
+{ ---- layout in character columns (UTF-8 texts) ---- }
+{ Columns of one code point: 2 East Asian wide, 0 combining or zero-width, 1 any other. }
+function TavroPosCodePointWidth(CodePoint: Cardinal): Integer;
+{ The columns the text takes on the paper. }
+function TavroPosTextWidth(const S: string): Integer;
+{ The character columns of a line: the paper's dots over the font's cell (12 dots font A, 9 font B) times the
+  text width. }
+function TavroPosLineColumns(PaperWidth: Integer; Font: TTavroPosFont = TTavroPosFont.A;
+  TextWidth: Integer = 1): Integer;
+{ The lines of cells side by side in a line of LineColumns: Widths the columns of each cell ([]: the line shared
+  out equally, the last cell taking what does not divide), Aligns each cell's alignment ([]: all left). A cell too
+  long wraps onto more lines, or is cut to one line. Raises EArgumentException for widths that do not fit the
+  line. }
+function TavroPosColumns(LineColumns: Integer; const Cells: array of string; const Widths: array of Integer;
+  const Aligns: array of TTavroPosAlignment; Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap): TTavroPosLines;
+{ Left at the start of the line and Right at its end, a space at least between; a Left too long is wrapped or cut.
+  A Right that fills the line alone goes on a line of its own. }
+function TavroPosLeftRight(LineColumns: Integer; const Left, Right: string;
+  Overflow: TTavroPosOverflow = TTavroPosOverflow.Wrap): TTavroPosLines;
+{ A line of C across the paper (a wide character at two columns each). }
+function TavroPosRule(LineColumns: Integer; const C: string = '-'): string;
 
 { The exception of the calling thread's last call, of its reason's category. }
 function TavroPosLastError(const Call, Target: string): ETavroPos;
@@ -173,6 +275,8 @@ begin
 end;
 
 {$I TavroPosImpl.inc}
+{$I TavroPosWidths.inc}
+{$I TavroPosLayout.inc}
 
 var
   Loaded: TTavroPosLibraryHandle;
@@ -263,10 +367,7 @@ var
   Reason: Integer;
 begin
   Reason := TavroPos_LastError(@Buffer[0], SizeOf(Buffer));
-  if Reason = TAVROPOS_OK then
-    Result := ErrorOf(TAVROPOS_E_DEVICE, 'the call failed without a reason', Call, Target)
-  else
-    Result := ErrorOf(Reason, FromUtf8(@Buffer[0]), Call, Target);
+  Result := ErrorOf(Reason, FromUtf8(@Buffer[0]), Call, Target);
 end;
 
 function TavroPosVersion: string;
@@ -296,6 +397,8 @@ begin
   inherited Create;
   FTarget := Target;
   FFamily := Family;
+  FPaperWidth := TAVROPOS_PAPER_WIDTH_DEFAULT;
+  FTextWidth := 1;
   if not TavroPosLoaded then
     raise ETavroPosLibrary.CreateReason(TAVROPOS_E_DEVICE, LoadWords, 'load', '');
   T := Utf8(Target, 'TavroPos_Open');
@@ -594,11 +697,6 @@ begin
   Check(TavroPos_Write(Live(C), P, Length(Bytes)), C, 'Bytes Count');
 end;
 
-procedure TTavroPosPrinter.Cut;
-begin
-  Check(TavroPos_AcionaGuilhotina(Live('TavroPos_AcionaGuilhotina')), 'TavroPos_AcionaGuilhotina', '');
-end;
-
 procedure TTavroPosPrinter.OpenDrawer;
 begin
   Check(TavroPos_Abre_Gaveta(Live('TavroPos_Abre_Gaveta')), 'TavroPos_Abre_Gaveta', '');
@@ -663,6 +761,8 @@ begin
   else
     Result := TavroPos_LinkKind(FHandle);
 end;
+
+{$I TavroPosReceipt.inc}
 
 initialization
   LoadTavroPos;

@@ -50,6 +50,11 @@ ENUMS = (
      "DataMatrix height codes", ()),
     ("datamatrix_width", "TAVROPOS_DATAMATRIX_WIDTH_", "DataMatrixWidth", "TTavroPosDataMatrixWidth",
      "DataMatrix width in modules", ()),
+    ("dither", "TAVROPOS_DITHER_", "Dithering", "TTavroPosDithering", "How a picture's greys become dots", ()),
+    ("image_format", "TAVROPOS_IMAGE_", "PixelFormat", "TTavroPosPixelFormat", "Pixel formats of a picture", ()),
+    ("image_align", "TAVROPOS_IMAGE_", "ImageAlignment", "TTavroPosImageAlignment", "A picture's place on the paper",
+     ()),
+    ("image_scale", "TAVROPOS_IMAGE_", "Scaling", "TTavroPosScaling", "How a picture is fitted to the paper", ()),
 )
 
 
@@ -109,6 +114,11 @@ def limits(m):
     return [c for c in m["constants"] if c["group"] in ("limit", "version")]
 
 
+def flags(m):
+    """Option bits that are on or off (TAVROPOS_IMAGE_INVERT): each a named constant."""
+    return [c for c in m["constants"] if c["group"] == "flag"]
+
+
 # ---- Python --------------------------------------------------------------------------------------------------
 
 def python(m):
@@ -121,7 +131,7 @@ def python(m):
         out.append("    %r: (%r, (%s), %r, %r, %r)," % (d["name"], d["result"], args.rstrip(", ") + ("," if len(d["args"]) == 1 else ""),
                                                      d["form"], d["text"], d["flat"]))
     out += ['}', '']
-    for c in limits(m):
+    for c in limits(m) + flags(m):
         out.append("%s = %d" % (c["name"], c["value"]))
     for type_name, doc, members, _pascal in groups(m):
         out += ['', '', 'class %s(enum.IntEnum):' % type_name, '    """%s."""' % doc, '']
@@ -132,7 +142,7 @@ def python(m):
     for name, c in reasons(m):
         out.append("    Reason.%s: %r," % (name, c["category"]))
     out += ['}', '', '__all__ = [']
-    names = ["VERSION", "DECLARATIONS", "REASON_CATEGORIES"] + [c["name"] for c in limits(m)] + \
+    names = ["VERSION", "DECLARATIONS", "REASON_CATEGORIES"] + [c["name"] for c in limits(m) + flags(m)] + \
         [g[0] for g in groups(m)]
     out += ["    %r," % n for n in names]
     out += [']', '']
@@ -194,7 +204,9 @@ def node(m):
     for c in limits(m):
         out.append("const %s = %d;" % (c["name"], c["value"]))
     out.append('const LIMITS = Object.freeze({ %s });' % ", ".join(c["name"] for c in limits(m)))
-    names = [c["name"] for c in limits(m)]
+    for c in flags(m):
+        out.append("const %s = %d;" % (c["name"], c["value"]))
+    names = [c["name"] for c in limits(m) + flags(m)]
     for type_name, doc, members, _pascal in groups(m):
         out += ['', '/** %s. */' % doc, 'const %s = Object.freeze({' % type_name]
         for name, c in members:
@@ -218,7 +230,7 @@ def node_dts(m):
     out = ['// SPDX-License-Identifier: MIT', '// ' + NOTE, '// The hand-written layer (Printer, errors, enums of the arguments) is declared in printer.d.ts.',
            '', "export * from './printer';", '',
            'export const VERSION: string;']
-    for c in limits(m):
+    for c in limits(m) + flags(m):
         out.append("export const %s: %d;" % (c["name"], c["value"]))
     for type_name, doc, members, _pascal in groups(m):
         out += ['', '/** %s. */' % doc, 'export declare const %s: {' % type_name]
@@ -289,6 +301,10 @@ def dotnet(m):
     out += ['                default:', '                    return "connection";', '            }', '        }', '    }', '',
             '    /// <summary>The limits of TavroPos.h.</summary>', '    public static class Limits', '    {']
     for c in limits(m):
+        out.append('        public const int %s = %d;' % (pascal_case(c["name"][len("TAVROPOS_"):]), c["value"]))
+    out += ['    }', '', '    /// <summary>The option bits of TavroPos.h that are on or off.</summary>',
+            '    public static class Flags', '    {']
+    for c in flags(m):
         out.append('        public const int %s = %d;' % (pascal_case(c["name"][len("TAVROPOS_"):]), c["value"]))
     out.append('    }')
     for type_name, doc, members, _pascal in groups(m):

@@ -148,12 +148,24 @@ constexpr Prefix prefixes[] = {
     {"TAVROPOS_PDF417_LEVEL_", "pdf417_level"},
     {"TAVROPOS_DATAMATRIX_HEIGHT_", "datamatrix_height"},
     {"TAVROPOS_DATAMATRIX_WIDTH_", "datamatrix_width"},
+    // The pictures' options: each part of the or-ed value a group of its own.
+    {"TAVROPOS_DITHER_", "dither"},
+    {"TAVROPOS_IMAGE_GREY", "image_format"},
+    {"TAVROPOS_IMAGE_RGB", "image_format"},  // and _RGBA
+    {"TAVROPOS_IMAGE_MONO", "image_format"},
+    {"TAVROPOS_IMAGE_LEFT", "image_align"},
+    {"TAVROPOS_IMAGE_CENTER", "image_align"},
+    {"TAVROPOS_IMAGE_RIGHT", "image_align"},
+    {"TAVROPOS_IMAGE_SCALE_", "image_scale"},
+    {"TAVROPOS_IMAGE_NO_SCALE", "image_scale"},
+    {"TAVROPOS_IMAGE_INVERT", "flag"},
 };
 
 const char* group(std::string_view name) {
+  if (name.ends_with("_MASK")) return nullptr;  // a part of an or-ed value, not a value
   if (name.ends_with("_MAX") || name.ends_with("_MIN") || name.ends_with("_CAPACITY") || name.ends_with("_VALUES") ||
-      name == "TAVROPOS_MAX_PRINTERS")
-    return "limit";
+      name == "TAVROPOS_MAX_PRINTERS" || name.starts_with("TAVROPOS_PAPER_WIDTH_"))
+    return "limit";  // the paper widths' default and 58 mm with their bounds
   for (const Prefix& p : prefixes)
     if (name.starts_with(p.prefix)) return p.group;
   return nullptr;

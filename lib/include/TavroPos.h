@@ -268,10 +268,11 @@ enum {
 #define TAVROPOS_IMAGE_ALIGN_MASK 0x30
 /* Scaling, by area averaging: by default a picture wider than the paper is scaled down to its width (the
  * height in proportion) and a narrower one prints at its own size. */
-#define TAVROPOS_IMAGE_NO_SCALE 0x40 /**< Never scale: a picture wider than the paper is refused. */
-#define TAVROPOS_IMAGE_SCALE_UP 0x80 /**< Scale to the paper's width, also up. */
-#define TAVROPOS_IMAGE_INVERT 0x100  /**< Black for white: dots where the picture is light. */
-#define TAVROPOS_IMAGE_OPTIONS 0x1FF /**< Every option bit; any other is refused. */
+#define TAVROPOS_IMAGE_SCALE_DOWN 0x00 /**< Scale a picture wider than the paper down to its width (the default). */
+#define TAVROPOS_IMAGE_NO_SCALE 0x40   /**< Never scale: a picture wider than the paper is refused. */
+#define TAVROPOS_IMAGE_SCALE_UP 0x80   /**< Scale to the paper's width, also up. */
+#define TAVROPOS_IMAGE_INVERT 0x100    /**< Black for white: dots where the picture is light. */
+#define TAVROPOS_IMAGE_OPTIONS 0x1FF   /**< Every option bit; any other is refused. */
 
 /** Each raster band's frame: ESC @ and ESC a (first band only), GS v 0 and whole rows of the picture. */
 #define TAVROPOS_IMAGE_FRAME_CAPACITY 4096
@@ -1134,15 +1135,17 @@ TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_SetTextSize(TavroPos_Printer* printe
  * record (a power cycle): whether the old jobs printed cannot be known from
  * the printer; ask the operator, never guess.
  *
- *   uint32_t job;
+ *   uint32_t job = 0;
  *   TavroPos_ImprimeTexto(p, "Total 12,50", 0, 0, 0, 0);
  *   TavroPos_AcionaGuilhotina(p);
  *   if (TavroPos_EndJob(p, &job) && TavroPos_WaitJob(p, job, 30000)) return 1;
  *   TavroPos_Close(p);                        // torn or timed out
  *   p = TavroPos_Open("192.168.0.50", 0);
- *   uint32_t last;
- *   if (TavroPos_LastPrintedJob(p, &last) && last >= job) return 1;
- *   if (TavroPos_LastError(NULL, 0) == TAVROPOS_E_CANNOT_KNOW) return -1;
+ *   uint32_t last = 0;
+ *   if (!TavroPos_LastPrintedJob(p, &last) &&
+ *       TavroPos_LastError(NULL, 0) == TAVROPOS_E_CANNOT_KNOW) return -1;
+ *   if (job != 0 && last >= job) return 1;   // job is 0 when EndJob failed:
+ *                                            // no ID can prove it printed
  *   ... print the receipt again, marked "REPRINT", and wait for it ...
  */
 

@@ -17,10 +17,10 @@ ConnectionLock versionLock;  // the version text's own: reading the version neve
 
 // A frame of exactly the command's own length.
 template <size_t... N>
-int32_t sendCommand(const Bytes<N>&... commands) {
+int32_t sendCommand(Connection& connection, const Bytes<N>&... commands) {
   Frame<(N + ...)> frame;
   (frame << ... << commands);
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 }  // namespace
@@ -31,20 +31,20 @@ namespace tavropos::impl {
 using namespace cmd;
 
 // The cut and the drawer pulse do not reset the printer: they act on what was printed before.
-int32_t _AcionaGuilhotina(void) { return sendCommand(fullCut()); }
+int32_t AcionaGuilhotina(Connection& connection) { return sendCommand(connection, fullCut()); }
 
 // Pin 2, 120 ms on, 240 ms off.
-int32_t _Abre_Gaveta(void) { return sendCommand(drawerPulse(0x00, 0x3C, 0x78)); }
+int32_t Abre_Gaveta(Connection& connection) { return sendCommand(connection, drawerPulse(0x00, 0x3C, 0x78)); }
 
-int32_t _ImprimeAutoTeste(void) { return sendCommand(reset(), selfTest()); }
+int32_t ImprimeAutoTeste(Connection& connection) { return sendCommand(connection, reset(), selfTest()); }
 
-int32_t _ImprimeLogoNV(int32_t numero, int32_t posicao, int32_t tamanho) {
+int32_t ImprimeLogoNV(Connection& connection, int32_t numero, int32_t posicao, int32_t tamanho) {
   // Every argument goes in as its low byte, unmapped.
-  return sendCommand(reset(), align(static_cast<uint8_t>(posicao)),
+  return sendCommand(connection, reset(), align(static_cast<uint8_t>(posicao)),
                      printStoredLogo(static_cast<uint8_t>(numero), static_cast<uint8_t>(tamanho)));
 }
 
-const char* _Le_VersaoDLL(void) {
+const char* Le_VersaoDLL(void) {
   // The text is restored should a caller have written into it; otherwise it is left alone, so that threads reading
   // it never see a write.
   versionLock.lock();

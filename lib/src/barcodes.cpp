@@ -85,8 +85,8 @@ namespace tavropos::impl {
 
 using namespace cmd;
 
-int32_t _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura, int32_t leitura,
-                             const char* codigo) {
+int32_t ImprimeCodigoBarras(Connection& connection, int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
+                            int32_t leitura, const char* codigo) {
   const BarcodeSettings settings = mappedSettings(posicao, altura, largura, leitura);
   const auto system = mapCode(kBarcodeSystemB, "tipo", tipo);
   if (!settings.accepted() || !system || !present(codigo, "codigo")) return 0;
@@ -104,11 +104,11 @@ int32_t _ImprimeCodigoBarras(int32_t posicao, int32_t tipo, int32_t altura, int3
     barcodeB(frame, *system, addSet ? kCode128DefaultSet : "", codigo, length);
     frame << lineFeed();
   }
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
-int32_t _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura, int32_t largura, int32_t leitura,
-                               const char* codigo) {
+int32_t ImprimeCodigoBarras_C(Connection& connection, int32_t posicao, int32_t tipo, int32_t altura, int32_t largura,
+                              int32_t leitura, const char* codigo) {
   const BarcodeSettings settings = mappedSettings(posicao, altura, largura, leitura);
   const auto system = mapCode(kBarcodeSystemB, "tipo", tipo);
   if (!settings.accepted() || !system || !present(codigo, "codigo")) return 0;
@@ -119,10 +119,10 @@ int32_t _ImprimeCodigoBarras_C(int32_t posicao, int32_t tipo, int32_t altura, in
   barcodeHead(frame, settings);
   barcodeB(frame, *system, "", codigo, length);
   frame << lineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
-int32_t _ImprimeCode128C(char* lista, int32_t posicao, int32_t altura) {
+int32_t ImprimeCode128C(Connection& connection, char* lista, int32_t posicao, int32_t altura) {
   std::array<uint8_t, kKeyPairs> pairs;
   if (!readKeyPairs(lista, pairs)) return 0;
   const BarcodeSettings settings{mapCode(kAlignment, "posicao", posicao), kFixedModuleWidth,
@@ -132,10 +132,10 @@ int32_t _ImprimeCode128C(char* lista, int32_t posicao, int32_t altura) {
   barcodeHead(frame, settings);
   barcodeB(frame, kCode128, "{C", reinterpret_cast<const char*>(pairs.data()), kKeyPairs);
   frame << carriageReturnLineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
-int32_t _ImprimeCode128_C(char* lista, int32_t posicao, int32_t altura, int32_t largura) {
+int32_t ImprimeCode128_C(Connection& connection, char* lista, int32_t posicao, int32_t altura, int32_t largura) {
   std::array<uint8_t, kKeyPairs> pairs;
   if (!readKeyPairs(lista, pairs)) return 0;
   const BarcodeSettings settings{mapCode(kAlignment, "posicao", posicao), mapCode(kModuleWidth, "largura", largura),
@@ -150,7 +150,7 @@ int32_t _ImprimeCode128_C(char* lista, int32_t posicao, int32_t altura, int32_t 
   };
   halfSymbol(first, pairs.data());
   halfSymbol(second, pairs.data() + kHalfKeyPairs);
-  return sendFrame(first, second);
+  return sendFrame(connection, first, second);
 }
 
 }  // namespace tavropos::impl

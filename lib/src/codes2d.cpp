@@ -22,18 +22,24 @@ static_assert(reset().size() + align(0).size() + symbolType(Symbol::kQrCode).siz
                   TAVROPOS_CODE2D_M2_MAX ==
               kCode2dFrameCapacity);
 
+// True when the justification and every setting are mapped and the text is there and fits `limit`, its length
+// in `length`; otherwise false, the reason recorded.
+template <typename... Setting>
+bool symbolAccepted(const std::optional<uint8_t>& alignment, const char* texto, size_t limit, size_t& length,
+                    const Setting&... settings) {
+  return allMapped(alignment, settings...) && present(texto, "texto") && fits(texto, "texto", limit, length);
+}
+
 // GS Z T, then ESC Z m n k dL dH and the data.
-int32_t printSymbol(Symbol type, int32_t posicao, std::optional<uint8_t> m, std::optional<uint8_t> n,
-                    std::optional<uint8_t> k, const char* texto) {
+int32_t printSymbol(Connection& connection, Symbol type, int32_t posicao, std::optional<uint8_t> m,
+                    std::optional<uint8_t> n, std::optional<uint8_t> k, const char* texto) {
   const auto alignment = mapCode(kAlignment, "posicao", posicao);
   size_t length = 0;
-  if (!allMapped(alignment, m, n, k) || !present(texto, "texto") ||
-      !fits(texto, "texto", TAVROPOS_CODE2D_M2_MAX, length))
-    return 0;
+  if (!symbolAccepted(alignment, texto, TAVROPOS_CODE2D_M2_MAX, length, m, n, k)) return 0;
   Frame<kCode2dFrameCapacity> frame;
   frame << reset() << align(*alignment) << symbolType(type);
   cmd::printSymbol(frame, *m, *n, *k, texto, length);
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 }  // namespace
@@ -43,34 +49,36 @@ namespace tavropos::impl {
 
 using namespace cmd;
 
-int32_t _ImprimeQRCODE_M1(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel, const char* texto) {
+int32_t ImprimeQRCODE_M1(Connection& connection, int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
+                         const char* texto) {
   const auto alignment = mapCode(kAlignment, "posicao", posicao);
   const auto model = mapCode(kQrModelGsk, "modeloQR", modeloQR);
   const auto size = mapCode(kQrModuleSize, "tamanho", tamanho);
   const auto level = mapCode(kQrLevelGsk, "nivel", nivel);
   size_t length = 0;
-  if (!allMapped(alignment, model, size, level) || !present(texto, "texto") ||
-      !fits(texto, "texto", TAVROPOS_QRCODE_M1_MAX, length))
-    return 0;
+  if (!symbolAccepted(alignment, texto, TAVROPOS_QRCODE_M1_MAX, length, model, size, level)) return 0;
   Frame<kCode2dFrameCapacity> frame;
   frame << reset() << align(*alignment) << qrModel(*model) << qrModuleSize(*size) << qrErrorLevel(*level);
   qrStore(frame, texto, length);
   frame << qrPrint() << kQrTrailer;
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
-int32_t _ImprimeQRCODE_M2(int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel, const char* texto) {
-  return printSymbol(Symbol::kQrCode, posicao, mapCode(kQrModelEscZ, "modeloQR", modeloQR),
+int32_t ImprimeQRCODE_M2(Connection& connection, int32_t posicao, int32_t modeloQR, int32_t tamanho, int32_t nivel,
+                         const char* texto) {
+  return printSymbol(connection, Symbol::kQrCode, posicao, mapCode(kQrModelEscZ, "modeloQR", modeloQR),
                      mapCode(kQrLevelEscZ, "nivel", nivel), mapCode(kQrModuleSize, "tamanho", tamanho), texto);
 }
 
-int32_t _ImprimePDF417_M2(int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel, const char* texto) {
-  return printSymbol(Symbol::kPdf417, posicao, mapCode(kPdfColumns, "colunas", colunas),
+int32_t ImprimePDF417_M2(Connection& connection, int32_t posicao, int32_t colunas, int32_t relacaoXY, int32_t nivel,
+                         const char* texto) {
+  return printSymbol(connection, Symbol::kPdf417, posicao, mapCode(kPdfColumns, "colunas", colunas),
                      mapCode(kPdfLevel, "nivel", nivel), mapCode(kPdfRatio, "relacaoXY", relacaoXY), texto);
 }
 
-int32_t _ImprimeDataMatrix_M2(int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho, const char* texto) {
-  return printSymbol(Symbol::kDataMatrix, posicao, mapCode(kMatrixHeight, "altura", altura),
+int32_t ImprimeDataMatrix_M2(Connection& connection, int32_t posicao, int32_t altura, int32_t largura, int32_t tamanho,
+                             const char* texto) {
+  return printSymbol(connection, Symbol::kDataMatrix, posicao, mapCode(kMatrixHeight, "altura", altura),
                      mapCode(kMatrixWidth, "largura", largura), mapCode(kMatrixSize, "tamanho", tamanho), texto);
 }
 

@@ -6,7 +6,6 @@
 #include "connection.h"
 #include "exports.h"
 #include "family.h"
-#include "printers.h"
 #include "reasons.h"
 #include "replies.h"
 #include "transport.h"
@@ -38,14 +37,12 @@ Why offlineCause(uint8_t reply) {
 
 namespace tavropos::impl {
 
-int32_t TavroPos_Confirm(TavroPos_Printer* printer, int32_t timeoutMs) {
-  const PrinterUse use(printer);
-  if (!use) return kNotDone;
+int32_t TavroPos_Confirm(Connection& printer, int32_t timeoutMs) {
   if (timeoutMs < 0 || timeoutMs > TAVROPOS_CONFIRM_TIMEOUT_MAX) {
     reasons::recordNamed(Why::kOutside, "timeoutMs", timeoutMs, 0, TAVROPOS_CONFIRM_TIMEOUT_MAX);
     return kNotDone;
   }
-  LockedConnection connection;
+  LockedConnection connection(printer);
   const int32_t family = familyOf(connection->familyCode).code;
   const bool realTimeFamily =
       family == TAVROPOS_FAMILY_KR4 || family == TAVROPOS_FAMILY_KR5 || family == TAVROPOS_FAMILY_KR3B;

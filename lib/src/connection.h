@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 // One printer connection: which transport is active, the send rule every print export ends with, the status
-// exchange, and the lock that serialises the calls on it. Which connection a call uses is the thread's current one
-// (printers.h): the flat exports' own, or the printer handle whose call is running.
+// exchange, and the lock that serialises the calls on it. Every call names the connection it talks to: the export
+// layer passes the flat exports' own or the printer handle's (printers.h).
 #pragma once
 
 #include <array>
@@ -75,13 +75,10 @@ struct Connection {
   ConnectionState state;
 };
 
-// The connection the calling thread's calls go to (printers.cpp).
-Connection& currentConnection() noexcept;
-
-// Holds the current connection's lock for its lifetime and gives access to its state.
+// Holds a connection's lock for its lifetime and gives access to its state.
 class LockedConnection {
  public:
-  LockedConnection() : connection_(currentConnection()) { connection_.lock.lock(); }
+  explicit LockedConnection(Connection& connection) : connection_(connection) { connection_.lock.lock(); }
   ~LockedConnection() { connection_.lock.unlock(); }
   LockedConnection(const LockedConnection&) = delete;
   LockedConnection& operator=(const LockedConnection&) = delete;
@@ -130,9 +127,9 @@ void closeLinks(ConnectionState& s);
 // TAVROPOS_LINK_* of the link frames go to.
 int32_t linkKind(const ConnectionState& s);
 
-// The send rule (on a connection whose lock the caller holds, or on the current one): 1 when every frame reached
-// the active transport, 0 when one was incomplete (refused: then nothing
-// is sent), when no connection is open, or when a write or send failed. Several frames go out in order under one
+// The send rule (on a connection whose lock the caller holds, or on one it names): 1 when every frame reached the
+// active transport, 0 when one was incomplete (refused: then nothing is sent), when no connection is open, or when
+// a write or send failed. Several frames go out in order under one
 // hold of the lock, each even when an earlier one failed; a failed frame's bytes are cleared. A frame that went
 // out only in part tears the link: every later frame and status query on it fails at once until it is reopened.
 template <size_t... Capacity>
@@ -153,13 +150,13 @@ int32_t sendFrame(LockedConnection& connection, Frame<Capacity>&... frames) {
   return all ? kDone : kNotDone;
 }
 template <size_t... Capacity>
-int32_t sendFrame(Frame<Capacity>&... frames) {
+int32_t sendFrame(Connection& connection, Frame<Capacity>&... frames) {
   if (!(frames.complete() && ...)) {
     reasons::record(Why::kFrameFull);
     return kNotDone;
   }
-  LockedConnection connection;
-  return sendFrame(connection, frames...);
+  LockedConnection locked(connection);
+  return sendFrame(locked, frames...);
 }
 
 }  // namespace tavropos

@@ -8,7 +8,6 @@
 #include "checks.h"
 #include "connection.h"
 #include "exports.h"
-#include "printers.h"
 #include "reasons.h"
 
 namespace tavropos::impl {
@@ -19,9 +18,7 @@ int32_t TavroPos_LastError(char* text, int32_t size) {
   return reasons::code(r);
 }
 
-int32_t TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t count) {
-  const PrinterUse use(printer);
-  if (!use) return kNotDone;
+int32_t TavroPos_Write(Connection& connection, const uint8_t* bytes, int32_t count) {
   if (!present(bytes, "bytes")) return kNotDone;
   if (count <= 0) {
     reasons::record(Why::kByteCount, count);
@@ -32,15 +29,13 @@ int32_t TavroPos_Write(TavroPos_Printer* printer, const uint8_t* bytes, int32_t 
     return kNotDone;
   }
   trace::frame(bytes, static_cast<size_t>(count));
-  LockedConnection connection;
-  return connection.send(bytes, static_cast<size_t>(count)) ? kDone : kNotDone;
+  LockedConnection locked(connection);
+  return locked.send(bytes, static_cast<size_t>(count)) ? kDone : kNotDone;
 }
 
-int32_t TavroPos_LinkKind(TavroPos_Printer* printer) {
-  const PrinterUse use(printer);
-  if (!use) return TAVROPOS_LINK_NONE;
-  LockedConnection connection;
-  return linkKind(*connection);
+int32_t TavroPos_LinkKind(Connection& connection) {
+  LockedConnection locked(connection);
+  return linkKind(*locked);
 }
 
 int32_t TavroPos_FromUtf8(const char* utf8, char* text, int32_t size) {

@@ -129,7 +129,7 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
 
 }  // namespace
 
-int32_t printPictureFile(const char* path, int32_t options) {
+int32_t printPictureFile(Connection& printer, const char* path, int32_t options) {
   const std::unique_ptr<FILE, FileCloser> file(openForReading(path));
   if (!file) {
     reasons::recordError(Why::kImageOpenFailed, errno);
@@ -163,7 +163,7 @@ int32_t printPictureFile(const char* path, int32_t options) {
   }
   const Picture decoded{picture.get(), static_cast<size_t>(width), static_cast<size_t>(height),
                         static_cast<size_t>(width) * static_cast<size_t>(components), kFormatOf[components - 1]};
-  return printPicture(decoded, options);
+  return printPicture(printer, decoded, options);
 }
 
 }  // namespace tavropos

@@ -14,7 +14,6 @@
 #include "exports.h"
 #include "family.h"
 #include "frame.h"
-#include "printers.h"
 #include "reasons.h"
 
 namespace tavropos {
@@ -95,8 +94,8 @@ bool printsRaster(const ConnectionState& state) {
   return false;
 }
 
-int32_t printPicture(const Picture& picture, int32_t options) {
-  LockedConnection connection;
+int32_t printPicture(Connection& printer, const Picture& picture, int32_t options) {
+  LockedConnection connection(printer);
   if (!printsRaster(*connection)) return kNotDone;
   Fitted size{};
   if (!fit(picture, options, static_cast<size_t>(connection->layout.paperWidth), size)) return kNotDone;
@@ -133,10 +132,9 @@ int32_t printPicture(const Picture& picture, int32_t options) {
 
 namespace tavropos::impl {
 
-int32_t TavroPos_PrintImage(TavroPos_Printer* printer, const uint8_t* pixels, int32_t width, int32_t height,
-                            int32_t stride, int32_t format, int32_t options) {
-  const PrinterUse use(printer);
-  if (!use || !present(pixels, "pixels") || !knownOptions(options) || !within(width, "width", 1, INT32_MAX) ||
+int32_t TavroPos_PrintImage(Connection& printer, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                            int32_t format, int32_t options) {
+  if (!present(pixels, "pixels") || !knownOptions(options) || !within(width, "width", 1, INT32_MAX) ||
       !within(height, "height", 1, INT32_MAX) || !within(format, "format", TAVROPOS_IMAGE_GREY, TAVROPOS_IMAGE_MONO))
     return kNotDone;
   const auto pixelFormat = static_cast<PixelFormat>(format);
@@ -148,17 +146,16 @@ int32_t TavroPos_PrintImage(TavroPos_Printer* printer, const uint8_t* pixels, in
   }
   const Picture picture{pixels, static_cast<size_t>(width), static_cast<size_t>(height), static_cast<size_t>(stride),
                         pixelFormat};
-  return printPicture(picture, options);
+  return printPicture(printer, picture, options);
 }
 
-int32_t TavroPos_PrintImageFile(TavroPos_Printer* printer, const char* path, int32_t options) {
-  const PrinterUse use(printer);
-  if (!use || !present(path, "path") || !knownOptions(options)) return kNotDone;
+int32_t TavroPos_PrintImageFile(Connection& printer, const char* path, int32_t options) {
+  if (!present(path, "path") || !knownOptions(options)) return kNotDone;
   {
-    LockedConnection connection;
+    LockedConnection connection(printer);
     if (!printsRaster(*connection)) return kNotDone;
   }
-  return printPictureFile(path, options);
+  return printPictureFile(printer, path, options);
 }
 
 }  // namespace tavropos::impl

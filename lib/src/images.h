@@ -15,11 +15,11 @@ bool knownOptions(int32_t options);
 // False (and the reason) when the connection's printer family prints no raster images.
 bool printsRaster(const ConnectionState& state);
 
-// Fits the picture to the current connection's paper by the options and sends its bands; 1 when every band went
-// out, otherwise 0 with the reason (nothing sent when it was refused).
-int32_t printPicture(const Picture& picture, int32_t options);
+// Fits the picture to the connection's paper by the options and sends its bands; 1 when every band went out,
+// otherwise 0 with the reason (nothing sent when it was refused).
+int32_t printPicture(Connection& printer, const Picture& picture, int32_t options);
 
 // Decodes a picture file (image_file.cpp) and prints it with printPicture; the one call that allocates.
-int32_t printPictureFile(const char* path, int32_t options);
+int32_t printPictureFile(Connection& printer, const char* path, int32_t options);
 
 }  // namespace tavropos

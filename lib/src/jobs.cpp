@@ -13,7 +13,6 @@
 #include "connection.h"
 #include "exports.h"
 #include "family.h"
-#include "printers.h"
 #include "reasons.h"
 #include "replies.h"
 #include "transport.h"
@@ -57,18 +56,14 @@ JobFamily jobFamily(int32_t familyCode) {
   }
 }
 
-// The family's kind of jobs; kNone with its reason.
-JobFamily jobFamilyOf(const ConnectionState& s) {
+// The start of a call that gives a job's ID: the caller's place for it, set to 0 (no job) until the call gives one,
+// and the family's kind of jobs; kNone with the reason for a NULL place or a family without jobs.
+JobFamily startJobCall(const ConnectionState& s, uint32_t* jobId) {
+  if (!present(jobId, "jobId")) return JobFamily::kNone;
+  *jobId = 0;
   const JobFamily family = jobFamily(s.familyCode);
   if (family == JobFamily::kNone) reasons::record(Why::kNoStatusRequest, s.familyCode);
   return family;
-}
-
-// The caller's place for a job's ID, set to 0 (no job) until the call gives one; false with the reason for NULL.
-bool clearedOut(uint32_t* jobId) {
-  if (!present(jobId, "jobId")) return false;
-  *jobId = 0;
-  return true;
 }
 
 // The next job number, or false with the reason.
@@ -262,12 +257,9 @@ int32_t TavroPos_SetFirstJobId(uint32_t firstJobId) {
   return kDone;
 }
 
-int32_t TavroPos_EndJob(TavroPos_Printer* printer, uint32_t* jobId) {
-  const PrinterUse use(printer);
-  if (!use) return kNotDone;
-  if (!clearedOut(jobId)) return kNotDone;
-  LockedConnection connection;
-  const JobFamily family = jobFamilyOf(*connection);
+int32_t TavroPos_EndJob(Connection& printer, uint32_t* jobId) {
+  LockedConnection connection(printer);
+  const JobFamily family = startJobCall(*connection, jobId);
   if (family == JobFamily::kNone) return kNotDone;
   if (linkKind(*connection) == TAVROPOS_LINK_FILE) {
     reasons::record(Why::kCaptureSilent);
@@ -293,16 +285,14 @@ int32_t TavroPos_EndJob(TavroPos_Printer* printer, uint32_t* jobId) {
   return kDone;
 }
 
-int32_t TavroPos_WaitJob(TavroPos_Printer* printer, uint32_t jobId, int32_t timeoutMs) {
-  const PrinterUse use(printer);
-  if (!use) return kNotDone;
+int32_t TavroPos_WaitJob(Connection& printer, uint32_t jobId, int32_t timeoutMs) {
   if (timeoutMs < 0) {
     reasons::recordNamed(Why::kOutside, "timeoutMs", timeoutMs, 0, INT32_MAX);
     return kNotDone;
   }
   uint32_t endedBefore = 0;
   {
-    LockedConnection connection;
+    LockedConnection connection(printer);
     JobLink& link = connection.jobs();
     if (link.lastJob == 0 || jobId < link.firstJob || jobId > link.lastJob) {
       reasons::record(Why::kJobUnknown, jobId, link.firstJob, link.lastJob);
@@ -313,19 +303,16 @@ int32_t TavroPos_WaitJob(TavroPos_Printer* printer, uint32_t jobId, int32_t time
   }
   // No job IDs: an in-order reply after the job proves it processed, the weaker meaning the reason states.
   if (impl::TavroPos_Confirm(printer, timeoutMs) != kDone) return kNotDone;
-  LockedConnection connection;
+  LockedConnection connection(printer);
   JobLink& link = connection.jobs();
   if (endedBefore > link.printed) link.printed = endedBefore;
   reasons::record(Why::kProcessedOnly, jobId);
   return kDone;
 }
 
-int32_t TavroPos_LastPrintedJob(TavroPos_Printer* printer, uint32_t* jobId) {
-  const PrinterUse use(printer);
-  if (!use) return kNotDone;
-  if (!clearedOut(jobId)) return kNotDone;
-  LockedConnection connection;
-  const JobFamily family = jobFamilyOf(*connection);
+int32_t TavroPos_LastPrintedJob(Connection& printer, uint32_t* jobId) {
+  LockedConnection connection(printer);
+  const JobFamily family = startJobCall(*connection, jobId);
   if (family == JobFamily::kNone) return kNotDone;
   if (family == JobFamily::kProcessedOnly) {
     reasons::record(Why::kNothingKnown);

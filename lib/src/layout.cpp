@@ -8,7 +8,6 @@
 #include "commands.h"
 #include "connection.h"
 #include "exports.h"
-#include "printers.h"
 #include "reasons.h"
 
 namespace tavropos {
@@ -31,42 +30,37 @@ namespace tavropos::impl {
 
 using namespace cmd;
 
-int32_t TavroPos_SetPaperWidth(TavroPos_Printer* printer, int32_t dots) {
-  const PrinterUse use(printer);
-  if (!use || !within(dots, "dots", TAVROPOS_PAPER_WIDTH_MIN, TAVROPOS_PAPER_WIDTH_MAX)) return kNotDone;
-  LockedConnection connection;
-  connection->layout.paperWidth = dots;
+int32_t TavroPos_SetPaperWidth(Connection& connection, int32_t dots) {
+  if (!within(dots, "dots", TAVROPOS_PAPER_WIDTH_MIN, TAVROPOS_PAPER_WIDTH_MAX)) return kNotDone;
+  LockedConnection locked(connection);
+  locked->layout.paperWidth = dots;
   return kDone;
 }
 
-int32_t TavroPos_Feed(TavroPos_Printer* printer, int32_t lines) {
-  const PrinterUse use(printer);
-  if (!use || !within(lines, "lines", 0, kMaxFeedLines)) return kNotDone;
+int32_t TavroPos_Feed(Connection& connection, int32_t lines) {
+  if (!within(lines, "lines", 0, kMaxFeedLines)) return kNotDone;
   Frame<printAndFeed(0).size()> frame;
   frame << printAndFeed(static_cast<uint8_t>(lines));
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
-int32_t TavroPos_Cut(TavroPos_Printer* printer, int32_t partial, int32_t feedLines) {
-  const PrinterUse use(printer);
-  if (!use || !within(partial, "partial", 0, 1) || !within(feedLines, "feedLines", 0, kMaxFeedLines)) return kNotDone;
+int32_t TavroPos_Cut(Connection& connection, int32_t partial, int32_t feedLines) {
+  if (!within(partial, "partial", 0, 1) || !within(feedLines, "feedLines", 0, kMaxFeedLines)) return kNotDone;
   Frame<printAndFeed(0).size() + feedAndCut(false).size()> frame;
   frame << printAndFeed(static_cast<uint8_t>(feedLines)) << feedAndCut(partial == 1);
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
-int32_t TavroPos_SetTextSize(TavroPos_Printer* printer, int32_t width, int32_t height) {
-  const PrinterUse use(printer);
-  if (!use || !within(width, "width", 1, kMaxMagnification) || !within(height, "height", 1, kMaxMagnification))
-    return kNotDone;
+int32_t TavroPos_SetTextSize(Connection& connection, int32_t width, int32_t height) {
+  if (!within(width, "width", 1, kMaxMagnification) || !within(height, "height", 1, kMaxMagnification)) return kNotDone;
   const auto n = static_cast<uint8_t>((width - 1) * 16 + (height - 1));
   {
-    LockedConnection connection;
-    connection->layout.textSize = n;
+    LockedConnection locked(connection);
+    locked->layout.textSize = n;
   }
   Frame<characterSize(0).size()> frame;
   frame << characterSize(n);
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 }  // namespace tavropos::impl

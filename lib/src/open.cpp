@@ -86,11 +86,11 @@ bool startsWith(const char* text, const char* prefix, const char*& rest) {
   return true;
 }
 
-// Opens the printer `target` (not NULL) names on the current connection (under its lock): tcp:ADDRESS or a
+// Opens the printer `target` (not NULL) names on `connection` (under its lock): tcp:ADDRESS or a
 // dotted address, serial:PATH or a device path, file:PATH for a capture file. Anything else, a host name above
 // all, is refused: names are not looked up, and a capture is never opened by a name that was meant for a printer.
-bool openTarget(const char* target, int32_t modelo) {
-  LockedConnection connection;
+bool openTarget(Connection& printer, const char* target, int32_t modelo) {
+  LockedConnection connection(printer);
   connection->familyCode = modelo;
   const char* rest = target;
   const bool tcp = startsWith(target, "tcp:", rest);
@@ -122,8 +122,8 @@ bool openTarget(const char* target, int32_t modelo) {
 
 namespace tavropos::impl {
 
-int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
-  LockedConnection connection;
+int32_t AbrePortaSerial(const char* porta, int32_t modelo) {
+  LockedConnection connection(flatConnection());
   if (porta == nullptr) {
     connection->familyCode = modelo;
     if (connection->serial.isOpen()) connection->serial.close();
@@ -134,8 +134,8 @@ int32_t _AbrePortaSerial(const char* porta, int32_t modelo) {
   return openSerial(*connection, porta, modelo) ? kDone : kNotDone;
 }
 
-int32_t _FechaPortaSerial(void) {
-  LockedConnection connection;
+int32_t FechaPortaSerial(void) {
+  LockedConnection connection(flatConnection());
   if (!connection->serial.isOpen()) {
     reasons::record(Why::kNoSerialPort);
     return kNotDone;
@@ -146,8 +146,8 @@ int32_t _FechaPortaSerial(void) {
   return kNotDone;
 }
 
-int32_t _AbreSocket(const char* ip, int32_t modelo) {
-  LockedConnection connection;
+int32_t AbreSocket(const char* ip, int32_t modelo) {
+  LockedConnection connection(flatConnection());
   connection->familyCode = modelo;
   if (connection->tcpActive) {
     reasons::record(Why::kTcpAlreadyOpen);
@@ -165,8 +165,8 @@ int32_t _AbreSocket(const char* ip, int32_t modelo) {
   return connectTcp(*connection, address, port) ? kDone : kNotDone;
 }
 
-int32_t _FechaSocket(void) {
-  LockedConnection connection;
+int32_t FechaSocket(void) {
+  LockedConnection connection(flatConnection());
   if (!connection->tcpActive) {
     reasons::record(Why::kNoTcpLink);
     return kNotDone;
@@ -179,7 +179,7 @@ int32_t _FechaSocket(void) {
 TavroPos_Printer* TavroPos_Open(const char* target, int32_t modelo) {
   if (!present(target, "target")) return nullptr;
   PrinterReservation printer;
-  if (!printer || !openTarget(target, modelo)) return nullptr;
+  if (!printer || !openTarget(printer.connection(), target, modelo)) return nullptr;
   return printer.publish();
 }
 

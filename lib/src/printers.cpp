@@ -3,10 +3,6 @@
 
 #include <atomic>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace tavropos {
 namespace {
 
@@ -44,19 +40,8 @@ constexpr uint64_t kGenerationLimit = uint64_t{1} << (kValueBits - 1 - kSlotBits
 static_assert(TAVROPOS_MAX_PRINTERS <= (1 << kSlotBits));
 static_assert(kGenerationLimit <= (uint64_t{1} << (64 - SlotWord::kGenerationShift)));
 
-Connection flatConnection;
+Connection flatOne;
 Slot slots[TAVROPOS_MAX_PRINTERS];
-
-#if defined(_WIN32)
-// A Win32 TLS slot: a thread's first use allocates nothing.
-DWORD currentSlot = TlsAlloc();
-Connection* current() { return static_cast<Connection*>(TlsGetValue(currentSlot)); }
-void setCurrent(Connection* c) { TlsSetValue(currentSlot, c); }
-#else
-__thread Connection* currentOne __attribute__((tls_model("initial-exec"))) = nullptr;
-Connection* current() { return currentOne; }
-void setCurrent(Connection* c) { currentOne = c; }
-#endif
 
 TavroPos_Printer* handleOf(int slot, uint64_t generation) {
   const uintptr_t value =
@@ -93,25 +78,17 @@ void releaseSlot(int slot) {
 
 }  // namespace
 
-Connection& currentConnection() noexcept {
-  Connection* c = current();
-  return c != nullptr ? *c : flatConnection;
-}
+Connection& flatConnection() noexcept { return flatOne; }
 
 PrinterUse::PrinterUse(TavroPos_Printer* printer) noexcept : slot_(useOpenSlot(printer, SlotState::kOpen)) {
-  if (slot_ < 0) {
-    reasons::record(Why::kUnknownPrinter);
-    return;
-  }
-  outer_ = current();
-  setCurrent(&slots[slot_].connection);
+  if (slot_ < 0) reasons::record(Why::kUnknownPrinter);
 }
 
 PrinterUse::~PrinterUse() {
-  if (slot_ < 0) return;
-  setCurrent(outer_);
-  releaseSlot(slot_);
+  if (slot_ >= 0) releaseSlot(slot_);
 }
+
+Connection& PrinterUse::connection() const noexcept { return slots[slot_].connection; }
 
 PrinterReservation::PrinterReservation() noexcept {
   for (int i = 0; i < TAVROPOS_MAX_PRINTERS && slot_ < 0; ++i) {
@@ -138,17 +115,15 @@ PrinterReservation::PrinterReservation() noexcept {
   state.tcpOwed = {};
   state.serialOwed = {};
   state.layout = {};
-  outer_ = current();
-  setCurrent(&slots[slot_].connection);
 }
 
 PrinterReservation::~PrinterReservation() {
-  if (slot_ < 0) return;
-  setCurrent(outer_);
-  if (published_) return;
+  if (slot_ < 0 || published_) return;
   std::atomic<uint64_t>& word = slots[slot_].word;
   word.store(SlotWord::withState(word.load(std::memory_order_relaxed), SlotState::kFree), std::memory_order_release);
 }
+
+Connection& PrinterReservation::connection() const noexcept { return slots[slot_].connection; }
 
 TavroPos_Printer* PrinterReservation::publish() noexcept {
   std::atomic<uint64_t>& word = slots[slot_].word;

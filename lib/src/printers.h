@@ -12,7 +12,11 @@
 
 namespace tavropos {
 
-// A call in progress on a printer handle: while it lives, the handle's connection is the thread's current one
+// The flat exports' one connection, which their opens and closes name themselves and the export layer hands to
+// the implementations of the flat printer exports.
+Connection& flatConnection() noexcept;
+
+// A call in progress on a printer handle: while it lives, the handle's connection is the one connection() gives
 // and it cannot be reused (a close waits for the calls that hold its lock and frees it after the last use).
 // False (reason "unknown printer" recorded) when the handle is not one that is open.
 class PrinterUse {
@@ -22,14 +26,15 @@ class PrinterUse {
   PrinterUse(const PrinterUse&) = delete;
   PrinterUse& operator=(const PrinterUse&) = delete;
   explicit operator bool() const { return slot_ >= 0; }
+  // The handle's connection; only while the use is true.
+  Connection& connection() const noexcept;
 
  private:
   int slot_ = -1;
-  Connection* outer_ = nullptr;
 };
 
-// A slot being opened: reserved (or reason "too many printers"), the thread's current connection while it
-// lives; published as a handle by publish(), freed again otherwise.
+// A slot being opened: reserved (or reason "too many printers"), its connection() opened while it lives;
+// published as a handle by publish(), freed again otherwise.
 class PrinterReservation {
  public:
   PrinterReservation() noexcept;
@@ -37,12 +42,13 @@ class PrinterReservation {
   PrinterReservation(const PrinterReservation&) = delete;
   PrinterReservation& operator=(const PrinterReservation&) = delete;
   explicit operator bool() const { return slot_ >= 0; }
+  // The reserved slot's connection; only while the reservation is true.
+  Connection& connection() const noexcept;
   TavroPos_Printer* publish() noexcept;
 
  private:
   int slot_ = -1;
   bool published_ = false;
-  Connection* outer_ = nullptr;
 };
 
 // Closes a handle's links and frees its slot (once no call uses it any more); false, reason recorded, for a

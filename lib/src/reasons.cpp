@@ -22,83 +22,94 @@ __thread Reason lastReason __attribute__((tls_model("initial-exec")));
 struct Entry {
   Why why;
   int32_t code;
+  const char* words;  // the words of a cause that takes no value; NULL for one worded with its values
 };
 
-// The code of each kind of failure; the words are in format() below, in the same order.
+// The code of each kind of failure, and its words when they take no value; the words with values are in the
+// functions below.
 constexpr Entry kCodes[] = {
-    {Why::kNone, TAVROPOS_OK},
-    {Why::kOutside, TAVROPOS_E_ARGUMENT},
-    {Why::kMissing, TAVROPOS_E_ARGUMENT},
-    {Why::kTooLong, TAVROPOS_E_ARGUMENT},
-    {Why::kNotDecimal, TAVROPOS_E_ARGUMENT},
-    {Why::kListCount, TAVROPOS_E_ARGUMENT},
-    {Why::kListTooLong, TAVROPOS_E_ARGUMENT},
-    {Why::kFrameFull, TAVROPOS_E_ARGUMENT},
-    {Why::kByteCount, TAVROPOS_E_ARGUMENT},
-    {Why::kTextTooSmall, TAVROPOS_E_ARGUMENT},
-    {Why::kNoConnection, TAVROPOS_E_NOT_OPEN},
-    {Why::kTorn, TAVROPOS_E_LINK_TORN},
-    {Why::kPeerClosed, TAVROPOS_E_HUNG_UP},
-    {Why::kWriteTimedOut, TAVROPOS_E_WRITE_TIMEOUT},
-    {Why::kWriteFailed, TAVROPOS_E_DEVICE},
-    {Why::kWriteReset, TAVROPOS_E_HUNG_UP},
-    {Why::kNoReply, TAVROPOS_E_NO_REPLY},
-    {Why::kReplyEndedTcp, TAVROPOS_E_HUNG_UP},
-    {Why::kReplyEndedDevice, TAVROPOS_E_NO_REPLY},
-    {Why::kReceiveFailed, TAVROPOS_E_DEVICE},
-    {Why::kCaptureSilent, TAVROPOS_E_NO_REPLY},
-    {Why::kNoReadBack, TAVROPOS_E_NO_REPLY},
-    {Why::kNoStatusRequest, TAVROPOS_E_NO_STATUS_REQUEST},
-    {Why::kBadReply, TAVROPOS_E_BAD_REPLY},
-    {Why::kPortOpenFailed, TAVROPOS_E_DEVICE},
-    {Why::kPortConfigFailed, TAVROPOS_E_DEVICE},
-    {Why::kPortWrongKind, TAVROPOS_E_ADDRESS},
-    {Why::kNoSerialPort, TAVROPOS_E_NOT_OPEN},
-    {Why::kCloseFailed, TAVROPOS_E_DEVICE},
-    {Why::kTcpAlreadyOpen, TAVROPOS_E_ALREADY_OPEN},
-    {Why::kIpMalformed, TAVROPOS_E_ADDRESS},
-    {Why::kTargetMalformed, TAVROPOS_E_ADDRESS},
-    {Why::kConnectRefused, TAVROPOS_E_CONNECTION_REFUSED},
-    {Why::kConnectTimedOut, TAVROPOS_E_CONNECT_TIMEOUT},
-    {Why::kConnectFailed, TAVROPOS_E_DEVICE},
-    {Why::kNoTcpLink, TAVROPOS_E_NOT_OPEN},
-    {Why::kUnknownPrinter, TAVROPOS_E_UNKNOWN_PRINTER},
-    {Why::kTooManyPrinters, TAVROPOS_E_TOO_MANY_PRINTERS},
-    {Why::kMalformedText, TAVROPOS_E_MALFORMED_TEXT},
-    {Why::kNotPrintable, TAVROPOS_E_NOT_PRINTABLE},
-    {Why::kConfirmTimedOut, TAVROPOS_E_CONFIRM_TIMEOUT},
-    {Why::kOffline, TAVROPOS_E_OFFLINE},
-    {Why::kPaperOut, TAVROPOS_E_PAPER_OUT},
-    {Why::kPaperNearEnd, TAVROPOS_E_PAPER_OUT},
-    {Why::kCoverOpen, TAVROPOS_E_COVER_OPEN},
-    {Why::kPortDenied, TAVROPOS_E_PERMISSION},
-    {Why::kPortInUse, TAVROPOS_E_IN_USE},
-    {Why::kClosedInProgress, TAVROPOS_E_CLOSED},
-    {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY},
-    {Why::kControlInText, TAVROPOS_E_MALFORMED_TEXT},
-    {Why::kAliased, TAVROPOS_E_ARGUMENT},
-    {Why::kTargetNotNamed, TAVROPOS_E_ADDRESS},
-    {Why::kCaptureNotNamed, TAVROPOS_E_ADDRESS},
-    {Why::kNotACapture, TAVROPOS_E_ADDRESS},
-    {Why::kNoRaster, TAVROPOS_E_NO_RASTER},
-    {Why::kOptionBits, TAVROPOS_E_ARGUMENT},
-    {Why::kImageOpenFailed, TAVROPOS_E_DEVICE},
-    {Why::kNotAnImage, TAVROPOS_E_BAD_IMAGE},
-    {Why::kImageDamaged, TAVROPOS_E_BAD_IMAGE},
-    {Why::kImageFileTooLarge, TAVROPOS_E_IMAGE_TOO_LARGE},
-    {Why::kImageTooWide, TAVROPOS_E_IMAGE_TOO_LARGE},
-    {Why::kImageTooTall, TAVROPOS_E_IMAGE_TOO_LARGE},
-    {Why::kProcessedOnly, TAVROPOS_E_PROCESSED_NOT_PRINTED},
-    {Why::kJobTimedOut, TAVROPOS_E_JOB_TIMEOUT},
-    {Why::kJobPaperOut, TAVROPOS_E_PAPER_OUT},
-    {Why::kJobCoverOpen, TAVROPOS_E_COVER_OPEN},
-    {Why::kJobOffline, TAVROPOS_E_OFFLINE},
-    {Why::kJobLinkGone, TAVROPOS_E_HUNG_UP},
-    {Why::kJobUnknown, TAVROPOS_E_UNKNOWN_JOB},
-    {Why::kNothingKnown, TAVROPOS_E_CANNOT_KNOW},
-    {Why::kNoIdReply, TAVROPOS_E_NO_REPLY},
-    {Why::kBadFrame, TAVROPOS_E_BAD_REPLY},
-    {Why::kNoJobNumber, TAVROPOS_E_ARGUMENT},
+    {Why::kNone, TAVROPOS_OK, ""},
+    {Why::kOutside, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kMissing, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kTooLong, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kNotDecimal, TAVROPOS_E_ARGUMENT, "refused: a value in lista is not a decimal number"},
+    {Why::kListCount, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kListTooLong, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kFrameFull, TAVROPOS_E_ARGUMENT, "refused: the data does not fit the frame"},
+    {Why::kByteCount, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kTextTooSmall, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kNoConnection, TAVROPOS_E_NOT_OPEN, "no connection is open"},
+    {Why::kTorn, TAVROPOS_E_LINK_TORN,
+     "torn link: an earlier frame went out only in part or the printer hung up, nothing more is "
+     "sent until it is reopened"},
+    {Why::kPeerClosed, TAVROPOS_E_HUNG_UP, "the printer had closed the connection; nothing was sent, the link is shut"},
+    {Why::kWriteTimedOut, TAVROPOS_E_WRITE_TIMEOUT, nullptr},
+    {Why::kWriteFailed, TAVROPOS_E_DEVICE, nullptr},
+    {Why::kWriteReset, TAVROPOS_E_HUNG_UP, nullptr},
+    {Why::kNoReply, TAVROPOS_E_NO_REPLY, nullptr},
+    {Why::kReplyEndedTcp, TAVROPOS_E_HUNG_UP, "the printer closed the connection without a reply; the link is shut"},
+    {Why::kReplyEndedDevice, TAVROPOS_E_NO_REPLY, "no status reply: the device is at its end"},
+    {Why::kReceiveFailed, TAVROPOS_E_DEVICE, "the receive failed; the link is shut"},
+    {Why::kCaptureSilent, TAVROPOS_E_NO_REPLY, "no status reply: a capture file does not answer"},
+    {Why::kNoReadBack, TAVROPOS_E_NO_REPLY, "no status reply: the device does not read back"},
+    {Why::kNoStatusRequest, TAVROPOS_E_NO_STATUS_REQUEST, nullptr},
+    {Why::kBadReply, TAVROPOS_E_BAD_REPLY, nullptr},
+    {Why::kPortOpenFailed, TAVROPOS_E_DEVICE, nullptr},
+    {Why::kPortConfigFailed, TAVROPOS_E_DEVICE, nullptr},
+    {Why::kPortWrongKind, TAVROPOS_E_ADDRESS, "not a serial line, character device or regular file; closed again"},
+    {Why::kNoSerialPort, TAVROPOS_E_NOT_OPEN, "no serial port is open"},
+    {Why::kCloseFailed, TAVROPOS_E_DEVICE, "the close failed"},
+    {Why::kTcpAlreadyOpen, TAVROPOS_E_ALREADY_OPEN, "a TCP connection is already open"},
+    {Why::kIpMalformed, TAVROPOS_E_ADDRESS,
+     "refused: ip is not a dotted IPv4 address with an optional :port of 1 to 65535"},
+    {Why::kTargetMalformed, TAVROPOS_E_ADDRESS,
+     "refused: target is not a dotted IPv4 address with an optional :port of 1 to 65535"},
+    {Why::kConnectRefused, TAVROPOS_E_CONNECTION_REFUSED, nullptr},
+    {Why::kConnectTimedOut, TAVROPOS_E_CONNECT_TIMEOUT, nullptr},
+    {Why::kConnectFailed, TAVROPOS_E_DEVICE, nullptr},
+    {Why::kNoTcpLink, TAVROPOS_E_NOT_OPEN, "no TCP connection is open"},
+    {Why::kUnknownPrinter, TAVROPOS_E_UNKNOWN_PRINTER,
+     "unknown printer: not a handle TavroPos_Open gave, or closed since"},
+    {Why::kTooManyPrinters, TAVROPOS_E_TOO_MANY_PRINTERS, nullptr},
+    {Why::kMalformedText, TAVROPOS_E_MALFORMED_TEXT, nullptr},
+    {Why::kNotPrintable, TAVROPOS_E_NOT_PRINTABLE, nullptr},
+    {Why::kConfirmTimedOut, TAVROPOS_E_CONFIRM_TIMEOUT, nullptr},
+    {Why::kOffline, TAVROPOS_E_OFFLINE, nullptr},
+    {Why::kPaperOut, TAVROPOS_E_PAPER_OUT, nullptr},
+    {Why::kPaperNearEnd, TAVROPOS_E_PAPER_OUT, nullptr},
+    {Why::kCoverOpen, TAVROPOS_E_COVER_OPEN, nullptr},
+    {Why::kPortDenied, TAVROPOS_E_PERMISSION, nullptr},
+    {Why::kPortInUse, TAVROPOS_E_IN_USE, "cannot open the port: it is already in use by another handle or program"},
+    {Why::kClosedInProgress, TAVROPOS_E_CLOSED, "closed while in progress: TavroPos_Close() ended the call"},
+    {Why::kUnaskedReply, TAVROPOS_E_BAD_REPLY, nullptr},
+    {Why::kControlInText, TAVROPOS_E_MALFORMED_TEXT, nullptr},
+    {Why::kAliased, TAVROPOS_E_ARGUMENT, "refused: text and utf8 overlap; the conversion needs a buffer of its own"},
+    {Why::kTargetNotNamed, TAVROPOS_E_ADDRESS, nullptr},
+    {Why::kCaptureNotNamed, TAVROPOS_E_ADDRESS,
+     "refused: target is a regular file, not a printer; name a capture file as file:PATH; closed "
+     "again"},
+    {Why::kNotACapture, TAVROPOS_E_ADDRESS, "refused: a file: target must be an existing regular file; closed again"},
+    {Why::kNoRaster, TAVROPOS_E_NO_RASTER, nullptr},
+    {Why::kOptionBits, TAVROPOS_E_ARGUMENT, nullptr},
+    {Why::kImageOpenFailed, TAVROPOS_E_DEVICE, nullptr},
+    {Why::kNotAnImage, TAVROPOS_E_BAD_IMAGE, nullptr},
+    {Why::kImageDamaged, TAVROPOS_E_BAD_IMAGE, nullptr},
+    {Why::kImageFileTooLarge, TAVROPOS_E_IMAGE_TOO_LARGE, nullptr},
+    {Why::kImageTooWide, TAVROPOS_E_IMAGE_TOO_LARGE, nullptr},
+    {Why::kImageTooTall, TAVROPOS_E_IMAGE_TOO_LARGE, nullptr},
+    {Why::kProcessedOnly, TAVROPOS_E_PROCESSED_NOT_PRINTED, nullptr},
+    {Why::kJobTimedOut, TAVROPOS_E_JOB_TIMEOUT, nullptr},
+    {Why::kJobPaperOut, TAVROPOS_E_PAPER_OUT, nullptr},
+    {Why::kJobCoverOpen, TAVROPOS_E_COVER_OPEN, nullptr},
+    {Why::kJobOffline, TAVROPOS_E_OFFLINE, nullptr},
+    {Why::kJobLinkGone, TAVROPOS_E_HUNG_UP, nullptr},
+    {Why::kJobUnknown, TAVROPOS_E_UNKNOWN_JOB, nullptr},
+    {Why::kNothingKnown, TAVROPOS_E_CANNOT_KNOW,
+     "cannot know: the printer reports no job printed before this connection (power cycled, or "
+     "none printed since it came on)"},
+    {Why::kNoIdReply, TAVROPOS_E_NO_REPLY, nullptr},
+    {Why::kBadFrame, TAVROPOS_E_BAD_REPLY, "a framed reply (process ID or automatic status) broke its pattern"},
+    {Why::kNoJobNumber, TAVROPOS_E_ARGUMENT, "every job number of this run is used"},
 };
 static_assert(std::size(kCodes) == static_cast<size_t>(Why::kLast) + 1);
 
@@ -180,43 +191,30 @@ const char* stateWords(Why why) {
   }
 }
 
-}  // namespace
-
-Reason& slot() noexcept { return lastReason; }
-
-void recordAddress(Why why, const uint8_t (&address)[4], uint16_t port, int error, int64_t a) noexcept {
-  Reason& r = slot();
-  record(why, a);
-  for (int i = 0; i < 4; ++i) r.address[i] = address[i];
-  r.port = port;
-  r.error = error;
-}
-
-int32_t code(const Reason& r) noexcept {
-  const auto i = static_cast<size_t>(r.why);
-  return i < std::size(kCodes) ? kCodes[i].code : TAVROPOS_OK;
-}
-
-size_t format(const Reason& r, char* text, size_t size) noexcept {
-  char scratch[1];
-  if (text == nullptr || size == 0) {
-    text = scratch;
-    size = sizeof scratch;
-  }
-  char errorText[128];
-  const auto systemText = [&] { return systemErrorText(r.error, errorText, sizeof errorText); };
-  const long long a = r.value[0];
-  const long long b = r.value[1];
-  const long long c = r.value[2];
+// A reason put in words: its values as the words use them, and the words of each group of causes with values.
+struct Wording {
+  const Reason& r;
+  char* text;
+  size_t size;
+  long long a = r.value[0];
+  long long b = r.value[1];
+  long long c = r.value[2];
   const char* torn = r.value[2] != 0 ? "; the link is torn until it is reopened" : "";
   const char* nothingSent = r.value[2] != 0 ? "; nothing was sent" : "";
-  const unsigned q[4] = {r.address[0], r.address[1], r.address[2], r.address[3]};
+  unsigned q[4] = {r.address[0], r.address[1], r.address[2], r.address[3]};
   const char* name = r.name != nullptr ? r.name : "an argument";
-  int n = 0;
+  mutable char errorText[128] = {};
+
+  const char* systemText() const { return systemErrorText(r.error, errorText, sizeof errorText); }
+  int arguments() const;
+  int link() const;
+  int printer() const;
+};
+
+// Refused arguments; -1 for another cause.
+int Wording::arguments() const {
+  int n = -1;
   switch (r.why) {
-    case Why::kNone:
-      n = std::snprintf(text, size, "%s", "");
-      break;
     case Why::kOutside:
       n = std::snprintf(text, size, "refused: %s %lld is outside %lld..%lld", name, a, b, c);
       break;
@@ -226,17 +224,11 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kTooLong:
       n = std::snprintf(text, size, "refused: %s of %lld bytes is longer than the %lld this frame holds", name, a, b);
       break;
-    case Why::kNotDecimal:
-      n = std::snprintf(text, size, "refused: a value in lista is not a decimal number");
-      break;
     case Why::kListCount:
       n = std::snprintf(text, size, "refused: lista has %lld values, %lld are needed", a, b);
       break;
     case Why::kListTooLong:
       n = std::snprintf(text, size, "refused: lista has more than the %lld command bytes this frame holds", a);
-      break;
-    case Why::kFrameFull:
-      n = std::snprintf(text, size, "refused: the data does not fit the frame");
       break;
     case Why::kByteCount:
       n = std::snprintf(text, size, "refused: count %lld is not a number of bytes to send (1 or more)", a);
@@ -244,17 +236,37 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kTextTooSmall:
       n = std::snprintf(text, size, "refused: text of %lld bytes cannot hold the converted text and its NUL", a);
       break;
-    case Why::kNoConnection:
-      n = std::snprintf(text, size, "no connection is open");
+    case Why::kMalformedText:
+      n = std::snprintf(text, size, "refused: %s is not well-formed UTF-8 (at byte %lld)%s", name, a, nothingSent);
       break;
-    case Why::kTorn:
+    case Why::kNotPrintable:
+      n = std::snprintf(text, size, "%lld characters not printable (first U+%04llX)", a, b);
+      break;
+    case Why::kControlInText:
       n = std::snprintf(text, size,
-                        "torn link: an earlier frame went out only in part or the printer hung up, nothing more is "
-                        "sent until it is reopened");
+                        "refused: %s holds control byte %02llX at byte %lld; text takes no commands (send commands "
+                        "with TavroPos_Write)%s",
+                        name, b, a, nothingSent);
       break;
-    case Why::kPeerClosed:
-      n = std::snprintf(text, size, "the printer had closed the connection; nothing was sent, the link is shut");
+    case Why::kTargetNotNamed:
+      n = std::snprintf(text, size,
+                        "refused: target is neither a dotted IPv4 address nor a device path; host names are not "
+                        "looked up (give tcp:192.168.0.50, a device path such as %s, or file:PATH for a capture)",
+                        kDeviceExample);
       break;
+    case Why::kOptionBits:
+      n = std::snprintf(text, size, "refused: options 0x%llX has bits no option uses (0x%llX)", a, b);
+      break;
+    default:
+      break;
+  }
+  return n;
+}
+
+// The link: writes, replies, opens and connections; -1 for another cause.
+int Wording::link() const {
+  int n = -1;
+  switch (r.why) {
     case Why::kWriteTimedOut:
       n = std::snprintf(text, size, "write timed out after %lld of %lld bytes%s", a, b, torn);
       break;
@@ -266,21 +278,6 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       break;
     case Why::kNoReply:
       n = std::snprintf(text, size, "no status reply within %lld ms", a);
-      break;
-    case Why::kReplyEndedTcp:
-      n = std::snprintf(text, size, "the printer closed the connection without a reply; the link is shut");
-      break;
-    case Why::kReplyEndedDevice:
-      n = std::snprintf(text, size, "no status reply: the device is at its end");
-      break;
-    case Why::kReceiveFailed:
-      n = std::snprintf(text, size, "the receive failed; the link is shut");
-      break;
-    case Why::kCaptureSilent:
-      n = std::snprintf(text, size, "no status reply: a capture file does not answer");
-      break;
-    case Why::kNoReadBack:
-      n = std::snprintf(text, size, "no status reply: the device does not read back");
       break;
     case Why::kNoStatusRequest:
       n = std::snprintf(text, size, "family code %lld has no status request; nothing was asked", a);
@@ -295,25 +292,6 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       n = std::snprintf(text, size, "the line settings could not be applied (%s); the port was closed again",
                         systemText());
       break;
-    case Why::kPortWrongKind:
-      n = std::snprintf(text, size, "not a serial line, character device or regular file; closed again");
-      break;
-    case Why::kNoSerialPort:
-      n = std::snprintf(text, size, "no serial port is open");
-      break;
-    case Why::kCloseFailed:
-      n = std::snprintf(text, size, "the close failed");
-      break;
-    case Why::kTcpAlreadyOpen:
-      n = std::snprintf(text, size, "a TCP connection is already open");
-      break;
-    case Why::kIpMalformed:
-      n = std::snprintf(text, size, "refused: ip is not a dotted IPv4 address with an optional :port of 1 to 65535");
-      break;
-    case Why::kTargetMalformed:
-      n = std::snprintf(text, size,
-                        "refused: target is not a dotted IPv4 address with an optional :port of 1 to 65535");
-      break;
     case Why::kConnectRefused:
       n = std::snprintf(text, size, "connection refused by %u.%u.%u.%u:%u (%s)", q[0], q[1], q[2], q[3],
                         static_cast<unsigned>(r.port), systemText());
@@ -326,21 +304,25 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       n = std::snprintf(text, size, "cannot connect to %u.%u.%u.%u:%u (%s)", q[0], q[1], q[2], q[3],
                         static_cast<unsigned>(r.port), systemText());
       break;
-    case Why::kNoTcpLink:
-      n = std::snprintf(text, size, "no TCP connection is open");
-      break;
-    case Why::kUnknownPrinter:
-      n = std::snprintf(text, size, "unknown printer: not a handle TavroPos_Open gave, or closed since");
-      break;
     case Why::kTooManyPrinters:
       n = std::snprintf(text, size, "too many printers: %lld handles are open already", a);
       break;
-    case Why::kMalformedText:
-      n = std::snprintf(text, size, "refused: %s is not well-formed UTF-8 (at byte %lld)%s", name, a, nothingSent);
+    case Why::kPortDenied:
+      n = std::snprintf(text, size, "cannot open the port: permission denied (%s)", systemText());
       break;
-    case Why::kNotPrintable:
-      n = std::snprintf(text, size, "%lld characters not printable (first U+%04llX)", a, b);
+    case Why::kUnaskedReply:
+      n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);
       break;
+    default:
+      break;
+  }
+  return n;
+}
+
+// The printer's state, pictures and jobs; -1 for another cause.
+int Wording::printer() const {
+  int n = -1;
+  switch (r.why) {
     case Why::kConfirmTimedOut:
       if (const char* cause = stateWords(r.cause))
         n = std::snprintf(text, size, "no confirmation within %lld ms (%s)", a, cause);
@@ -353,46 +335,8 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
     case Why::kCoverOpen:
       n = std::snprintf(text, size, "not confirmed: %s", stateWords(r.why));
       break;
-    case Why::kPortDenied:
-      n = std::snprintf(text, size, "cannot open the port: permission denied (%s)", systemText());
-      break;
-    case Why::kPortInUse:
-      n = std::snprintf(text, size, "cannot open the port: it is already in use by another handle or program");
-      break;
-    case Why::kControlInText:
-      n = std::snprintf(text, size,
-                        "refused: %s holds control byte %02llX at byte %lld; text takes no commands (send commands "
-                        "with TavroPos_Write)%s",
-                        name, b, a, nothingSent);
-      break;
-    case Why::kAliased:
-      n = std::snprintf(text, size, "refused: text and utf8 overlap; the conversion needs a buffer of its own");
-      break;
-    case Why::kTargetNotNamed:
-      n = std::snprintf(text, size,
-                        "refused: target is neither a dotted IPv4 address nor a device path; host names are not "
-                        "looked up (give tcp:192.168.0.50, a device path such as %s, or file:PATH for a capture)",
-                        kDeviceExample);
-      break;
-    case Why::kCaptureNotNamed:
-      n = std::snprintf(text, size,
-                        "refused: target is a regular file, not a printer; name a capture file as file:PATH; closed "
-                        "again");
-      break;
-    case Why::kNotACapture:
-      n = std::snprintf(text, size, "refused: a file: target must be an existing regular file; closed again");
-      break;
-    case Why::kUnaskedReply:
-      n = std::snprintf(text, size, "reply byte %02llX answers no request that was asked; nothing is taken from it", a);
-      break;
-    case Why::kClosedInProgress:
-      n = std::snprintf(text, size, "closed while in progress: TavroPos_Close() ended the call");
-      break;
     case Why::kNoRaster:
       n = std::snprintf(text, size, "family code %lld prints no raster images; nothing was sent", a);
-      break;
-    case Why::kOptionBits:
-      n = std::snprintf(text, size, "refused: options 0x%llX has bits no option uses (0x%llX)", a, b);
       break;
     case Why::kImageOpenFailed:
       n = std::snprintf(text, size, "cannot open the image file (%s)", systemText());
@@ -450,20 +394,47 @@ size_t format(const Reason& r, char* text, size_t size) noexcept {
       else
         n = std::snprintf(text, size, "job %lld was not ended on this connection (jobs %lld..%lld were)", a, b, c);
       break;
-    case Why::kNothingKnown:
-      n = std::snprintf(text, size,
-                        "cannot know: the printer reports no job printed before this connection (power cycled, or "
-                        "none printed since it came on)");
-      break;
     case Why::kNoIdReply:
       n = std::snprintf(text, size, "no process ID reply within %lld ms", a);
       break;
-    case Why::kBadFrame:
-      n = std::snprintf(text, size, "a framed reply (process ID or automatic status) broke its pattern");
+    default:
       break;
-    case Why::kNoJobNumber:
-      n = std::snprintf(text, size, "every job number of this run is used");
-      break;
+  }
+  return n;
+}
+
+}  // namespace
+
+Reason& slot() noexcept { return lastReason; }
+
+void recordAddress(Why why, const uint8_t (&address)[4], uint16_t port, int error, int64_t a) noexcept {
+  Reason& r = slot();
+  record(why, a);
+  for (int i = 0; i < 4; ++i) r.address[i] = address[i];
+  r.port = port;
+  r.error = error;
+}
+
+int32_t code(const Reason& r) noexcept {
+  const auto i = static_cast<size_t>(r.why);
+  return i < std::size(kCodes) ? kCodes[i].code : TAVROPOS_OK;
+}
+
+size_t format(const Reason& r, char* text, size_t size) noexcept {
+  char scratch[1];
+  if (text == nullptr || size == 0) {
+    text = scratch;
+    size = sizeof scratch;
+  }
+  const auto i = static_cast<size_t>(r.why);
+  int n = 0;
+  if (i < std::size(kCodes) && kCodes[i].words != nullptr) {
+    n = std::snprintf(text, size, "%s", kCodes[i].words);
+  } else {
+    const Wording words{r, text, size};
+    n = words.arguments();
+    if (n < 0) n = words.link();
+    if (n < 0) n = words.printer();
   }
   return n > 0 ? static_cast<size_t>(n) : 0;
 }

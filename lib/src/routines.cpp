@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The frame routines and the raw-command export: byte append, string length, the decimal-list splitter, and
-// _ComandoTx, which sends the bytes of such a list.
+// ComandoTx, which sends the bytes of such a list.
 #include <array>
 #include <cstdint>
 
@@ -14,21 +14,21 @@
 
 namespace tavropos::impl {
 
-uint8_t* _concat(uint8_t* destino, const uint8_t* origem, uint32_t qtdOrigem, const uint8_t* extra, uint32_t qtdExtra) {
+uint8_t* concat(uint8_t* destino, const uint8_t* origem, uint32_t qtdOrigem, const uint8_t* extra, uint32_t qtdExtra) {
   // Front to back, one byte at a time: copying a frame onto itself leaves it as it is.
   for (uint32_t i = 0; i < qtdOrigem; ++i) destino[i] = origem[i];
   for (uint32_t i = 0; i < qtdExtra; ++i) destino[qtdOrigem + i] = extra[i];
   return destino;
 }
 
-int32_t _strlen1(const char* texto) {
+int32_t strlen1(const char* texto) {
   if (texto == nullptr) return 0;
   int32_t n = 0;
   while (texto[n] != '\0') ++n;
   return n;
 }
 
-int32_t _separa(char* lista, int32_t* valores) {
+int32_t separa(char* lista, int32_t* valores) {
   if (!present(lista, "lista") || !present(valores, "valores")) return 0;
   DecimalList list(lista);
   DecimalList::Token token;
@@ -40,7 +40,7 @@ int32_t _separa(char* lista, int32_t* valores) {
   return count;
 }
 
-int32_t _ComandoTx(char* lista) {
+int32_t ComandoTx(Connection& connection, char* lista) {
   // The command ends before the first zero byte; a zero cannot be sent this way.
   constexpr size_t kMaxCommandBytes = TAVROPOS_COMANDOTX_MAX;
   static_assert(cmd::reset().size() + kMaxCommandBytes + cmd::lineFeed().size() == kCommandFrameCapacity);
@@ -71,7 +71,7 @@ int32_t _ComandoTx(char* lista) {
   Frame<kCommandFrameCapacity> frame;
   frame << cmd::reset();
   frame.append(command.data(), length) << cmd::lineFeed();
-  return sendFrame(frame);
+  return sendFrame(connection, frame);
 }
 
 }  // namespace tavropos::impl

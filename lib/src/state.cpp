@@ -9,7 +9,6 @@
 #include "connection.h"
 #include "exports.h"
 #include "family.h"
-#include "printers.h"
 #include "reasons.h"
 
 namespace tavropos {
@@ -65,9 +64,7 @@ bool read(LockedConnection& connection, const StateRequest* requests, size_t cou
 
 namespace tavropos::impl {
 
-int32_t TavroPos_ReadState(TavroPos_Printer* printer, TavroPos_State* state) {
-  const PrinterUse use(printer);
-  if (!use) return kNotDone;
+int32_t TavroPos_ReadState(Connection& printer, TavroPos_State* state) {
   if (state == nullptr) {
     reasons::recordNamed(Why::kMissing, "state");
     return kNotDone;
@@ -81,7 +78,7 @@ int32_t TavroPos_ReadState(TavroPos_Printer* printer, TavroPos_State* state) {
   reading.size = state->size;
   forget(reading);
   forget(*state);
-  LockedConnection connection;
+  LockedConnection connection(printer);
   const StatusQuery* status = familyOf(connection->familyCode).status;
   bool read = false;
   if (status == &kRealTimeStatus) {

@@ -26,14 +26,14 @@ int32_t ask(LockedConnection& connection, const StatusQuery* q, int32_t none) {
 
 namespace tavropos::impl {
 
-int32_t _Le_Status(void) {
-  LockedConnection connection;
-  return ask(connection, familyOf(connection->familyCode).status, TAVROPOS_STATUS_NONE);
+int32_t Le_Status(Connection& connection) {
+  LockedConnection locked(connection);
+  return ask(locked, familyOf(locked->familyCode).status, TAVROPOS_STATUS_NONE);
 }
 
-int32_t _Le_Status_Gaveta(void) {
-  LockedConnection connection;
-  return ask(connection, &kDrawerStatus, TAVROPOS_DRAWER_NONE);
+int32_t Le_Status_Gaveta(Connection& connection) {
+  LockedConnection locked(connection);
+  return ask(locked, &kDrawerStatus, TAVROPOS_DRAWER_NONE);
 }
 
 }  // namespace tavropos::impl

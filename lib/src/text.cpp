@@ -52,6 +52,33 @@ struct TextArguments {
   }
 };
 
+// The checks of the three that also take a font and bold: the shared ones, then fonte, then negrito.
+struct StyledTextArguments : TextArguments {
+  std::optional<uint8_t> typeface;
+  std::optional<uint8_t> bold;
+
+  StyledTextArguments(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito, size_t limit)
+      : TextArguments(texto, posicao, espaco, limit),
+        typeface(mapCode(kFont, "fonte", fonte)),
+        bold(mapCode(kEmphasis, "negrito", negrito)) {}
+  bool accepted() const { return TextArguments::accepted(typeface, bold); }
+  // ESC E n, ESC M n.
+  void style(FrameBuffer& frame) const { frame << cmd::emphasis(*bold) << cmd::font(*typeface); }
+};
+
+// Sends one text frame on the connection: the settings, the export's own style commands, the text, its ending.
+template <typename Style, typename Ending>
+int32_t sendText(Connection& connection, const TextArguments& text, const char* texto, const Style& style,
+                 const Ending& ending) {
+  LockedConnection locked(connection);
+  Frame<kTextFrameCapacity>& frame = locked->textFrame;
+  frame.clear();
+  textHeader(frame, *locked, *text.alignment, *text.spacing);
+  style(frame);
+  frame.append(texto, text.length) << ending;
+  return sendFrame(locked, frame);
+}
+
 }  // namespace
 }  // namespace tavropos
 
@@ -59,74 +86,53 @@ namespace tavropos::impl {
 
 using namespace cmd;
 
-int32_t _ImprimeTexto(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
-  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTO_MAX);
-  const auto typeface = mapCode(kFont, "fonte", fonte);
-  const auto bold = mapCode(kEmphasis, "negrito", negrito);
-  if (!text.accepted(typeface, bold)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
-  frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
-  frame << emphasis(*bold) << font(*typeface);
-  frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+int32_t ImprimeTexto(Connection& connection, const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                     int32_t negrito) {
+  const StyledTextArguments text(texto, posicao, fonte, espaco, negrito, TAVROPOS_IMPRIMETEXTO_MAX);
+  if (!text.accepted()) return 0;
+  return sendText(
+      connection, text, texto, [&text](FrameBuffer& frame) { text.style(frame); }, lineFeed());
 }
 
-int32_t _ImprimeTextoLF(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito,
-                        int32_t avanco) {
-  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOLF_MAX);
-  const auto typeface = mapCode(kFont, "fonte", fonte);
-  const auto bold = mapCode(kEmphasis, "negrito", negrito);
-  if (!text.accepted(typeface, bold)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
-  frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
-  frame << emphasis(*bold) << font(*typeface);
+int32_t ImprimeTextoLF(Connection& connection, const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                       int32_t negrito, int32_t avanco) {
+  const StyledTextArguments text(texto, posicao, fonte, espaco, negrito, TAVROPOS_IMPRIMETEXTOLF_MAX);
+  if (!text.accepted()) return 0;
   // Print, then feed `avanco` lines, taken as its low byte.
-  frame.append(texto, text.length) << printAndFeed(static_cast<uint8_t>(avanco));
-  return sendFrame(connection, frame);
+  return sendText(
+      connection, text, texto, [&text](FrameBuffer& frame) { text.style(frame); },
+      printAndFeed(static_cast<uint8_t>(avanco)));
 }
 
-int32_t _ImprimeTextoInvertido(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco) {
+int32_t ImprimeTextoInvertido(Connection& connection, const char* texto, int32_t posicao, int32_t fonte,
+                              int32_t espaco) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTOINVERTIDO_MAX);
   const auto typeface = mapCode(kFont, "fonte", fonte);
   if (!text.accepted(typeface)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
-  frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
-  frame << font(*typeface) << whiteOnBlack(1);
-  frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+  return sendText(
+      connection, text, texto, [&](FrameBuffer& frame) { frame << font(*typeface) << whiteOnBlack(1); }, lineFeed());
 }
 
-int32_t _ImprimeTexto180(const char* texto, int32_t posicao, int32_t fonte, int32_t espaco, int32_t negrito) {
-  const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETEXTO180_MAX);
-  const auto typeface = mapCode(kFont, "fonte", fonte);
-  const auto bold = mapCode(kEmphasis, "negrito", negrito);
-  if (!text.accepted(typeface, bold)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
-  frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
-  frame << emphasis(*bold) << font(*typeface) << upsideDown(1);
-  frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+int32_t ImprimeTexto180(Connection& connection, const char* texto, int32_t posicao, int32_t fonte, int32_t espaco,
+                        int32_t negrito) {
+  const StyledTextArguments text(texto, posicao, fonte, espaco, negrito, TAVROPOS_IMPRIMETEXTO180_MAX);
+  if (!text.accepted()) return 0;
+  return sendText(
+      connection, text, texto,
+      [&text](FrameBuffer& frame) {
+        text.style(frame);
+        frame << upsideDown(1);
+      },
+      lineFeed());
 }
 
-int32_t _ImprimeTxFormatado(const char* texto, int32_t posicao, int32_t espaco, int32_t formato) {
+int32_t ImprimeTxFormatado(Connection& connection, const char* texto, int32_t posicao, int32_t espaco,
+                           int32_t formato) {
   const TextArguments text(texto, posicao, espaco, TAVROPOS_IMPRIMETXFORMATADO_MAX);
   const auto mode = mapCode(kPrintMode, "formato", formato);
   if (!text.accepted(mode)) return 0;
-  LockedConnection connection;
-  Frame<kTextFrameCapacity>& frame = connection->textFrame;
-  frame.clear();
-  textHeader(frame, *connection, *text.alignment, *text.spacing);
-  frame << printMode(*mode);
-  frame.append(texto, text.length) << lineFeed();
-  return sendFrame(connection, frame);
+  return sendText(
+      connection, text, texto, [&](FrameBuffer& frame) { frame << printMode(*mode); }, lineFeed());
 }
 
 }  // namespace tavropos::impl

@@ -238,24 +238,24 @@ void printerOpened(intptr_t handle) noexcept {
     sinkIsPrinter.store(true, std::memory_order_relaxed);
 }
 
-void Call::addInteger(const char* name, int32_t value) noexcept {
-  append("%s%s=%d", args_++ ? ", " : "", name, static_cast<int>(value));
+void Call::addInteger(std::string_view name, int32_t value) noexcept {
+  append("%s%.*s=%d", args_++ ? ", " : "", static_cast<int>(name.size()), name.data(), static_cast<int>(value));
 }
 
-void Call::addUnsigned(const char* name, uint32_t value) noexcept {
-  append("%s%s=%u", args_++ ? ", " : "", name, static_cast<unsigned>(value));
+void Call::addUnsigned(std::string_view name, uint32_t value) noexcept {
+  append("%s%.*s=%u", args_++ ? ", " : "", static_cast<int>(name.size()), name.data(), static_cast<unsigned>(value));
 }
 
-void Call::addPointer(const char* name, const void* pointer) noexcept {
+void Call::addPointer(std::string_view name, const void* pointer) noexcept {
   if (pointer == nullptr)
-    append("%s%s=NULL", args_++ ? ", " : "", name);
+    append("%s%.*s=NULL", args_++ ? ", " : "", static_cast<int>(name.size()), name.data());
   else
-    append("%s%s=%p", args_++ ? ", " : "", name, pointer);
+    append("%s%.*s=%p", args_++ ? ", " : "", static_cast<int>(name.size()), name.data(), pointer);
 }
 
-void Call::addText(const char* name, const char* text) noexcept {
+void Call::addText(std::string_view name, const char* text) noexcept {
   if (text == nullptr) {
-    append("%s%s=NULL", args_++ ? ", " : "", name);
+    append("%s%.*s=NULL", args_++ ? ", " : "", static_cast<int>(name.size()), name.data());
     return;
   }
   // Printable ASCII as it is, everything else (accents in Windows-1252, control bytes) as \xNN.
@@ -276,9 +276,10 @@ void Call::addText(const char* name, const char* text) noexcept {
   }
   shown[at] = '\0';
   if (length > kTextShown)
-    append("%s%s=\"%s\"... (%zu bytes)", args_++ ? ", " : "", name, shown, length);
+    append("%s%.*s=\"%s\"... (%zu bytes)", args_++ ? ", " : "", static_cast<int>(name.size()), name.data(), shown,
+           length);
   else
-    append("%s%s=\"%s\"", args_++ ? ", " : "", name, shown);
+    append("%s%.*s=\"%s\"", args_++ ? ", " : "", static_cast<int>(name.size()), name.data(), shown);
 }
 
 void Call::recordResult(const void* value, size_t size, bool pointer) noexcept {

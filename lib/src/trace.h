@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 #if defined(__MINGW32__)
@@ -46,17 +47,17 @@ class Call {
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
-  void arg(const char* name, int32_t value) noexcept {
+  void arg(std::string_view name, int32_t value) noexcept {
     if (active_) addInteger(name, value);
   }
-  void arg(const char* name, uint32_t value) noexcept {
+  void arg(std::string_view name, uint32_t value) noexcept {
     if (active_) addUnsigned(name, value);
   }
   // Shown shortened and escaped; NULL shown as such.
-  void arg(const char* name, const char* text) noexcept {
+  void arg(std::string_view name, const char* text) noexcept {
     if (active_) addText(name, text);
   }
-  void arg(const char* name, const void* pointer) noexcept {
+  void arg(std::string_view name, const void* pointer) noexcept {
     if (active_) addPointer(name, pointer);
   }
   template <typename R>
@@ -75,10 +76,10 @@ class Call {
   }
   void begin() noexcept;
   void end() noexcept;
-  void addInteger(const char* name, int32_t value) noexcept;
-  void addUnsigned(const char* name, uint32_t value) noexcept;
-  void addText(const char* name, const char* text) noexcept;
-  void addPointer(const char* name, const void* pointer) noexcept;
+  void addInteger(std::string_view name, int32_t value) noexcept;
+  void addUnsigned(std::string_view name, uint32_t value) noexcept;
+  void addText(std::string_view name, const char* text) noexcept;
+  void addPointer(std::string_view name, const void* pointer) noexcept;
   void recordResult(const void* value, size_t size, bool pointer) noexcept;
   void append(const char* format, ...) noexcept TAVROPOS_PRINTF_LIKE(2, 3);
 

@@ -32,9 +32,15 @@ static class App
 {
     static int Main()
     {
+        if (Layout.TextWidth("日本é") != 5) return 3;  // the width table is in the package's assembly
         try
         {
-            using (var printer = new Printer("127.0.0.1:1")) printer.Cut();
+            using (var printer = new Printer("127.0.0.1:1"))
+            using (var job = printer.Job())
+            {
+                printer.Cut();
+                job.Wait();
+            }
         }
         catch (TavroPosIOException e)
         {

@@ -39,9 +39,28 @@ def main() -> int:
     raise SystemExit("opening 127.0.0.1:1 raised nothing")
 
 
+def receipt(printer: Printer) -> int:  # type-checked only: jobs, pictures and columns
+    with printer.job() as job:
+        printer.image("logo.png", dithering=tavropos.Dithering.ATKINSON, align=tavropos.ImageAlignment.CENTER,
+                      scale=tavropos.Scaling.NO_SCALE, invert=True)
+        printer.image(b"\x00" * 8, width=8, height=1, format=tavropos.PixelFormat.GREY)
+        lines: list[str] = printer.columns(["a", "b"], [10, 5], [Alignment.LEFT, Alignment.RIGHT], overflow="cut")
+        printer.left_right("Total", "1,00")
+        printer.rule("=")
+        printer.text_size(2, 1)
+        printer.paper_width = 384
+        printer.feed(2)
+        printer.cut(partial=True, feed=3)
+    job.wait(3000)
+    printed: bool = job.printed is True
+    width: int = tavropos.layout.text_width("漢") + printer.line_columns(tavropos.Font.B)
+    return printer.last_printed_job() + len(lines) + width + int(printed) + (job.id or 0)
+
+
 raise SystemExit(main())
 PY
 printf 'import tavropos\ntavropos._strlen1(4)\ntavropos.Printer("x").text("a", align=7)\n' >"$work/wrong.py"
+printf 'tavropos.Printer("x").image("a.png", dithering=7)\n' >>"$work/wrong.py"
 
 # Checks the package installed in venv $1 ($2 says which).
 check_venv() {
@@ -58,8 +77,9 @@ check_venv() {
   (cd "$work" && mypy --strict --no-incremental --python-executable "$venv/bin/python" wrong.py) >"$work/wrong.log" &&
     fail "$what: mypy --strict accepted wrong.py"
   grep -q 'wrong.py:2: error: Argument 1 to "_strlen1" has incompatible type "int"' "$work/wrong.log" &&
-    grep -q 'wrong.py:3: error: Argument "align" to "text" of "Printer"' "$work/wrong.log" ||
-    { cat "$work/wrong.log" >&2; fail "$what: mypy did not name both mistakes of wrong.py"; }
+    grep -q 'wrong.py:3: error: Argument "align" to "text" of "Printer"' "$work/wrong.log" &&
+    grep -q 'wrong.py:4: error: Argument "dithering" to "image" of "Printer"' "$work/wrong.log" ||
+    { cat "$work/wrong.log" >&2; fail "$what: mypy did not name the three mistakes of wrong.py"; }
   echo "ok: $what"
 }
 

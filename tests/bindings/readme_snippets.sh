@@ -36,10 +36,24 @@ blocks() {
 
 receipts() { ls "$work/receipts1" 2>/dev/null | grep -c '^receipt-.*\.txt$'; }
 
+# The logo.png the READMEs' picture blocks print, in the folder their blocks run in: 96 x 48 grey, a dark disc.
+make_logo() {
+  mkdir -p "$1"
+  python3 - "$1/logo.png" <<'PY'
+import struct, sys, zlib
+w, h = 96, 48
+rows = b"".join(b"\0" + bytes(40 if (x - 48) ** 2 + (y - 24) ** 2 < 400 else 230 for x in range(w)) for y in range(h))
+chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0)) +
+                              chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+}
+
 # language, README, block kind, extension, runner (a function taking the block's file)
 run_blocks() {
   local lang="$1" readme="$2" kind="$3" ext="$4" runner="$5" file before n=0
   before="$(receipts)"
+  make_logo "$work/$lang"
   while IFS= read -r file; do
     n=$((n + 1))
     echo "--- $lang: ${readme#"$root/"}, block $n"
@@ -69,7 +83,7 @@ run_csharp() {
   mcs -nologo -r:"$TAVROPOS_BINDINGS_BUILD/dotnet/TavroPos.Net.dll" -out:"$exe" "$1" &&
     cp "$TAVROPOS_BINDINGS_BUILD/dotnet/TavroPos.Net.dll" "$TAVROPOS_BINDINGS_BUILD/dotnet/TavroPos.Net.dll.config" \
       "$(dirname "$1")/" &&
-    LD_LIBRARY_PATH="$libdir" mono "$exe"
+    (cd "$(dirname "$1")" && LD_LIBRARY_PATH="$libdir" mono "$exe")
 }
 
 run_pascal() {
@@ -77,7 +91,7 @@ run_pascal() {
   mkdir -p "$dir"
   fpc -v0 -l- -FU"$dir" -FE"$(dirname "$1")" -Fu"$root/bindings/pascal" -Fl"$libdir" "$1" >"$dir/fpc.log" 2>&1 ||
     { cat "$dir/fpc.log"; return 1; }
-  LD_LIBRARY_PATH="$libdir" "${1%.pas}"
+  (cd "$(dirname "$1")" && LD_LIBRARY_PATH="$libdir" "${1%.pas}")
 }
 
 # The shell lines of the Pascal README's Install section, its /path/to placeholders filled in, in a folder with a

@@ -2,6 +2,7 @@
 // The tavropos command line against the virtual printer over TCP and its pseudo-terminal, against capture files
 // and loopback listeners: what reaches the paper, the exit codes by their real causes, the JSON objects, probe.
 // Addresses: 127.0.117.x (TCP runs), 127.0.118.x (serial runs; their TCP side), 127.0.119.x (the rest).
+#include <TavroPos.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "peers.h"
+#include "render/Image.h"
 #include "support/SimProcess.h"
 #include "vectors.h"
 
@@ -540,10 +542,13 @@ TEST(Cli, MissingConfirmationExitsFour) {
   const Result r = tavropos({"print", "127.0.119.20", "--confirm", "--timeout", "300", "--json"}, "Olá\n");
   EXPECT_EQ(r.code, 4) << ::testing::PrintToString(r);
   EXPECT_NE(r.err.find("no status reply within 2000 ms; sending all the same"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("tavropos: no confirmation within 300 ms"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tavropos: no confirmation: job 1 not reported printed within 300 ms"), std::string::npos)
+      << r.err;
   const json o = json::parse(r.out);
   EXPECT_EQ(o["exit"], 4);
+  EXPECT_EQ(o["reason_code"], TAVROPOS_E_JOB_TIMEOUT);
   EXPECT_EQ(o["confirmed"], false);
+  EXPECT_EQ(o["printed"], false);
   EXPECT_EQ(o["lines"], 1);
   // The text went out all the same.
   EXPECT_NE(silent.bytes().find("Ol\xE1\n"), std::string::npos);
@@ -576,7 +581,8 @@ TEST(Cli, DefaultTargetFromTheEnvironment) {
 }
 
 TEST(Cli, HelpForEveryCommand) {
-  for (const char* c : {"status", "print", "qr", "barcode", "cut", "drawer", "selftest", "logo", "raw", "probe"}) {
+  for (const char* c :
+       {"status", "print", "qr", "barcode", "cut", "feed", "drawer", "selftest", "logo", "image", "raw", "probe"}) {
     SCOPED_TRACE(c);
     const Result r = tavropos({c, "--help"});
     EXPECT_EQ(r.code, 0);
@@ -894,6 +900,281 @@ TEST(Cli, EndlessOrOverlongInputIsRefusedAtItsStart) {
   EXPECT_EQ(json::parse(late.out)["lines"], 2);
 }
 
+// ---- Pictures, feed, cut and text size; --confirm by the job's ID ----------------------------------------------
+
+// The exit code of a run that ends on `code`, from the library's table of reasons.
+int exitOf(int32_t code) {
+  switch (code) {
+#define TAVROPOS_REASON(value, name, category, exit, words) \
+  case value:                                               \
+    return exit;
+#include <TavroPos.reasons.inc>
+#undef TAVROPOS_REASON
+  }
+  return -1;
+}
+
+// A picture's dots, 1 for ink, read with the virtual printer's PNG reader (flattened onto white; ink below 128).
+struct Dots {
+  int width = 0, height = 0;
+  std::vector<uint8_t> ink;
+  uint8_t at(int x, int y) const { return ink[static_cast<size_t>(y) * width + x]; }
+};
+
+Dots dotsOf(const std::string& png) {
+  tavrosim::Image image;
+  std::string why;
+  Dots d;
+  if (!tavrosim::readPng(png, image, why)) {
+    ADD_FAILURE() << png << ": " << why;
+    return d;
+  }
+  d.width = image.width;
+  d.height = image.height;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) d.ink.push_back(image.row(y)[x] < 128);
+  return d;
+}
+
+Dots inverted(Dots d) {
+  for (auto& dot : d.ink) dot ^= 1;
+  return d;
+}
+
+// Where `picture` stands on `receipt` (its left edge in dots from the print area's, `paper` dots wide, centred on
+// the receipt), found by the first ink of each; `wrong` counts the receipt's dots that differ from the picture
+// put there on white paper.
+struct Placed {
+  int left = -1, top = -1;
+  long wrong = -1;
+};
+
+Placed place(const Dots& receipt, const Dots& picture, int paper = TAVROPOS_PAPER_WIDTH_DEFAULT) {
+  const auto firstInk = [](const Dots& d, int& x0, int& y0) {
+    x0 = d.width;
+    y0 = -1;
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x)
+        if (d.at(x, y)) {
+          x0 = std::min(x0, x);
+          if (y0 < 0) y0 = y;
+        }
+    return y0 >= 0;
+  };
+  Placed p;
+  int px, py, rx, ry;
+  if (!firstInk(picture, px, py) || !firstInk(receipt, rx, ry)) return p;
+  const int dx = rx - px, dy = ry - py;
+  p.left = dx - (receipt.width - paper) / 2;
+  p.top = dy;
+  p.wrong = 0;
+  for (int y = 0; y < receipt.height; ++y)
+    for (int x = 0; x < receipt.width; ++x) {
+      const int u = x - dx, v = y - dy;
+      const bool inside = u >= 0 && u < picture.width && v >= 0 && v < picture.height;
+      p.wrong += receipt.at(x, y) != (inside ? picture.at(u, v) : 0);
+    }
+  return p;
+}
+
+TEST(Cli, ImagePrintsThePictureDotForDot) {
+  Printer printer("127.0.119.60");
+  ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+  const Dots logo = dotsOf(TAVROPOS_LOGO);
+  ASSERT_EQ(logo.width, 200);
+  ASSERT_EQ(logo.height, 64);
+  struct Run {
+    std::vector<std::string> options;
+    bool inverted;
+    int left;  // dots from the print area's left edge
+  };
+  // A black and white picture keeps its dots under every dithering.
+  const std::vector<Run> runs = {
+      {{"--align", "left", "--dither", "threshold"}, false, 0},
+      {{}, false, (TAVROPOS_PAPER_WIDTH_DEFAULT - 200) / 2},  // centred, Floyd-Steinberg
+      {{"--align", "right", "--invert", "--dither", "atkinson"}, true, TAVROPOS_PAPER_WIDTH_DEFAULT - 200},
+      {{"--dither", "ordered", "--width", "576"}, false, (TAVROPOS_PAPER_WIDTH_DEFAULT - 200) / 2},
+  };
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(runs[i].options));
+    const Result r = tavropos(with({"image", printer.ip, TAVROPOS_LOGO, "--cut", "--json"}, runs[i].options));
+    ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r) << printer.sim.log();
+    EXPECT_EQ(json::parse(r.out)["paper_width"], TAVROPOS_PAPER_WIDTH_DEFAULT);
+    const int n = static_cast<int>(i) + 1;
+    ASSERT_TRUE(printer.sim.waitReceipt(n)) << printer.sim.log();
+    EXPECT_EQ(printer.sim.transcript(n), "[image 200x64]\n[cut full]\n");
+    const Placed at = place(dotsOf(printer.sim.receiptPath(n, "png")), runs[i].inverted ? inverted(logo) : logo);
+    EXPECT_EQ(at.wrong, 0);
+    EXPECT_EQ(at.left, runs[i].left);
+  }
+}
+
+TEST(Cli, HostilePicturesAreRefusedWithTheirReason) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  const std::string target = "file:" + capture;
+  const std::string logo = readFile(TAVROPOS_LOGO);
+  ASSERT_GT(logo.size(), 33u);
+  // The header says 100000 x 100000 pixels (IHDR's width and height at bytes 16 and 20).
+  std::string huge = logo;
+  for (int at : {16, 20}) huge.replace(static_cast<size_t>(at), 4, "\x00\x01\x86\xA0"s);
+  struct Bad {
+    std::vector<std::string> args;  // after image TARGET
+    int32_t code;
+    std::string words;
+  };
+  const std::vector<Bad> bad = {
+      {{s.file("truncated.png", logo.substr(0, 60))}, TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated"},
+      {{s.file("huge.png", huge)}, TAVROPOS_E_IMAGE_TOO_LARGE, "larger than the 16777216 pixels this library decodes"},
+      {{s.file("notes.png", "not a picture\n")}, TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture"},
+      {{TAVROPOS_LOGO, "--model", "2"}, TAVROPOS_E_NO_RASTER, "family code 2 prints no raster images"},
+      // Refused before the printer is opened.
+      {{s.dir + "/missing.png"}, TAVROPOS_E_ARGUMENT, "cannot read " + s.dir + "/missing.png: no such file"},
+      {{"-"}, TAVROPOS_E_ARGUMENT, "reads a picture FILE, not standard input"},
+      {{TAVROPOS_LOGO, "--width", "1000"}, TAVROPOS_E_ARGUMENT, "--width takes the paper's width in dots, 8..832"},
+      {{TAVROPOS_LOGO, "--dither", "sierra"}, TAVROPOS_E_ARGUMENT, "--dither takes floyd-steinberg, atkinson"},
+      {{TAVROPOS_LOGO, "--partial"}, TAVROPOS_E_ARGUMENT, "--partial is no option of tavropos image"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.words);
+    const Result r = tavropos(with({"image", target, "--json"}, b.args));
+    EXPECT_EQ(r.code, exitOf(b.code)) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(b.words), std::string::npos) << r.err;
+    EXPECT_EQ(json::parse(r.out)["reason_code"], b.code) << r.out;
+    EXPECT_EQ(fs::file_size(capture), 0u);
+  }
+}
+
+TEST(Cli, FeedCutAndTextSizeBytes) {
+  Scratch s;
+  const std::string capture = s.file("capture.bin", "");
+  const std::string target = "file:" + capture;
+  struct Sends {
+    std::vector<std::string> args;  // the command, then what follows TARGET
+    std::string bytes;
+  };
+  const std::vector<Sends> sends = {
+      {{"feed"}, "\x1B\x64\x01"s},
+      {{"feed", "4"}, "\x1B\x64\x04"s},
+      {{"feed", "0"}, "\x1B\x64\x00"s},
+      {{"cut"}, "\x1D\x56\x00"s},
+      {{"cut", "--partial"}, "\x1B\x64\x00\x1D\x56\x42\x00"s},
+      {{"cut", "--feed", "3"}, "\x1B\x64\x03\x1D\x56\x41\x00"s},
+      {{"cut", "--partial", "--feed", "255"}, "\x1B\x64\xFF\x1D\x56\x42\x00"s},
+  };
+  for (const auto& c : sends) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::ofstream(capture, std::ios::trunc).close();
+    std::vector<std::string> args = {c.args[0], target};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const Result r = tavropos(args);
+    ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r);
+    EXPECT_EQ(readFile(capture), c.bytes);
+  }
+  // With the target from the environment, a number is feed's LINES.
+  std::ofstream(capture, std::ios::trunc).close();
+  ASSERT_EQ(tavropos({"feed", "7"}, "", {{"TAVROPOS_PRINTER", target}}).code, 0);
+  EXPECT_EQ(readFile(capture), "\x1B\x64\x07"s);
+
+  // print --size 3x2: GS ! (3 - 1) x 16 + 2 - 1 once, then in every line's frame, as the library's own calls send.
+  std::ofstream(capture, std::ios::trunc).close();
+  const Result sized = tavropos({"print", target, "--size", "3x2"}, "Um\nDois\n");
+  ASSERT_EQ(sized.code, 0) << ::testing::PrintToString(sized);
+  const std::string reference = s.file("reference.bin", "");
+  TavroPos_Printer* p = TavroPos_Open(("file:" + reference).c_str(), TAVROPOS_FAMILY_KR5);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TavroPos_SetTextSize(p, 3, 2), 1);
+  for (const char* line : {"Um", "Dois"})
+    EXPECT_EQ(TavroPos_ImprimeTexto(p, line, TAVROPOS_ALIGN_LEFT, TAVROPOS_FONT_A, TAVROPOS_SPACING_DOTS_32, 0), 1);
+  TavroPos_Close(p);
+  const std::string bytes = readFile(capture);
+  EXPECT_EQ(bytes.substr(0, 3), "\x1D\x21\x21"s);
+  EXPECT_EQ(bytes, readFile(reference));
+  size_t sizes = 0;
+  for (size_t at = 0; (at = bytes.find("\x1D\x21\x21"s, at)) != std::string::npos; ++at) ++sizes;
+  EXPECT_EQ(sizes, 3u);
+  std::ofstream(capture, std::ios::trunc).close();
+  ASSERT_EQ(tavropos({"print", target, "--size", "2x2"}, "Total\n").code, 0);
+  EXPECT_EQ(readFile(capture).substr(0, 3), "\x1D\x21\x11"s);
+
+  struct Refused {
+    std::vector<std::string> args;
+    std::string input;
+    std::string words;
+  };
+  const std::vector<Refused> refused = {
+      {{"feed", target, "256"}, "", "feed LINES is 0..255, not \"256\""},
+      {{"feed", target, "two"}, "", "feed LINES is 0..255"},
+      {{"cut", target, "--feed", "300"}, "", "--feed takes 0..255"},
+      {{"feed", target, "--partial"}, "", "--partial is no option of tavropos feed"},
+      {{"print", target, "--size", "9x1"}, "x\n", "--size takes WxH, each 1..8"},
+      {{"print", target, "--size", "0x2"}, "x\n", "--size takes WxH"},
+      {{"print", target, "--size", "2"}, "x\n", "--size takes WxH"},
+      {{"print", target, "--size", "2x"}, "x\n", "--size takes WxH"},
+  };
+  std::ofstream(capture, std::ios::trunc).close();
+  for (const auto& b : refused) {
+    SCOPED_TRACE(b.words);
+    const Result r = tavropos(b.args, b.input);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(r);
+    EXPECT_NE(r.err.find(b.words), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(capture), 0u);
+  }
+}
+
+TEST(Cli, ConfirmTellsPrintedByTheJobsId) {
+  struct Case {
+    const char* ip;
+    std::vector<std::string> sim;   // the virtual printer's options
+    std::vector<std::string> args;  // tavropos's, beside the common ones
+    int32_t reason;
+    bool confirmed, printed;
+    std::string transcript;  // how receipt 1 starts
+    std::string said;        // on standard error
+  };
+  const std::vector<Case> cases = {
+      {"127.0.119.61", {}, {}, TAVROPOS_OK, true, true, "a\nb\nc\nd\n[cut full]\n", ""},
+      // Family 2 has no job IDs: processed is what the printer can tell.
+      {"127.0.119.62",
+       {},
+       {"--model", "2"},
+       TAVROPOS_E_PROCESSED_NOT_PRINTED,
+       true,
+       false,
+       "a\nb\nc\nd\n[cut full]\n",
+       "job 1 processed, not proven printed: this family has no job IDs"},
+      // The paper runs out after two lines: the printer says so while the job waits, well before the time-out.
+      {"127.0.119.63",
+       {"--fault", "paper-out:afterLines=2"},
+       {},
+       TAVROPOS_E_PAPER_OUT,
+       false,
+       false,
+       "a\nb\n[unfinished",
+       "tavropos: job 1 not printed yet: the paper is out; the printer may hold it until it is ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ip);
+    Printer printer(c.ip, c.sim);
+    ASSERT_TRUE(printer.sim.waitReady()) << printer.sim.log();
+    const Result r =
+        tavropos(with({"print", c.ip, "--confirm", "--cut", "--json", "--timeout", "30000"}, c.args), "a\nb\nc\nd\n");
+    EXPECT_EQ(r.code, exitOf(c.reason)) << ::testing::PrintToString(r) << printer.sim.log();
+    const json o = json::parse(r.out);
+    EXPECT_EQ(o["reason_code"], c.reason) << r.out;
+    EXPECT_EQ(o["confirmed"], c.confirmed) << r.out;
+    EXPECT_EQ(o["printed"], c.printed) << r.out;
+    EXPECT_EQ(o["job"], 1) << r.out;
+    EXPECT_EQ(o["lines"], 4) << r.out;
+    if (c.said.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    ASSERT_TRUE(printer.sim.waitReceipt(1)) << printer.sim.log();
+    EXPECT_EQ(printer.sim.transcript(1).rfind(c.transcript, 0), 0u) << printer.sim.transcript(1);
+  }
+}
+
 // ---- Every --json run prints one object; messages quote control characters ---------------------------------
 
 TEST(Cli, EveryJsonRunPrintsOneObjectWithTheDocumentedKeys) {
@@ -1023,7 +1304,10 @@ Words completions(const std::string& typed) {
 
 TEST(Cli, ManualPageAndCompletionFollowTheCommandTable) {
   const auto table = commandTable();
-  ASSERT_EQ(table.size(), 10u);
+  // Every command below, and any other the table has, is in the manual page and the completion.
+  for (const char* c :
+       {"status", "print", "qr", "barcode", "cut", "feed", "drawer", "selftest", "logo", "image", "raw", "probe"})
+    EXPECT_TRUE(table.count(c)) << c;
   const Words common = {"--model", "--confirm", "--timeout", "--json"};
   const auto shown = synopsis();
   ASSERT_TRUE(shown.count("every")) << "tavropos.1's synopsis does not say which options every command takes";
@@ -1118,6 +1402,34 @@ TEST(Cli, ReadmeFirstReceipt) {
   EXPECT_EQ(withReadmePrinter(s, blocks[0][0], client, "127.0.119.30", output), 0) << output;
   EXPECT_NE(output.find("online, drawer closed"), std::string::npos) << output;
   EXPECT_EQ(firstReceipt(s), "Olá\n[end of job without cut]\n") << output;
+}
+
+TEST(Cli, ReadmeFirstScreenPrintsALogoFromAPng) {
+  // The README's block that prints the logo, within its first screen.
+  std::ifstream readme(TAVROPOS_README);
+  int number = 0, at = 0;
+  for (std::string line; std::getline(readme, line) && at == 0;)
+    if (++number, line.rfind("tavropos image ", 0) == 0) at = number;
+  ASSERT_GT(at, 0) << "README.md shows no tavropos image line";
+  EXPECT_LE(at, 50) << "README.md's tavropos image line is past its first screen";
+  const auto blocks = readmeBlocks("Print your first receipt");
+  ASSERT_GE(blocks.size(), 1u);
+  std::string client;
+  for (const auto& b : blocks)
+    if (!b.empty() && b[0].rfind("tavropos image ", 0) == 0)
+      for (const auto& l : b) client += l + "\n";
+  ASSERT_FALSE(client.empty()) << "the tavropos image line is not in a block of \"Print your first receipt\"";
+  // Run where the reader runs it: in a folder that has the tree's docs/.
+  Scratch s;
+  fs::create_directory_symlink(fs::path(TAVROPOS_README).parent_path() / "docs", s.dir + "/docs");
+  std::string output;
+  EXPECT_EQ(withReadmePrinter(s, blocks[0][0], client, "127.0.119.32", output), 0) << output;
+  EXPECT_EQ(firstReceipt(s), "[image 200x64]\n[cut full]\n") << output;
+  const std::string png = s.dir + "/receipts/receipt-0001.png";
+  ASSERT_TRUE(fs::exists(png)) << output;
+  const Placed placed = place(dotsOf(png), dotsOf(TAVROPOS_LOGO));
+  EXPECT_EQ(placed.wrong, 0);
+  EXPECT_EQ(placed.left, (TAVROPOS_PAPER_WIDTH_DEFAULT - 200) / 2);
 }
 
 TEST(Cli, ReadmeCExample) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The bash completion: commands, options of the command typed, their values, barcode systems.
+# The bash completion: commands, options of the command typed, their values, barcode systems, picture files.
 # Usage: completion_test.sh cli/tavropos.bash-completion
 set -u
 source "$1"
@@ -32,6 +32,14 @@ expect "tavropos qr 127.0.0.1 x --size 1" "1"
 expect "tavropos cut 127.0.0.1 --b" ""
 expect "tavropos help pr" "print probe"
 expect "tavropos status --j" "--json"
+expect "tavropos i" "image"
+expect "tavropos f" "feed"
+expect "tavropos image 127.0.0.1 logo.png --dither " "floyd-steinberg atkinson ordered threshold"
+expect "tavropos image 127.0.0.1 logo.png --width " "576 384"
+expect "tavropos barcode 127.0.0.1 EAN13 1 --width " "1 2 3"
+expect "tavropos image 127.0.0.1 logo.png --in" "--invert"
+expect "tavropos cut 127.0.0.1 --p" "--partial"
+expect "tavropos print 127.0.0.1 --size 2" "2x1 2x2"
 # A capture file is a target only as file:PATH.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -40,5 +48,10 @@ expect "tavropos cut file:$scratch/ca" "file:$scratch/cap.bin"
 expect "tavropos cut $scratch/ca" ""
 expect "tavropos print $scratch/ca" "$scratch/cap.bin"
 expect "tavropos cut fi" "file:"
+# A picture file after the target: pictures and folders, nothing else.
+mkdir "$scratch/pics"
+: > "$scratch/pics/logo.png"
+: > "$scratch/pics/notes.txt"
+expect "tavropos image 127.0.0.1 $scratch/pics/" "$scratch/pics/logo.png"
 echo "$passes passed, $fails failed"
 exit $((fails > 0))

@@ -110,7 +110,7 @@ TEST(FrameRoutines, SeparaSplitsInPlace) {
 }
 
 TEST(FrameRoutines, SeparaRefusesMissingPointers) {
-  // No place for the values: refused with 0 (it used to crash the host), and the list is left as it was.
+  // No place for the values: refused with 0, never a write through NULL, and the list is left as it is.
   char list[] = "1,2,3";
   EXPECT_EQ(_separa(list, nullptr), 0);
   EXPECT_STREQ(list, "1,2,3");

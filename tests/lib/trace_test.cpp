@@ -69,6 +69,22 @@ TEST_F(Trace, RefusedConnectionsSayWhy) {
   line(R"(_FechaSocket\(\) = 0 \| no TCP connection is open)");
 }
 
+// Every argument stands under its own name in the list's order, for the longest entries of each form: a flat
+// export, a twin (the printer first; its UTF-8 text as given, before the conversion refuses it) and a handle
+// function of seven arguments. An unknown handle is refused before anything is sent.
+TEST_F(Trace, EachArgumentUnderItsName) {
+  EXPECT_EQ(_ImprimeCodigoBarras(1, 99, 50, 2, 0, "12345"), 0);
+  line(R"(_ImprimeCodigoBarras\(posicao=1, tipo=99, altura=50, largura=2, leitura=0, codigo="12345"\) = 0 \| )"
+       R"(refused: tipo 99 is outside .*)");
+  EXPECT_EQ(TavroPos_ImprimeTextoLF(nullptr, "Ol\xC3\xA1", 1, 2, 3, 4, 5), 0);
+  line(R"(TavroPos_ImprimeTextoLF\(printer=NULL, texto="Ol\\xC3\\xA1", posicao=1, fonte=2, espaco=3, negrito=4, )"
+       R"(avanco=5\) = 0 \| unknown printer: .*)");
+  const uint8_t pixels[2] = {0, 0};
+  EXPECT_EQ(TavroPos_PrintImage(nullptr, pixels, 8, 2, 1, TAVROPOS_IMAGE_MONO, 0), 0);
+  line(R"(TavroPos_PrintImage\(printer=NULL, pixels=0x[0-9a-f]+, width=8, height=2, stride=1, format=)" +
+       std::to_string(TAVROPOS_IMAGE_MONO) + R"(, options=0\) = 0 \| unknown printer: .*)");
+}
+
 TEST_F(Trace, TornFrameShowsHowFarItGotAndItsBytes) {
   peers::Listener printer("127.0.13.1", 9100, 4096);
   ASSERT_EQ(_AbreSocket("127.0.13.1:9100", 1), 1);

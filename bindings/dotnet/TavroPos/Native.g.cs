@@ -280,6 +280,8 @@ namespace TavroPos
         public const int ComandotxMax = 97;
         public const int BarcodeFrameCapacity = 100;
         public const int CommandFrameCapacity = 100;
+        public const int PaperWidth58mm = 384;
+        public const int PaperWidthDefault = 576;
         public const int PaperWidthMax = 832;
         public const int ImageFrameCapacity = 4096;
         public const int QrcodeM1Max = 4295;
@@ -300,6 +302,12 @@ namespace TavroPos
         public const int VersionPatch = 0;
         public const int VersionMajor = 1;
         public const int VersionMinor = 2;
+    }
+
+    /// <summary>The option bits of TavroPos.h that are on or off.</summary>
+    public static class Flags
+    {
+        public const int ImageInvert = 256;
     }
 
     /// <summary>Reason codes of TavroPos_LastError().</summary>
@@ -521,5 +529,39 @@ namespace TavroPos
         Modules9 = 2,
         Modules10 = 3,
         Modules11 = 4,
+    }
+
+    /// <summary>How a picture's greys become dots.</summary>
+    public enum Dithering
+    {
+        FloydSteinberg = 0,
+        Atkinson = 1,
+        Ordered = 2,
+        Threshold = 3,
+    }
+
+    /// <summary>Pixel formats of a picture.</summary>
+    public enum PixelFormat
+    {
+        Grey = 1,
+        Rgb = 2,
+        Rgba = 3,
+        Mono = 4,
+    }
+
+    /// <summary>A picture's place on the paper.</summary>
+    public enum ImageAlignment
+    {
+        Left = 0,
+        Center = 16,
+        Right = 32,
+    }
+
+    /// <summary>How a picture is fitted to the paper.</summary>
+    public enum Scaling
+    {
+        ScaleDown = 0,
+        NoScale = 64,
+        ScaleUp = 128,
     }
 }

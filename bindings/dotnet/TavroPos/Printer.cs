@@ -89,11 +89,6 @@ namespace TavroPos
         {
             string words;
             Reason reason = Native.LastError(out words);
-            if (reason == Reason.Ok)
-            {
-                reason = Reason.Device;
-                words = "the call failed without a reason";
-            }
             return TavroPosErrors.Of(reason, Native.InTermsOf(words, call, names), call, Target);
         }
 
@@ -259,7 +254,6 @@ namespace TavroPos
             Call("TavroPos_Write", "bytes count", h => Native.TavroPos_Write(h, bytes, bytes.Length));
         }
 
-        public void Cut() { Call("TavroPos_AcionaGuilhotina", "", h => Native.TavroPos_AcionaGuilhotina(h)); }
         public void OpenDrawer() { Call("TavroPos_Abre_Gaveta", "", h => Native.TavroPos_Abre_Gaveta(h)); }
         public void SelfTest() { Call("TavroPos_ImprimeAutoTeste", "", h => Native.TavroPos_ImprimeAutoTeste(h)); }
 

@@ -97,7 +97,6 @@ namespace TavroPos
         }
 
         public Task WriteAsync(byte[] bytes) { return Task.Run(() => Write(bytes)); }
-        public Task CutAsync() { return Task.Run(() => Cut()); }
         public Task OpenDrawerAsync() { return Task.Run(() => OpenDrawer()); }
         public Task SelfTestAsync() { return Task.Run(() => SelfTest()); }
         public Task ConfirmAsync(int timeoutMs = 5000) { return Task.Run(() => Confirm(timeoutMs)); }

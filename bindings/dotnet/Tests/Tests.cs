@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tests of the C# binding against two virtual printers (environment as tests/bindings/binding_test.sh sets it):
 // two printers from two threads, each receipt whole on its own printer; a reason of each category as its .NET
-// type; a NUL inside a text refused; Greek and Cyrillic on the paper; use after close.
+// type; a NUL inside a text refused; Greek and Cyrillic on the paper; use after close; jobs printed and waited,
+// and the reason of one that cannot print; a PNG and pixels as raster; columns and the width table.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -307,6 +308,234 @@ static class Tests
         }
     }
 
+    // A job printed then waited: IDs rising, the receipt on the paper; the Task form; family 2 proves processed
+    // only; after a reopen the printer names the last job printed on the connection before.
+    static void Jobs()
+    {
+        uint first, second;
+        using (var printer = new Printer(Address))
+        {
+            using (var job = printer.Job())
+            {
+                printer.Text("job one");
+                printer.Cut();
+                job.Wait(10000);
+                first = job.Id;
+                Expect(job.Printed, "job one printed");
+            }
+            var async = printer.JobAsync(p => { p.Text("job two"); p.Cut(); }, 10000).Result;
+            second = async.Id;
+            Expect(async.Printed, "job two printed");
+            Expect(second > first && first > 0, "job IDs rise: " + first + ", " + second);
+        }
+        ReceiptHolding(Receipts[0], "job one");
+        ReceiptHolding(Receipts[0], "job two");
+        using (var printer = new Printer(Address))
+            ExpectEqual(second, printer.LastPrintedJob(), "the last job printed before the reopen");
+        // An end that failed inside Dispose (the printer closed) is thrown by Wait, never lost.
+        var closed = new Printer(Address);
+        var unended = closed.Job();
+        closed.Dispose();
+        unended.Dispose();
+        var lost = Throws<TavroPosArgumentException>(() => unended.Wait(), "the wait of a job whose end failed");
+        if (lost != null) ExpectEqual(Reason.UnknownPrinter, lost.Reason, "the reason of the end that failed");
+        ExpectEqual(0u, unended.Id, "no ID for a job whose end failed");
+        using (var printer = new Printer(Address, Family.Kr4d))
+        {
+            var job = printer.Job();
+            printer.Text("processed only");
+            job.Wait(10000);
+            Expect(!job.Printed, "a family 2 job is not proven printed");
+            var e = Throws<TavroPosIOException>(() => printer.LastPrintedJob(), "LastPrintedJob on family 2");
+            if (e != null) ExpectEqual(Reason.CannotKnow, e.Reason, "LastPrintedJob on family 2: reason");
+        }
+    }
+
+    // A failure's reason reaches the program: a job on a printer whose paper ran out fails with PaperOut as soon as
+    // the printer says so, long before the wait's bound; with the paper back, the printer prints what it held.
+    static void JobOnPaperOut()
+    {
+        if (Web2 == null) return;
+        PutState("{\"paper\":\"out\"}");
+        try
+        {
+            using (var printer = new Printer(Address2))
+            {
+                var job = printer.Job();
+                printer.Text("held while the paper is out");
+                printer.Cut();
+                var clock = System.Diagnostics.Stopwatch.StartNew();
+                var e = Throws<TavroPosIOException>(() => job.Wait(30000), "a job without paper");
+                if (e != null)
+                {
+                    ExpectEqual(Reason.PaperOut, e.Reason, "reason of a job without paper");
+                    Expect(e.Message.Contains("TavroPos_WaitJob") && e.Words.Contains("paper"), "the message: " + e.Message);
+                    Expect(clock.ElapsedMilliseconds < 15000, "the reason came after " + clock.ElapsedMilliseconds + " ms");
+                    Expect(!job.Printed, "not printed");
+                }
+                PutState("{\"paper\":\"ok\"}");
+                job.Wait(10000);
+                Expect(job.Printed, "printed once the paper is back");
+            }
+        }
+        finally
+        {
+            PutState("{\"paper\":\"ok\",\"cover\":\"closed\",\"drawer\":\"closed\"}");
+        }
+        ReceiptHolding(Receipts[1], "held while the paper is out");
+    }
+
+    // A grey PNG of width and height, black where dark(x, y): filter 0 rows, zlib-wrapped deflate.
+    static byte[] Png(int width, int height, Func<int, int, bool> dark)
+    {
+        var raw = new MemoryStream();
+        for (int y = 0; y < height; y++)
+        {
+            raw.WriteByte(0);
+            for (int x = 0; x < width; x++) raw.WriteByte(dark(x, y) ? (byte)0 : (byte)255);
+        }
+        byte[] data = raw.ToArray();
+        var z = new MemoryStream();
+        z.WriteByte(0x78);
+        z.WriteByte(0x01);
+        using (var d = new System.IO.Compression.DeflateStream(z, System.IO.Compression.CompressionMode.Compress, true))
+            d.Write(data, 0, data.Length);
+        uint a = 1, b = 0;
+        foreach (byte v in data)
+        {
+            a = (a + v) % 65521;
+            b = (b + a) % 65521;
+        }
+        BigEndian(z, (b << 16) | a);
+        var png = new MemoryStream();
+        png.Write(new byte[] { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A }, 0, 8);
+        var header = new MemoryStream();
+        BigEndian(header, (uint)width);
+        BigEndian(header, (uint)height);
+        header.Write(new byte[] { 8, 0, 0, 0, 0 }, 0, 5);
+        Chunk(png, "IHDR", header.ToArray());
+        Chunk(png, "IDAT", z.ToArray());
+        Chunk(png, "IEND", new byte[0]);
+        return png.ToArray();
+    }
+
+    static void BigEndian(Stream s, uint v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8) s.WriteByte((byte)(v >> shift));
+    }
+
+    static void Chunk(Stream png, string type, byte[] data)
+    {
+        BigEndian(png, (uint)data.Length);
+        byte[] body = System.Text.Encoding.ASCII.GetBytes(type).Concat(data).ToArray();
+        png.Write(body, 0, body.Length);
+        uint crc = 0xFFFFFFFF;
+        foreach (byte v in body)
+        {
+            crc ^= v;
+            for (int k = 0; k < 8; k++) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+        }
+        BigEndian(png, ~crc);
+    }
+
+    // A PNG through Image(path) and pixels through Image(byte[]): each a raster on the paper; a file that is no
+    // picture and an array shorter than its rows refused, nothing printed.
+    static void Pictures()
+    {
+        string dir = Path.Combine(Path.GetTempPath(), "tavropos-cs-" + Path.GetRandomFileName());
+        Directory.CreateDirectory(dir);
+        string png = Path.Combine(dir, "logo.png"), junk = Path.Combine(dir, "junk.png");
+        File.WriteAllBytes(png, Png(96, 300, (x, y) => (x / 8 + y / 8) % 2 == 0));
+        File.WriteAllText(junk, "not a picture");
+        try
+        {
+            using (var printer = new Printer(Address))
+            {
+                printer.Text("picture from a file");
+                printer.Image(png, Dithering.Threshold);
+                var grey = Enumerable.Repeat((byte)0, 40 * 20).ToArray();
+                printer.Image(grey, 40, 20, 40, PixelFormat.Grey, align: ImageAlignment.Center);
+                var bad = Throws<TavroPosArgumentException>(() => printer.Image(junk), "a file that is no picture");
+                if (bad != null) ExpectEqual(Reason.BadImage, bad.Reason, "reason of a file that is no picture");
+                var shortRows = Throws<TavroPosArgumentException>(
+                    () => printer.Image(new byte[10], 40, 20, 40, PixelFormat.Grey), "pixels shorter than the rows");
+                if (shortRows != null) Expect(shortRows.Words.Contains("needs 800"), "the words: " + shortRows.Words);
+                printer.Cut();
+                printer.Confirm();
+            }
+            string text = ReceiptHolding(Receipts[0], "picture from a file");
+            var images = text.Split('\n').Where(l => l.StartsWith("[image ")).ToArray();
+            Expect(images.Length >= 2, "two rasters in the transcript: " + text);
+            Expect(images.Any(l => l.Contains("x300]")), "the PNG's 300 rows as one picture: " + text);
+        }
+        finally
+        {
+            Directory.Delete(dir, true);
+        }
+    }
+
+    // The width function against its table: wide two, combining and zero-width none, the rest one; and the layout
+    // of cells wrapped or cut, never splitting a wide character.
+    static void Widths()
+    {
+        var cases = new[] { Tuple.Create("a", 1), Tuple.Create("é", 1), Tuple.Create("e\u0301", 1),
+                            Tuple.Create("日本", 4), Tuple.Create("한", 2), Tuple.Create("Ａ", 2),
+                            Tuple.Create("ｱ", 1), Tuple.Create("\U0001F600", 2), Tuple.Create("a\u200Bb", 2),
+                            Tuple.Create("Ω", 1), Tuple.Create("\u20AC", 1), Tuple.Create("", 0) };
+        foreach (var c in cases)
+            ExpectEqual(c.Item2, Layout.TextWidth(c.Item1), "width of \"" + c.Item1 + "\"");
+        ExpectEqual(48, Layout.LineColumns(576), "font A on 80 mm");
+        ExpectEqual(64, Layout.LineColumns(576, Font.B), "font B on 80 mm");
+        ExpectEqual(16, Layout.LineColumns(384, Font.A, 2), "font A twice as wide on 58 mm");
+        var money = new[] { Alignment.Left, Alignment.Right };
+        var layouts = new[] {
+            Tuple.Create(string.Join("|", Layout.Columns(20, new[] { "a long name of a dish", "9,90" }, new[] { 14, 6 }, money)),
+                         "a long name of  9,90|a dish"),
+            Tuple.Create(string.Join("|", Layout.Columns(20, new[] { "a long name of a dish", "9,90" }, new[] { 14, 6 },
+                                                         money, Overflow.Cut)),
+                         "a long name of  9,90"),
+            Tuple.Create(string.Join("|", Layout.Columns(6, new[] { "日本語" }, new[] { 5 }, null, Overflow.Cut)), "日本"),
+            Tuple.Create(string.Join("|", Layout.Columns(6, new[] { "日本語" }, new[] { 5 })), "日本|語"),
+            Tuple.Create(string.Join("|", Layout.Columns(9, new[] { "ab", "c" }, new[] { 3, 3 },
+                                                         new[] { Alignment.Right, Alignment.Center })), " ab c"),
+            Tuple.Create(string.Join("|", Layout.Columns(10, new[] { "a", "b", "c" })), "a  b  c"),
+            Tuple.Create(string.Join("|", Layout.Columns(10, new[] { "ab\ncd ef" }, new[] { 7 }, null, Overflow.Cut)),
+                         "ab cd e"),
+            Tuple.Create(string.Join("|", Layout.LeftRight(16, "Total", "12,50")), "Total      12,50"),
+            Tuple.Create(string.Join("|", Layout.LeftRight(6, "ab", "12345")), "ab| 12345"),
+            Tuple.Create(string.Join("|", Layout.LeftRight(13, "Cafe\u0301 com leite", "3,00")),
+                         "Cafe\u0301 com 3,00|leite"),
+            Tuple.Create(string.Join("|", Layout.LeftRight(12, "Cafe\u0301 com leite", "3,00")),
+                         "Cafe\u0301    3,00|com|leite"),
+            Tuple.Create(Layout.Rule(10, "="), "=========="),
+            Tuple.Create(Layout.Rule(5, "日"), "日日"),
+        };
+        foreach (var l in layouts) ExpectEqual(l.Item2, l.Item1, "layout");
+        Throws<ArgumentOutOfRangeException>(() => Layout.Columns(10, new[] { "a", "b" }, new[] { 6, 6 }),
+                                            "columns wider than the line");
+    }
+
+    // Two columns with accents (one a combining mark) and wide characters, in the transcript: the wide ones count
+    // two columns each (the printer has no double-byte font and prints each as "?").
+    static void ColumnsOnPaper()
+    {
+        using (var printer = new Printer(Address))
+        {
+            printer.Columns(new[] { "Cafe\u0301 crème", "日本 12,50" }, null, new[] { Alignment.Left, Alignment.Right });
+            printer.LeftRight("Água", "1,00");
+            printer.Rule();
+            printer.PaperWidth = 384;
+            printer.TextSize(2, 1);
+            printer.LeftRight("Total", "13,50");
+            printer.Cut();
+            printer.Confirm();
+        }
+        var text = ReceiptHolding(Receipts[0], "crème").Split('\n');
+        var want = new[] { "Café crème" + new string(' ', 28) + "?? 12,50", "Água" + new string(' ', 40) + "1,00",
+                           new string('-', 48), "Total" + new string(' ', 6) + "13,50" };
+        foreach (var w in want) Expect(text.Contains(w), "on the paper: \"" + w + "\" in " + string.Join("\n", text));
+    }
+
     // Run as its own process with no library to be found: `expected` is a place the words must name.
     static int MissingLibrary(string expected)
     {
@@ -357,6 +586,11 @@ static class Tests
         Async();
         StatusByFamily();
         StateReading();
+        Jobs();
+        JobOnPaperOut();
+        Pictures();
+        Widths();
+        ColumnsOnPaper();
         Console.WriteLine(failures == 0 ? "PASS" : failures + " failure(s)");
         return failures == 0 ? 0 : 1;
     }

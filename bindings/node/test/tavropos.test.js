@@ -315,3 +315,211 @@ test('state() of family 2 leaves what it cannot tell null', { skip: !ADDRESS && 
     printer.closeSync();
   }
 });
+
+// An 8-bit grey PNG of pixel(x, y), written here with zlib alone.
+function png(width, height, pixel) {
+  const zlib = require('zlib');
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    rows.push(Buffer.from([0, ...Array.from({ length: width }, (_, x) => pixel(x, y))]));
+  }
+  const crc = (buf) => {
+    let c = ~0;
+    for (const b of buf) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  };
+  const chunk = (kind, data) => {
+    const head = Buffer.alloc(4);
+    head.writeUInt32BE(data.length);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([Buffer.from(kind), data])));
+    return Buffer.concat([head, Buffer.from(kind), data, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8; // 8-bit grey
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]);
+}
+const checkers = (x, y) => (((x >> 2) + (y >> 2)) % 2 ? 0 : 255);
+
+async function postFault(fields) {
+  const answer = await fetch(`${WEB2}/api/faults`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(fields),
+  });
+  assert.strictEqual(answer.status, 201);
+}
+
+function transcripts(folder) {
+  return fs.readdirSync(folder).filter((f) => /^receipt-\d+\.txt$/.test(f)).sort()
+    .map((f) => fs.readFileSync(path.join(folder, f), 'utf8'));
+}
+
+test('a job printed, then waited; a torn link, then only what did not print again', { skip: (printers || !WEB2) && 'two virtual printers and a control API are needed' }, async () => {
+  const receipt = (printer, line) => printer.job(async () => {
+    await printer.text(line);
+    await printer.cut();
+  }, { timeoutMs: 5000 });
+  let printer = await tp.Printer.open(ADDRESS2);
+  let first;
+  let second;
+  try {
+    first = await receipt(printer, 'node job first');
+    assert.ok(Number.isInteger(first.id) && first.id > 0, String(first.id));
+    assert.strictEqual(first.printed, true);
+    await postFault({ fault: 'hang-up', afterBytes: 0 }); // the printer closes this connection at once
+    // Its request meets the hang-up (or the library saw it first): torn from here on.
+    await assert.rejects(printer.state(), (e) => ['TAVROPOS_E_HUNG_UP', 'TAVROPOS_E_LINK_TORN'].includes(e.code));
+    await assert.rejects(receipt(printer, 'node job second'), (e) => {
+      second = e.job;
+      return ['TAVROPOS_E_HUNG_UP', 'TAVROPOS_E_LINK_TORN'].includes(e.code) && e.words.length > 0;
+    });
+    assert.ok(second instanceof tp.Job);
+  } finally {
+    await printer.close();
+  }
+  printer = await tp.Printer.open(ADDRESS2); // reopened: which jobs of the old connection printed?
+  try {
+    const last = await printer.lastPrintedJob();
+    assert.strictEqual(last, first.id);
+    assert.ok(second.id === null || second.id > last);
+    const again = await receipt(printer, 'REPRINT node job second');
+    assert.ok(again.id > first.id);
+  } finally {
+    await printer.close();
+  }
+  const texts = transcripts(RECEIPTS[1]);
+  assert.strictEqual(texts.filter((t) => t.includes('node job first')).length, 1);
+  assert.deepStrictEqual(texts.filter((t) => t.includes('node job second')).map((t) => t.includes('REPRINT')), [true]);
+});
+
+test('family 2 proves a job processed only', { skip: !ADDRESS && 'no address' }, async () => {
+  const printer = await tp.Printer.open(ADDRESS, { family: tp.Family.Kr4d });
+  try {
+    const job = await printer.job(async () => { await printer.text('node family 2 job'); });
+    assert.strictEqual(job.printed, false);
+  } finally {
+    await printer.close();
+  }
+});
+
+test('image(): a PNG from a path and from a Buffer, and pixel arrays, print as rasters', { skip: !ADDRESS && 'no address' }, async () => {
+  const data = png(40, 20, checkers);
+  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'tavropos-node-'));
+  const file = path.join(dir, 'checkers.png');
+  fs.writeFileSync(file, data);
+  const grey = Uint8Array.from({ length: 40 * 20 }, (_, i) => checkers(i % 40, Math.floor(i / 40)));
+  const rgba = new Uint8ClampedArray(24 * 10 * 4).fill(0).map((v, i) => (i % 4 === 3 ? 255 : 0)); // ImageData-like
+  const printer = await tp.Printer.open(ADDRESS);
+  try {
+    await printer.text('node picture test');
+    await printer.image(file, { dithering: tp.Dithering.Threshold });
+    await printer.image(data, { align: tp.ImageAlignment.Center, scale: tp.Scaling.NoScale });
+    await printer.image({ width: 40, height: 20, data: grey, format: tp.PixelFormat.Grey }, { invert: true });
+    printer.imageSync({ width: 24, height: 10, data: rgba });
+    await printer.cut();
+    await printer.confirm();
+  } finally {
+    await printer.close();
+    fs.rmSync(dir, { recursive: true });
+  }
+  const text = await receiptHolding(RECEIPTS[0], 'node picture test');
+  assert.strictEqual(text.split('[image 40x20]').length - 1, 3, text);
+  assert.match(text, /\[image 24x10\]/);
+});
+
+test('image() refusals carry the library reason to the program', { skip: !ADDRESS && 'no address' }, async () => {
+  const printer = await tp.Printer.open(ADDRESS);
+  try {
+    const cases = [ // source, options, code
+      [Buffer.from('not a picture at all'), undefined, 'TAVROPOS_E_BAD_IMAGE'],
+      [png(40, 20, checkers).subarray(0, 60), undefined, 'TAVROPOS_E_BAD_IMAGE'],
+      ['/nonexistent/logo.png', undefined, 'TAVROPOS_E_DEVICE'],
+      [png(700, 2, checkers), { scale: tp.Scaling.NoScale }, 'TAVROPOS_E_IMAGE_TOO_LARGE'],
+      [{ width: 40, height: 20, data: new Uint8Array(10) }, undefined, 'TAVROPOS_E_ARGUMENT'],
+      [png(8, 8, checkers), { dithering: 9 }, 'TAVROPOS_E_ARGUMENT'],
+    ];
+    for (const [source, options, code] of cases) {
+      await assert.rejects(printer.image(source, options), (e) => {
+        assert.strictEqual(e.code, code, e.message);
+        assert.ok(e.words.length > 0);
+        return true;
+      });
+    }
+  } finally {
+    await printer.close();
+  }
+});
+
+test('the width of each kind of character', () => {
+  const cases = [ // text, columns
+    ['a', 1], ['é', 1], ['e\u0301', 1], ['Ä\u0308\u0301', 1], ['漢', 2], ['漢字', 4], ['ｱ', 1], ['Ａ', 2],
+    ['\u200b', 0], ['\u00ad', 1], ['한', 2], ['\u1100\u1161', 2], ['😀', 2], ['Ω', 1], ['\u{20000}', 2],
+    ['\u{3fffd}', 2], ['\ufe0f', 0], ['', 0],
+  ];
+  for (const [text, columns] of cases) assert.strictEqual(tp.textWidth(text), columns, JSON.stringify(text));
+});
+
+test('lines of columns, left and right, rules', () => {
+  const { Left: L, Right: R, Center: C } = tp.Alignment;
+  const cases = [ // cells, widths, aligns, line, overflow, lines
+    [['Café', '3,50'], [10, 6], [L, R], 16, 'wrap', ['Café        3,50']],
+    [['漢字', '9'], [6, 2], [L, R], 8, 'wrap', ['漢字   9']],
+    [['a long item name', '1,00'], [8, 5], [L, R], 13, 'wrap', ['a long   1,00', 'item', 'name']],
+    [['a long item name', '1,00'], [8, 5], [L, R], 13, 'cut', ['a long i 1,00']],
+    [['漢字漢字', 'x'], [5, 1], [L, L], 6, 'cut', ['漢字 x']],
+    [['e\u0301e\u0301e\u0301', '|'], [2, 1], [L, L], 3, 'cut', ['e\u0301e\u0301|']],
+    [['mid'], [7], [C], 7, 'wrap', ['  mid']],
+    [['abcdefgh'], [3], [L], 3, 'wrap', ['abc', 'def', 'gh']],
+  ];
+  for (const [cells, widths, aligns, line, overflow, lines] of cases) {
+    const got = tp.layout.columns(cells, widths, aligns, line, overflow);
+    assert.deepStrictEqual(got, lines, JSON.stringify(cells));
+    assert.ok(got.every((g) => tp.textWidth(g) <= line));
+  }
+  assert.deepStrictEqual(tp.layout.leftRight('Total', '12,50', 16), ['Total      12,50']);
+  assert.strictEqual(tp.layout.rule(5, '='), '=====');
+  assert.deepStrictEqual([tp.layout.lineColumns(576, tp.Font.A), tp.layout.lineColumns(576, tp.Font.B),
+    tp.layout.lineColumns(384, tp.Font.A, 2)], [48, 64, 16]);
+  for (const args of [[['a', 'b'], [3, 3], undefined, 5], [['a'], [2], undefined, 5, 'fold'], [[], undefined, undefined, 5]]) {
+    assert.throws(() => tp.layout.columns(...args), { code: 'TAVROPOS_E_ARGUMENT' });
+  }
+});
+
+test('two columns with accents and a wide character on the paper', { skip: !ADDRESS && 'no address' }, async () => {
+  const { Left: L, Right: R } = tp.Alignment;
+  const printer = await tp.Printer.open(ADDRESS);
+  let accents;
+  let wide;
+  let halves;
+  try {
+    await printer.setPaperWidth(384); // 58 mm paper: 32 columns of font A
+    assert.strictEqual(printer.lineColumns(), 32);
+    await printer.text('node columns test');
+    accents = await printer.columns(['Café crème brûlée', '3,50'], { widths: [26, 6], aligns: [L, R] });
+    wide = await printer.leftRight('Rāmen 漢字', '12,00');
+    await printer.rule();
+    await printer.textSize(2, 1);
+    halves = await printer.leftRight('Big', '9,99');
+    await printer.textSize(1, 1);
+    await printer.cut();
+    await printer.confirm();
+  } finally {
+    await printer.close();
+  }
+  const lines = (await receiptHolding(RECEIPTS[0], 'node columns test')).split('\n');
+  assert.deepStrictEqual(accents, [`Café crème brûlée${' '.repeat(11)}3,50`]);
+  assert.ok(lines.includes(accents[0]));
+  assert.deepStrictEqual(wide, [`Rāmen 漢字${' '.repeat(17)}12,00`]);
+  assert.strictEqual(tp.textWidth(wide[0]), 32);
+  // The library prints a character its tables lack as "?", one column: the line comes one column short for each
+  // wide character on it.
+  assert.ok(lines.includes(wide[0].replace('漢字', '??')), lines.join('\n'));
+  assert.ok(lines.includes('-'.repeat(32)));
+  assert.deepStrictEqual(halves, [`Big${' '.repeat(9)}9,99`]); // 16 columns of double width
+  assert.ok(lines.includes(halves[0]));
+});

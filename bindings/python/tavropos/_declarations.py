@@ -90,6 +90,8 @@ TAVROPOS_BARCODE_MAX = 81
 TAVROPOS_COMANDOTX_MAX = 97
 TAVROPOS_BARCODE_FRAME_CAPACITY = 100
 TAVROPOS_COMMAND_FRAME_CAPACITY = 100
+TAVROPOS_PAPER_WIDTH_58MM = 384
+TAVROPOS_PAPER_WIDTH_DEFAULT = 576
 TAVROPOS_PAPER_WIDTH_MAX = 832
 TAVROPOS_IMAGE_FRAME_CAPACITY = 4096
 TAVROPOS_QRCODE_M1_MAX = 4295
@@ -110,6 +112,7 @@ TAVROPOS_IMAGE_FILE_PIXELS_MAX = 16777216
 TAVROPOS_VERSION_PATCH = 0
 TAVROPOS_VERSION_MAJOR = 1
 TAVROPOS_VERSION_MINOR = 2
+TAVROPOS_IMAGE_INVERT = 256
 
 
 class Reason(enum.IntEnum):
@@ -333,6 +336,40 @@ class DataMatrixWidth(enum.IntEnum):
     MODULES_11 = 4
 
 
+class Dithering(enum.IntEnum):
+    """How a picture's greys become dots."""
+
+    FLOYD_STEINBERG = 0
+    ATKINSON = 1
+    ORDERED = 2
+    THRESHOLD = 3
+
+
+class PixelFormat(enum.IntEnum):
+    """Pixel formats of a picture."""
+
+    GREY = 1
+    RGB = 2
+    RGBA = 3
+    MONO = 4
+
+
+class ImageAlignment(enum.IntEnum):
+    """A picture's place on the paper."""
+
+    LEFT = 0
+    CENTER = 16
+    RIGHT = 32
+
+
+class Scaling(enum.IntEnum):
+    """How a picture is fitted to the paper."""
+
+    SCALE_DOWN = 0
+    NO_SCALE = 64
+    SCALE_UP = 128
+
+
 # Reason → "connection", "argument" or "none": which exception a failed call raises.
 REASON_CATEGORIES = {
     Reason.OK: 'none',
@@ -387,6 +424,8 @@ __all__ = [
     'TAVROPOS_COMANDOTX_MAX',
     'TAVROPOS_BARCODE_FRAME_CAPACITY',
     'TAVROPOS_COMMAND_FRAME_CAPACITY',
+    'TAVROPOS_PAPER_WIDTH_58MM',
+    'TAVROPOS_PAPER_WIDTH_DEFAULT',
     'TAVROPOS_PAPER_WIDTH_MAX',
     'TAVROPOS_IMAGE_FRAME_CAPACITY',
     'TAVROPOS_QRCODE_M1_MAX',
@@ -407,6 +446,7 @@ __all__ = [
     'TAVROPOS_VERSION_PATCH',
     'TAVROPOS_VERSION_MAJOR',
     'TAVROPOS_VERSION_MINOR',
+    'TAVROPOS_IMAGE_INVERT',
     'Reason',
     'Status',
     'PaperStatus',
@@ -427,4 +467,8 @@ __all__ = [
     'Pdf417Level',
     'DataMatrixHeight',
     'DataMatrixWidth',
+    'Dithering',
+    'PixelFormat',
+    'ImageAlignment',
+    'Scaling',
 ]

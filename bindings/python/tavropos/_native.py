@@ -103,8 +103,6 @@ def english(words: str, call: str, names: Sequence[str]) -> str:
 
 def raise_last(call: str, target: Optional[str] = None, names: Sequence[str] = ()) -> None:
     code, words = last_error()
-    if code == Reason.OK:
-        code, words = Reason.DEVICE, "the call failed without a reason"
     raise error_for(code, english(words, call, names), call, target)
 
 
@@ -180,6 +178,13 @@ def _converter(kind: str, name: str, call: str, flat_text: bool) -> Callable[[An
                 raise _refuse(call, name, "is %s, not bytes" % type(v).__name__, t, wrong_type=True)
             return byte_array(None if v is None else bytes(v))
         return raw
+    if kind == "uint32_array":  # the caller's room for the library's output
+        def room(v, t):
+            if not isinstance(v, ctypes.Array) or v._type_ is not c_uint32:
+                raise _refuse(call, name, "is %s, not a ctypes array of c_uint32" % type(v).__name__, t,
+                              wrong_type=True)
+            return v
+        return room
     raise AssertionError("no converter for " + kind)
 
 

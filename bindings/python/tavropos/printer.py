@@ -5,13 +5,16 @@ import ctypes
 import enum
 import threading
 from dataclasses import dataclass
-from typing import Any, Iterable, Optional, Tuple, Type, TypeVar, Union, cast
+from typing import Any, Iterable, List, Optional, Sequence, Tuple, Type, TypeVar, Union, cast
 
-from . import _native
-from ._declarations import (Alignment, BarcodeSystem, BarHeight, DataMatrixHeight, DataMatrixWidth, Digits,
-                            DrawerStatus, Family, Font, LineSpacing, LinkKind, LogoSize, ModuleWidth, PaperStatus,
-                            Pdf417Level, QrLevel, QrModel, Reason, Status, TextStyle)
+from . import _native, layout
+from ._declarations import (TAVROPOS_IMAGE_INVERT, TAVROPOS_PAPER_WIDTH_DEFAULT, Alignment, BarcodeSystem,
+                            BarHeight, DataMatrixHeight, DataMatrixWidth, Digits, Dithering, DrawerStatus, Family,
+                            Font, ImageAlignment, LineSpacing, LinkKind, LogoSize, ModuleWidth, PaperStatus,
+                            Pdf417Level, PixelFormat, QrLevel, QrModel, Reason, Scaling, Status, TextStyle)
+from ._image import ImageSource, pixels_of
 from .errors import TavroPosArgumentError
+from .job import Job
 
 
 class QrCommands(enum.IntEnum):
@@ -70,6 +73,8 @@ class Printer:
         self._handle: Optional[int] = handle
         self._lock = threading.RLock()
         self.family = family
+        self._paper_width = TAVROPOS_PAPER_WIDTH_DEFAULT
+        self._text_size = (1, 1)
 
     def close(self) -> None:
         """Closes the printer; closing twice does nothing. Other printers are not touched."""
@@ -185,8 +190,103 @@ class Printer:
         raw = bytes(data)
         self._call("TavroPos_Write", "data count", raw, len(raw))
 
-    def cut(self) -> None:
-        self._call("TavroPos_AcionaGuilhotina", "")
+    def cut(self, partial: bool = False, feed: int = 0) -> None:
+        """Feeds `feed` lines, then the paper to the cutter (so the last line is above the cut), and cuts; a
+        partial cut leaves one point uncut."""
+        self._call("TavroPos_Cut", "partial feed", _flag(partial, "partial"), feed)
+
+    def feed(self, lines: int = 1) -> None:
+        """Prints what the printer holds and feeds `lines` lines (0..255)."""
+        self._call("TavroPos_Feed", "lines", lines)
+
+    def text_size(self, width: int = 1, height: Optional[int] = None) -> None:
+        """Characters `width` times as wide and `height` (as wide when not given) times as tall, 1..8 each; kept
+        for every later text of this printer and counted by the layout helpers."""
+        height = width if height is None else height
+        self._call("TavroPos_SetTextSize", "width height", width, height)
+        self._text_size = (width, height)
+
+    @property
+    def paper_width(self) -> int:
+        """The paper's printable width in dots: 576 (80 mm) until set, 384 for 58 mm. Pictures are fitted to it and
+        the layout helpers count their columns from it."""
+        return self._paper_width
+
+    @paper_width.setter
+    def paper_width(self, dots: int) -> None:
+        self._call("TavroPos_SetPaperWidth", "paper_width", dots)
+        self._paper_width = dots
+
+    # ---- pictures ----
+    def image(self, source: ImageSource, dithering: Dithering = Dithering.FLOYD_STEINBERG,
+              align: ImageAlignment = ImageAlignment.LEFT, scale: Scaling = Scaling.SCALE_DOWN, invert: bool = False,
+              width: Optional[int] = None, height: Optional[int] = None,
+              format: PixelFormat = PixelFormat.GREY, stride: Optional[int] = None) -> None:
+        """Prints a picture as raster bands, fitted to `paper_width` as `scale` says. `source` is a file's path
+        (PNG, JPEG, BMP, GIF), the bytes of such a file, a Pillow image, a numpy array of uint8 (rows x columns,
+        with 1, 3 or 4 channels) or of bools (True a dot), or, with `width` and `height`, pixels in `format`
+        (rows `stride` bytes apart, by default packed)."""
+        options = _option(dithering, Dithering, "dithering") | _option(align, ImageAlignment, "align") | \
+            _option(scale, Scaling, "scale") | (TAVROPOS_IMAGE_INVERT if _flag(invert, "invert") else 0)
+        with pixels_of(source, width, height, format, stride) as picture:
+            if isinstance(picture, str):
+                self._call("TavroPos_PrintImageFile", "path options", picture, options)
+            else:
+                data, w, h, row, fmt = picture
+                self._call("TavroPos_PrintImage", "pixels width height stride format options", data, w, h, row, fmt,
+                           options)
+
+    # ---- layout ----
+    def line_columns(self, font: Font = Font.A) -> int:
+        """Characters across the paper in `font` at the text size set."""
+        return layout.line_columns(self._paper_width, font, self._text_size[0])
+
+    def columns(self, cells: Sequence[str], widths: Optional[Sequence[int]] = None,
+                aligns: Optional[Sequence[Alignment]] = None, overflow: str = "wrap", font: Font = Font.A,
+                bold: bool = False) -> List[str]:
+        """Prints one row of cells, each in its width of columns (None: the line shared out evenly) and alignment;
+        a cell too long wraps onto more lines or is cut (`overflow` "wrap" or "cut"). Returns the lines printed."""
+        lines = layout.columns(cells, widths, aligns, self.line_columns(font), overflow)
+        for line in lines:
+            self.text(line, font=font, bold=bold)
+        return lines
+
+    def left_right(self, left: str, right: str, overflow: str = "wrap", font: Font = Font.A,
+                   bold: bool = False) -> List[str]:
+        """Prints `left` at the start of the line and `right` at its end ("Total", "12,50"). Returns the lines."""
+        lines = layout.left_right(left, right, self.line_columns(font), overflow)
+        for line in lines:
+            self.text(line, font=font, bold=bold)
+        return lines
+
+    def rule(self, char: str = "-", font: Font = Font.A) -> str:
+        """Prints a line of `char` across the paper. Returns it."""
+        line = layout.rule(self.line_columns(font), char)
+        self.text(line, font=font)
+        return line
+
+    # ---- jobs ----
+    def job(self) -> Job:
+        """A job: what is printed inside `with printer.job() as job:` ends the job as the block ends, then
+        `job.wait()` returns once the printer has printed it (`job.id` its number)."""
+        return Job(self)
+
+    def last_printed_job(self) -> int:
+        """Right after a reopen: the latest job the printer printed before this connection; every later job of the
+        old connection did not print. Raises with `Reason.CANNOT_KNOW` when the printer lost the record (a power
+        cycle): then whether they printed cannot be known from the printer."""
+        job_id = (ctypes.c_uint32 * 1)()
+        self._call("TavroPos_LastPrintedJob", "job", job_id)
+        return int(job_id[0])
+
+    def _end_job(self) -> Tuple[int, bool]:
+        """TavroPos_EndJob: (the job's ID, whether its printing can be proven)."""
+        job_id = (ctypes.c_uint32 * 1)()
+        self._call("TavroPos_EndJob", "job", job_id)
+        return int(job_id[0]), _native.last_error()[0] != Reason.PROCESSED_NOT_PRINTED
+
+    def _wait_job(self, job_id: int, timeout_ms: int) -> None:
+        self._call("TavroPos_WaitJob", "job timeout_ms", job_id, timeout_ms)
 
     def open_drawer(self) -> None:
         self._call("TavroPos_Abre_Gaveta", "")
@@ -232,10 +332,18 @@ class Printer:
             return LinkKind(_native.library().TavroPos_LinkKind(self._handle))
 
 
-def _flag(value: bool) -> int:
+def _flag(value: bool, name: str = "bold") -> int:
     if not isinstance(value, (bool, int)):
-        raise _native._refuse("Printer", "bold", "is %s, not a bool" % type(value).__name__, wrong_type=True)
+        raise _native._refuse("Printer", name, "is %s, not a bool" % type(value).__name__, wrong_type=True)
     return 1 if value else 0
+
+
+def _option(value: Any, cls: Type[enum.IntEnum], name: str) -> int:
+    """An option of a picture: one member of its enum (its bits are or-ed into the options)."""
+    try:
+        return int(cls(value))
+    except (ValueError, TypeError):
+        raise _native._refuse("TavroPos_PrintImage", name, "is %r, not a %s" % (value, cls.__name__)) from None
 
 
 E = TypeVar("E", bound=enum.IntEnum)
@@ -255,4 +363,4 @@ def version() -> str:
     return ctypes.string_at(p).decode("ascii", errors="replace") if p else ""
 
 
-__all__ = ["Printer", "QrCommands", "State", "Text", "version"]
+__all__ = ["Printer", "QrCommands", "State", "Text", "Job", "version"]

@@ -10,10 +10,13 @@ paper is out.
 import json
 import os
 import pathlib
+import struct
+import tempfile
 import threading
 import time
 import unittest
 import urllib.request
+import zlib
 
 import tavropos
 from tavropos import Alignment, Printer, Reason
@@ -362,6 +365,219 @@ class Unicode(unittest.TestCase):
         finally:
             self.assertEqual(tavropos._FechaSocket(), 1)
         self.assertIn("Flat: Привет, ção", wait_for_receipt(RECEIPTS[0], "Flat:").splitlines())
+
+
+def png(width, height, pixel):
+    """An 8-bit grey PNG of `pixel(x, y)`, written here with zlib alone."""
+    raw = b"".join(b"\0" + bytes(pixel(x, y) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def checkers(x, y):
+    return 0 if (x // 4 + y // 4) % 2 else 255
+
+
+@unittest.skipUnless(ADDRESS and ADDRESS2 and WEB2, "no virtual printers")
+class Jobs(unittest.TestCase):
+    def test_a_job_printed_then_waited(self):
+        with Printer(ADDRESS) as printer:
+            with printer.job() as job:
+                printer.text("job printed once")
+                printer.cut()
+            self.assertIsInstance(job.id, int)
+            job.wait(5000)
+            self.assertIs(job.printed, True)
+            with printer.job() as second:
+                printer.text("the job after it")
+                printer.cut()
+                second.wait(5000)  # inside the block: it ends the job first
+            self.assertGreater(second.id, job.id)
+        self.assertEqual(sum("job printed once" in t for t in transcripts(RECEIPTS[0])), 1)
+
+    def test_a_torn_link_then_only_what_did_not_print_is_printed_again(self):
+        def receipt(printer, line, reprint=False):
+            with printer.job() as job:
+                printer.text(("REPRINT " if reprint else "") + line)
+                printer.cut()
+                job.wait(5000)
+            return job
+
+        with Printer(ADDRESS2) as printer:
+            first = receipt(printer, "torn test first")
+            post_fault(WEB2, fault="hang-up", afterBytes=0)  # the printer closes this connection at once
+            with self.assertRaises(ConnectionError) as caught:
+                printer.state()  # its request meets the hang-up (or the library saw it first): torn from here on
+            self.assertIn(caught.exception.reason, (Reason.HUNG_UP, Reason.LINK_TORN))
+            second = printer.job()
+            with self.assertRaises(ConnectionError) as caught:
+                with second:
+                    printer.text("torn test second")
+                    printer.cut()
+                    second.wait(5000)
+            self.assertIn(caught.exception.reason, (Reason.HUNG_UP, Reason.LINK_TORN))
+            self.assertTrue(caught.exception.words)
+            self.assertNotEqual(second.printed, True)
+        with Printer(ADDRESS2) as printer:  # reopened: which jobs of the old connection printed?
+            last = printer.last_printed_job()
+            self.assertEqual(last, first.id)
+            self.assertTrue(second.id is None or second.id > last)
+            receipt(printer, "torn test second", reprint=True)
+        texts = transcripts(RECEIPTS[1])
+        self.assertEqual(sum("torn test first" in t for t in texts), 1)
+        self.assertEqual([t.count("torn test second") for t in texts if "torn test second" in t], [1])
+        self.assertTrue(any("REPRINT torn test second" in t for t in texts))
+
+    def test_a_job_that_printed_after_its_wait_gave_up_is_not_printed_again(self):
+        with Printer(ADDRESS2) as printer:
+            with printer.job():
+                printer.text("stall test first")
+                printer.cut()
+            post_fault(WEB2, fault="stall", afterBytes=0, ms=1000)  # the printer stops reading for a while
+            with printer.job() as job:
+                printer.text("stall test second")
+                printer.cut()
+            with self.assertRaises(ConnectionError) as caught:
+                job.wait(300)
+            self.assertEqual(caught.exception.reason, Reason.JOB_TIMEOUT)
+        with Printer(ADDRESS2) as printer:  # reopened while the printer still holds the job unread
+            self.assertEqual(printer.last_printed_job(), job.id)  # it printed once it read on: no reprint
+        self.assertEqual(sum(t.count("stall test second") for t in transcripts(RECEIPTS[1])), 1)
+
+    def test_family_2_proves_processed_only(self):
+        with Printer(ADDRESS, tavropos.Family.KR4D) as printer:
+            with printer.job() as job:
+                printer.text("family 2 job")
+                printer.cut()
+            job.wait(5000)
+        self.assertIs(job.printed, False)
+
+
+def post_fault(web, **fields):
+    request = urllib.request.Request(web + "/api/faults", data=json.dumps(fields).encode(), method="POST",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=5) as answer:
+        assert answer.status == 201, answer.status
+
+
+@unittest.skipUnless(ADDRESS, "no virtual printer")
+class Images(unittest.TestCase):
+    def test_a_png_prints_as_a_raster_from_a_path_and_from_bytes(self):
+        data = png(40, 20, checkers)
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "checkers.png"
+            path.write_bytes(data)
+            with Printer(ADDRESS) as printer:
+                printer.text("picture from a path")
+                printer.image(path, dithering=tavropos.Dithering.THRESHOLD)
+                printer.image(data, align=tavropos.ImageAlignment.CENTER, scale=tavropos.Scaling.NO_SCALE)
+                printer.image(bytes(checkers(x, y) for y in range(20) for x in range(40)), width=40, height=20,
+                              format=tavropos.PixelFormat.GREY, invert=True)
+                printer.cut()
+                printer.confirm()
+        text = wait_for_receipt(RECEIPTS[0], "picture from a path")
+        self.assertEqual(text.count("[image 40x20]"), 3, text)
+
+    def test_refusals_carry_the_library_reason(self):
+        with Printer(ADDRESS) as printer:
+            cases = [  # source, keyword arguments, reason
+                (b"not a picture at all", {}, Reason.BAD_IMAGE),
+                (png(40, 20, checkers)[:60], {}, Reason.BAD_IMAGE),  # truncated
+                ("/nonexistent/logo.png", {}, Reason.DEVICE),
+                (png(700, 2, checkers), {"scale": tavropos.Scaling.NO_SCALE}, Reason.IMAGE_TOO_LARGE),
+                (b"\0" * 10, {"width": 40, "height": 20}, Reason.ARGUMENT),  # fewer bytes than the size says
+                (png(8, 8, checkers), {"dithering": 9}, Reason.ARGUMENT),
+            ]
+            for source, kwargs, reason in cases:
+                with self.subTest(source=source[:20], kwargs=kwargs):
+                    with self.assertRaises(tavropos.TavroPosError) as caught:
+                        printer.image(source, **kwargs)
+                    self.assertEqual(caught.exception.reason, reason, caught.exception)
+                    self.assertTrue(caught.exception.words)
+
+    @unittest.skipUnless(ADDRESS, "no virtual printer")
+    def test_a_pillow_image_when_pillow_is_there(self):
+        try:
+            from PIL import Image
+        except ImportError:
+            self.skipTest("Pillow is not installed")
+        picture = Image.new("RGBA", (24, 10), (0, 0, 0, 255))
+        with Printer(ADDRESS) as printer:
+            printer.text("picture from Pillow")
+            printer.image(picture)
+            printer.cut()
+            printer.confirm()
+        self.assertIn("[image 24x10]", wait_for_receipt(RECEIPTS[0], "picture from Pillow"))
+
+
+class Widths(unittest.TestCase):
+    def test_the_width_of_each_kind_of_character(self):
+        cases = [  # text, columns
+            ("a", 1), ("é", 1), ("e\u0301", 1), ("Ä\u0308\u0301", 1), ("漢", 2), ("漢字", 4), ("ｱ", 1),
+            ("Ａ", 2), ("\u200b", 0), ("\u00ad", 1), ("한", 2), ("\u1100\u1161", 2), ("😀", 2), ("Ω", 1),
+            ("\U00020000", 2), ("\U0003fffd", 2), ("\ufe0f", 0), ("", 0),
+        ]
+        for text, columns in cases:
+            with self.subTest(text=ascii(text)):
+                self.assertEqual(tavropos.layout.text_width(text), columns)
+
+    def test_lines_of_columns(self):
+        L, R, C = tavropos.Alignment.LEFT, tavropos.Alignment.RIGHT, tavropos.Alignment.CENTER
+        layout = tavropos.layout
+        cases = [  # cells, widths, aligns, line, overflow, lines
+            (["Café", "3,50"], [10, 6], [L, R], 16, "wrap", ["Café        3,50"]),
+            (["漢字", "9"], [6, 2], [L, R], 8, "wrap", ["漢字   9"]),
+            (["a long item name", "1,00"], [8, 5], [L, R], 13, "wrap", ["a long   1,00", "item", "name"]),
+            (["a long item name", "1,00"], [8, 5], [L, R], 13, "cut", ["a long i 1,00"]),
+            (["漢字漢字", "x"], [5, 1], [L, L], 6, "cut", ["漢字 x"]),
+            (["e\u0301e\u0301e\u0301", "|"], [2, 1], [L, L], 3, "cut", ["e\u0301e\u0301|"]),
+            (["mid"], [7], [C], 7, "wrap", ["  mid"]),
+            (["abcdefgh"], [3], [L], 3, "wrap", ["abc", "def", "gh"]),
+        ]
+        for cells, widths, aligns, line, overflow, lines in cases:
+            with self.subTest(cells=cells, overflow=overflow):
+                got = layout.columns(cells, widths, aligns, line, overflow)
+                self.assertEqual(got, lines)
+                self.assertTrue(all(layout.text_width(g) <= line for g in got))
+        self.assertEqual(layout.left_right("Total", "12,50", 16), ["Total      12,50"])
+        self.assertEqual(layout.rule(5, "="), "=====")
+        self.assertEqual(layout.line_columns(576, tavropos.Font.A), 48)
+        self.assertEqual(layout.line_columns(576, tavropos.Font.B), 64)
+        self.assertEqual(layout.line_columns(384, tavropos.Font.A, 2), 16)
+        for args in ((["a", "b"], [3, 3], None, 5, "wrap"), (["a"], [2], None, 5, "fold"), ([], None, None, 5, "wrap")):
+            with self.subTest(refused=args):
+                with self.assertRaises(tavropos.TavroPosArgumentError):
+                    layout.columns(*args)
+
+    @unittest.skipUnless(ADDRESS, "no virtual printer")
+    def test_two_columns_on_the_paper(self):
+        L, R = tavropos.Alignment.LEFT, tavropos.Alignment.RIGHT
+        with Printer(ADDRESS) as printer:
+            printer.paper_width = 384  # 58 mm paper: 32 columns of font A
+            printer.text("columns test")
+            accents = printer.columns(["Café crème brûlée", "3,50"], [26, 6], [L, R])
+            wide = printer.left_right("Rāmen 漢字", "12,00")
+            printer.rule()
+            printer.text_size(2, 1)
+            halves = printer.left_right("Big", "9,99")
+            printer.text_size(1, 1)
+            printer.cut()
+            printer.confirm()
+        lines = wait_for_receipt(RECEIPTS[0], "columns test").splitlines()
+        self.assertEqual(accents, ["Café crème brûlée" + " " * 11 + "3,50"])
+        self.assertIn(accents[0], lines)
+        self.assertEqual(len(accents[0]), 32)
+        self.assertEqual(wide, ["Rāmen 漢字" + " " * 17 + "12,00"])
+        self.assertEqual(tavropos.layout.text_width(wide[0]), 32)
+        # The library prints a character its tables lack as "?", one column: the line comes one column short
+        # for each wide character on it.
+        self.assertIn(wide[0].replace("漢", "?").replace("字", "?"), lines)
+        self.assertIn("-" * 32, lines)
+        self.assertEqual(halves, ["Big" + " " * 9 + "9,99"])  # 16 columns of double width
+        self.assertIn(halves[0], lines)
 
 
 if __name__ == "__main__":

@@ -34,6 +34,27 @@ export async function wholeApi(tp: typeof TavroPos): Promise<number> {
     const link: TavroPos.LinkKind = printer.linkKind;
     printer.textSync('x');
     printer.cutSync();
+    await printer.cut({ partial: true, feed: 3 });
+    await printer.feed(2);
+    await printer.textSize(2, 1);
+    await printer.setPaperWidth(384);
+    const dots: number = printer.paperWidth;
+    await printer.image('logo.png', { dithering: tp.Dithering.Atkinson, align: tp.ImageAlignment.Center,
+                                      scale: tp.Scaling.ScaleUp, invert: false });
+    await printer.image(Buffer.from([0x89]));
+    printer.imageSync({ width: 8, height: 1, data: new Uint8ClampedArray(8), format: tp.PixelFormat.Grey });
+    const lines: string[] = await printer.columns(['a', 'b'], { widths: [10, 5], aligns: [tp.Alignment.Left,
+                                                  tp.Alignment.Right], overflow: 'cut', font: tp.Font.B });
+    const pair: string[] = await printer.leftRight('Total', '1,00', { overflow: 'wrap' });
+    const ruled: string = await printer.rule('=');
+    const job: TavroPos.Job = await printer.job(async (j) => { await printer.text(`job ${j.id}`); }, { timeoutMs: 9 });
+    const held = printer.beginJob();
+    const id: number = await held.end();
+    await held.wait(1000);
+    const printed: boolean | null = job.printed;
+    const before: number = await printer.lastPrintedJob();
+    const width: number = tp.textWidth('漢') + tp.layout.columns(['x'], undefined, undefined, 5).length;
+    console.log(dots, lines, pair, ruled, id, printed, before, width, printer.lineColumns(tp.Font.A));
     const statusNow: number = printer.statusSync();
     const state: TavroPos.PrinterState = await printer.state();
     const out: boolean | null = state.paperOut;

@@ -40,19 +40,20 @@ for page in "$prefix"/share/man/man3/*.3.gz; do
   lexgrog "$page" >/dev/null || fail "$(basename "$page"): no NAME line whatis can read"
 done
 
-# show NAME: the page man 3 NAME shows, as plain text.
+# show NAME: the page man 3 NAME shows, as plain text. The checks read it from a string: grep -q would end at its
+# first match and man, still writing into the pipe, would fail the pipeline.
 show() { MANWIDTH=200 man 3 "$1" 2>/dev/null | col -bx; }
-show TavroPos_Open | grep -q 'TavroPos_Open - Opens a printer and gives its handle' || fail "TavroPos_Open: $(show TavroPos_Open)"
-show TavroPos_Open | grep -q 'TavroPos_Printer\* TavroPos_Open(const char\* target, int32_t modelo);' ||
+grep -q 'TavroPos_Open - Opens a printer and gives its handle' <<<"$(show TavroPos_Open)" || fail "TavroPos_Open: $(show TavroPos_Open)"
+grep -q 'TavroPos_Printer\* TavroPos_Open(const char\* target, int32_t modelo);' <<<"$(show TavroPos_Open)" ||
   fail "TavroPos_Open: no declaration in the synopsis"
-show _AbreSocket | grep -qE '^ *ip +Dotted +IPv4 +address' || fail "_AbreSocket: no argument ip: $(show _AbreSocket)"
+grep -qE '^ *ip +Dotted +IPv4 +address' <<<"$(show _AbreSocket)" || fail "_AbreSocket: no argument ip: $(show _AbreSocket)"
 # A twin is on its flat export's page, with its own declaration.
-show TavroPos_ImprimeTexto | grep -q '_ImprimeTexto, TavroPos_ImprimeTexto - Prints a line of text' ||
+grep -q '_ImprimeTexto, TavroPos_ImprimeTexto - Prints a line of text' <<<"$(show TavroPos_ImprimeTexto)" ||
   fail "TavroPos_ImprimeTexto does not lead to _ImprimeTexto's page"
-show TavroPos_ImprimeTexto | grep -q 'int32_t TavroPos_ImprimeTexto(TavroPos_Printer\* printer,' ||
+grep -q 'int32_t TavroPos_ImprimeTexto(TavroPos_Printer\* printer,' <<<"$(show TavroPos_ImprimeTexto)" ||
   fail "_ImprimeTexto's page does not declare its twin"
 # A family's shared words are on each of its pages.
-show _ImprimeQRCODE_M2 | grep -q 'Two-dimensional codes' || fail "_ImprimeQRCODE_M2 lacks its family's notes"
+grep -q 'Two-dimensional codes' <<<"$(show _ImprimeQRCODE_M2)" || fail "_ImprimeQRCODE_M2 lacks its family's notes"
 
 echo "== made from the header"
 header=$work/TavroPos.h
@@ -62,7 +63,7 @@ cat >>"$header" <<'EOT'
 TAVROPOS_API int32_t TAVROPOS_CALL TavroPos_Undocumented(void);
 EOT
 "$src/packaging/man3/make-pages" "$header" 0.0.0 "$work/pages" 2>"$work/stderr"
-MANWIDTH=200 man -l "$work/pages/TavroPos_Open.3.gz" | col -bx | grep -q 'TavroPos_Open - Opens a printer (a changed comment)' ||
+grep -q 'TavroPos_Open - Opens a printer (a changed comment)' <<<"$(MANWIDTH=200 man -l "$work/pages/TavroPos_Open.3.gz" | col -bx)" ||
   fail "the page does not follow the header's comment"
 grep -q 'TavroPos_Undocumented without a comment of its own' "$work/stderr" ||
   fail "an undocumented declaration is not named: $(cat "$work/stderr")"
