@@ -16,6 +16,11 @@
 
 namespace tavrosim {
 
+namespace {
+// Room in line for many clients: those waiting behind a busy one wait to connect instead of timing out.
+constexpr int kBacklog = 64;
+}  // namespace
+
 TcpListener::~TcpListener() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -37,8 +42,7 @@ bool TcpListener::open(const std::string& address, uint16_t port, std::string& e
   ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   socklen_t bufLen = sizeof usualBuffer_;
   ::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &usualBuffer_, &bufLen);
-  // Room in line for many clients: those waiting behind a busy one wait to connect instead of timing out.
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0) {
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, kBacklog) != 0) {
     error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
     ::close(fd_);
     fd_ = -1;
@@ -70,6 +74,14 @@ void TcpListener::smallWindow(bool on) {
   // The kernel doubles what it is given; the usual size read back is the doubled one.
   const int bytes = on ? 4096 : usualBuffer_ / 2;
   ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+void TcpListener::pause() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RD);  // a listening socket stops listening
+}
+
+void TcpListener::resume() {
+  if (fd_ >= 0) ::listen(fd_, kBacklog);
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -23,6 +23,10 @@ class TcpListener {
   int accept(std::string& peer);
   // Clients accepted from now on get a receive buffer of a few KiB (true) or the usual one.
   void smallWindow(bool on);
+  // Power off: the clients waiting in line are reset and new ones refused, as by a printer without power;
+  // resume() takes them again. The descriptor stays, so no other thread sees it change.
+  void pause();
+  void resume();
 
  private:
   int fd_ = -1;

@@ -65,7 +65,7 @@ Interpreter::Events Server::interpreterEvents(Session& s) {
 }
 
 std::unique_ptr<Server::Session> Server::makeSession(const std::string& name) {
-  auto s = std::make_unique<Session>(config_, name, [this] { return queueLimit(); });
+  auto s = std::make_unique<Session>(config_, name, [this](const Session& session) { return queueLimit(session); });
   PrinterSettings settings = settings_;
   settings.holdWhileNotReady = config_.holdWhileNotReady;
   s->interpreter = std::make_unique<Interpreter>(state_, std::move(settings), interpreterEvents(*s));

@@ -447,6 +447,11 @@ void Server::serveTcp() {
   Session& s = *tcpSession_;
   for (;;) {
     short revents = 0;
+    if (poweredOff()) {
+      // The listener refuses clients until the power is back.
+      if (!waitReadable(-1, 20, revents)) break;
+      continue;
+    }
     if (!waitReadable(tcp_->fd(), -1, revents)) {
       // Stopping: the clients already waiting in line still get what they sent printed.
       pollfd p{tcp_->fd(), POLLIN, 0};
@@ -511,8 +516,6 @@ void Server::serveSerial() {
   std::erase(links_, link);
 }
 
-// While the printer holds, its receive buffer is what the print thread has fed and holds: the queue takes one
-// read more, so that reading stops once the buffer is full.
 void Server::sendBlock(Link& link, const std::array<uint8_t, 4>& block) {
   writeAll(link.fd, block.data(), block.size());
   std::string hex;
@@ -520,12 +523,21 @@ void Server::sendBlock(Link& link, const std::array<uint8_t, 4>& block) {
   notice(link.ownsFd ? "tcp" : "serial", Note::Kind::AutomaticStatus, "status block " + hex);
 }
 
-size_t Server::queueLimit() const { return holdingNow() ? kChunkOverhead : config_.readAhead; }
+// While the printer holds, its receive buffer is what the print thread has fed and holds and what waits in the
+// queue: the queue takes what room is left, and one read more, so that reading stops once the buffer is full and
+// goes on (real-time requests answered) while it is not, even while the print thread waits for the printer at
+// the end of an earlier connection's job.
+size_t Server::queueLimit(const Session& s) const {
+  if (!holdingNow()) return config_.readAhead;
+  const uint64_t held = std::min<uint64_t>(s.heldBytes, config_.receiveBuffer);
+  return kChunkOverhead + static_cast<size_t>(config_.receiveBuffer - held);
+}
 
 void Server::powerCycle(uint32_t ms, const std::string& why) {
   if (callbacks_.log) callbacks_.log("power off for " + std::to_string(ms) + " ms (power-cycle " + why + ")");
   powerBackAt_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
   state_.poweredOff = true;
+  if (tcp_) tcp_->pause();
   {
     std::lock_guard lock(processIdMutex_);
     lastProcessId_.reset();  // the printer's memory of it goes with the power
@@ -554,6 +566,7 @@ void Server::powerCycle(uint32_t ms, const std::string& why) {
 
 void Server::powerBackOn() {
   powerBackAt_ = 0;
+  if (tcp_) tcp_->resume();  // before the flag: a client the listener takes then is served
   state_.poweredOff = false;
   if (callbacks_.log) callbacks_.log("power on: answering again");
 }

@@ -121,7 +121,7 @@ class Server {
 
   std::unique_ptr<Session> makeSession(const std::string& name);
   Interpreter::Events interpreterEvents(Session& s);
-  size_t queueLimit() const;
+  size_t queueLimit(const Session& s) const;
   bool holdingNow() const { return config_.holdWhileNotReady && !state_.ready(); }
   void serveTcp();
   void serveSerial();

@@ -113,8 +113,10 @@ class Server::ChunkQueue {
 };
 
 struct Server::Session {
-  Session(const Config& config, const std::string& endpoint, std::function<size_t()> limit)
-      : name(endpoint), queue(std::move(limit)), raw(config.rawDir, endpoint, config.rawLimit) {}
+  Session(const Config& config, const std::string& endpoint, std::function<size_t(const Session&)> limit)
+      : name(endpoint),
+        queue([this, limit = std::move(limit)] { return limit(*this); }),
+        raw(config.rawDir, endpoint, config.rawLimit) {}
 
   std::string name;
   ChunkQueue queue;
@@ -127,6 +129,9 @@ struct Server::Session {
   // Counts the clears and power cycles the reader has queued; the print thread drops the rest of what it
   // is feeding when it sees one it has not handled yet.
   std::atomic<uint64_t> interruptions{0};
+  // Fed while the printer holds: the receive buffer's fill, which the print thread keeps and the reader's
+  // queue is bounded by.
+  std::atomic<uint64_t> heldBytes{0};
 
   // The print thread's own.
   std::shared_ptr<Link> current;  // where the interpreter's in-order replies (GS r, ESC v, GS I) go
@@ -142,7 +147,6 @@ struct Server::Session {
   std::chrono::steady_clock::time_point printedBy{};
   bool holdingSaid = false;     // the log said that printing waits for the printer
   bool bufferFullSaid = false;  // and that the receive buffer is full
-  uint64_t heldBytes = 0;       // fed while the printer holds: the receive buffer's fill
   bool heldPending = false;     // the interpreter holds something (the print thread's view between chunks)
 };
 

@@ -146,6 +146,49 @@ TEST(ReceiveBuffer, HoldsWhatComesWhileNotReadyAndPrintsItWhenReady) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// A connection after one whose held job waits for paper is read on and answered while the buffer has room:
+// its automatic status block, then DLE EOT 2 sent later (paper out: 32), on each of two connections after the
+// first; and every job prints, in order, with its process ID told, once the paper is back.
+TEST(ReceiveBuffer, ALaterConnectionIsAnsweredWhileAnEarlierJobIsHeld) {
+  Printer p("127.0.171.13", {"--paper-out"});
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const auto job = [](const std::string& text, const std::string& id) {
+    return "\x1b@"s + text + "\n\x1dV\x00"s + "\x1d\x61\x0f"s + "\x1d(H\x06\x00\x30\x30"s + id;
+  };
+  int first = connectTo(p.ip);
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(sendAll(first, job("one", "   !")));
+  EXPECT_EQ(replies(first, 4, 2000), "\x1c\x00\x0f\x00"s);  // the block: paper out
+  ::close(first);
+  int later[2] = {-1, -1};
+  const char* ids[2] = {"   \"", "   #"};
+  for (int i = 0; i < 2; ++i) {
+    later[i] = connectTo(p.ip);
+    ASSERT_GE(later[i], 0);
+    ASSERT_TRUE(sendAll(later[i], job(i == 0 ? "two" : "three", ids[i])));
+    std::this_thread::sleep_for(300ms);
+    if (i == 1) break;  // the second waits in line behind the first, which is still open
+    EXPECT_EQ(replies(later[i], 4, 2000), "\x1c\x00\x0f\x00"s) << p.sim.log();
+    ASSERT_TRUE(sendAll(later[i], "\x10\x04\x02"s));
+    EXPECT_EQ(replies(later[i], 1, 1000), "\x32"s) << "DLE EOT 2 unanswered\n" << p.sim.log();
+    ::close(later[i]);
+  }
+  ASSERT_TRUE(sendAll(later[1], "\x10\x04\x02"s));
+  EXPECT_EQ(replies(later[1], 5, 2000), "\x1c\x00\x0f\x00\x32"s) << p.sim.log();
+  EXPECT_EQ(p.sim.receiptCount(), 0);
+  ready(p);
+  ASSERT_TRUE(p.sim.waitReceipt(3)) << p.sim.log();
+  EXPECT_EQ(p.sim.transcript(1), "one\n[cut full]\n");
+  EXPECT_EQ(p.sim.transcript(2), "two\n[cut full]\n");
+  EXPECT_EQ(p.sim.transcript(3), "three\n[cut full]\n");
+  // The open connection is told the last ID printed before it, then its own (after the blocks of the change).
+  const std::string told = replies(later[1], 64, 1000);
+  EXPECT_NE(told.find("\x37\x22   \"\x00"s), std::string::npos) << told;
+  EXPECT_NE(told.find("\x37\x22   #\x00"s), std::string::npos) << told;
+  ::close(later[1]);
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 // The paper runs out at a line inside a receipt: the part printed is a receipt marked unfinished, the rest
 // waits and prints, from the next line, once the paper is back.
 TEST(ReceiveBuffer, PaperOutAtALineResumesFromTheNextLine) {
@@ -318,29 +361,33 @@ TEST(ProcessId, RepliesAreToldApartFromStatusBlocks) {
 }
 
 // A power cycle at a line: what printed is an unfinished receipt, the rest and the buffer are lost, the
-// connection is reset, a connection while the power is off is reset at once, and after `ms` the printer
-// answers again.
+// connection is reset and so is a client waiting in line with its whole receipt sent; while the power is off
+// nothing answers (a connection is refused, as by a printer without power, so a host cannot take a send into
+// the kernel's buffers for a print); after `ms` the printer answers again.
 TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
-  Printer p("127.0.171.10", {"--fault", "power-cycle:afterLines=2,ms=400"});
+  Printer p("127.0.171.10", {"--fault", "power-cycle:afterLines=2,ms=1500"});
   ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
   int fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
+  const int waiting = connectTo(p.ip);  // in line behind the first
+  ASSERT_GE(waiting, 0);
+  ASSERT_TRUE(sendAll(waiting, "waiting\n\x1dV\x00"s));
   ASSERT_TRUE(sendAll(fd, "one\ntwo\nthree\n\x1dV\x00"s));
   ASSERT_TRUE(p.sim.waitReceipt(1)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(1), "one\ntwo\n[unfinished: printing stopped: power off]\n");
   char c = 0;
-  pollfd pf{fd, POLLIN, 0};
-  ASSERT_EQ(::poll(&pf, 1, 2000), 1);
-  EXPECT_LT(::recv(fd, &c, 1, 0), 0);  // reset
-  EXPECT_EQ(errno, ECONNRESET);
-  ::close(fd);
-  fd = connectTo(p.ip);
-  if (fd >= 0) {  // accepted and reset while off
-    pf = {fd, POLLIN, 0};
-    EXPECT_EQ(::poll(&pf, 1, 2000), 1);
-    EXPECT_LE(::recv(fd, &c, 1, 0), 0);
-    ::close(fd);
+  for (const int reset : {fd, waiting}) {
+    pollfd pf{reset, POLLIN, 0};
+    ASSERT_EQ(::poll(&pf, 1, 2000), 1);
+    EXPECT_LT(::recv(reset, &c, 1, 0), 0);
+    EXPECT_EQ(errno, ECONNRESET);
+    ::close(reset);
   }
+  errno = 0;
+  fd = connectTo(p.ip);
+  EXPECT_LT(fd, 0) << "accepted while the power is off";
+  EXPECT_EQ(errno, ECONNREFUSED);
+  if (fd >= 0) ::close(fd);
   ASSERT_TRUE(p.sim.waitForLine("power on: answering again", 3s)) << p.sim.log();
   fd = connectTo(p.ip);
   ASSERT_GE(fd, 0);
@@ -349,7 +396,7 @@ TEST(PowerCycle, LosesTheBufferResetsConnectionsAndAnswersAgain) {
   ::close(fd);
   ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
   EXPECT_EQ(p.sim.transcript(2), "after\n[cut full]\n");
-  EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" never printed
+  EXPECT_EQ(p.sim.receiptCount(), 2);  // "three" and "waiting" never printed
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
