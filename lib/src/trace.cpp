@@ -169,9 +169,6 @@ std::atomic<uint64_t> dropped{0};
 // Set once a printer target turned out to be the sink's own file: its lines would land on the paper.
 std::atomic<bool> sinkIsPrinter{false};
 
-// Read once, when the library is loaded.
-const bool started = (detail::enabled = openSink());
-
 // Civil date from days since 1970-01-01 (proleptic Gregorian), without the C library's time-zone machinery.
 void civil(int64_t days, int& year, unsigned& month, unsigned& day) {
   days += 719468;
@@ -187,6 +184,14 @@ void civil(int64_t days, int& year, unsigned& month, unsigned& day) {
 
 }  // namespace
 
+void openAtLoad() noexcept { detail::enabled = openSink(); }
+
+#if !defined(_WIN32)
+namespace {
+__attribute__((constructor)) void openWhenLoaded() { openAtLoad(); }
+}  // namespace
+#endif
+
 void Call::append(const char* format, ...) noexcept {
   if (lineLength_ >= kLineSize) return;
   va_list args;
@@ -198,7 +203,6 @@ void Call::append(const char* format, ...) noexcept {
 }
 
 void Call::begin() noexcept {
-  (void)started;
   outer_ = current();
   setCurrent(this);
   lineLength_ = 0;

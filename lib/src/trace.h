@@ -28,8 +28,12 @@
 namespace tavropos::trace {
 
 namespace detail {
-extern bool enabled;  // set once at load, never changed afterwards
+extern bool enabled;  // set by openAtLoad, never changed afterwards
 }  // namespace detail
+
+// Reads TAVROPOS_TRACE and opens its sink. Called once, as the library is loaded: by DllMain on Windows, by a
+// load-time constructor elsewhere.
+void openAtLoad() noexcept;
 
 // True when the trace is on (decided once, when the library is loaded).
 inline bool on() noexcept { return TAVROPOS_UNLIKELY(detail::enabled); }
