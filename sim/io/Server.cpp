@@ -399,7 +399,10 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     if (!idleAllowed(r, timeoutMs, watchListener)) return ReadEnd::Closed;
     short revents = 0;
     const bool looked = !hungUp;
+    const uint64_t faultsSeen = config_.faults ? config_.faults->revision() : 0;
     const bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, watchListener ? tcp_->fd() : -1);
+    // A fault set while the reader waited fires before what came meanwhile is read, as one set before it came.
+    if (live && config_.faults && config_.faults->revision() != faultsSeen) continue;
     hungUp = false;
     // Stopping: what has already arrived is still printed (at most one read-ahead's worth, and only
     // until the stopping deadline).

@@ -111,6 +111,33 @@ TEST(Faults, TheLogSaysWhenEachFires) {
   EXPECT_EQ(p.sim.stop(), 0);
 }
 
+// A fault set while a client is connected and quiet fires before the client's next bytes are read, as one set
+// before they came: a stall reads none of them (no reply, nothing printed) until it ends; a hang-up prints none.
+TEST(Faults, ASetFaultStrikesTheNextBytesOfAConnectedClient) {
+  Printer p("127.0.171.14");
+  ASSERT_TRUE(p.sim.waitReady()) << p.sim.log();
+  const int fd = connectTo(p.ip);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "first\n\x1dV\x00\x10\x04\x01"s));
+  EXPECT_EQ(replies(fd, 1, 2000), "\x16"s);  // all of it read
+  p.call("POST", "/api/faults", R"({"fault":"stall","afterBytes":0,"ms":1500})", 201);
+  ASSERT_TRUE(sendAll(fd, "second\n\x1dV\x00\x10\x04\x01"s));
+  EXPECT_EQ(replies(fd, 1, 600), "") << "read while the stall was set";
+  EXPECT_EQ(p.sim.receiptCount(), 1);
+  EXPECT_EQ(replies(fd, 1, 3000), "\x16"s);  // read once the stall ended
+  ASSERT_TRUE(p.sim.waitReceipt(2)) << p.sim.log();
+  p.call("POST", "/api/faults", R"({"fault":"hang-up","afterBytes":0})", 201);
+  ASSERT_TRUE(sendAll(fd, "third\n\x1dV\x00"s));
+  char c = 0;
+  pollfd pf{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&pf, 1, 2000), 1);
+  EXPECT_EQ(::recv(fd, &c, 1, 0), 0);  // hung up
+  ::close(fd);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(p.sim.receiptCount(), 2) << p.sim.log();
+  EXPECT_EQ(p.sim.stop(), 0);
+}
+
 namespace {
 
 const std::string kEot4 = "\x10\x04\x04"s;
