@@ -12,7 +12,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavropos-readme-share.XXXXXX")"
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # Each block runs in a session of its own: its programs (the printer, the service) end with it.
+  for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -37,10 +38,10 @@ tavropos() { if [[ \$1 == serve ]]; then "$TAVROPOS_SERVE" "\$@"; else "$TAVROPO
 tavropos-sim() { "$TAVROPOS_SIM" "\$@"; }
 SH
 cd "$work" || exit 1
-bash -c "source commands.sh; source block1.sh" >sim.log 2>&1 &
+setsid bash -c "source commands.sh; source block1.sh" >sim.log 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q "tavropos-sim: ready" sim.log && break; sleep 0.1; done
-bash -c "source commands.sh; source block2.sh" >serve.log 2>&1 &
+setsid bash -c "source commands.sh; source block2.sh" >serve.log 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q "raw port $address:9101" serve.log && break; sleep 0.1; done
 grep -q "raw port $address:9101" serve.log || fail "the service did not open its raw port"
