@@ -400,7 +400,7 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     short revents = 0;
     const bool looked = !hungUp;
     const uint64_t faultsSeen = config_.faults ? config_.faults->revision() : 0;
-    const bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, watchListener ? tcp_->fd() : -1);
+    bool live = waitReadable(hungUp ? -1 : link->fd, timeoutMs, revents, watchListener ? tcp_->fd() : -1);
     // A fault set while the reader waited fires before what came meanwhile is read, as one set before it came.
     if (live && config_.faults && config_.faults->revision() != faultsSeen) continue;
     hungUp = false;
@@ -413,6 +413,12 @@ Server::ReadEnd Server::readConnection(Session& s, const std::shared_ptr<Link>& 
     if (live && looked && !hangUpSeen && !(revents & POLLIN)) continue;  // the faults and the line again
     bool closed = false;
     while (budget > 0 && cap > 0 && (live || !pastStop())) {
+      if (live && stopping_) {
+        // Stopped in the middle of a stream that keeps coming: from here on it reads as a stopping printer does.
+        live = false;
+        budget = pastStop() ? 0 : config_.readAhead;
+        if (budget == 0) break;
+      }
       // While the printer holds what it receives, a read takes no more than its receive buffer.
       const size_t room = holdingNow() ? config_.receiveBuffer : sizeof buf;
       const ssize_t n = ::read(link->fd, buf, std::min({sizeof buf, room, budget, cap}));

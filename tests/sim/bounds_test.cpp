@@ -100,7 +100,7 @@ TEST(Bounds, ASmallDiskBudgetIsHeld) {
   }
 }
 
-// SIGTERM while both endpoints flood the printer with self-test pages (each 2 bytes for a 5 KB
+// SIGTERM while both endpoints flood the printer without end with self-test pages (each 2 bytes for a 5 KB
 // receipt, far more than can be printed in the time): the program ends, exit status 0, what it
 // wrote is whole, and the log says what it dropped. The time bound itself is a benchmark figure;
 // this only catches a hang.
@@ -114,9 +114,16 @@ TEST(Bounds, SigtermDuringAFloodOnBothEndpointsEnds) {
   const int serial = openSerial(link);
   ASSERT_GE(tcp, 0);
   ASSERT_GE(serial, 0);
-  // The senders stop when the printer goes away (a failed write).
-  std::thread tcpSender([&] { sendAll(tcp, flood); });
-  std::thread serialSender([&] { sendAll(serial, flood); });
+  // The senders never stop on their own, so the printer is stopped in the middle of streams that keep coming;
+  // they stop when it goes away (a failed write).
+  std::thread tcpSender([&] {
+    while (sendAll(tcp, flood)) {
+    }
+  });
+  std::thread serialSender([&] {
+    while (sendAll(serial, flood)) {
+    }
+  });
   const bool printing = sim.waitForLine("receipt 0050 written", 30s);
   const int status = sim.stop(10s);
   tcpSender.join();
