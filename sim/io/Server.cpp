@@ -551,6 +551,15 @@ void Server::powerCycle(uint32_t ms, const std::string& why) {
     std::lock_guard lock(processIdMutex_);
     lastProcessId_.reset();  // the printer's memory of it goes with the power
   }
+  // The power goes before the links: the print thread meets it ahead of the end of a job that the links' reset
+  // makes the readers queue, so the receipt it was printing ends as cut short by the power, not as a job's end.
+  for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
+    if (!s) continue;
+    ++s->interruptions;
+    Chunk off;
+    off.kind = Chunk::Kind::PowerOff;
+    s->queue.clearWith(std::move(off));
+  }
   std::vector<std::shared_ptr<Link>> links;
   {
     std::lock_guard lock(linksMutex_);
@@ -563,13 +572,6 @@ void Server::powerCycle(uint32_t ms, const std::string& why) {
       resetLink(*link);
     else
       ::tcflush(link->fd, TCIOFLUSH);
-  }
-  for (Session* s : {tcpSession_.get(), serialSession_.get()}) {
-    if (!s) continue;
-    ++s->interruptions;
-    Chunk off;
-    off.kind = Chunk::Kind::PowerOff;
-    s->queue.clearWith(std::move(off));
   }
 }
 
