@@ -582,12 +582,13 @@ void Server::powerBackOn() {
   if (callbacks_.log) callbacks_.log("power on: answering again");
 }
 
-void Server::watchState() {
-  uint64_t seen = state_.generation();
+void Server::watchState(uint64_t seen) {
   while (!stopping_) {
     // Woken by a change, or every 100 ms: each connection's block is compared with the one it was
     // sent last, so looking without a change costs little and no change is missed, not even one made
-    // before this thread first looked.
+    // before this thread first looked. A change the print threads wait for is compared with the generation
+    // taken before they began, not with one this thread reads when it gets to run (on a loaded machine, after
+    // a client has filled the buffer and the paper is back).
     const uint64_t was = seen;
     seen = state_.waitForChange(seen, std::chrono::milliseconds(config_.faults ? 20 : 100));
     if (config_.faults) config_.faults->tick();
@@ -609,12 +610,13 @@ void Server::watchState() {
 }
 
 void Server::run() {
+  const uint64_t generation = state_.generation();
   std::vector<std::thread> readers;
   for (Session* s : {tcpSession_.get(), serialSession_.get()})
     if (s) s->printer = std::thread([this, s] { print(*s); });
   if (tcpSession_) readers.emplace_back([this] { serveTcp(); });
   if (serialSession_) readers.emplace_back([this] { serveSerial(); });
-  std::thread watcher([this] { watchState(); });
+  std::thread watcher([this, generation] { watchState(generation); });
 
   while (!stopping_) {
     pollfd p{wake_[0], POLLIN, 0};

@@ -165,7 +165,8 @@ class Server {
   void powerBackOn();
   // Holds a status reply back while a late-status fault says so.
   void lateStatus(uint64_t jobBytes);
-  void watchState();
+  // `seen`: the state's generation before any thread that serves or prints began.
+  void watchState(uint64_t seen);
   // `alsoFd`: a second descriptor whose readiness ends the wait too (its events are not reported).
   bool waitReadable(int fd, int timeoutMs, short& revents, int alsoFd = -1);
 

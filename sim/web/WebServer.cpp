@@ -173,7 +173,7 @@ struct WebServer::Impl {
   Response getReceipts(const Request& req);
   Response putSession(const Request& req);
   Response events_(const Request& req);
-  void watch();
+  void watch(uint64_t seen, uint64_t faultsSeen);
   class EventStream;
   class ReceiptWait;
 };
@@ -413,9 +413,7 @@ Response WebServer::Impl::events_(const Request& req) {
   return res;
 }
 
-void WebServer::Impl::watch() {
-  uint64_t seen = state.generation();
-  uint64_t faultsSeen = faults.revision();
+void WebServer::Impl::watch(uint64_t seen, uint64_t faultsSeen) {
   for (;;) {
     {
       std::lock_guard lock(mutex);
@@ -445,13 +443,16 @@ bool WebServer::start(std::string& error) {
   hc.address = m.config.address;
   hc.port = m.config.port;
   hc.maxBody = kMaxBody;
+  // Changes are compared with what was there before the first request could make one.
+  const uint64_t seen = m.state.generation();
+  const uint64_t faultsSeen = m.faults.revision();
   m.http = std::make_unique<tavropos::http::Server>(hc, m.routes());
   if (!m.http->start(error)) {
     m.http.reset();
     return false;
   }
   m.started = true;
-  m.watcher = std::thread([&m] { m.watch(); });
+  m.watcher = std::thread([&m, seen, faultsSeen] { m.watch(seen, faultsSeen); });
   return true;
 }
 
