@@ -122,6 +122,9 @@ class TcpLink {
   static constexpr intptr_t kNoHandle = -1;
   intptr_t handle_ = kNoHandle;
   bool torn_ = false;
+  // The printer took the connection and reset it before the connect was seen complete: connected all the same
+  // (as it is when the reset comes a moment later), and the first look finds it gone with the reset's error.
+  bool resetOnArrival_ = false;
   const CancelFlag* cancel_ = nullptr;
 };
 

@@ -231,6 +231,7 @@ ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
 
 TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t port, int& error) {
   error = 0;
+  resetOnArrival_ = false;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) {
     error = errno;
@@ -251,6 +252,11 @@ TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t po
       if (waitFor(fd, POLLOUT, nowMs() + kConnectTimeoutMs) == Wait::kReady) {
         socklen_t len = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        // A refused connect is ECONNREFUSED; ECONNRESET means it was made and reset before this look (a
+        // printer that hangs up as it accepts, on a busy host): whether the connect succeeds must not
+        // depend on when this thread got to look.
+        resetOnArrival_ = error == ECONNRESET;
+        if (resetOnArrival_) error = 0;
         result = error == 0 ? ConnectResult::kConnected : ConnectResult::kFailed;
       } else {
         result = ConnectResult::kTimedOut;
@@ -286,6 +292,7 @@ void TcpLink::close() {
   (void)::close(static_cast<int>(handle_));
   handle_ = kNoHandle;
   torn_ = false;
+  resetOnArrival_ = false;
 }
 
 void TcpLink::tear() {
@@ -305,6 +312,8 @@ bool TcpLink::peerGone(int& error) {
     socklen_t len = sizeof error;
     if (::getsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error == 0)
       error = ECONNRESET;
+  } else if (resetOnArrival_) {
+    error = ECONNRESET;  // taken from the socket at the connect
   }
   return true;
 }

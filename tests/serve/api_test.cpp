@@ -94,12 +94,15 @@ struct Shop {
   }
 };
 
-// Every job the journal holds, in any state.
+// Every job the journal holds, in any state, each once: a job that moves on while the states are read one by
+// one (queued, then sending, ...) is found in two of them.
 std::vector<Job> allJobs(Journal& journal) {
   std::vector<Job> all;
+  std::set<int64_t> seen;
   for (const State s : {State::Queued, State::Sending, State::Awaiting, State::Printed, State::Unconfirmed,
                         State::Failed, State::Expired, State::Cancelled})
-    for (Job& j : journal.inState(s)) all.push_back(std::move(j));
+    for (Job& j : journal.inState(s))
+      if (seen.insert(j.id).second) all.push_back(std::move(j));
   return all;
 }
 
