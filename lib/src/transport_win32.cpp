@@ -250,6 +250,7 @@ ReplyRead SerialPort::readByte(uint8_t& byte, int timeoutMs) {
 
 TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t port, int& error) {
   error = 0;
+  resetOnArrival_ = false;
   WSADATA socketLibraryData;
   if (const int started = WSAStartup(kSocketLibraryVersion, &socketLibraryData); started != 0) {
     error = started;
@@ -282,6 +283,9 @@ TcpLink::ConnectResult TcpLink::connect(const uint8_t (&address)[4], uint16_t po
         int len = sizeof error;
         if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0)
           error = WSAGetLastError();
+        // Made and reset before this look (a printer that hangs up as it accepts): connected, as on POSIX.
+        resetOnArrival_ = error == WSAECONNRESET;
+        if (resetOnArrival_) error = 0;
         result = error == 0 ? ConnectResult::kConnected : ConnectResult::kFailed;
       } else {
         // A refused connect shows as an error on the socket, not as writability.
@@ -313,6 +317,7 @@ void TcpLink::close() {
   (void)::closesocket(asSocket(handle_));
   handle_ = kNoHandle;
   torn_ = false;
+  resetOnArrival_ = false;
   WSACleanup();
 }
 
@@ -329,7 +334,10 @@ bool TcpLink::peerGone(int& error) {
   error = 0;
   const int r = ::recv(asSocket(handle_), &peek, 1, MSG_PEEK);
   if (r > 0 || (r == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)) return false;
-  if (r == SOCKET_ERROR) error = WSAGetLastError();
+  if (r == SOCKET_ERROR)
+    error = WSAGetLastError();
+  else if (resetOnArrival_)
+    error = WSAECONNRESET;  // taken from the socket at the connect
   return true;
 }
 
