@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "RawStream.h"
@@ -96,15 +97,73 @@ TEST(RawStream, StatusRequestsAreAnsweredAndTheRestPassesByteForByte) {
       {"barcode data untouched", code128, kReady, code128, ""},
       {"other ESC and GS commands pass", bytes({0x1B, 0x40, 0x1B, 0x45, 1, 0x1D, 0x21, 0x11}), kReady,
        bytes({0x1B, 0x40, 0x1B, 0x45, 1, 0x1D, 0x21, 0x11}), ""},
-      {"a request cut at the end goes out as it is", "q" + bytes({0x10, 0x04}), kReady, "q" + bytes({0x10, 0x04}), ""},
+      // A command the job leaves unfinished would take the next job's bytes on the printer: it is taken out.
+      {"a request cut at the end is dropped", "q" + bytes({0x10, 0x04}), kReady, "q", ""},
+      {"a graphics block cut at the end is taken out",
+       "a\n" + bytes({0x1D, 0x38, 0x4C, 0xFF, 0xFF, 0xFF, 0xFF, 0x30, 0x70, 0x30}), kReady, "a\n", ""},
+      {"a raster cut at the end is taken out", "a\n" + raster.substr(0, 10), kReady, "a\n", ""},
+      {"a function A barcode without its NUL is taken out", "a\n" + bytes({0x1D, 0x6B, 4, '1', '2'}), kReady, "a\n",
+       ""},
+      {"a feeding cut without its n is taken out", "a\n" + bytes({0x1D, 0x56, 65}), kReady, "a\n", ""},
+      {"a justification without its n is taken out", "a\n" + bytes({0x1B, 0x61}), kReady, "a\n", ""},
+      {"NV images cut in their second block are taken out",
+       "a\n" + bytes({0x1C, 0x71, 2, 1, 0, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0}), kReady, "a\n", ""},
+      // A parameter byte is never read as a command's start.
+      {"ESC J 29 before text 'rice'", bytes({0x1B, 0x4A, 0x1D}) + "rice\n", kReady,
+       bytes({0x1B, 0x4A, 0x1D}) + "rice\n", ""},
+      {"ESC 3 27 before text 'v1'", bytes({0x1B, 0x33, 0x1B}) + "v1\n", kReady, bytes({0x1B, 0x33, 0x1B}) + "v1\n", ""},
+      {"tab stops 16, 29, 114", bytes({0x1B, 0x44, 0x10, 0x1D, 0x72, 0x00}) + "x", kReady,
+       bytes({0x1B, 0x44, 0x10, 0x1D, 0x72, 0x00}) + "x", ""},
+      {"tab stops end at a value not above the last", bytes({0x1B, 0x44, 0x08, 0x10, 0x01, 0x10, 4, 1}) + "x", kReady,
+       bytes({0x1B, 0x44, 0x08, 0x10, 0x01}) + "x", bytes({0x16})},
+      {"tab stops cut at the end are taken out", "a\n" + bytes({0x1B, 0x44, 0x08, 0x10}), kReady, "a\n", ""},
+      {"a barcode of no known system passes as it is", bytes({0x1D, 0x6B, 7, '1', '2'}) + "\n", kReady,
+       bytes({0x1D, 0x6B, 7, '1', '2'}) + "\n", ""},
+      {"a function A barcode, then a request", bytes({0x1D, 0x6B, 4, '1', '2', 0, 0x10, 4, 1}), kReady,
+       bytes({0x1D, 0x6B, 4, '1', '2', 0}), bytes({0x16})},
+      // The data of the other picture commands passes unread.
+      {"downloaded bit image data untouched", bytes({0x1D, 0x2A, 1, 1, 0x10, 4, 1, 0x1D, 0x28, 0x48, 6, 0}) + "z",
+       kReady, bytes({0x1D, 0x2A, 1, 1, 0x10, 4, 1, 0x1D, 0x28, 0x48, 6, 0}) + "z", ""},
+      {"NV image data untouched",
+       bytes({0x1C, 0x71, 2, 1, 0, 1, 0, 0x10, 4, 1, 4, 5, 6, 7, 8, 1, 0, 1, 0, 0x10, 4, 2, 0x1D, 0x72, 1, 7, 8}) + "z",
+       kReady,
+       bytes({0x1C, 0x71, 2, 1, 0, 1, 0, 0x10, 4, 1, 4, 5, 6, 7, 8, 1, 0, 1, 0, 0x10, 4, 2, 0x1D, 0x72, 1, 7, 8}) + "z",
+       ""},
+      {"user-defined character data untouched", bytes({0x1B, 0x26, 3, 65, 66, 1, 0x10, 4, 1, 1, 0x1D, 0x72, 1}) + "z",
+       kReady, bytes({0x1B, 0x26, 3, 65, 66, 1, 0x10, 4, 1, 1, 0x1D, 0x72, 1}) + "z", ""},
+      {"column bit image of 9 dots untouched", bytes({0x1D, 0x51, 0x30, 0, 2, 0, 9, 0, 0x10, 4, 1, 0x10}) + "z", kReady,
+       bytes({0x1D, 0x51, 0x30, 0, 2, 0, 9, 0, 0x10, 4, 1, 0x10}) + "z", ""},
+      {"FS ( and ESC ( data untouched", bytes({0x1C, 0x28, 0x43, 3, 0, 0x10, 4, 1, 0x1B, 0x28, 0x41, 1, 0, 0x10}) + "z",
+       kReady, bytes({0x1C, 0x28, 0x43, 3, 0, 0x10, 4, 1, 0x1B, 0x28, 0x41, 1, 0, 0x10}) + "z", ""},
+      // ESC v is answered as it comes: a program that sends it alone waits for the answer.
+      {"ESC v alone answered", bytes({0x1B, 0x76}), kReady, "", bytes({0x00})},
+      {"ESC v then its 0", bytes({0x1B, 0x76, 0x00}) + "A", kPaperOut, "A", bytes({0x04})},
   };
-  for (const Case& c : cases)
+  std::mt19937 random(26);
+  for (const Case& c : cases) {
     for (size_t step : {c.in.size(), size_t{1}, size_t{2}, size_t{3}}) {
       if (step == 0) continue;
       const Sorted got = step == c.in.size() ? sortWhole(c.in, c.status) : sortInSteps(c.in, c.status, step);
       EXPECT_EQ(got.job, c.job) << c.name << " in reads of " << step;
       EXPECT_EQ(got.replies, c.replies) << c.name << " in reads of " << step;
     }
+    // Random splits, and the case twice over in one connection's job: the same bytes whatever the reads.
+    for (int round = 0; round < 50; ++round) {
+      const bool twice = round % 2 == 1;
+      const std::string in = twice ? c.in + c.in : c.in;
+      RawStream stream;
+      Sorted got;
+      for (size_t at = 0; at < in.size();) {
+        const size_t n = std::uniform_int_distribution<size_t>(1, 7)(random);
+        stream.feed(std::string_view(in).substr(at, n), c.status, got.job, got.replies);
+        at += n;
+      }
+      stream.finish(got.job);
+      const Sorted whole = sortWhole(in, c.status);
+      EXPECT_EQ(got.job, whole.job) << c.name << (twice ? " twice" : "") << " in random reads, round " << round;
+      EXPECT_EQ(got.replies, whole.replies) << c.name << (twice ? " twice" : "") << " in random reads, round " << round;
+    }
+  }
 }
 
 // A service with one printer, "counter", on the virtual printer at ip:9100 (its control API on ip:9180), and its
@@ -222,6 +281,29 @@ TEST(RawPort, EachJobStartsFromThePrintersDefaults) {
   // The receipt's bytes: the service's own status requests, then the job.
   const std::string second = tavrotest::readFile(shop.sim.receiptPath(2, "bin"));
   EXPECT_NE(second.find("\x1B\x40plain\n"), std::string::npos) << second;
+}
+
+// A terminal whose job ends inside a command (a picture claiming more bytes than it sent, a header cut short)
+// never leaves the printer waiting for the rest: the next terminal's receipt prints whole.
+TEST(RawPort, AJobEndedInsideACommandLeavesTheNextWhole) {
+  RawShop shop("127.0.97.9");
+  ASSERT_TRUE(shop.service && shop.ready());
+  const std::string cut = bytes({0x1D, 0x56, 0x00});
+  const std::string jobs[] = {
+      "first\n" + cut + bytes({0x1D, 0x38, 0x4C, 0x00, 0x00, 0x01, 0x00, 0x30, 0x70, 0x30, 0x01, 0x01}),
+      "second\n" + cut + bytes({0x1D, 0x28, 0x6B, 0x40}),
+      "third\n" + cut,
+  };
+  for (const std::string& job : jobs) {
+    const int fd = shop.connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(tavrotest::sendAll(fd, job));
+    ::close(fd);
+    std::this_thread::sleep_for(100ms);  // in this order on the paper
+  }
+  ASSERT_TRUE(waitFor([&] { return shop.jobs(State::Printed).size() == 3; })) << shop.paper();
+  ASSERT_TRUE(shop.sim.waitReceipt(3));
+  EXPECT_EQ(shop.paper(), "first\n[cut full]\nsecond\n[cut full]\nthird\n[cut full]\n");
 }
 
 TEST(RawPort, StatusRequestsAreAnsweredFromTheKnownStateAndNeverForwarded) {
