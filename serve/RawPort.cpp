@@ -36,6 +36,9 @@ struct Connection {
   std::string job;
   bool open = false;  // bytes came since the last job ended
   Steady::time_point lastByte;
+  // The last read that was more than status requests: the job's gap runs from it, so a program that keeps polling
+  // the status on the connection it printed through still has its job end.
+  Steady::time_point lastJobByte;
 };
 
 std::string peerAddress(const sockaddr_in& peer) {
@@ -140,7 +143,8 @@ void RawPorts::serve(Listener& l) {
   for (;;) {
     const auto now = Steady::now();
     auto due = now + times_.idle;
-    for (const Connection& c : l.connections) due = std::min(due, c.lastByte + (c.open ? times_.gap : times_.idle));
+    for (const Connection& c : l.connections)
+      due = std::min(due, c.open ? c.lastJobByte + times_.gap : c.lastByte + times_.idle);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(due - now, Steady::duration::zero()));
     fds.assign({{wake_[0], POLLIN, 0}, {l.fd, POLLIN, 0}});
     for (const Connection& c : l.connections) fds.push_back({c.fd, POLLIN, 0});
@@ -157,9 +161,13 @@ void RawPorts::serve(Listener& l) {
         const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
         if (n > 0) {
           std::string replies;
+          const size_t before = c.job.size();
           c.stream.feed({buffer.data(), static_cast<size_t>(n)}, status(), c.job, replies);
-          c.open = true;
           c.lastByte = after;
+          if (c.job.size() != before || replies.empty()) {
+            c.open = true;
+            c.lastJobByte = after;
+          }
           // A reply is a byte or a few; a client that reads none of them loses them, never stalls the port.
           if (!replies.empty()) ::send(c.fd, replies.data(), replies.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
           if (kJobStart.size() + c.job.size() > maxJob) {
@@ -175,7 +183,7 @@ void RawPorts::serve(Listener& l) {
           endJob(c);
           close = true;
         }
-      } else if (c.open && after - c.lastByte >= times_.gap) {
+      } else if (c.open && after - c.lastJobByte >= times_.gap) {
         endJob(c);
       } else if (!c.open && after - c.lastByte >= times_.idle) {
         close = true;
@@ -199,7 +207,7 @@ void RawPorts::serve(Listener& l) {
         say(l.port, client, "closed at once: " + std::to_string(times_.connections) + " connections are open");
         ::close(fd);
       } else {
-        l.connections.push_back({fd, client, {}, {}, false, after});
+        l.connections.push_back({fd, client, {}, {}, false, after, after});
       }
     }
   }

@@ -393,6 +393,37 @@ TEST(RawPort, TheIdleGapEndsAJobAndTheBoundsHold) {
   EXPECT_EQ(shop.paper(), "first\n[cut full]\nsecond\n[cut full]\n");
 }
 
+// A program that keeps its connection and polls the status after its receipt: the polls are no bytes of the job,
+// so the gap still ends it, and the answers keep coming.
+TEST(RawPort, AJobEndsAtTheGapWhileTheProgramPollsTheStatus) {
+  RawShop shop("127.0.97.10", {300ms, 1500ms, 4, 0});
+  ASSERT_TRUE(shop.service && shop.ready());
+  const int fd = shop.connect();
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(tavrotest::sendAll(fd, "polled\n" + bytes({0x1D, 0x56, 0x00})));
+  bool printed = false;
+  std::string answers;
+  for (int poll = 0; poll < 40 && !printed; ++poll) {
+    ASSERT_TRUE(tavrotest::sendAll(fd, bytes({0x10, 4, 1})));
+    answers += tavrotest::replies(fd, 1, 1000);
+    std::this_thread::sleep_for(100ms);
+    printed = shop.jobs(State::Printed).size() == 1;
+  }
+  EXPECT_TRUE(printed) << "the job did not end while the program polled";
+  EXPECT_EQ(answers, std::string(answers.size(), '\x16'));
+  // Polling alone is no job, and it keeps the connection: past the idle time-out it is still served.
+  for (int poll = 0; poll < 20; ++poll) {
+    ASSERT_TRUE(tavrotest::sendAll(fd, bytes({0x10, 4, 1})));
+    EXPECT_EQ(tavrotest::replies(fd, 1, 1000), bytes({0x16})) << "poll " << poll;
+    std::this_thread::sleep_for(100ms);
+  }
+  ::close(fd);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(shop.jobs(State::Printed).size(), 1u);
+  ASSERT_TRUE(shop.sim.waitReceipt(1));
+  EXPECT_EQ(shop.paper(), "polled\n[cut full]\n");
+}
+
 TEST(RawPort, StopEndsAtOnceWithClientsConnectedAndDropsUnendedJobs) {
   RawShop shop("127.0.97.5", {10s, 60s, 4, 0});
   ASSERT_TRUE(shop.service && shop.ready());
