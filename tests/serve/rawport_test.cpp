@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The raw ports, against virtual printers on 127.0.97.x: what a connection sends sorted into its job and its
-// status requests (answered from the printer's known state, never forwarded), two unmodified clients at once on
-// one port (the library's flat exports and a plain socket), a status request while the paper is out, a job past
-// its bound, the bound on connections, the idle gap, and a stop with clients still connected.
+// status requests (answered from the printer's known state, never forwarded) whatever the split of the reads, two
+// unmodified clients at once on one port (the library's flat exports and a plain socket), a job ended inside a
+// command, a status request while the paper is out, a job past its bound, the bound on connections, the idle gap
+// (also while the program polls the status), and a stop with clients still connected.
 #include "RawPort.h"
 
 #include <gtest/gtest.h>
