@@ -29,7 +29,8 @@ constexpr std::chrono::seconds kKeepAlive{5};
 Response jsonResponse(int status, const Json& body) {
   Response r;
   r.status = status;
-  r.body = body.dump();
+  // A refusal quotes the Origin as it came: bytes that are no UTF-8 are shown replaced.
+  r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
   return r;
 }
 

@@ -393,11 +393,8 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   const struct {
     std::string host;
     int status;
-  } hosts[] = {{"127.0.96.6:9190", 200},
-               {"localhost:9190", 200},
-               {"printer.attacker.example:9190", 403},
-               {"127.0.96.6:80", 403},
-               {"127.0.0.1:9190", 403}};
+  } hosts[] = {{"127.0.96.6:9190", 200}, {"localhost:9190", 200}, {"printer.attacker.example:9190", 403},
+               {"127.0.96.6:80", 403},   {"127.0.0.1:9190", 403}, {"127.0.96.6\xff:9190", 403}};
   for (const auto& h : hosts) {
     auto r = http.Get("/v1/printers", {{"Host", h.host}});
     ASSERT_TRUE(r) << h.host;
@@ -406,6 +403,12 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   auto rebound =
       http.Post("/v1/printers/counter/jobs", {{"Host", "printer.attacker.example:9190"}}, kDoc, "application/json");
   EXPECT_EQ(rebound ? rebound->status : 0, 403);
+  // An origin that is no UTF-8 is refused as any unknown one, its bytes shown replaced.
+  auto garbled =
+      http.Post("/v1/printers/counter/jobs", {{"Origin", "http://\xc0\xaf.example"}}, kDoc, "application/json");
+  ASSERT_TRUE(garbled);
+  EXPECT_EQ(garbled->status, 403);
+  EXPECT_EQ(body(garbled)["field"], "Origin") << garbled->body;
 }
 
 TEST(Api, BeyondLoopbackEveryCallNeedsItsTerminalsToken) {
