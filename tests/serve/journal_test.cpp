@@ -360,6 +360,31 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
   }
 }
 
+// Two services on one journal would each settle the jobs the other has in flight and print from one queue twice:
+// the second is refused, in this process and from another, until the first has closed.
+TEST(Journal, ASecondServiceOnTheSameJournalIsRefused) {
+  Scratch dir;
+  Config config;
+  config.journal = dir.path("jobs.db");
+  config.printers["till"] = {"127.0.90.14:9100", 1};
+  std::string error;
+  auto first = Service::open(config, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(Service::open(config, error));
+  EXPECT_NE(error.find("in use by another service"), std::string::npos) << error;
+  const pid_t child = spawnService(config.journal, "127.0.90.14:9100");
+  ASSERT_GT(child, 0);
+  int status = -1;
+  const bool ended = tavrotest::waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10s);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the second service ran";
+  first.reset();
+  EXPECT_TRUE(Service::open(config, error)) << error;
+}
+
 // The paper of every receipt in order, without the printer's notes (job IDs reached, a receipt that printing
 // stopped inside), so a job split by a paper-out reads whole.
 std::string allPaper(tavrotest::SimProcess& printer) {
