@@ -121,6 +121,8 @@ tavropos::http::Server::Config apiServerConfig(const Config& config) {
   // Bodies of up to a document each: fewer connections at once keep the memory they may hold bounded.
   c.maxConnections = 64;
   c.perClient = 32;
+  // Event streams stay open: a quarter of the connections is kept for jobs and states however many listen.
+  c.maxStreams = static_cast<int>(c.maxConnections * 3 / 4);
   c.routesJudgeOrigin = true;
   return c;
 }
