@@ -167,8 +167,16 @@ bool PrinterWorker::untilReady() {
 
 void PrinterWorker::printJob(int64_t id) {
   std::string error;
-  const auto began = journal_.begin(id, clock_(), ids_.next(), error);
-  if (began != State::Sending) return;  // expired, cancelled meanwhile, or the journal refused
+  auto began = journal_.begin(id, clock_(), ids_.next(), error);
+  // The journal refused the write (a full disk, a lock held elsewhere): nothing is sent before it is recorded, so
+  // the job stays in hand, first in its line, until the journal takes it or it is no longer queued.
+  while (!began && !stopping()) {
+    const auto now = journal_.job(id);
+    if (!now || now->state != State::Queued) return;
+    pause(kWatchEvery);
+    began = journal_.begin(id, clock_(), ids_.next(), error);
+  }
+  if (began != State::Sending) return;  // expired, cancelled meanwhile, or stopping
   const auto job = journal_.job(id);
   const auto operations = job ? operationsFromText(job->operations) : std::nullopt;
   if (!operations) {

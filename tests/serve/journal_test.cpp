@@ -360,6 +360,45 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
   }
 }
 
+// The journal refusing to mark a job sending (a full disk, a lock held too long) holds the job, unsent, until it
+// can; then it prints, once. A trigger on the file stands in for the refusal.
+TEST(Journal, AJobTheJournalCannotMarkSendingWaitsAndPrintsOnceItCan) {
+  tavrotest::SimProcess printer(tavrotest::simArgs("127.0.90.15"));
+  ASSERT_TRUE(printer.waitReady()) << printer.log();
+  Scratch dir;
+  Config config;
+  config.journal = dir.path("jobs.db");
+  config.printers["till"] = {"127.0.90.15:9100", 1};
+  std::string error;
+  auto service = Service::open(config, error);
+  ASSERT_TRUE(service) << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(config.journal.c_str(), &db), SQLITE_OK);
+  auto sql = [&](const char* text) {
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+  };
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF state ON jobs WHEN NEW.state = 'sending' "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  service->start();
+  Refusal why;
+  const auto job = service->submit("till", "a", "", 0, receipt({"held"}), why);
+  ASSERT_TRUE(job) << why.text();
+  ASSERT_TRUE(tavrotest::waitFor([&] { return service->printerStatus("till")->link == PrinterStatus::Link::Ready; }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(service->journal().job(job->job.id)->state, State::Queued);
+  EXPECT_EQ(printer.receiptCount(), 0);
+  sql("DROP TRIGGER refuse");
+  sqlite3_close(db);
+  EXPECT_TRUE(tavrotest::waitState(service->journal(), job->job.id, State::Printed))
+      << stateName(service->journal().job(job->job.id)->state);
+  service->stop();
+  ASSERT_TRUE(printer.waitReceipt(1)) << printer.log();
+  EXPECT_EQ(printer.receiptCount(), 1);
+  EXPECT_EQ(tavrotest::paperOf(printer, 1), receiptText({"held"}));
+}
+
 // Two services on one journal would each settle the jobs the other has in flight and print from one queue twice:
 // the second is refused, in this process and from another, until the first has closed.
 TEST(Journal, ASecondServiceOnTheSameJournalIsRefused) {
