@@ -24,7 +24,8 @@ Response Response::error(int status, const std::string& message, const std::stri
   j["field"] = field.empty() ? nlohmann::json(nullptr) : nlohmann::json(field);
   Response r;
   r.status = status;
-  r.body = j.dump();
+  // The words may quote a header as it came (a Host, an Origin): bytes that are no UTF-8 are shown replaced.
+  r.body = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return r;
 }
 

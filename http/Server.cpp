@@ -217,6 +217,8 @@ MHD_Result Server::Impl::queue(MHD_Connection* c, Response&& r, const std::strin
       } else if (streams >= config.maxStreams || streamsByOrigin[originKey] >= config.streamsPerOrigin) {
         r = Response::error(503, "too many event streams open; try again");
         r.headers.push_back(Field{"Retry-After", "2"});
+        // Its connection is let go with the refusal, or refused streams would hold the connections left for calls.
+        r.headers.push_back(Field{"Connection", "close"});
       } else {
         ++streams;
         ++streamsByOrigin[originKey];

@@ -29,7 +29,8 @@ constexpr std::chrono::seconds kKeepAlive{5};
 Response jsonResponse(int status, const Json& body) {
   Response r;
   r.status = status;
-  r.body = body.dump();
+  // A refusal quotes the Origin as it came: bytes that are no UTF-8 are shown replaced.
+  r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
   return r;
 }
 
@@ -120,6 +121,8 @@ tavropos::http::Server::Config apiServerConfig(const Config& config) {
   // Bodies of up to a document each: fewer connections at once keep the memory they may hold bounded.
   c.maxConnections = 64;
   c.perClient = 32;
+  // Event streams stay open: a quarter of the connections is kept for jobs and states however many listen.
+  c.maxStreams = static_cast<int>(c.maxConnections * 3 / 4);
   c.routesJudgeOrigin = true;
   return c;
 }

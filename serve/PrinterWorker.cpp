@@ -82,6 +82,15 @@ void PrinterWorker::pause(std::chrono::milliseconds span) {
   wake_.wait_for(lock, span, [&] { return stopping_; });
 }
 
+void PrinterWorker::record(int64_t id, State from, State to, const std::string& reason, int64_t printerJob) {
+  std::string error;
+  while (!journal_.move(id, from, to, reason, clock_(), error, printerJob) && !stopping()) {
+    const auto now = journal_.job(id);
+    if (!now || now->state != from) return;
+    pause(kWatchEvery);
+  }
+}
+
 void PrinterWorker::closePrinter() {
   if (printer_) TavroPos_Close(printer_);
   printer_ = nullptr;
@@ -167,19 +176,27 @@ bool PrinterWorker::untilReady() {
 
 void PrinterWorker::printJob(int64_t id) {
   std::string error;
-  const auto began = journal_.begin(id, clock_(), ids_.next(), error);
-  if (began != State::Sending) return;  // expired, cancelled meanwhile, or the journal refused
+  auto began = journal_.begin(id, clock_(), ids_.next(), error);
+  // The journal refused the write (a full disk, a lock held elsewhere): nothing is sent before it is recorded, so
+  // the job stays in hand, first in its line, until the journal takes it or it is no longer queued.
+  while (!began && !stopping()) {
+    const auto now = journal_.job(id);
+    if (!now || now->state != State::Queued) return;
+    pause(kWatchEvery);
+    began = journal_.begin(id, clock_(), ids_.next(), error);
+  }
+  if (began != State::Sending) return;  // expired, cancelled meanwhile, or stopping
   const auto job = journal_.job(id);
   const auto operations = job ? operationsFromText(job->operations) : std::nullopt;
   if (!operations) {
-    journal_.move(id, State::Sending, State::Failed, "the journal's copy of the job cannot be read", clock_(), error);
+    record(id, State::Sending, State::Failed, "the journal's copy of the job cannot be read");
     return;
   }
   const JobPrint printed = printDocument(printer_, *operations, job->reprint);
   if (!printed.done) {
     const std::string words = element("operations", printed.failedAt) + ": " + printed.words;
     // Nothing of it left: it failed. Part of it may be on the paper or on the way: never sent again on its own.
-    journal_.move(id, State::Sending, printed.sent ? State::Unconfirmed : State::Failed, words, clock_(), error);
+    record(id, State::Sending, printed.sent ? State::Unconfirmed : State::Failed, words);
     if (!printed.refused) {
       setStatus(PrinterStatus::Link::Offline, printed.reason, printed.words);
       closePrinter();
@@ -190,23 +207,21 @@ void PrinterWorker::printJob(int64_t id) {
   const Confirmation ended = endJob(printer_, printerJob);
   if (!ended.printed && !ended.processed) {
     // Every byte went, its ID request did not: the printer can never name it.
-    journal_.move(id, State::Sending, State::Unconfirmed, "the job could not be ended: " + ended.words, clock_(),
-                  error);
+    record(id, State::Sending, State::Unconfirmed, "the job could not be ended: " + ended.words);
     setStatus(PrinterStatus::Link::Offline, ended.reason, ended.words);
     closePrinter();
     return;
   }
   ids_.note(printerJob);
-  journal_.move(id, State::Sending, State::Awaiting, "", clock_(), error, printerJob);
+  record(id, State::Sending, State::Awaiting, "", printerJob);
   awaitJob(id, printerJob);
 }
 
 void PrinterWorker::awaitJob(int64_t id, uint32_t printerJob) {
-  std::string error;
   for (;;) {
     const Confirmation c = confirmJob(printer_, printerJob, times_.confirmTimeoutMs);
     if (c.printed || c.processed) {
-      journal_.move(id, State::Awaiting, c.printed ? State::Printed : State::Unconfirmed, c.words, clock_(), error);
+      record(id, State::Awaiting, c.printed ? State::Printed : State::Unconfirmed, c.words);
       return;
     }
     setStatus(PrinterStatus::Link::Offline, c.reason, c.words);

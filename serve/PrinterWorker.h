@@ -23,6 +23,7 @@ namespace tavroserve {
 
 class Journal;
 class Queue;
+enum class State;
 
 // Milliseconds since the epoch: the time the journal records and expiry is measured by.
 using Clock = std::function<int64_t()>;
@@ -94,6 +95,8 @@ class PrinterWorker {
   void closePrinter();
   void setStatus(PrinterStatus::Link link, int32_t reason, std::string words);
   void pause(std::chrono::milliseconds span);
+  // Moves a job, again while the journal refuses the write and the job is still in `from` (until a stop).
+  void record(int64_t id, State from, State to, const std::string& reason, int64_t printerJob = 0);
 
   const std::string name_;
   const PrinterConfig config_;

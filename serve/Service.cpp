@@ -1,22 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "Service.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "TavroPos.h"
 
 namespace tavroserve {
 
-Service::Service(Config config, std::unique_ptr<Journal> journal, Clock clock, WorkerTimes times)
-    : config_(std::move(config)), journal_(std::move(journal)), clock_(std::move(clock)) {
+Service::Service(Config config, std::unique_ptr<Journal> journal, int lock, Clock clock, WorkerTimes times)
+    : lock_(lock), config_(std::move(config)), journal_(std::move(journal)), clock_(std::move(clock)) {
   for (const auto& [name, printer] : config_.printers)
     workers_.emplace(name, std::make_unique<PrinterWorker>(name, printer, *journal_, queue_, ids_, clock_, times));
 }
 
-Service::~Service() { stop(); }
+Service::~Service() {
+  stop();
+  workers_.clear();
+  journal_.reset();
+  ::close(lock_);
+}
 
 std::unique_ptr<Service> Service::open(const Config& config, std::string& error, Clock clock, WorkerTimes times) {
   auto journal = Journal::open(config.journal, error);
   if (!journal) return nullptr;
-  return std::unique_ptr<Service>(new Service(config, std::move(journal), std::move(clock), times));
+  // A lock beside the journal rather than on it: closing another descriptor of the journal file would drop the
+  // locks SQLite holds on it.
+  const std::string lockPath = config.journal + ".lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) {
+    error = "cannot open " + lockPath + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    ::close(lock);
+    error = why == EWOULDBLOCK ? "the journal " + config.journal + " is in use by another service"
+                               : "cannot lock " + lockPath + ": " + std::strerror(why);
+    return nullptr;
+  }
+  return std::unique_ptr<Service>(new Service(config, std::move(journal), lock, std::move(clock), times));
 }
 
 void Service::observe(Journal::Observer jobs, const PrinterObserver& printers) {

@@ -21,7 +21,8 @@ class Service {
   // in flight, a link's first request), for any shop's count of printers.
   static constexpr int64_t kUnrecordedJobIds = 1024;
 
-  // Opens the journal the configuration names; nothing, with the reason in `error`, when it cannot.
+  // Opens the journal the configuration names; nothing, with the reason in `error`, when it cannot or when
+  // another service has it open (one service per journal: each settles the jobs it finds in flight).
   static std::unique_ptr<Service> open(const Config& config, std::string& error, Clock clock = systemClock,
                                        WorkerTimes times = {});
   ~Service();
@@ -53,7 +54,10 @@ class Service {
   void observe(Journal::Observer jobs, const PrinterObserver& printers);
 
  private:
-  Service(Config config, std::unique_ptr<Journal> journal, Clock clock, WorkerTimes times);
+  Service(Config config, std::unique_ptr<Journal> journal, int lock, Clock clock, WorkerTimes times);
+
+  // `<journal>.lock`, held (flock) while this service lives, and let go by the system when its process ends.
+  int lock_;
 
   const Config config_;
   std::unique_ptr<Journal> journal_;

@@ -326,6 +326,45 @@ TEST(Api, EventsTellJobStatesAndPrinterStates) {
   reader.join();
 }
 
+// An event stream from `source` (a loopback address of this machine); its socket and the status of its answer.
+std::pair<int, int> openStream(const std::string& source, const std::string& ip) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  ::inet_pton(AF_INET, ip.c_str(), &to.sin_addr);
+  to.sin_port = htons(kPort);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+      !tavrotest::sendAll(fd, "GET /v1/events HTTP/1.1\r\nHost: " + ip + ":" + std::to_string(kPort) + "\r\n\r\n"))
+    return {fd, 0};
+  const std::string head = tavrotest::replies(fd, 12, 2000);  // "HTTP/1.1 200"
+  return {fd, head.size() == 12 ? std::atoi(head.c_str() + 9) : 0};
+}
+
+// Subscribers from many addresses, each up to its bound, never take every connection: jobs and states are still
+// answered while they all listen.
+TEST(Api, ManyEventStreamsLeaveRoomForTheOtherCalls) {
+  const std::string ip = "127.0.96.30";
+  Shop shop(ip);
+  std::vector<int> fds;
+  int open = 0, refused = 0;
+  for (int source = 31; source <= 34; ++source)
+    for (int n = 0; n < 16; ++n) {
+      const auto [fd, status] = openStream("127.0.96." + std::to_string(source), ip);
+      fds.push_back(fd);
+      open += status == 200;
+      refused += status == 503;
+    }
+  EXPECT_GT(open, 0);
+  EXPECT_GT(refused, 0) << "every connection the server takes is an event stream";
+  auto printers = shop.http().Get("/v1/printers");
+  EXPECT_EQ(printers ? printers->status : 0, 200);
+  auto posted = shop.http().Post("/v1/printers/counter/jobs", kDoc, "application/json");
+  EXPECT_EQ(posted ? posted->status : 0, 201);
+  for (const int fd : fds) ::close(fd);
+}
+
 // Origins: the allowed one gets CORS and its preflights; an unknown one is refused with a pairing code until
 // `tavropos serve --approve CODE` approves it; a Host not this server's is refused.
 TEST(Api, OriginsArePairedOnceAndHostsChecked) {
@@ -393,11 +432,8 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   const struct {
     std::string host;
     int status;
-  } hosts[] = {{"127.0.96.6:9190", 200},
-               {"localhost:9190", 200},
-               {"printer.attacker.example:9190", 403},
-               {"127.0.96.6:80", 403},
-               {"127.0.0.1:9190", 403}};
+  } hosts[] = {{"127.0.96.6:9190", 200}, {"localhost:9190", 200}, {"printer.attacker.example:9190", 403},
+               {"127.0.96.6:80", 403},   {"127.0.0.1:9190", 403}, {"127.0.96.6\xff:9190", 403}};
   for (const auto& h : hosts) {
     auto r = http.Get("/v1/printers", {{"Host", h.host}});
     ASSERT_TRUE(r) << h.host;
@@ -406,6 +442,12 @@ TEST(Api, OriginsArePairedOnceAndHostsChecked) {
   auto rebound =
       http.Post("/v1/printers/counter/jobs", {{"Host", "printer.attacker.example:9190"}}, kDoc, "application/json");
   EXPECT_EQ(rebound ? rebound->status : 0, 403);
+  // An origin that is no UTF-8 is refused as any unknown one, its bytes shown replaced.
+  auto garbled =
+      http.Post("/v1/printers/counter/jobs", {{"Origin", "http://\xc0\xaf.example"}}, kDoc, "application/json");
+  ASSERT_TRUE(garbled);
+  EXPECT_EQ(garbled->status, 403);
+  EXPECT_EQ(body(garbled)["field"], "Origin") << garbled->body;
 }
 
 TEST(Api, BeyondLoopbackEveryCallNeedsItsTerminalsToken) {

@@ -360,6 +360,85 @@ TEST(Journal, JobsInFlightWhenTheServiceIsKilledAreSettledByThePrinterAndNeverSe
   }
 }
 
+// The journal refusing to record a job's move (a full disk, a lock held too long) holds the job where it is: one
+// it cannot mark sending stays unsent, one it cannot mark awaiting (its bytes gone) waits for the journal, and
+// each ends printed, once, when the journal takes the move. A trigger on the file stands in for the refusal.
+TEST(Journal, AMoveTheJournalRefusesIsRecordedOnceItCanAndTheJobPrintsOnce) {
+  const struct {
+    const char* refused;  // the state the journal will not take
+    const char* ip;
+    State held;        // the job's state while it is refused
+    int whileRefused;  // receipts meanwhile
+  } cases[] = {{"sending", "127.0.90.15", State::Queued, 0}, {"awaiting", "127.0.90.16", State::Sending, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    tavrotest::SimProcess printer(tavrotest::simArgs(c.ip));
+    ASSERT_TRUE(printer.waitReady()) << printer.log();
+    Scratch dir;
+    Config config;
+    config.journal = dir.path("jobs.db");
+    config.printers["till"] = {std::string(c.ip) + ":9100", 1};
+    std::string error;
+    auto service = Service::open(config, error);
+    ASSERT_TRUE(service) << error;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(config.journal.c_str(), &db), SQLITE_OK);
+    auto sql = [&](const std::string& text) {
+      char* message = nullptr;
+      EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+      sqlite3_free(message);
+    };
+    sql(std::string("CREATE TRIGGER refuse BEFORE UPDATE OF state ON jobs WHEN NEW.state = '") + c.refused +
+        "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    service->start();
+    Refusal why;
+    const auto job = service->submit("till", "a", "", 0, receipt({"held"}), why);
+    ASSERT_TRUE(job) << why.text();
+    const int64_t id = job->job.id;
+    ASSERT_TRUE(tavrotest::waitFor([&] { return service->printerStatus("till")->link == PrinterStatus::Link::Ready; }));
+    if (c.whileRefused) {
+      ASSERT_TRUE(printer.waitReceipt(c.whileRefused)) << printer.log();
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(service->journal().job(id)->state, c.held);
+    EXPECT_EQ(printer.receiptCount(), c.whileRefused);
+    sql("DROP TRIGGER refuse");
+    sqlite3_close(db);
+    EXPECT_TRUE(tavrotest::waitState(service->journal(), id, State::Printed))
+        << stateName(service->journal().job(id)->state);
+    service->stop();
+    ASSERT_TRUE(printer.waitReceipt(1)) << printer.log();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(printer.receiptCount(), 1);
+    EXPECT_EQ(tavrotest::paperOf(printer, 1), receiptText({"held"}));
+  }
+}
+
+// Two services on one journal would each settle the jobs the other has in flight and print from one queue twice:
+// the second is refused, in this process and from another, until the first has closed.
+TEST(Journal, ASecondServiceOnTheSameJournalIsRefused) {
+  Scratch dir;
+  Config config;
+  config.journal = dir.path("jobs.db");
+  config.printers["till"] = {"127.0.90.14:9100", 1};
+  std::string error;
+  auto first = Service::open(config, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(Service::open(config, error));
+  EXPECT_NE(error.find("in use by another service"), std::string::npos) << error;
+  const pid_t child = spawnService(config.journal, "127.0.90.14:9100");
+  ASSERT_GT(child, 0);
+  int status = -1;
+  const bool ended = tavrotest::waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10s);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the second service ran";
+  first.reset();
+  EXPECT_TRUE(Service::open(config, error)) << error;
+}
+
 // The paper of every receipt in order, without the printer's notes (job IDs reached, a receipt that printing
 // stopped inside), so a job split by a paper-out reads whole.
 std::string allPaper(tavrotest::SimProcess& printer) {
