@@ -16,7 +16,12 @@
 #include "reasons.h"
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tavropos {
@@ -92,7 +97,9 @@ struct PictureFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
-FILE* openForReading(const char* path) {
+// A regular file only, `notAFile` for anything else: a FIFO without a writer or a terminal would hold the call
+// without a bound, a device may never end. nullptr with errno when it does not open.
+FILE* openForReading(const char* path, bool& notAFile) {
 #if defined(_WIN32)
   // The path is UTF-8; Windows opens by its wide form.
   wchar_t wide[4096];
@@ -100,9 +107,31 @@ FILE* openForReading(const char* path) {
     errno = ENOENT;
     return nullptr;
   }
-  return _wfopen(wide, L"rb");
+  FILE* file = _wfopen(wide, L"rb");
+  if (file != nullptr && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    notAFile = true;
+    return nullptr;
+  }
+  return file;
 #else
-  return std::fopen(path, "rb");
+  // Looked at before it is opened (opening a device may act on it), and again once open, as the path may change.
+  struct stat info {};
+  if (::stat(path, &info) != 0) return nullptr;
+  if (!S_ISREG(info.st_mode)) {
+    notAFile = true;
+    return nullptr;
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    notAFile = true;
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
 #endif
 }
 
@@ -111,7 +140,8 @@ constexpr PixelFormat kFormatOf[] = {PixelFormat::kGrey, PixelFormat::kGreyAlpha
 
 // The size a file's header gives, trying each kind in turn; `tooLarge` when one of them gave a size past the
 // decoder's own bound (bytes past 30 bits), which stbi_info would report only as an unknown kind.
-bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooLarge) {
+// `png` when it is a PNG.
+bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooLarge, bool& png) {
   const long start = std::ftell(file);
   stbi__context context;
   stbi__start_file(&context, file);
@@ -119,6 +149,7 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
   bool found = false;
   for (const Info info : {&stbi__png_info, &stbi__jpeg_info, &stbi__gif_info, &stbi__bmp_info}) {
     found = info(&context, &width, &height, &components) != 0;
+    png = info == &stbi__png_info;
     if (found) break;
     const char* words = stbi_failure_reason();
     tooLarge = tooLarge || (words != nullptr && std::strcmp(words, "too large") == 0);
@@ -130,14 +161,19 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
 }  // namespace
 
 int32_t printPictureFile(Connection& printer, const char* path, int32_t options) {
-  const std::unique_ptr<FILE, FileCloser> file(openForReading(path));
+  bool notAFile = false;
+  const std::unique_ptr<FILE, FileCloser> file(openForReading(path, notAFile));
+  if (notAFile) {
+    reasons::recordNamed(Why::kNotAnImage, "not a regular file");
+    return kNotDone;
+  }
   if (!file) {
     reasons::recordError(Why::kImageOpenFailed, errno);
     return kNotDone;
   }
   int width = 0, height = 0, components = 0;
-  bool tooLarge = false;
-  if (!readHeader(file.get(), width, height, components, tooLarge) || components < 1 || components > 4) {
+  bool tooLarge = false, png = false;
+  if (!readHeader(file.get(), width, height, components, tooLarge, png) || components < 1 || components > 4) {
     // The decoder's own bound is the same refusal as ours.
     if (tooLarge)
       reasons::record(Why::kImageFileTooLarge, 0, 0, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
@@ -150,6 +186,8 @@ int32_t printPictureFile(Connection& printer, const char* path, int32_t options)
     reasons::record(Why::kImageFileTooLarge, width, height, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
     return kNotDone;
   }
+  // A PNG's header leaves out the alpha a tRNS colour key gives grey or RGB; asked for, the key is paper.
+  if (png && (components == 1 || components == 3)) ++components;
   const bool sixteenBit = stbi_is_16_bit_from_file(file.get()) != 0;
   allowance = decodeAllowance(static_cast<size_t>(width), static_cast<size_t>(height), static_cast<size_t>(components),
                               sixteenBit);

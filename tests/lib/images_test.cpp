@@ -568,6 +568,44 @@ TEST(Files, EachKindPrintsItsPicture) {
   }
 }
 
+// A PNG whose tRNS chunk makes one colour transparent (grey, RGB or a palette): that colour is paper, wherever
+// the header's channels leave the key out.
+TEST(Files, AColourKeyIsPaper) {
+  WirePrinter w("127.0.125.52");
+  ASSERT_NE(w.printer, nullptr);
+  // 16 x 8: the left half black under the key, the right half a dark grey that is not.
+  const std::string head =
+      "import sys; from PIL import Image\n"
+      "def draw(im, key, dark):\n"
+      "  for y in range(8):\n"
+      "    for x in range(16): im.putpixel((x, y), key if x < 8 else dark)\n"
+      "  im.save(sys.argv[1], transparency=key)\n";
+  const struct {
+    const char* name;
+    const char* draw;
+  } cases[] = {
+      {"grey", "draw(Image.new(\"L\", (16, 8)), 0, 16)\n"},
+      {"rgb", "draw(Image.new(\"RGB\", (16, 8)), (0, 0, 0), (16, 16, 16))\n"},
+      {"palette",
+       "im = Image.new(\"P\", (16, 8)); im.putpalette([0, 0, 0, 16, 16, 16] + [255] * 762); draw(im, 0, 1)\n"},
+  };
+  Dots want{16, 8, {}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) want.ink.push_back(x >= 8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = pythonFile(std::string("key-") + c.name + ".png", head + c.draw);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD), 1);
+    const Bytes sent = w.peer.read(5 + 8 + 2 * 8);
+    const Sent s = parse(sent, 16);
+    ASSERT_EQ(s.error, "");
+    EXPECT_TRUE(s.dots == want);
+    EXPECT_TRUE(w.peer.drain(50).empty());
+  }
+  std::filesystem::remove_all(scratchDir());
+}
+
 struct HostileCase {
   const char* name;
   std::string script;  // writes the file; empty: the name is a path as it is
@@ -596,6 +634,12 @@ TEST(Files, HostileOnesAreRefusedWithNothingSent) {
       {"empty.png", "import sys; open(sys.argv[1], \"wb\").close()\n", TAVROPOS_E_BAD_IMAGE,
        "not a PNG, JPEG, BMP or GIF picture"},
       {"/nonexistent/logo.png", "", TAVROPOS_E_DEVICE, "cannot open the image file (No such file or directory)"},
+      // Not files: a FIFO without a writer would hold the call for ever, a device never ends.
+      {"fifo.png", "import os, sys; os.mkfifo(sys.argv[1])\n", TAVROPOS_E_BAD_IMAGE,
+       "not a PNG, JPEG, BMP or GIF picture (not a regular file)"},
+      {"folder.png", "import os, sys; os.mkdir(sys.argv[1])\n", TAVROPOS_E_BAD_IMAGE,
+       "not a PNG, JPEG, BMP or GIF picture (not a regular file)"},
+      {"/dev/zero", "", TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture (not a regular file)"},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
