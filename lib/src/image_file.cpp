@@ -3,7 +3,9 @@
 // header is read first and a picture past TAVROPOS_IMAGE_FILE_PIXELS_MAX is refused before anything is allocated;
 // then every allocation the decoder makes is held to what a picture of the size the header gives needs, so a
 // file that lies about its size or inflates past it fails instead of taking the host's memory.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +160,48 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
   return found;
 }
 
+// One FF C4 (a Huffman table segment) read as the JPEG decoder reads it, bytes past the end as 0; false when a table
+// holds more than 256 codes.
+bool tablesFit(FILE* file, long at) {
+  std::fseek(file, at, SEEK_SET);
+  uint8_t b[17] = {};
+  if (std::fread(b, 1, 2, file) != 2) return true;
+  for (long left = (b[0] << 8 | b[1]) - 2; left > 0;) {
+    std::fill(std::begin(b), std::end(b), uint8_t{0});
+    if (std::fread(b, 1, sizeof b, file) == 0) return true;
+    if (b[0] >> 4 > 1 || (b[0] & 15) > 3) return true;  // the decoder stops at this table
+    int codes = 0;
+    for (size_t i = 1; i < sizeof b; ++i) codes += b[i];
+    if (codes > 256) return false;
+    std::fseek(file, codes, SEEK_CUR);
+    left -= 17 + codes;
+  }
+  return true;
+}
+
+// The JPEG decoder writes a Huffman table's code lengths, up to 16 x 255 of them, into room for 256 before it checks
+// them; such a table is refused before the decoder sees the file. Every table it may read, in its header or
+// between scans, begins at bytes FF C4, wherever they lie, and only a file that begins with FF is read as a JPEG.
+bool huffmanTablesFit(FILE* file) {
+  const long start = std::ftell(file);
+  uint8_t chunk[4096];
+  bool fits = true, jpeg = false, afterFF = false;
+  for (long base = start; fits;) {
+    std::fseek(file, base, SEEK_SET);
+    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    if (got == 0) break;
+    if (base == start) jpeg = chunk[0] == 0xFF;
+    if (!jpeg) break;
+    for (size_t i = 0; i < got && fits; ++i)
+      if (chunk[i] == 0xC4 && (i > 0 ? chunk[i - 1] == 0xFF : afterFF))
+        fits = tablesFit(file, base + static_cast<long>(i) + 1);
+    afterFF = chunk[got - 1] == 0xFF;
+    base += static_cast<long>(got);
+  }
+  std::fseek(file, start, SEEK_SET);
+  return fits;
+}
+
 }  // namespace
 
 int32_t printPictureFile(Connection& printer, const char* path, int32_t options) {
@@ -169,6 +213,10 @@ int32_t printPictureFile(Connection& printer, const char* path, int32_t options)
   }
   if (!file) {
     reasons::recordError(Why::kImageOpenFailed, errno);
+    return kNotDone;
+  }
+  if (!huffmanTablesFit(file.get())) {
+    reasons::recordNamed(Why::kImageDamaged, "a Huffman table of more than 256 codes");
     return kNotDone;
   }
   int width = 0, height = 0, components = 0;

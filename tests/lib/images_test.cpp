@@ -629,6 +629,13 @@ TEST(Files, HostileOnesAreRefusedWithNothingSent) {
        "the picture is larger than the 16777216 pixels this library decodes"},
       // A small picture whose compressed data inflates to 200 MB.
       {"bomb.png", pngScript(100, 100, 200000000), TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated"},
+      // A JPEG Huffman table of 2040 codes (lengths 9 to 16, 255 each), which the decoder would write past its 256.
+      {"huffman.jpg",
+       "import sys; n = 8 * 255\n"
+       "t = bytes([0] * 9 + [255] * 8) + bytes(n)\n"
+       "open(sys.argv[1], \"wb\").write(b\"\\xff\\xd8\\xff\\xc4\" + (2 + len(t)).to_bytes(2, \"big\") + t + "
+       "b\"\\xff\\xd9\")\n",
+       TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated (a Huffman table of more than 256 codes)"},
       {"notes.txt", "import sys; open(sys.argv[1], \"w\").write(\"not a picture at all\\n\" * 100)\n",
        TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture"},
       {"empty.png", "import sys; open(sys.argv[1], \"wb\").close()\n", TAVROPOS_E_BAD_IMAGE,
