@@ -40,7 +40,9 @@ struct alignas(std::max_align_t) BlockHead {
 
 void* boundedMalloc(size_t n) {
   if (n > allowance || n > SIZE_MAX - sizeof(BlockHead)) return nullptr;
-  auto* head = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + n));
+  // Zeroed: the decoder reads some of what it never wrote (a JPEG's tables a scan takes undefined), which is then
+  // the same for every file instead of what the host freed.
+  auto* head = static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + n));
   if (head == nullptr) return nullptr;
   head->size = n;
   allowance -= n;
@@ -88,8 +90,9 @@ namespace {
 
 // What a decode of a picture of that size may take: the decoder holds the compressed data, the inflated rows and
 // the picture (twice over while it converts 16-bit samples or a GIF's frame), and a little of its own.
+constexpr size_t kDecoderOwn = size_t{1} << 20;
 size_t decodeAllowance(size_t width, size_t height, size_t components, bool sixteenBit) {
-  return 6 * width * height * components * (sixteenBit ? 2 : 1) + (size_t{1} << 20);
+  return 6 * width * height * components * (sixteenBit ? 2 : 1) + kDecoderOwn;
 }
 
 struct FileCloser {
@@ -219,6 +222,8 @@ int32_t printPictureFile(Connection& printer, const char* path, int32_t options)
     reasons::recordNamed(Why::kImageDamaged, "a Huffman table of more than 256 codes");
     return kNotDone;
   }
+  // Reading a JPEG's or a GIF's header takes the decoder's own state, the same for any picture.
+  allowance = kDecoderOwn;
   int width = 0, height = 0, components = 0;
   bool tooLarge = false, png = false;
   if (!readHeader(file.get(), width, height, components, tooLarge, png) || components < 1 || components > 4) {

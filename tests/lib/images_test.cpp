@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TavroPos.h"
@@ -603,6 +605,70 @@ TEST(Files, AColourKeyIsPaper) {
     EXPECT_TRUE(s.dots == want);
     EXPECT_TRUE(w.peer.drain(50).empty());
   }
+  std::filesystem::remove_all(scratchDir());
+}
+
+// The first picture a thread prints decodes as any later one does: a JPEG's and a GIF's header need the decoder's
+// own memory, whatever the thread decoded before (here nothing).
+TEST(Files, AThreadsFirstPictureDecodes) {
+  WirePrinter w("127.0.125.53");
+  ASSERT_NE(w.printer, nullptr);
+  const std::string draw =
+      "import sys; from PIL import Image\n"
+      "im = Image.new(\"L\", (16, 8), 255)\n"
+      "for y in range(8): im.putpixel((0, y), 0)\n"
+      "im.save(sys.argv[1], quality=100)\n";
+  Dots want{16, 8, {}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) want.ink.push_back(x == 0);
+  for (const char* kind : {"jpg", "gif"}) {
+    SCOPED_TRACE(kind);
+    const std::string path = pythonFile(std::string("first.") + kind, draw);
+    ASSERT_FALSE(path.empty());
+    int32_t result = -1;
+    std::string words;
+    std::thread([&] {
+      result = TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD);
+      lastError(&words);
+    }).join();
+    ASSERT_EQ(result, 1) << words;
+    const Sent s = parse(w.peer.read(5 + 8 + 8), 16);
+    ASSERT_EQ(s.error, "");
+    EXPECT_TRUE(s.dots == want);
+  }
+  std::filesystem::remove_all(scratchDir());
+}
+
+// A JPEG whose scan takes Huffman tables it never defines is read the same whatever the host's freed memory
+// holds: the decoder's memory starts zeroed.
+TEST(Files, TheHostsFreedMemoryIsNeverRead) {
+  WirePrinter w("127.0.125.54");
+  ASSERT_NE(w.printer, nullptr);
+  const std::string path =
+      pythonFile("undefined-tables.jpg",
+                 "import sys, io; from PIL import Image\n"
+                 "im = Image.new(\"L\", (64, 64))\n"
+                 "for y in range(64):\n"
+                 "  for x in range(64): im.putpixel((x, y), (x * 4) ^ (y * 4))\n"
+                 "b = io.BytesIO(); im.save(b, \"JPEG\", quality=90); d = bytearray(b.getvalue())\n"
+                 "i = d.index(b\"\\xff\\xda\"); d[i + 6] = 0x11\n"
+                 "open(sys.argv[1], \"wb\").write(d)\n");
+  ASSERT_FALSE(path.empty());
+  std::vector<std::string> outcomes;
+  for (const int fill : {0x00, 0xFF, 0x7F, 0x00}) {
+    // Freed blocks of the sizes the decoder takes, holding `fill`.
+    std::vector<void*> blocks;
+    for (size_t size = 64; size <= (size_t{1} << 17); size += size / 4 + 8) {
+      blocks.push_back(std::malloc(size));
+      std::memset(blocks.back(), fill, size);
+    }
+    for (void* b : blocks) std::free(b);
+    const int32_t result = TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD);
+    std::string words;
+    if (result != 1) lastError(&words);
+    outcomes.push_back(std::to_string(result) + " " + words + " " + tavrotest::hex(w.peer.drain(50)));
+  }
+  for (size_t i = 1; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i], outcomes[0]) << "fill " << i;
   std::filesystem::remove_all(scratchDir());
 }
 
