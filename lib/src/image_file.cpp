@@ -163,21 +163,26 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
   return found;
 }
 
-// One FF C4 (a Huffman table segment) read as the JPEG decoder reads it, bytes past the end as 0; false when a table
-// holds more than 256 codes.
-bool tablesFit(FILE* file, long at) {
-  std::fseek(file, at, SEEK_SET);
-  uint8_t b[17] = {};
-  if (std::fread(b, 1, 2, file) != 2) return true;
-  for (long left = (b[0] << 8 | b[1]) - 2; left > 0;) {
-    std::fill(std::begin(b), std::end(b), uint8_t{0});
-    if (std::fread(b, 1, sizeof b, file) == 0) return true;
-    if (b[0] >> 4 > 1 || (b[0] & 15) > 3) return true;  // the decoder stops at this table
-    int codes = 0;
-    for (size_t i = 1; i < sizeof b; ++i) codes += b[i];
+// The bytes of a Huffman table segment the decoder may read: its length, then tables while the length lasts, the
+// last one's 17 bytes and 256 codes at most past it.
+constexpr size_t kSegmentReach = 2 + 65535 + 17 + 256;
+// The file is looked through in steps, each with the reach of its last segment behind it.
+constexpr size_t kScanStep = size_t{1} << 16;
+constexpr size_t kScanWindow = kScanStep + 1 + kSegmentReach;
+
+// One FF C4 segment, `p` at its length, `end` where the bytes read end (the decoder reads 0 past the end of the
+// file); false when a table holds more than 256 codes.
+bool tablesFit(const uint8_t* p, const uint8_t* end) {
+  const auto at = [&](size_t i) -> unsigned { return i < static_cast<size_t>(end - p) ? p[i] : 0u; };
+  size_t i = 2;
+  for (long left = static_cast<long>(at(0) << 8 | at(1)) - 2; left > 0;) {
+    const unsigned q = at(i);
+    if (q >> 4 > 1 || (q & 15) > 3) return true;  // the decoder stops at this table
+    unsigned codes = 0;
+    for (size_t k = 1; k <= 16; ++k) codes += at(i + k);
     if (codes > 256) return false;
-    std::fseek(file, codes, SEEK_CUR);
-    left -= 17 + codes;
+    i += 17 + codes;
+    left -= static_cast<long>(17 + codes);
   }
   return true;
 }
@@ -185,21 +190,27 @@ bool tablesFit(FILE* file, long at) {
 // The JPEG decoder writes a Huffman table's code lengths, up to 16 x 255 of them, into room for 256 before it checks
 // them; such a table is refused before the decoder sees the file. Every table it may read, in its header or
 // between scans, begins at bytes FF C4, wherever they lie, and only a file that begins with FF is read as a JPEG.
-bool huffmanTablesFit(FILE* file) {
+// One pass through the file with `window` (kScanWindow bytes); the file is read on from where it was.
+bool huffmanTablesFit(FILE* file, uint8_t* window) {
   const long start = std::ftell(file);
-  uint8_t chunk[4096];
-  bool fits = true, jpeg = false, afterFF = false;
-  for (long base = start; fits;) {
-    std::fseek(file, base, SEEK_SET);
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    if (got == 0) break;
-    if (base == start) jpeg = chunk[0] == 0xFF;
-    if (!jpeg) break;
-    for (size_t i = 0; i < got && fits; ++i)
-      if (chunk[i] == 0xC4 && (i > 0 ? chunk[i - 1] == 0xFF : afterFF))
-        fits = tablesFit(file, base + static_cast<long>(i) + 1);
-    afterFF = chunk[got - 1] == 0xFF;
-    base += static_cast<long>(got);
+  size_t have = 0;
+  bool fits = true, end = false, first = true, afterFF = false;
+  while (fits) {
+    while (!end && have < kScanWindow) {
+      const size_t got = std::fread(window + have, 1, kScanWindow - have, file);
+      end = got == 0;
+      have += got;
+    }
+    if (first && (have == 0 || window[0] != 0xFF)) break;
+    first = false;
+    const size_t step = end ? have : kScanStep;
+    for (size_t i = 0; i < step && fits; ++i)
+      if (window[i] == 0xC4 && (i > 0 ? window[i - 1] == 0xFF : afterFF))
+        fits = tablesFit(window + i + 1, window + have);
+    if (end || step == 0) break;
+    afterFF = window[step - 1] == 0xFF;
+    std::memmove(window, window + step, have - step);
+    have -= step;
   }
   std::fseek(file, start, SEEK_SET);
   return fits;
@@ -218,7 +229,13 @@ int32_t printPictureFile(Connection& printer, const char* path, int32_t options)
     reasons::recordError(Why::kImageOpenFailed, errno);
     return kNotDone;
   }
-  if (!huffmanTablesFit(file.get())) {
+  const std::unique_ptr<uint8_t, decltype(&std::free)> window(static_cast<uint8_t*>(std::malloc(kScanWindow)),
+                                                              &std::free);
+  if (!window) {
+    reasons::recordNamed(Why::kImageDamaged, "outofmem");
+    return kNotDone;
+  }
+  if (!huffmanTablesFit(file.get(), window.get())) {
     reasons::recordNamed(Why::kImageDamaged, "a Huffman table of more than 256 codes");
     return kNotDone;
   }

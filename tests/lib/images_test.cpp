@@ -702,6 +702,15 @@ TEST(Files, HostileOnesAreRefusedWithNothingSent) {
        "open(sys.argv[1], \"wb\").write(b\"\\xff\\xd8\\xff\\xc4\" + (2 + len(t)).to_bytes(2, \"big\") + t + "
        "b\"\\xff\\xd9\")\n",
        TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated (a Huffman table of more than 256 codes)"},
+      // The same table after 65529 bytes of an APP0 segment: its FF C4 across the scan's 64 KiB steps.
+      {"huffman-far.jpg",
+       "import sys; n = 8 * 255\n"
+       "t = bytes([0] * 9 + [255] * 8) + bytes(n)\n"
+       "app = b\"\\xff\\xe0\" + (2 + 65529).to_bytes(2, \"big\") + bytes(65529)\n"
+       "open(sys.argv[1], \"wb\").write(b\"\\xff\\xd8\" + app + b\"\\xff\\xc4\" + (2 + len(t)).to_bytes(2, \"big\") + "
+       "t + "
+       "b\"\\xff\\xd9\")\n",
+       TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated (a Huffman table of more than 256 codes)"},
       {"notes.txt", "import sys; open(sys.argv[1], \"w\").write(\"not a picture at all\\n\" * 100)\n",
        TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture"},
       {"empty.png", "import sys; open(sys.argv[1], \"wb\").close()\n", TAVROPOS_E_BAD_IMAGE,
