@@ -3,7 +3,9 @@
 // header is read first and a picture past TAVROPOS_IMAGE_FILE_PIXELS_MAX is refused before anything is allocated;
 // then every allocation the decoder makes is held to what a picture of the size the header gives needs, so a
 // file that lies about its size or inflates past it fails instead of taking the host's memory.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,12 @@
 #include "reasons.h"
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tavropos {
@@ -33,7 +40,9 @@ struct alignas(std::max_align_t) BlockHead {
 
 void* boundedMalloc(size_t n) {
   if (n > allowance || n > SIZE_MAX - sizeof(BlockHead)) return nullptr;
-  auto* head = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + n));
+  // Zeroed: the decoder reads some of what it never wrote (a JPEG's tables a scan takes undefined), which is then
+  // the same for every file instead of what the host freed.
+  auto* head = static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + n));
   if (head == nullptr) return nullptr;
   head->size = n;
   allowance -= n;
@@ -81,8 +90,9 @@ namespace {
 
 // What a decode of a picture of that size may take: the decoder holds the compressed data, the inflated rows and
 // the picture (twice over while it converts 16-bit samples or a GIF's frame), and a little of its own.
+constexpr size_t kDecoderOwn = size_t{1} << 20;
 size_t decodeAllowance(size_t width, size_t height, size_t components, bool sixteenBit) {
-  return 6 * width * height * components * (sixteenBit ? 2 : 1) + (size_t{1} << 20);
+  return 6 * width * height * components * (sixteenBit ? 2 : 1) + kDecoderOwn;
 }
 
 struct FileCloser {
@@ -92,7 +102,9 @@ struct PictureFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
-FILE* openForReading(const char* path) {
+// A regular file only, `notAFile` for anything else: a FIFO without a writer or a terminal would hold the call
+// without a bound, a device may never end. nullptr with errno when it does not open.
+FILE* openForReading(const char* path, bool& notAFile) {
 #if defined(_WIN32)
   // The path is UTF-8; Windows opens by its wide form.
   wchar_t wide[4096];
@@ -100,9 +112,31 @@ FILE* openForReading(const char* path) {
     errno = ENOENT;
     return nullptr;
   }
-  return _wfopen(wide, L"rb");
+  FILE* file = _wfopen(wide, L"rb");
+  if (file != nullptr && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    notAFile = true;
+    return nullptr;
+  }
+  return file;
 #else
-  return std::fopen(path, "rb");
+  // Looked at before it is opened (opening a device may act on it), and again once open, as the path may change.
+  struct stat info {};
+  if (::stat(path, &info) != 0) return nullptr;
+  if (!S_ISREG(info.st_mode)) {
+    notAFile = true;
+    return nullptr;
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    notAFile = true;
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
 #endif
 }
 
@@ -111,7 +145,8 @@ constexpr PixelFormat kFormatOf[] = {PixelFormat::kGrey, PixelFormat::kGreyAlpha
 
 // The size a file's header gives, trying each kind in turn; `tooLarge` when one of them gave a size past the
 // decoder's own bound (bytes past 30 bits), which stbi_info would report only as an unknown kind.
-bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooLarge) {
+// `png` when it is a PNG.
+bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooLarge, bool& png) {
   const long start = std::ftell(file);
   stbi__context context;
   stbi__start_file(&context, file);
@@ -119,6 +154,7 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
   bool found = false;
   for (const Info info : {&stbi__png_info, &stbi__jpeg_info, &stbi__gif_info, &stbi__bmp_info}) {
     found = info(&context, &width, &height, &components) != 0;
+    png = info == &stbi__png_info;
     if (found) break;
     const char* words = stbi_failure_reason();
     tooLarge = tooLarge || (words != nullptr && std::strcmp(words, "too large") == 0);
@@ -127,17 +163,87 @@ bool readHeader(FILE* file, int& width, int& height, int& components, bool& tooL
   return found;
 }
 
+// The bytes of a Huffman table segment the decoder may read: its length, then tables while the length lasts, the
+// last one's 17 bytes and 256 codes at most past it.
+constexpr size_t kSegmentReach = 2 + 65535 + 17 + 256;
+// The file is looked through in steps, each with the reach of its last segment behind it.
+constexpr size_t kScanStep = size_t{1} << 16;
+constexpr size_t kScanWindow = kScanStep + 1 + kSegmentReach;
+
+// One FF C4 segment, `p` at its length, `end` where the bytes read end (the decoder reads 0 past the end of the
+// file); false when a table holds more than 256 codes.
+bool tablesFit(const uint8_t* p, const uint8_t* end) {
+  const auto at = [&](size_t i) -> unsigned { return i < static_cast<size_t>(end - p) ? p[i] : 0u; };
+  size_t i = 2;
+  for (long left = static_cast<long>(at(0) << 8 | at(1)) - 2; left > 0;) {
+    const unsigned q = at(i);
+    if (q >> 4 > 1 || (q & 15) > 3) return true;  // the decoder stops at this table
+    unsigned codes = 0;
+    for (size_t k = 1; k <= 16; ++k) codes += at(i + k);
+    if (codes > 256) return false;
+    i += 17 + codes;
+    left -= static_cast<long>(17 + codes);
+  }
+  return true;
+}
+
+// The JPEG decoder writes a Huffman table's code lengths, up to 16 x 255 of them, into room for 256 before it checks
+// them; such a table is refused before the decoder sees the file. Every table it may read, in its header or
+// between scans, begins at bytes FF C4, wherever they lie, and only a file that begins with FF is read as a JPEG.
+// One pass through the file with `window` (kScanWindow bytes); the file is read on from where it was.
+bool huffmanTablesFit(FILE* file, uint8_t* window) {
+  const long start = std::ftell(file);
+  size_t have = 0;
+  bool fits = true, end = false, first = true, afterFF = false;
+  while (fits) {
+    while (!end && have < kScanWindow) {
+      const size_t got = std::fread(window + have, 1, kScanWindow - have, file);
+      end = got == 0;
+      have += got;
+    }
+    if (first && (have == 0 || window[0] != 0xFF)) break;
+    first = false;
+    const size_t step = end ? have : kScanStep;
+    for (size_t i = 0; i < step && fits; ++i)
+      if (window[i] == 0xC4 && (i > 0 ? window[i - 1] == 0xFF : afterFF))
+        fits = tablesFit(window + i + 1, window + have);
+    if (end || step == 0) break;
+    afterFF = window[step - 1] == 0xFF;
+    std::memmove(window, window + step, have - step);
+    have -= step;
+  }
+  std::fseek(file, start, SEEK_SET);
+  return fits;
+}
+
 }  // namespace
 
 int32_t printPictureFile(Connection& printer, const char* path, int32_t options) {
-  const std::unique_ptr<FILE, FileCloser> file(openForReading(path));
+  bool notAFile = false;
+  const std::unique_ptr<FILE, FileCloser> file(openForReading(path, notAFile));
+  if (notAFile) {
+    reasons::recordNamed(Why::kNotAnImage, "not a regular file");
+    return kNotDone;
+  }
   if (!file) {
     reasons::recordError(Why::kImageOpenFailed, errno);
     return kNotDone;
   }
+  const std::unique_ptr<uint8_t, decltype(&std::free)> window(static_cast<uint8_t*>(std::malloc(kScanWindow)),
+                                                              &std::free);
+  if (!window) {
+    reasons::recordNamed(Why::kImageDamaged, "outofmem");
+    return kNotDone;
+  }
+  if (!huffmanTablesFit(file.get(), window.get())) {
+    reasons::recordNamed(Why::kImageDamaged, "a Huffman table of more than 256 codes");
+    return kNotDone;
+  }
+  // Reading a JPEG's or a GIF's header takes the decoder's own state, the same for any picture.
+  allowance = kDecoderOwn;
   int width = 0, height = 0, components = 0;
-  bool tooLarge = false;
-  if (!readHeader(file.get(), width, height, components, tooLarge) || components < 1 || components > 4) {
+  bool tooLarge = false, png = false;
+  if (!readHeader(file.get(), width, height, components, tooLarge, png) || components < 1 || components > 4) {
     // The decoder's own bound is the same refusal as ours.
     if (tooLarge)
       reasons::record(Why::kImageFileTooLarge, 0, 0, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
@@ -150,6 +256,8 @@ int32_t printPictureFile(Connection& printer, const char* path, int32_t options)
     reasons::record(Why::kImageFileTooLarge, width, height, TAVROPOS_IMAGE_FILE_PIXELS_MAX);
     return kNotDone;
   }
+  // A PNG's header leaves out the alpha a tRNS colour key gives grey or RGB; asked for, the key is paper.
+  if (png && (components == 1 || components == 3)) ++components;
   const bool sixteenBit = stbi_is_16_bit_from_file(file.get()) != 0;
   allowance = decodeAllowance(static_cast<size_t>(width), static_cast<size_t>(height), static_cast<size_t>(components),
                               sixteenBit);

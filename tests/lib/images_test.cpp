@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TavroPos.h"
@@ -568,6 +570,108 @@ TEST(Files, EachKindPrintsItsPicture) {
   }
 }
 
+// A PNG whose tRNS chunk makes one colour transparent (grey, RGB or a palette): that colour is paper, wherever
+// the header's channels leave the key out.
+TEST(Files, AColourKeyIsPaper) {
+  WirePrinter w("127.0.125.52");
+  ASSERT_NE(w.printer, nullptr);
+  // 16 x 8: the left half black under the key, the right half a dark grey that is not.
+  const std::string head =
+      "import sys; from PIL import Image\n"
+      "def draw(im, key, dark):\n"
+      "  for y in range(8):\n"
+      "    for x in range(16): im.putpixel((x, y), key if x < 8 else dark)\n"
+      "  im.save(sys.argv[1], transparency=key)\n";
+  const struct {
+    const char* name;
+    const char* draw;
+  } cases[] = {
+      {"grey", "draw(Image.new(\"L\", (16, 8)), 0, 16)\n"},
+      {"rgb", "draw(Image.new(\"RGB\", (16, 8)), (0, 0, 0), (16, 16, 16))\n"},
+      {"palette",
+       "im = Image.new(\"P\", (16, 8)); im.putpalette([0, 0, 0, 16, 16, 16] + [255] * 762); draw(im, 0, 1)\n"},
+  };
+  Dots want{16, 8, {}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) want.ink.push_back(x >= 8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = pythonFile(std::string("key-") + c.name + ".png", head + c.draw);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD), 1);
+    const Bytes sent = w.peer.read(5 + 8 + 2 * 8);
+    const Sent s = parse(sent, 16);
+    ASSERT_EQ(s.error, "");
+    EXPECT_TRUE(s.dots == want);
+    EXPECT_TRUE(w.peer.drain(50).empty());
+  }
+  std::filesystem::remove_all(scratchDir());
+}
+
+// The first picture a thread prints decodes as any later one does: a JPEG's and a GIF's header need the decoder's
+// own memory, whatever the thread decoded before (here nothing).
+TEST(Files, AThreadsFirstPictureDecodes) {
+  WirePrinter w("127.0.125.53");
+  ASSERT_NE(w.printer, nullptr);
+  const std::string draw =
+      "import sys; from PIL import Image\n"
+      "im = Image.new(\"L\", (16, 8), 255)\n"
+      "for y in range(8): im.putpixel((0, y), 0)\n"
+      "im.save(sys.argv[1], quality=100)\n";
+  Dots want{16, 8, {}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) want.ink.push_back(x == 0);
+  for (const char* kind : {"jpg", "gif"}) {
+    SCOPED_TRACE(kind);
+    const std::string path = pythonFile(std::string("first.") + kind, draw);
+    ASSERT_FALSE(path.empty());
+    int32_t result = -1;
+    std::string words;
+    std::thread([&] {
+      result = TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD);
+      lastError(&words);
+    }).join();
+    ASSERT_EQ(result, 1) << words;
+    const Sent s = parse(w.peer.read(5 + 8 + 8), 16);
+    ASSERT_EQ(s.error, "");
+    EXPECT_TRUE(s.dots == want);
+  }
+  std::filesystem::remove_all(scratchDir());
+}
+
+// A JPEG whose scan takes Huffman tables it never defines is read the same whatever the host's freed memory
+// holds: the decoder's memory starts zeroed.
+TEST(Files, TheHostsFreedMemoryIsNeverRead) {
+  WirePrinter w("127.0.125.54");
+  ASSERT_NE(w.printer, nullptr);
+  const std::string path =
+      pythonFile("undefined-tables.jpg",
+                 "import sys, io; from PIL import Image\n"
+                 "im = Image.new(\"L\", (64, 64))\n"
+                 "for y in range(64):\n"
+                 "  for x in range(64): im.putpixel((x, y), (x * 4) ^ (y * 4))\n"
+                 "b = io.BytesIO(); im.save(b, \"JPEG\", quality=90); d = bytearray(b.getvalue())\n"
+                 "i = d.index(b\"\\xff\\xda\"); d[i + 6] = 0x11\n"
+                 "open(sys.argv[1], \"wb\").write(d)\n");
+  ASSERT_FALSE(path.empty());
+  std::vector<std::string> outcomes;
+  for (const int fill : {0x00, 0xFF, 0x7F, 0x00}) {
+    // Freed blocks of the sizes the decoder takes, holding `fill`.
+    std::vector<void*> blocks;
+    for (size_t size = 64; size <= (size_t{1} << 17); size += size / 4 + 8) {
+      blocks.push_back(std::malloc(size));
+      std::memset(blocks.back(), fill, size);
+    }
+    for (void* b : blocks) std::free(b);
+    const int32_t result = TavroPos_PrintImageFile(w.printer, path.c_str(), TAVROPOS_DITHER_THRESHOLD);
+    std::string words;
+    if (result != 1) lastError(&words);
+    outcomes.push_back(std::to_string(result) + " " + words + " " + tavrotest::hex(w.peer.drain(50)));
+  }
+  for (size_t i = 1; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i], outcomes[0]) << "fill " << i;
+  std::filesystem::remove_all(scratchDir());
+}
+
 struct HostileCase {
   const char* name;
   std::string script;  // writes the file; empty: the name is a path as it is
@@ -591,11 +695,33 @@ TEST(Files, HostileOnesAreRefusedWithNothingSent) {
        "the picture is larger than the 16777216 pixels this library decodes"},
       // A small picture whose compressed data inflates to 200 MB.
       {"bomb.png", pngScript(100, 100, 200000000), TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated"},
+      // A JPEG Huffman table of 2040 codes (lengths 9 to 16, 255 each), which the decoder would write past its 256.
+      {"huffman.jpg",
+       "import sys; n = 8 * 255\n"
+       "t = bytes([0] * 9 + [255] * 8) + bytes(n)\n"
+       "open(sys.argv[1], \"wb\").write(b\"\\xff\\xd8\\xff\\xc4\" + (2 + len(t)).to_bytes(2, \"big\") + t + "
+       "b\"\\xff\\xd9\")\n",
+       TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated (a Huffman table of more than 256 codes)"},
+      // The same table after 65529 bytes of an APP0 segment: its FF C4 across the scan's 64 KiB steps.
+      {"huffman-far.jpg",
+       "import sys; n = 8 * 255\n"
+       "t = bytes([0] * 9 + [255] * 8) + bytes(n)\n"
+       "app = b\"\\xff\\xe0\" + (2 + 65529).to_bytes(2, \"big\") + bytes(65529)\n"
+       "open(sys.argv[1], \"wb\").write(b\"\\xff\\xd8\" + app + b\"\\xff\\xc4\" + (2 + len(t)).to_bytes(2, \"big\") + "
+       "t + "
+       "b\"\\xff\\xd9\")\n",
+       TAVROPOS_E_BAD_IMAGE, "the picture is damaged or truncated (a Huffman table of more than 256 codes)"},
       {"notes.txt", "import sys; open(sys.argv[1], \"w\").write(\"not a picture at all\\n\" * 100)\n",
        TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture"},
       {"empty.png", "import sys; open(sys.argv[1], \"wb\").close()\n", TAVROPOS_E_BAD_IMAGE,
        "not a PNG, JPEG, BMP or GIF picture"},
       {"/nonexistent/logo.png", "", TAVROPOS_E_DEVICE, "cannot open the image file (No such file or directory)"},
+      // Not files: a FIFO without a writer would hold the call for ever, a device never ends.
+      {"fifo.png", "import os, sys; os.mkfifo(sys.argv[1])\n", TAVROPOS_E_BAD_IMAGE,
+       "not a PNG, JPEG, BMP or GIF picture (not a regular file)"},
+      {"folder.png", "import os, sys; os.mkdir(sys.argv[1])\n", TAVROPOS_E_BAD_IMAGE,
+       "not a PNG, JPEG, BMP or GIF picture (not a regular file)"},
+      {"/dev/zero", "", TAVROPOS_E_BAD_IMAGE, "not a PNG, JPEG, BMP or GIF picture (not a regular file)"},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
