@@ -295,7 +295,7 @@ Response Api::submitRoute(const Request& req, const Caller& c) {
   if (!document) return refusal(400, why);
   const std::string* key = req.header("Idempotency-Key");
   const auto submitted = service_.submit(printer, c.client, key ? *key : "", c.priority, std::move(*document), why);
-  if (!submitted) return refusal(400, why);
+  if (!submitted) return refusal(why.serviceFault ? 503 : 400, why);
   Response r = jsonResponse(submitted->existing ? 200 : 201, jobJson(submitted->job));
   r.headers.push_back({"Location", "/v1/jobs/" + std::to_string(submitted->job.id)});
   return r;
@@ -319,7 +319,7 @@ Response Api::reprintRoute(const Request& req, const Caller&) {
   if (!service_.job(n)) return Response::error(404, "no such job", "id");
   Refusal why;
   const auto job = service_.reprint(n, why);
-  return job ? jsonResponse(201, jobJson(*job)) : refusal(409, why);
+  return job ? jsonResponse(201, jobJson(*job)) : refusal(why.serviceFault ? 503 : 409, why);
 }
 
 Response Api::eventsRoute(const Request& req, const Caller&) {

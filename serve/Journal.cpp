@@ -11,6 +11,13 @@ namespace tavroserve {
 
 namespace {
 
+// The journal's own failure (a full disk, a lock held elsewhere): the service's fault, not the request's.
+Refusal journalFault(std::string message) {
+  Refusal why{"", std::move(message)};
+  why.serviceFault = true;
+  return why;
+}
+
 struct StateName {
   State state;
   std::string_view name;
@@ -251,7 +258,7 @@ std::optional<Job> Journal::insertLocked(const Job& job, Refusal& why) {
       .integer(10, job.reprintOf)
       .integer(11, job.reprint);
   if (run.step() != SQLITE_DONE) {
-    why = {"", std::string("the journal refused the job: ") + sqlite3_errmsg(db_)};
+    why = journalFault(std::string("the journal refused the job: ") + sqlite3_errmsg(db_));
     return std::nullopt;
   }
   Job stored = job;
@@ -278,7 +285,7 @@ std::optional<Journal::Submitted> Journal::submit(const Submission& submission, 
   job.expiresMs = nowMs + int64_t{submission.document.expiresSeconds} * 1000;
   // The look-up and the insert in one write transaction, so two retries at once cannot both insert.
   if (Run(begin_).step() != SQLITE_DONE) {
-    why = {"", std::string("the journal is busy: ") + sqlite3_errmsg(db_)};
+    why = journalFault(std::string("the journal is busy: ") + sqlite3_errmsg(db_));
     return std::nullopt;
   }
   if (!job.key.empty()) {
@@ -298,7 +305,7 @@ std::optional<Journal::Submitted> Journal::submit(const Submission& submission, 
   auto stored = insertLocked(job, why);
   if (!stored || Run(commit_).step() != SQLITE_DONE) {
     Run(rollback_).step();
-    if (stored) why = {"", std::string("the journal could not commit the job: ") + sqlite3_errmsg(db_)};
+    if (stored) why = journalFault(std::string("the journal could not commit the job: ") + sqlite3_errmsg(db_));
     return std::nullopt;
   }
   if (observer_) observer_(*stored);
@@ -419,7 +426,7 @@ std::optional<Job> Journal::reprint(int64_t id, int64_t nowMs, Refusal& why) {
   job.createdMs = nowMs;
   job.expiresMs = nowMs + (original->expiresMs - original->createdMs);
   if (Run(begin_).step() != SQLITE_DONE) {
-    why = {"", std::string("the journal is busy: ") + sqlite3_errmsg(db_)};
+    why = journalFault(std::string("the journal is busy: ") + sqlite3_errmsg(db_));
     return std::nullopt;
   }
   {
@@ -430,7 +437,7 @@ std::optional<Job> Journal::reprint(int64_t id, int64_t nowMs, Refusal& why) {
   auto stored = insertLocked(job, why);
   if (!stored || Run(commit_).step() != SQLITE_DONE) {
     Run(rollback_).step();
-    if (stored) why = {"", std::string("the journal could not commit the reprint: ") + sqlite3_errmsg(db_)};
+    if (stored) why = journalFault(std::string("the journal could not commit the reprint: ") + sqlite3_errmsg(db_));
     return std::nullopt;
   }
   if (observer_) observer_(*stored);

@@ -17,6 +17,7 @@ using Json = nlohmann::json;
 struct Refusal {
   std::string field;
   std::string message;
+  bool serviceFault = false;  // the service could not do it (its journal failed), not a fault of the request
   std::string text() const { return field.empty() ? message : field + ": " + message; }
 };
 

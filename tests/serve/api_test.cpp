@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <fstream>
@@ -273,6 +274,19 @@ TEST(Api, RefusedAndOversizedBodies) {
   ::close(fd);
   EXPECT_EQ(answer, "HTTP/1.1 413");
   // Nothing refused entered the journal.
+  EXPECT_TRUE(allJobs(shop.service->journal()).empty());
+  // A journal that cannot record the job (a full disk; a trigger on the file stands in for it) is the service's
+  // fault, not the request's: 503, and nothing recorded.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(shop.config.journal.c_str(), &db), SQLITE_OK);
+  const auto sql = [&](const char* text) { EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK); };
+  sql("CREATE TRIGGER refuse BEFORE INSERT ON jobs BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  auto full = http.Post("/v1/printers/counter/jobs", kDoc, "application/json");
+  sql("DROP TRIGGER refuse");
+  sqlite3_close(db);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 503) << full->body;
+  EXPECT_NE(body(full).value("error", "").find("disk is full"), std::string::npos) << full->body;
   EXPECT_TRUE(allJobs(shop.service->journal()).empty());
   // Raw bytes are a job of their own.
   auto raw = http.Post("/v1/printers/counter/jobs", "\x1b@raw\n", "application/octet-stream");
