@@ -130,8 +130,9 @@ void Interpreter::emit(Element e) {
     if (discarded_++ == 0) {
       const std::string why = state_.ready() ? "bytes that came while the printer was not ready: nothing printed"
                                              : "printer not ready (" + state_.describe() + "): nothing printed";
-      if (events_.log) events_.log(why);
+      // The event first: whoever reads the log line finds it among the page's events.
       if (events_.refused) events_.refused(why);
+      if (events_.log) events_.log(why);
     }
     return;
   }
